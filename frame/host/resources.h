@@ -1,0 +1,83 @@
+// Layout of the module's resources: dialog templates, the string table,
+// bitmaps and the field tables that describe each parameter block. The
+// module places one ResourceDirectory in its ".tsyrsrc" section; the host
+// finds it from the module's instance handle, as it finds a Windows
+// module's resources.
+#pragma once
+
+#include <cstdint>
+
+namespace rsrc {
+
+inline constexpr char kSectionName[] = ".tsyrsrc";
+inline constexpr char kMagic[8] = {'T', 'S', 'Y', 'R', 'S', 'R', 'C', '1'};
+
+// One control of a dialog template. className is a Win32 class ("Button",
+// "Edit", "Static", "ComboBox") or a host class ("TsFader", "TsSpinner",
+// "TsTrackbar", "TsStatic", "TsEnvelope"). Coordinates are dialog units.
+struct ControlTemplate {
+  const char* className;
+  const char* text;
+  int32_t id;  // -1 for labels nobody addresses
+  uint32_t style;
+  int16_t x, y, cx, cy;
+};
+
+struct DialogTemplate {
+  uint32_t id;
+  const char* caption;
+  uint32_t style;
+  int16_t cx, cy;
+  const ControlTemplate* controls;
+  uint32_t controlCount;
+};
+
+struct StringEntry {
+  uint32_t id;
+  const char* text;
+};
+
+// A bitmap as the bytes of a BMP file.
+struct BitmapEntry {
+  uint32_t id;
+  const uint8_t* data;
+  uint32_t size;
+};
+
+// How a field of a parameter block is shown to and set by a user.
+enum class FieldKind : uint32_t {
+  Signed = 0,    // one signed 32-bit word
+  Unsigned = 1,  // one unsigned 32-bit word
+  Array = 2,     // count signed words, written as a comma list
+  Points = 3,    // a point count word followed by count {x, y} pairs, "x:y,x:y"
+};
+
+struct FieldInfo {
+  const char* name;  // the field's name, as in the module's block
+  const char* unit;  // e.g. "0.1 Hz", "0.01 dB", "flag"
+  FieldKind kind;
+  uint32_t count;  // words (Array) or largest number of points (Points); 1 otherwise
+  const char* help;  // one line on the values, or null
+};
+
+// The fields of the parameter block of the dialog with the same template id.
+struct FieldTable {
+  uint32_t dialogId;
+  const FieldInfo* fields;
+  uint32_t fieldCount;
+};
+
+struct ResourceDirectory {
+  char magic[8];
+  uint32_t version;
+  const DialogTemplate* dialogs;
+  uint32_t dialogCount;
+  const StringEntry* strings;
+  uint32_t stringCount;
+  const BitmapEntry* bitmaps;
+  uint32_t bitmapCount;
+  const FieldTable* fieldTables;
+  uint32_t fieldTableCount;
+};
+
+}  // namespace rsrc

@@ -1,0 +1,99 @@
+// The run protocol shared by every command: progress, undo, temp-file
+// insert and cut, the preset dialog wrapper and the fast sample path.
+#pragma once
+
+#include <cstdint>
+
+#include "frame/host/tsykrn32.h"
+#include "frame/host/tsyusr32.h"
+#include "frame/records.h"
+
+// The one progress block handed to every host progress call.
+extern ProgressBlock ModuleProgress;
+// The one list-fix record filled by length-changing runs.
+extern ListFixRecord ModuleListFix;
+
+// Dialog flag of every dialog that answers PDM_PREVIEW.
+constexpr uint32_t kDialogFlagPreview = 8;
+
+// Host progress callback: code 0 starts a phase of value steps, code 1
+// reports value done; answers 0 when the user cancelled.
+int32_t ProgressCallback(int32_t code, uint32_t value);
+
+// Position and count in samples (frames x channels). 0 done, -20 cancelled.
+[[nodiscard]] int32_t InsertSpace(SoundData* sound, uint32_t position, uint32_t count);
+// Inclusive frames; channelSelect 2 is both. 0 done, -20 cancelled.
+[[nodiscard]] int32_t CutSpace(SoundData* sound, uint32_t first, uint32_t last, int32_t channelSelect);
+
+// 0 undo saved, 1 go on without undo, 2 cancel.
+[[nodiscard]] int32_t CreateUndo(const char* text, SoundData* sound, uint32_t first, uint32_t frames, uint32_t kind);
+[[nodiscard]] int32_t CreateUndoList(const char* text, SoundData* sound, UndoRecord* records, uint32_t count,
+                                     uint32_t totalFrames);
+// 0 written, -1 failed.
+[[nodiscard]] int32_t WriteUndoRecord(SoundData* sound, const UndoRecord* record);
+
+// Negative when the dialog was cancelled.
+int32_t RunPresetDialog(SoundData* sound, uint32_t dialogId, const char* effectName, DLGPROC dialogProc,
+                        uint32_t helpId, const char* format, void* block, uint32_t blockSize, uint32_t dialogFlags);
+
+void ReportNoTempSpace(SoundData* sound);
+void ReportTempShrinkError(SoundData* sound);
+
+// The fast path on the host's sample window: a sample inside the window is
+// read or written in place, anything else goes through the host, which
+// moves the window.
+inline int16_t ReadSample(SoundData* sound, uint32_t frame, uint32_t channel) {
+  const uint32_t pos = (frame * sound->channels + channel) * 2;
+  if (pos >= sound->cacheFirst && pos <= sound->cacheLast) return sound->cacheData[(pos - sound->cacheFirst) >> 1];
+  return GetSampleValue16(sound, frame, channel, 1);
+}
+
+inline void WriteSample(SoundData* sound, uint32_t frame, uint32_t channel, int16_t value) {
+  const uint32_t pos = (frame * sound->channels + channel) * 2;
+  if (pos >= sound->cacheFirst && pos <= sound->cacheLast) {
+    sound->cacheData[(pos - sound->cacheFirst) >> 1] = value;
+    sound->cacheDirty = 1;
+    return;
+  }
+  SetSampleValue16(sound, frame, channel, value);
+}
+
+// The same rule on a quick cache's own window; a read that falls back to
+// the host marks the cache.
+inline int16_t ReadSampleQC(QuickCache* cache, uint32_t frame, uint32_t channel) {
+  const uint32_t pos = (frame * cache->channels + channel) * 2;
+  if (pos >= cache->first && pos <= cache->last) return cache->buffer[(pos - cache->first) >> 1];
+  cache->fellBack = 1;
+  return GetSampleValueQC(cache, frame, channel);
+}
+
+inline void WriteSampleQC(QuickCache* cache, uint32_t frame, uint32_t channel, int16_t value) {
+  const uint32_t pos = (frame * cache->channels + channel) * 2;
+  if (pos >= cache->first && pos <= cache->last) {
+    cache->buffer[(pos - cache->first) >> 1] = value;
+    cache->dirty = 1;
+    return;
+  }
+  SetSampleValueQC(cache, frame, channel, value);
+}
+
+// The common progress rule: the counter is tested before it is
+// incremented; every 1001 frames the running total grows by 1000 and is
+// reported. Step() answers false when the user cancelled.
+class ProgressCounter {
+ public:
+  bool Step() {
+    if (count_ >= 1000) {
+      count_ = 0;
+      total_ += 1000;
+      if (ProgressUpdateEx(&ModuleProgress, 0, total_, 1) == 0) return false;
+    }
+    ++count_;
+    return true;
+  }
+  uint32_t total() const { return total_; }
+
+ private:
+  uint32_t count_ = 0;
+  uint32_t total_ = 0;
+};

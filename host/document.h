@@ -1,0 +1,116 @@
+// Host-side view of one open sound: the temp file, its sample windows, the
+// undo log, regions, playlist and sampler loops. This is what the command
+// line and the tests use to load, inspect and save a sound; the module sees
+// only the SoundData record and the kernel services.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frame/records.h"
+
+namespace tsyhost {
+
+struct DocumentFormat {
+  uint32_t sampleRate = 44100;
+  uint32_t channels = 1;       // 1 or 2
+  uint32_t bitsPerSample = 16; // 8 or 16; the temp file always holds 16-bit samples
+};
+
+// A region of the region list; frames are inclusive.
+struct Region {
+  uint32_t first = 0;
+  uint32_t last = 0;
+  std::string name;
+};
+
+// A standard RIFF sample-loop record.
+struct SampleLoop {
+  uint32_t cuePointId = 0;
+  uint32_t type = 0;
+  uint32_t start = 0;
+  uint32_t end = 0;
+  uint32_t fraction = 0;
+  uint32_t playCount = 0;
+};
+
+class DocumentImpl;
+
+class Document {
+ public:
+  // Creates an empty sound whose temp file lives in tempDir (empty: $TMPDIR
+  // or /tmp). Returns null and sets *error when the file cannot be made.
+  static std::unique_ptr<Document> Create(const DocumentFormat& format, std::string* error,
+                                          const std::string& tempDir = {});
+  // Opens a copy of frames first..last of source as a new sound (the
+  // preview sound of the preset dialog); the copy is selected as a whole.
+  static std::unique_ptr<Document> CreateCopy(Document& source, uint32_t first, uint32_t last, std::string* error);
+  ~Document();
+  Document(const Document&) = delete;
+  Document& operator=(const Document&) = delete;
+
+  // The record handed to effects. Its hostDocument points back here.
+  SoundData* sound();
+  static Document* FromSound(const SoundData* sound);
+
+  // Bulk sample access for loading, saving and inspection; coherent with the
+  // sample window and the quick caches.
+  [[nodiscard]] bool AppendFrames(const int16_t* interleaved, uint32_t frames, std::string* error);
+  [[nodiscard]] bool ReadFrames(uint32_t first, uint32_t frames, int16_t* interleaved);
+  [[nodiscard]] bool WriteFrames(uint32_t first, uint32_t frames, const int16_t* interleaved);
+  uint32_t length() const;
+  uint32_t channels() const;
+  uint32_t sampleRate() const;
+
+  // Selection: inclusive frames; the second mark is the last frame.
+  void SelectAll();
+  void Select(uint32_t first, uint32_t last);
+  // Only a cursor: cursorMark is 0xFFFFFFFF and the selection covers the sound.
+  void SetCursorOnly(uint32_t position);
+  void SetChannelSelect(int32_t channelSelect);
+
+  // Region list, playlist (indices into the region list) and sampler loops.
+  std::vector<Region>& regions();
+  std::vector<uint32_t>& playlist();
+  void SetLoops(const std::vector<SampleLoop>& loops);
+  std::vector<SampleLoop> loops() const;
+
+  // Undo log. CheckUndoOK answers checkAnswer (0 save, 1 go on without
+  // undo, 2 cancel); HandleUndoError answers handleAnswer.
+  void SetUndoAnswers(int32_t checkAnswer, int32_t handleAnswer);
+  size_t UndoCount() const;
+  std::string UndoText(size_t index) const;
+  // Undoes the latest entry: samples, length, rate, regions, playlist and
+  // loops are restored exactly.
+  [[nodiscard]] bool Undo(std::string* error);
+
+  // Test hook: temp-file writes beyond this many bytes in total fail as on
+  // a full disk (0: no limit).
+  void SetWriteLimit(uint64_t bytes);
+
+  DocumentImpl& impl();
+
+ private:
+  explicit Document(std::unique_ptr<DocumentImpl> impl);
+  std::unique_ptr<DocumentImpl> impl_;
+};
+
+// Locale used by the number formatting services.
+struct Locale {
+  char decimal = '.';
+  char thousands = ',';
+  char list = ';';
+};
+void SetLocale(const Locale& locale);
+const Locale& GetLocale();
+
+// The file that GetPrivateProfileInt reads for "TESSALY32D.INI"
+// (default: $TSY_INI, else TESSALY32D.INI under the configuration directory).
+void SetIniPath(const std::string& path);
+
+// Test hook: the n-th GlobalAlloc from now fails (0: none fails).
+void FailGlobalAllocAfter(uint32_t n);
+
+}  // namespace tsyhost
