@@ -82,6 +82,8 @@ class Document {
   void SetUndoAnswers(int32_t checkAnswer, int32_t handleAnswer);
   size_t UndoCount() const;
   std::string UndoText(size_t index) const;
+  // The records of an entry in the order they were added or written.
+  std::vector<UndoRecord> UndoRecords(size_t index) const;
   // Undoes the latest entry: samples, length, rate, regions, playlist and
   // loops are restored exactly.
   [[nodiscard]] bool Undo(std::string* error);
