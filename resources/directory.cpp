@@ -4,19 +4,27 @@
 
 #include <iterator>
 
+#include "effects/delay/multi_tap_delay/multi_tap_delay_params.h"
+#include "effects/delay/reverb/reverb_params.h"
 #include "effects/modulation/amplitude_modulation/amplitude_modulation_params.h"
 #include "resources/bitmap.h"
 #include "resources/dialogs/amplitude_modulation.h"
+#include "resources/dialogs/multi_tap_delay.h"
+#include "resources/dialogs/reverb.h"
 #include "resources/strings.h"
 
 namespace {
 
 constexpr rsrc::DialogTemplate kDialogs[] = {
     kAmplitudeModulationDialogTemplate,
+    kMultiTapDialogTemplate,
+    kReverbDialogTemplate,
 };
 
 constexpr rsrc::FieldTable kFieldTables[] = {
     kAmplitudeModulationFieldTable,
+    kMultiTapFieldTable,
+    kReverbFieldTable,
 };
 
 constexpr rsrc::BitmapEntry kBitmaps[] = {

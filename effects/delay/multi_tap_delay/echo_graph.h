@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "effects/delay/multi_tap_delay/multi_tap_delay.h"
+#include "effects/delay/multi_tap_delay/multi_tap_delay_params.h"
 #include "frame/host/win32.h"
 
 constexpr int32_t kEchoGraphMinMs = 500;

@@ -4,61 +4,17 @@
 
 #include <cstdint>
 
-#include "frame/host/win32.h"
+#include "effects/delay/reverb/reverb_params.h"
+#include "frame/effect_dialog.h"
 #include "frame/records.h"
 
-// The parameter block, also the preset record (eleven 32-bit words).
-struct ReverbParams {
-  int32_t reverbLevel;       // 0.1 dB, -800 is -Inf.
-  int32_t dryLevel;          // 0.1 dB
-  int32_t earlyLevel;        // 0.1 dB
-  int32_t preDelay;          // ms, 0 is off
-  int32_t highCut;           // flag
-  int32_t highCutFrequency;  // Hz, 100 to 15000
-  int32_t lowCut;            // flag
-  int32_t lowCutFrequency;   // Hz, 10 to 5000
-  int32_t decay;             // 0.1 s, 5 to 50
-  int32_t reverbMode;        // index into kReverbModes
-  int32_t earlyStyle;        // index into kEarlyStyles
-};
-static_assert(sizeof(ReverbParams) == 44);
+int32_t ReverbProc(SoundData* sound);
 
-inline constexpr char kReverbName[] = "Reverb";
-inline constexpr char kReverbFormat[] = "%d%d%d,%d%d%d,%d%d%d,%d%d%d%d%d%d%d%d%d%d";
-constexpr uint32_t kReverbDialogId = 28;
-constexpr uint32_t kReverbHelpId = 2014;
+// Clamps the block; always usable.
+int32_t ValidateReverb(HWND window, ReverbParams* block);
 
-constexpr int kReverbMaxCombs = 10;
-constexpr int kEarlyReflections = 3;
-
-struct ReverbMode {
-  const char* name;
-  int32_t combs;                       // how many of the delays are used
-  double combDelays[kReverbMaxCombs];  // ms
-};
-constexpr int kReverbModeCount = 19;
-extern const ReverbMode kReverbModes[kReverbModeCount];
-
-struct EarlyStyle {
-  const char* name;
-  double delays[kEarlyReflections];  // ms
-  int32_t gains[kEarlyReflections];  // percent
-  int32_t pans[kEarlyReflections];   // percent, -100 left to 100 right
-};
-constexpr int kEarlyStyleCount = 10;
-extern const EarlyStyle kEarlyStyles[kEarlyStyleCount];
-
-// Right-channel twins of combs 0 and 1 are this much shorter and longer.
-constexpr double kTwinScale[2] = {0.93, 1.06};
-
-struct ReverbPreset {
-  const char* name;  // null for the defaults row
-  ReverbParams values;
-};
-extern const ReverbPreset kReverbPresets[];
-extern const uint32_t kReverbPresetCount;
-
-// Everything the processing needs, gathered from the block and the tables.
+// Everything the processing needs, gathered from the block and the tables:
+// the early style's three reflections, the mode's combs and the block.
 struct ReverbSetup {
   double earlyDelays[kEarlyReflections];  // ms
   int32_t earlyGains[kEarlyReflections];  // percent
@@ -67,7 +23,18 @@ struct ReverbSetup {
   int32_t combCount;
   ReverbParams params;
 };
-void BuildReverbSetup(const ReverbParams* params, ReverbSetup* setup);
+void BuildReverbSetup(const ReverbParams* block, ReverbSetup* setup);
+
+// Right-channel twins of combs 0 and 1 are this much shorter and longer.
+inline constexpr double kTwinScale[2] = {0.93, 1.06};
+
+// Comb feedback gain for a delay and a decay time in seconds: the comb
+// falls by 60 dB in the decay time.
+double CombGain(double delaySeconds, double decaySeconds);
+// Comb length in frames (at least 1).
+int32_t CombLength(uint32_t sampleRate, double delaySeconds);
+// Pre-delay ring length in frames (at least 1: no pre-delay).
+int32_t PreDelayLength(uint32_t sampleRate, int32_t preDelayMs);
 
 // Two-pole resonator that passes low frequencies at unity gain; the bass
 // cut subtracts its output from the signal.
@@ -76,32 +43,28 @@ struct BassResonator {
   double c2;
   double gain;
 };
-// f: frequency / sample rate; q: width.
+// f: frequency / sample rate, held within 0.0004 .. 0.49; q: width.
 BassResonator DesignBassResonator(double f, double q);
 
-// Early reflections as the processing uses them: delays in frames, the
-// longest last, and the gains (or, in stereo, the left and right shares)
-// in percent.
+// The early reflections as the processing uses them: delays in frames with
+// the longest last, and the gains in percent (in stereo the left and right
+// shares of each gain; on one channel both hold the gain).
 struct EarlyTaps {
   int32_t delay[kEarlyReflections];
-  int32_t gainL[kEarlyReflections];  // the gain itself on one channel
+  int32_t gainL[kEarlyReflections];
   int32_t gainR[kEarlyReflections];
 };
 EarlyTaps ComputeEarlyTaps(const ReverbSetup* setup, uint32_t sampleRate, bool stereo);
 
-// Comb feedback gain for a delay in seconds and a decay time in seconds:
-// the comb falls by 60 dB in the decay time.
-double CombGain(double delaySeconds, double decaySeconds);
-// Comb length in frames.
-int32_t CombLength(uint32_t sampleRate, double delaySeconds);
-// Pre-delay ring length in frames (at least 1).
-int32_t PreDelayLength(uint32_t sampleRate, int32_t preDelayMs);
+// 0 done, 1 cancelled on the progress bar, -1 out of memory, -21 undo
+// cancelled.
+int32_t RunReverb(SoundData* sound, const ReverbParams* block, uint32_t first, uint32_t frames, const char* name);
+// RunReverb under the command's name: the run of the command and of the
+// dialog's preview.
+int32_t ProcessReverb(SoundData* sound, ReverbParams* block, uint32_t first, uint32_t frames);
 
-// Clamps every field into its range; always answers 1.
-int32_t ValidateReverb(HWND window, ReverbParams* params);
+INT_PTR ReverbDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+void ShowReverbControl(HWND dialog, ReverbParams* block, int32_t id);
+void ReadReverbControl(HWND dialog, ReverbParams* block, int32_t id);
 
-// 0 done, 1 cancelled, -1 out of memory, -21 undo cancelled.
-int32_t RunReverb(SoundData* sound, const ReverbParams* params, uint32_t first, uint32_t frames, const char* name);
-
-int32_t ReverbProc(SoundData* sound);
-INT_PTR ReverbDialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
+extern const EffectDialog<ReverbParams> ReverbDialog;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "effects/delay/multi_tap_delay/echo_graph.h"
@@ -374,7 +375,7 @@ TEST(MultiTapValidate, ClampsEveryFieldIntoItsRange) {
 }
 
 TEST(MultiTapPresets, TableHoldsTheDefaultsAndTheNamedRows) {
-  ASSERT_EQ(kMultiTapPresetCount, 26u);
+  ASSERT_EQ(std::size(kMultiTapPresets), 26u);
   const MultiTapParams& d = kMultiTapPresets[0].values;
   EXPECT_EQ(kMultiTapPresets[0].name, nullptr);
   EXPECT_EQ(d.tapDelays[0], 100);
@@ -387,7 +388,7 @@ TEST(MultiTapPresets, TableHoldsTheDefaultsAndTheNamedRows) {
   EXPECT_EQ(kMultiTapPresets[25].values.tapPans[1], 100);
   EXPECT_EQ(kMultiTapPresets[25].values.lowpassFrequency, 4500);
   // Every built-in row is already valid.
-  for (uint32_t k = 0; k < kMultiTapPresetCount; ++k) {
+  for (uint32_t k = 0; k < std::size(kMultiTapPresets); ++k) {
     MultiTapParams p = kMultiTapPresets[k].values;
     ValidateMultiTap(nullptr, &p);
     EXPECT_EQ(std::memcmp(&p, &kMultiTapPresets[k].values, sizeof p), 0) << k;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -378,7 +379,7 @@ TEST(ReverbValidate, ClampsEveryFieldAndRaisesTheMediumRoomEarlyLevel) {
   const ReverbParams high{-800, 0, 0, 0, 0, 15000, 1, 10, 50, 0, 9};
   EXPECT_EQ(std::memcmp(&q, &high, sizeof q), 0);
 
-  ASSERT_EQ(kReverbPresetCount, 12u);
+  ASSERT_EQ(std::size(kReverbPresets), 12u);
   EXPECT_STREQ(kReverbPresets[11].name, "Medium room");
   ReverbParams room = kReverbPresets[11].values;
   EXPECT_EQ(room.earlyLevel, -900);

@@ -1,10 +1,50 @@
-// Reverb: the mode and early-reflection tables, the built-in presets, the
-// validator and the gathering of a block into its set-up record.
-#include <algorithm>
+// Reverb's parameter block, its reverberation modes and early-reflection
+// styles, its built-in presets and the field table that describes the
+// block to the host.
+#pragma once
 
-#include "effects/delay/reverb/reverb.h"
+#include <cstdint>
+#include <iterator>
 
-const ReverbMode kReverbModes[kReverbModeCount] = {
+#include "frame/field_table.h"
+#include "frame/presets.h"
+
+inline constexpr uint32_t kReverbDialogId = 28;
+inline constexpr uint32_t kReverbHelpId = 2014;
+inline constexpr char kReverbName[] = "Reverb";
+// Nineteen conversions for eleven fields: the preset store reads and
+// writes no more than the block.
+inline constexpr char kReverbFormat[] = "%d%d%d,%d%d%d,%d%d%d,%d%d%d%d%d%d%d%d%d%d";
+
+// Levels are tenths of a dB; this one is minus infinity.
+inline constexpr int32_t kReverbSilent = -800;
+
+struct ReverbParams {
+  int32_t reverbLevel;       // tenths of a dB, -800 (-Inf.) to 0
+  int32_t dryLevel;          // tenths of a dB, -800 (-Inf.) to 0
+  int32_t earlyLevel;        // tenths of a dB, -800 (-Inf.) to 0
+  int32_t preDelay;          // ms, 0 (off) to 200
+  int32_t highCut;           // 1: high frequencies attenuated
+  int32_t highCutFrequency;  // Hz, 100 to 15000
+  int32_t lowCut;            // 1: bass attenuated
+  int32_t lowCutFrequency;   // Hz, 10 to 5000
+  int32_t decay;             // tenths of a second, 5 to 50
+  int32_t reverbMode;        // index into kReverbModes
+  int32_t earlyStyle;        // index into kEarlyStyles
+};
+static_assert(sizeof(ReverbParams) == 44);
+
+inline constexpr int kReverbMaxCombs = 10;
+inline constexpr int kEarlyReflections = 3;
+
+struct ReverbMode {
+  const char* name;
+  int32_t combs;                       // how many of the delays are used
+  double combDelays[kReverbMaxCombs];  // ms
+};
+
+// clang-format off
+inline constexpr ReverbMode kReverbModes[] = {
     {"Rich hall", 10, {23.583, 47.049, 25.481, 27.493, 29.67, 34.518, 32.056, 37.317, 40.358, 19.941}},
     {"Wide open hall", 8, {23.161, 18.481, 20.611, 16.035, 26.45, 29.281, 12.957, 33.46, 8.812, 9.9256}},
     {"Concert hall", 10, {53.703, 67.624, 41.051, 72.937, 84.262, 49.613, 45.85, 57.837, 62.5, 78.724}},
@@ -25,8 +65,19 @@ const ReverbMode kReverbModes[kReverbModeCount] = {
     {"Plate 2, ringy", 10, {3.101, 18.37, 12.86, 11.063, 5.027, 15.513, 6.544, 9.539, 21.734, 7.924}},
     {"Metal tank", 10, {29.809, 12.764, 49.653, 20.817, 25.333, 43.015, 15.957, 4.613, 9.111, 36.519}},
 };
+// clang-format on
+inline constexpr int kReverbModeCount = static_cast<int>(std::size(kReverbModes));
+static_assert(kReverbModeCount == 19);
 
-const EarlyStyle kEarlyStyles[kEarlyStyleCount] = {
+struct EarlyStyle {
+  const char* name;
+  double delays[kEarlyReflections];  // ms
+  int32_t gains[kEarlyReflections];  // percent
+  int32_t pans[kEarlyReflections];   // percent, -100 left to 100 right
+};
+
+// clang-format off
+inline constexpr EarlyStyle kEarlyStyles[] = {
     {"Mode 1 (6 ms)", {6.113, 17.041, 29.231}, {46, -60, 21}, {-72, 71, -6}},
     {"Mode 2 (8 ms)", {8.213, 20.043, 53.213}, {56, -60, 18}, {70, -70, 16}},
     {"Mode 3 (10 ms)", {11.057, 17.049, 29.455}, {-47, 60, 28}, {-76, 100, 35}},
@@ -38,11 +89,14 @@ const EarlyStyle kEarlyStyles[kEarlyStyleCount] = {
     {"Mode 9 (16 ms, pan right)", {16.011, 30.058, 55.013}, {79, -80, 40}, {80, 90, 25}},
     {"Mode 10 (16 ms, pan left)", {16.011, 30.058, 55.013}, {79, -80, 40}, {-80, -90, -25}},
 };
+// clang-format on
+inline constexpr int kEarlyStyleCount = static_cast<int>(std::size(kEarlyStyles));
+static_assert(kEarlyStyleCount == 10);
 
 // Fields in block order: reverbLevel, dryLevel, earlyLevel, preDelay,
 // highCut, highCutFrequency, lowCut, lowCutFrequency, decay, reverbMode,
 // earlyStyle.
-const ReverbPreset kReverbPresets[] = {
+inline constexpr PresetRow<ReverbParams> kReverbPresets[] = {
     {nullptr, {-240, 0, -200, 50, 1, 10000, 1, 20, 30, 0, 3}},
     {"Bright hall", {-350, 0, -200, 30, 1, 15000, 1, 20, 25, 0, 3}},
     {"Cathedral", {-240, 0, -200, 70, 1, 10000, 1, 20, 30, 8, 5}},
@@ -56,42 +110,21 @@ const ReverbPreset kReverbPresets[] = {
     {"Very long hall", {-418, 0, -300, 45, 1, 12000, 1, 100, 50, 4, 5}},
     {"Medium room", {-200, 0, -900, 1, 1, 8000, 1, 20, 5, 13, 0}},
 };
-const uint32_t kReverbPresetCount = sizeof(kReverbPresets) / sizeof(kReverbPresets[0]);
-static_assert(sizeof(kReverbPresets) / sizeof(kReverbPresets[0]) == 12);
+static_assert(std::size(kReverbPresets) == 12);
 
-namespace {
+inline constexpr rsrc::FieldInfo kReverbFields[] = {
+    {"reverbLevel", "0.1 dB", rsrc::FieldKind::Signed, 1, "reverb output, -800 (-Inf.) to 0"},
+    {"dryLevel", "0.1 dB", rsrc::FieldKind::Signed, 1, "dry output, -800 (-Inf.) to 0"},
+    {"earlyLevel", "0.1 dB", rsrc::FieldKind::Signed, 1, "early reflections output, -800 (-Inf.) to 0"},
+    {"preDelay", "ms", rsrc::FieldKind::Signed, 1, "pre-delay, 0 (off) to 200"},
+    {"highCut", "flag", rsrc::FieldKind::Signed, 1, "1: attenuate high frequencies"},
+    {"highCutFrequency", "Hz", rsrc::FieldKind::Signed, 1, "high cut frequency, 100 to 15000"},
+    {"lowCut", "flag", rsrc::FieldKind::Signed, 1, "1: attenuate bass frequencies"},
+    {"lowCutFrequency", "Hz", rsrc::FieldKind::Signed, 1, "bass cut frequency, 10 to 5000"},
+    {"decay", "0.1 s", rsrc::FieldKind::Signed, 1, "decay time, 5 to 50 (0.5 to 5.0 s)"},
+    {"reverbMode", "index", rsrc::FieldKind::Signed, 1, "reverberation mode, 0 to 18"},
+    {"earlyStyle", "index", rsrc::FieldKind::Signed, 1, "early reflections style, 0 to 9"},
+};
+static_assert(FieldTableWords(kReverbFields) * 4 == sizeof(ReverbParams));
 
-void Clamp(int32_t* value, int32_t low, int32_t high) {
-  if (*value < low) *value = low;
-  if (*value > high) *value = high;
-}
-
-}  // namespace
-
-int32_t ValidateReverb(HWND, ReverbParams* params) {
-  Clamp(&params->reverbLevel, -800, 0);
-  Clamp(&params->dryLevel, -800, 0);
-  Clamp(&params->earlyLevel, -800, 0);
-  Clamp(&params->decay, 5, 50);
-  Clamp(&params->highCut, 0, 1);
-  Clamp(&params->lowCut, 0, 1);
-  Clamp(&params->highCutFrequency, 100, 15000);
-  Clamp(&params->lowCutFrequency, 10, 5000);
-  Clamp(&params->reverbMode, 0, kReverbModeCount - 1);
-  Clamp(&params->earlyStyle, 0, kEarlyStyleCount - 1);
-  Clamp(&params->preDelay, 0, 200);
-  return 1;
-}
-
-void BuildReverbSetup(const ReverbParams* params, ReverbSetup* setup) {
-  setup->params = *params;
-  const ReverbMode& mode = kReverbModes[std::clamp(params->reverbMode, 0, kReverbModeCount - 1)];
-  const EarlyStyle& style = kEarlyStyles[std::clamp(params->earlyStyle, 0, kEarlyStyleCount - 1)];
-  for (int k = 0; k < kEarlyReflections; ++k) {
-    setup->earlyDelays[k] = style.delays[k];
-    setup->earlyGains[k] = style.gains[k];
-    setup->earlyPans[k] = style.pans[k];
-  }
-  for (int i = 0; i < kReverbMaxCombs; ++i) setup->combDelays[i] = mode.combDelays[i];
-  setup->combCount = mode.combs;
-}
+inline constexpr rsrc::FieldTable kReverbFieldTable = MakeFieldTable(kReverbDialogId, kReverbFields);

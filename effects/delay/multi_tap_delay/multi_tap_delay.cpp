@@ -1,14 +1,14 @@
 // The multi-tap delay line.
 //
-//   in --x gIn--> [one-pole lp] --v----------------------(+)--> ring[W]
-//        |                                                ^
-//        |        ring --tap 0..n-1 (swept, x g_i)--> sum |
-//        |                                           |    |
-//        |                             [one-pole lp] w --x fb
-//        |                                           |
-//        +--x gDry-------------------(+)<----x gWet--+
-//                                     |
-//                                    out
+//   in --x gIn--+--> [one-pole] --v--> (+) --> ring[W]
+//               |                       ^
+//               |                       x fb
+//               |                       |
+//               |   ring --> taps, each swept and x g_i --> sum --> [one-pole] --w--+
+//               |                                                                    |
+//               +--x gDry--> (+) <--x gWet-------------------------------------------+
+//                             |
+//                            out
 //
 // Delays are in ms, gains and pans in percent, levels in 0.1 dB, the
 // low-pass corner in Hz and the sweep rate in 0.1 Hz. The ring is written
@@ -16,13 +16,15 @@
 // and both move down by one per frame, so the distance between them stays
 // the tap's delay; the sweep pulls each read back by up to twice its share
 // of the sweep depth.
+#include "effects/delay/multi_tap_delay/multi_tap_delay.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 
 #include "effects/delay/delay_shared.h"
-#include "effects/delay/multi_tap_delay/multi_tap_delay.h"
-#include "frame/protocol.h"
+#include "frame/effect_proc.h"
+#include "frame/validate.h"
 
 namespace {
 
@@ -37,7 +39,7 @@ struct Tap {
   double gainR;
 };
 
-double LevelGain(int32_t level) { return TsGetPercentFromdB(level, 2, 1, -800) * 1e-4; }
+double LevelGain(int32_t level) { return TsGetPercentFromdB(level, 2, 1, kMultiTapSilent) * 1e-4; }
 
 // Flushes filter states that have decayed below one step of the 16-bit
 // scale, so that the recursion does not run on in denormals.
@@ -56,6 +58,24 @@ int32_t ToRing(double value) {
 }
 
 }  // namespace
+
+int32_t ValidateMultiTap(HWND, MultiTapParams* block) {
+  ClampSigned(block->taps, 1, kMultiTapMaxTaps);
+  for (int i = 0; i < kMultiTapMaxTaps; ++i) {
+    ClampSigned(block->tapDelays[i], 1, 2500);
+    ClampSigned(block->tapGains[i], -100, 100);
+    ClampSigned(block->tapPans[i], -100, 100);
+  }
+  ClampSigned(block->wetLevel, kMultiTapSilent, 0);
+  ClampSigned(block->dryLevel, kMultiTapSilent, 0);
+  ClampSigned(block->feedback, 0, 150);
+  ClampSigned(block->inputGain, kMultiTapSilent, 0);
+  ClampSigned(block->lowpass, 0, 1);
+  ClampSigned(block->lowpassFrequency, 100, 10000);
+  ClampSigned(block->rate, 1, 100);
+  ClampSigned(block->depth, 0, 100);
+  return 1;
+}
 
 int32_t RunMultiTap(SoundData* sound, const MultiTapParams* params, uint32_t first, uint32_t frames, const char* name) {
   if (CreateUndo(name, sound, first, frames, 2) == 2) return -21;
@@ -174,3 +194,24 @@ int32_t RunMultiTap(SoundData* sound, const MultiTapParams* params, uint32_t fir
   FreeDelayBlock(&ringHandle);
   return result;
 }
+
+int32_t ProcessMultiTap(SoundData* sound, MultiTapParams* block, uint32_t first, uint32_t frames) {
+  return RunMultiTap(sound, block, first, frames, kMultiTapName);
+}
+
+namespace {
+
+const EffectCommand<MultiTapParams> kMultiTapCommand = {
+    .dialogId = kMultiTapDialogId,
+    .name = kMultiTapName,
+    .dialogProc = MultiTapDlgProc,
+    .helpId = kMultiTapHelpId,
+    .format = kMultiTapFormat,
+    .dialogFlags = kDialogFlagPreview,
+    .dialog = &MultiTapDialog,
+    .resultFlags = kResultFlagsRewrite,
+};
+
+}  // namespace
+
+int32_t MultiTapProc(SoundData* sound) { return RunEffectProc(sound, kMultiTapCommand); }

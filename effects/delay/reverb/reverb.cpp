@@ -17,13 +17,15 @@
 // delay in ms, the filter corners in Hz. On stereo material combs 0 and 1
 // have right-channel twins of slightly different length, and the early
 // reflections are panned; the combs are fed the mid signal.
+#include "effects/delay/reverb/reverb.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 
 #include "effects/delay/delay_shared.h"
-#include "effects/delay/reverb/reverb.h"
-#include "frame/protocol.h"
+#include "frame/effect_proc.h"
+#include "frame/validate.h"
 
 namespace {
 
@@ -38,7 +40,7 @@ struct Comb {
   double damp;
 };
 
-double LevelGain(int32_t level) { return level <= -800 ? 0.0 : std::pow(10.0, level * 0.005); }
+double LevelGain(int32_t level) { return level <= kReverbSilent ? 0.0 : std::pow(10.0, level * 0.005); }
 
 // One comb: its output adds to acc, its input is the damped output plus u.
 inline void RunComb(Comb* comb, double u, double a, double b, double* acc) {
@@ -52,6 +54,34 @@ inline void RunComb(Comb* comb, double u, double a, double b, double* acc) {
 inline int32_t LimitSample(int32_t value) { return std::clamp(value, -32768, 32767); }
 
 }  // namespace
+
+int32_t ValidateReverb(HWND, ReverbParams* block) {
+  ClampSigned(block->reverbLevel, kReverbSilent, 0);
+  ClampSigned(block->dryLevel, kReverbSilent, 0);
+  ClampSigned(block->earlyLevel, kReverbSilent, 0);
+  ClampSigned(block->decay, 5, 50);
+  ClampSigned(block->highCut, 0, 1);
+  ClampSigned(block->lowCut, 0, 1);
+  ClampSigned(block->highCutFrequency, 100, 15000);
+  ClampSigned(block->lowCutFrequency, 10, 5000);
+  ClampSigned(block->reverbMode, 0, kReverbModeCount - 1);
+  ClampSigned(block->earlyStyle, 0, kEarlyStyleCount - 1);
+  ClampSigned(block->preDelay, 0, 200);
+  return 1;
+}
+
+void BuildReverbSetup(const ReverbParams* block, ReverbSetup* setup) {
+  setup->params = *block;
+  const ReverbMode& mode = kReverbModes[std::clamp(block->reverbMode, 0, kReverbModeCount - 1)];
+  const EarlyStyle& style = kEarlyStyles[std::clamp(block->earlyStyle, 0, kEarlyStyleCount - 1)];
+  for (int k = 0; k < kEarlyReflections; ++k) {
+    setup->earlyDelays[k] = style.delays[k];
+    setup->earlyGains[k] = style.gains[k];
+    setup->earlyPans[k] = style.pans[k];
+  }
+  for (int i = 0; i < kReverbMaxCombs; ++i) setup->combDelays[i] = mode.combDelays[i];
+  setup->combCount = mode.combs;
+}
 
 double CombGain(double delaySeconds, double decaySeconds) { return std::pow(0.1, delaySeconds / decaySeconds * 3.0); }
 
@@ -246,3 +276,24 @@ int32_t RunReverb(SoundData* sound, const ReverbParams* params, uint32_t first, 
   FreeDelayBlock(&ringHandle);
   return result;
 }
+
+int32_t ProcessReverb(SoundData* sound, ReverbParams* block, uint32_t first, uint32_t frames) {
+  return RunReverb(sound, block, first, frames, kReverbName);
+}
+
+namespace {
+
+const EffectCommand<ReverbParams> kReverbCommand = {
+    .dialogId = kReverbDialogId,
+    .name = kReverbName,
+    .dialogProc = ReverbDlgProc,
+    .helpId = kReverbHelpId,
+    .format = kReverbFormat,
+    .dialogFlags = kDialogFlagPreview,
+    .dialog = &ReverbDialog,
+    .resultFlags = kResultFlagsRewrite,
+};
+
+}  // namespace
+
+int32_t ReverbProc(SoundData* sound) { return RunEffectProc(sound, kReverbCommand); }
