@@ -45,9 +45,15 @@ double LevelGain(int32_t level) { return TsGetPercentFromdB(level, 2, 1, kMultiT
 // scale, so that the recursion does not run on in denormals.
 double Flush(double value) { return (value > -1.0 && value < 1.0) ? 0.0 : value; }
 
-int32_t RingIndex(int32_t pos, int32_t back, int32_t length) {
-  int32_t index = (pos - back) % length;
+// (pos - back) mod length, never negative. The sweep reaches back less
+// than a ring length, so the division is rarely needed.
+inline int32_t RingIndex(int32_t pos, int32_t back, int32_t length) {
+  int32_t index = pos - back;
   if (index < 0) index += length;
+  if (index < 0 || index >= length) {
+    index %= length;
+    if (index < 0) index += length;
+  }
   return index;
 }
 
