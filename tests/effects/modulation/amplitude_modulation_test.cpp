@@ -33,7 +33,7 @@ int16_t Product(int16_t sample, double gain) {
   return static_cast<int16_t>(std::trunc(value));
 }
 
-struct Run {
+struct Span {
   uint32_t rate;
   uint32_t channels;
   int32_t channelSelect;
@@ -43,7 +43,7 @@ struct Run {
 
 // The expected samples, computed frame by frame from the frame's index
 // within the range rather than with a running counter.
-std::vector<int16_t> Expected(const std::vector<int16_t>& input, const Run& run, const Params& p) {
+std::vector<int16_t> Expected(const std::vector<int16_t>& input, const Span& run, const Params& p) {
   std::vector<int16_t> out = input;
   const auto period = static_cast<uint32_t>(std::trunc(run.rate / (p.frequency * 0.1)));
   if (period < 2) return out;
@@ -84,7 +84,7 @@ void ExpectSamples(const std::vector<int16_t>& actual, const std::vector<int16_t
 
 // Runs the processing routine as the entry procedure does, between the
 // progress preparation and its removal.
-int32_t Process(tsyhost::Document& document, Params p, const Run& run) {
+int32_t Process(tsyhost::Document& document, Params p, const Span& run) {
   document.SetChannelSelect(run.channelSelect);
   ProgressPrepare(nullptr, &ModuleProgress, nullptr, 0, 0);
   const int32_t result = RunAmplitudeModulation(document.sound(), &p, run.first, run.frames);
@@ -95,7 +95,7 @@ int32_t Process(tsyhost::Document& document, Params p, const Run& run) {
 struct ProcessCase {
   const char* name;
   Params params;
-  Run run;
+  Span run;
   int16_t left;  // constant input, or 0 for a ramp
   int16_t right;
 };
@@ -117,6 +117,8 @@ TEST(AmplitudeModulationTest, MatchesTheFormulas) {
       {"pan sine", {1000, 0, -8000, 1, kSine}, {8000, 2, 2, 0, 400}, 0, 0},
       // Part of the sound: the modulator starts at the first selected frame.
       {"inner range", {1000, 0, -8000, 0, kSine}, {8000, 2, 2, 137, 300}, 0, 0},
+      // A period longer than the selection.
+      {"long period", {10, 0, -8000, 1, kSine}, {8000, 2, 2, 0, 500}, 0, 0},
       // Odd period, dry level kept.
       {"odd period", {3000, 0, 0, 0, kSquare}, {44100, 1, 0, 0, 2000}, 12000, 0},
   };
@@ -132,6 +134,33 @@ TEST(AmplitudeModulationTest, MatchesTheFormulas) {
     ASSERT_EQ(Process(*document, c.params, c.run), 0);
     ExpectSamples(ReadAll(*document), Expected(input, c.run, c.params));
   }
+}
+
+TEST(AmplitudeModulationTest, TremoloLevelsWithinOneStep) {
+  // Levels between the exact ones: the host's percentage has three decimals,
+  // so a product may differ from the exact gain by one step.
+  const Params tremolo = {50, -911, -374, 1, kSine};
+  const Span run = {8000, 2, 2, 0, 6000};
+  const std::vector<int16_t> input = tsytest::Ramp(6000, 2, 331);
+  auto document = MakeDocument(input, 2, 8000);
+  ASSERT_NE(document, nullptr);
+  ASSERT_EQ(Process(*document, tremolo, run), 0);
+  ExpectSamples(ReadAll(*document), Expected(input, run, tremolo), 1);
+}
+
+TEST(AmplitudeModulationTest, SameResultWithoutMemoryForTheTable) {
+  // The period's sine values are kept in a table when memory allows; they
+  // are the same values as computed frame by frame.
+  const Params pan = {30, 0, -8000, 1, kSine};
+  const Span run = {8000, 2, 2, 0, 4000};
+  const std::vector<int16_t> input = tsytest::Ramp(4000, 2, 19);
+  auto document = MakeDocument(input, 2, 8000);
+  ASSERT_NE(document, nullptr);
+  tsyhost::FailGlobalAllocAfter(1);
+  const int32_t result = Process(*document, pan, run);
+  tsyhost::FailGlobalAllocAfter(0);
+  ASSERT_EQ(result, 0);
+  ExpectSamples(ReadAll(*document), Expected(input, run, pan));
 }
 
 TEST(AmplitudeModulationTest, RingModulatorIsSilentAtTheZeroCrossings) {
