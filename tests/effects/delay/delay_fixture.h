@@ -2,35 +2,26 @@
 // processed in place, read back as vectors.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "host/document.h"
+#include "tests/support/module_support.h"
 
 namespace delaytest {
 
-// A sound of frames interleaved samples; channelSelect 2 on stereo sounds
-// unless given.
+// A sound of the interleaved samples, all selected; channelSelect 2 on
+// stereo sounds unless given.
 inline std::unique_ptr<tsyhost::Document> MakeSound(uint32_t rate, uint32_t channels,
                                                     const std::vector<int16_t>& samples, int32_t channelSelect = -1) {
-  std::string error;
-  tsyhost::DocumentFormat format;
-  format.sampleRate = rate;
-  format.channels = channels;
-  auto doc = tsyhost::Document::Create(format, &error);
-  EXPECT_TRUE(doc) << error;
-  if (!doc) return doc;
-  EXPECT_TRUE(doc->AppendFrames(samples.data(), static_cast<uint32_t>(samples.size() / channels), &error)) << error;
-  doc->SelectAll();
-  doc->SetChannelSelect(channelSelect >= 0 ? channelSelect : (channels == 2 ? 2 : 0));
+  auto doc = tsytest::MakeDocument(samples, channels, rate);
+  if (doc) doc->SetChannelSelect(channelSelect >= 0 ? channelSelect : (channels == 2 ? 2 : 0));
   return doc;
 }
 
-// frames of silence with value at frame at (every channel when both is true).
+// frames of silence with value at frame at, on every channel or only the
+// first.
 inline std::vector<int16_t> Impulse(uint32_t frames, uint32_t channels, uint32_t at, int16_t value,
                                     bool everyChannel = true) {
   std::vector<int16_t> s(static_cast<size_t>(frames) * channels, 0);
@@ -39,11 +30,7 @@ inline std::vector<int16_t> Impulse(uint32_t frames, uint32_t channels, uint32_t
   return s;
 }
 
-inline std::vector<int16_t> Samples(tsyhost::Document& doc) {
-  std::vector<int16_t> s(static_cast<size_t>(doc.length()) * doc.channels());
-  EXPECT_TRUE(doc.ReadFrames(0, doc.length(), s.data()));
-  return s;
-}
+inline std::vector<int16_t> Samples(tsyhost::Document& doc) { return tsytest::ReadAll(doc); }
 
 // One channel of an interleaved vector.
 inline std::vector<int16_t> Channel(const std::vector<int16_t>& s, uint32_t channels, uint32_t c) {

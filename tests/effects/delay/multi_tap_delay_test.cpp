@@ -14,6 +14,7 @@
 #include "effects/delay/multi_tap_delay/echo_graph.h"
 #include "frame/host/tsykrn32.h"
 #include "frame/host/tsyusr32.h"
+#include "frame/protocol.h"
 #include "host/session.h"
 #include "tests/effects/delay/delay_fixture.h"
 
@@ -44,7 +45,10 @@ MultiTapParams Plain(int32_t delay, int32_t gain) {
 
 int32_t Process(tsyhost::Document& doc, const MultiTapParams& p) {
   SoundData* s = doc.sound();
-  return RunMultiTap(s, &p, s->selStart, s->selEnd - s->selStart + 1, kMultiTapName);
+  ProgressPrepare(nullptr, &ModuleProgress, nullptr, 0, 0);
+  const int32_t result = RunMultiTap(s, &p, s->selStart, s->selEnd - s->selStart + 1, kMultiTapName);
+  ProgressUnprepare(&ModuleProgress);
+  return result;
 }
 
 class MultiTapTest : public ::testing::Test {
@@ -302,6 +306,7 @@ TEST_F(MultiTapTest, ACancelStopsAndKeepsWhatWasWritten) {
   tsyhost::CancelAfterUpdates(2);
   const int32_t result = Process(*doc, Plain(1, 100));
   tsyhost::CancelAfterUpdates(0);
+  tsyhost::ClearCancel();
   EXPECT_EQ(result, 1);
   std::vector<int16_t> expected = in;
   expected[0] = 0;

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "frame/protocol.h"
 #include "host/session.h"
 #include "tests/effects/delay/delay_fixture.h"
 
@@ -45,7 +46,10 @@ ReverbParams CombsOnly(int32_t mode, int32_t decay) {
 
 int32_t Process(tsyhost::Document& doc, const ReverbParams& p) {
   SoundData* s = doc.sound();
-  return RunReverb(s, &p, s->selStart, s->selEnd - s->selStart + 1, kReverbName);
+  ProgressPrepare(nullptr, &ModuleProgress, nullptr, 0, 0);
+  const int32_t result = RunReverb(s, &p, s->selStart, s->selEnd - s->selStart + 1, kReverbName);
+  ProgressUnprepare(&ModuleProgress);
+  return result;
 }
 
 struct CombSpec {
@@ -364,6 +368,7 @@ TEST(ReverbRun, UndoRestoresTheInputCancelAndMemoryFailures) {
   tsyhost::CancelAfterUpdates(2);
   EXPECT_EQ(Process(*doc, p), 1);
   tsyhost::CancelAfterUpdates(0);
+  tsyhost::ClearCancel();
   const std::vector<int16_t> out = Samples(*doc);
   EXPECT_NE(std::vector<int16_t>(out.begin(), out.begin() + 1002), std::vector<int16_t>(in.begin(), in.begin() + 1002));
   EXPECT_EQ(std::vector<int16_t>(out.begin() + 1002, out.end()), std::vector<int16_t>(in.begin() + 1002, in.end()));
