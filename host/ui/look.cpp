@@ -112,7 +112,7 @@ int32_t TsDrawGraph(HDC dc, SoundData* sound, int32_t first, int32_t last, const
     int32_t lo = 32767, hi = -32768;
     bool ok = true;
     for (int64_t frame = start; frame < end && ok; ++frame) {
-      int32_t value;
+      int32_t value = 0;
       ok = sampleAt(frame, &value);
       if (mode == 2) value = std::abs(value);
       lo = std::min(lo, value);

@@ -272,6 +272,38 @@ void DrawText(DeviceContext& dc, int x, int y, const char* text, int len) {
   }
 }
 
+// libpng reports errors by longjmp; nothing set after setjmp is read after it.
+bool WritePngStream(FILE* file, const Bitmap& bitmap) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (png == nullptr) return false;
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr) {
+    png_destroy_write_struct(&png, nullptr);
+    return false;
+  }
+  std::vector<png_byte> row(static_cast<size_t>(bitmap.width) * 3);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_init_io(png, file);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(bitmap.width), static_cast<png_uint_32>(bitmap.height), 8,
+               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < bitmap.height; ++y) {
+    for (int x = 0; x < bitmap.width; ++x) {
+      const COLORREF c = bitmap.At(x, y);
+      row[static_cast<size_t>(x) * 3] = GetRValue(c);
+      row[static_cast<size_t>(x) * 3 + 1] = GetGValue(c);
+      row[static_cast<size_t>(x) * 3 + 2] = GetBValue(c);
+    }
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
 }  // namespace
 
 std::shared_ptr<Bitmap> FindBitmap(HGDIOBJ handle) {
@@ -357,31 +389,7 @@ bool WritePng(const Bitmap& bitmap, const std::string& path, std::string* error)
     unlink(name.data());
     return fail("cannot create '" + path + "': " + std::strerror(errno));
   }
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-  std::vector<png_byte> row(static_cast<size_t>(bitmap.width) * 3);
-  bool ok = png != nullptr && info != nullptr;
-  if (ok) {
-    if (setjmp(png_jmpbuf(png))) {
-      ok = false;
-    } else {
-      png_init_io(png, file);
-      png_set_IHDR(png, info, static_cast<png_uint_32>(bitmap.width), static_cast<png_uint_32>(bitmap.height), 8,
-                   PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-      png_write_info(png, info);
-      for (int y = 0; y < bitmap.height; ++y) {
-        for (int x = 0; x < bitmap.width; ++x) {
-          const COLORREF c = bitmap.At(x, y);
-          row[static_cast<size_t>(x) * 3] = GetRValue(c);
-          row[static_cast<size_t>(x) * 3 + 1] = GetGValue(c);
-          row[static_cast<size_t>(x) * 3 + 2] = GetBValue(c);
-        }
-        png_write_row(png, row.data());
-      }
-      png_write_end(png, info);
-    }
-  }
-  png_destroy_write_struct(png != nullptr ? &png : nullptr, info != nullptr ? &info : nullptr);
+  const bool ok = WritePngStream(file, bitmap);
   const bool flushed = std::fflush(file) == 0 && fsync(fileno(file)) == 0;
   const bool closed = std::fclose(file) == 0;
   if (!ok || !flushed || !closed) {
@@ -408,7 +416,10 @@ HDC CreateCompatibleDC(HDC) {
   return NewDC(FindObject(bitmap)->bitmap, bitmap);
 }
 
-BOOL DeleteDC(HDC dc) { return R().dcs.erase(Key(dc)) != 0 ? TRUE : FALSE; }
+BOOL DeleteDC(HDC dc) {
+  using namespace tsyhost::gdi;
+  return R().dcs.erase(Key(dc)) != 0 ? TRUE : FALSE;
+}
 
 HBITMAP CreateCompatibleBitmap(HDC, int width, int height) {
   if (width <= 0 || height <= 0 || static_cast<int64_t>(width) * height > (int64_t{1} << 26)) return nullptr;
