@@ -43,9 +43,9 @@ TEST_F(MessageTest, QuestionsFollowThePolicy) {
   };
   for (const Case& c : cases) {
     tsyhost::SetQuestionPolicy(c.policy);
-    EXPECT_EQ(TsMsgBox(nullptr, c.style, "The %s function will affect both channels.\n\nDo you wish to continue?",
-                       "Chorus"),
-              c.answer)
+    EXPECT_EQ(
+        TsMsgBox(nullptr, c.style, "The %s function will affect both channels.\n\nDo you wish to continue?", "Chorus"),
+        c.answer)
         << c.style;
   }
   ASSERT_EQ(shown_.size(), std::size(cases));

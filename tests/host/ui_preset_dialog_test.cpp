@@ -124,8 +124,8 @@ INT_PTR TestDialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
       trace.previewLength = block->preview->length;
       {
         int16_t sample = 0;
-        if (tsyhost::Document::FromSound(block->preview)->ReadFrames(static_cast<uint32_t>(block->preview->selStart), 1,
-                                                                    &sample)) {
+        if (tsyhost::Document::FromSound(block->preview)
+                ->ReadFrames(static_cast<uint32_t>(block->preview->selStart), 1, &sample)) {
           trace.previewFirstSample = sample;
         }
       }
@@ -169,7 +169,8 @@ INT_PTR CurveDialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 1;
     case PDM_GETPARAMS:
       if (LOWORD(wParam) == 0xFFFF) {
-        params->count = static_cast<uint32_t>(SendMessage(curve, HCM_ENVGETPOINTS, 4, reinterpret_cast<LPARAM>(params->points)));
+        params->count =
+            static_cast<uint32_t>(SendMessage(curve, HCM_ENVGETPOINTS, 4, reinterpret_cast<LPARAM>(params->points)));
         return Answer(dialog, params->count >= 1 ? 1 : 0);
       }
       if (LOWORD(wParam) != 0) return Answer(dialog, 0);
@@ -471,8 +472,7 @@ TEST_F(PresetDialogTest, ArrayAndPointFieldsAndTheGraph) {
                                           "Curve Effect", "%d %d %d %lu %d %d %d %d %d %d %d %d"));
   };
   const std::string png = dir_ + "/graph.png";
-  ASSERT_EQ(run({{"levels", "7,8"}, {"curve", "0:0,250:50,500:100"}}, png), IDOK)
-      << tsyhost::LastPresetOutcome().error;
+  ASSERT_EQ(run({{"levels", "7,8"}, {"curve", "0:0,250:50,500:100"}}, png), IDOK) << tsyhost::LastPresetOutcome().error;
   EXPECT_EQ(curve.levels[0], 7);
   EXPECT_EQ(curve.levels[1], 8);
   EXPECT_EQ(curve.levels[2], 3);  // an array given in part keeps the rest
@@ -488,8 +488,12 @@ TEST_F(PresetDialogTest, ArrayAndPointFieldsAndTheGraph) {
     const char* field;
     const char* value;
   };
-  const Case bad[] = {{"levels", "1,2,3,4"}, {"levels", "1,,2"}, {"curve", "0:0,1"}, {"curve", "1:2:3"},
-                      {"curve", "0:0,1:1,2:2,3:3,4:4"}, {"curve", ""}};
+  const Case bad[] = {{"levels", "1,2,3,4"},
+                      {"levels", "1,,2"},
+                      {"curve", "0:0,1"},
+                      {"curve", "1:2:3"},
+                      {"curve", "0:0,1:1,2:2,3:3,4:4"},
+                      {"curve", ""}};
   for (const Case& c : bad) {
     EXPECT_EQ(run({{c.field, c.value}}), -1) << c.field << "=" << c.value;
     EXPECT_EQ(tsyhost::LastPresetOutcome().error,

@@ -48,7 +48,8 @@ bool ReadPng(const std::string& path, Image* image) {
   image->width = static_cast<int>(png_get_image_width(png, info));
   image->height = static_cast<int>(png_get_image_height(png, info));
   image->rgb.resize(static_cast<size_t>(image->width) * image->height * 3);
-  for (int y = 0; y < image->height; ++y) png_read_row(png, &image->rgb[static_cast<size_t>(y) * image->width * 3], nullptr);
+  for (int y = 0; y < image->height; ++y)
+    png_read_row(png, &image->rgb[static_cast<size_t>(y) * image->width * 3], nullptr);
   png_destroy_read_struct(&png, &info, nullptr);
   std::fclose(file);
   return true;
@@ -235,8 +236,8 @@ TEST(Gdi, WindowPictureShowsItsControls) {
   const rsrc::DialogTemplate* tmpl = tsyhost::FindDialog(testres::Instance(), testres::kControlsDialog);
   ASSERT_NE(tmpl, nullptr);
   std::string error;
-  HWND dialog = tsyhost::win::CreateDialogFromTemplate(testres::Instance(), *tmpl, nullptr, nullptr,
-                                                       [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return 0; }, &error);
+  HWND dialog = tsyhost::win::CreateDialogFromTemplate(
+      testres::Instance(), *tmpl, nullptr, nullptr, [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return 0; }, &error);
   ASSERT_NE(dialog, nullptr);
   const std::string path = dir.File("dialog.png");
   ASSERT_TRUE(tsyhost::SaveWindowPng(dialog, path, &error)) << error;
@@ -255,8 +256,8 @@ TEST(Gdi, EnvelopeDrawsTheBackgroundItWasHanded) {
   const rsrc::DialogTemplate* tmpl = tsyhost::FindDialog(testres::Instance(), testres::kCurveDialog);
   ASSERT_NE(tmpl, nullptr);
   std::string error;
-  HWND dialog = tsyhost::win::CreateDialogFromTemplate(testres::Instance(), *tmpl, nullptr, nullptr,
-                                                       [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return 0; }, &error);
+  HWND dialog = tsyhost::win::CreateDialogFromTemplate(
+      testres::Instance(), *tmpl, nullptr, nullptr, [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return 0; }, &error);
   ASSERT_NE(dialog, nullptr) << error;
   const HWND envelope = GetDlgItem(dialog, testres::kCurve);
   // A waveform picture as the Envelope dialog makes one: the control's size, a red band.
