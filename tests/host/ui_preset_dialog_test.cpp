@@ -14,6 +14,7 @@
 #include "frame/host/tsyusr32.h"
 #include "host/document.h"
 #include "host/session.h"
+#include "tests/host/ui_test_png.h"
 #include "tests/host/ui_test_resources.h"
 
 namespace {
@@ -180,6 +181,60 @@ INT_PTR CurveDialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (params->count < 1 || params->count > 4) return Answer(dialog, 0);
       SendMessage(curve, HCM_ENVSETPOINTS, params->count, reinterpret_cast<LPARAM>(params->points));
       return Answer(dialog, 1);
+    default:
+      return 0;
+  }
+}
+
+// The painted-graph dialog: one word, the height of a red line in the
+// graph, which its own painter draws off-screen and copies to the window.
+WNDPROC graphOldProc = nullptr;
+int32_t graphLine = 0;
+
+LRESULT GraphPainter(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg != WM_PAINT) return CallWindowProc(graphOldProc, hwnd, msg, wParam, lParam);
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(hwnd, &ps);
+  RECT client;
+  GetClientRect(hwnd, &client);
+  HDC memory = CreateCompatibleDC(dc);
+  HBITMAP bitmap = CreateCompatibleBitmap(dc, client.right, client.bottom);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  auto brush = reinterpret_cast<HBRUSH>(SendMessage(GetParent(hwnd), WM_CTLCOLORSTATIC,
+                                                    reinterpret_cast<WPARAM>(memory), reinterpret_cast<LPARAM>(hwnd)));
+  FillRect(memory, &client, brush);
+  HPEN pen = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
+  HGDIOBJ oldPen = SelectObject(memory, pen);
+  MoveToEx(memory, 0, graphLine, nullptr);
+  LineTo(memory, client.right, graphLine);
+  SelectObject(memory, oldPen);
+  DeleteObject(pen);
+  BitBlt(dc, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY);
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  EndPaint(hwnd, &ps);
+  return 0;
+}
+
+INT_PTR PaintedGraphDialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto* line = reinterpret_cast<int32_t*>(lParam);
+  const HWND graph = GetDlgItem(dialog, testres::kPaintedGraph);
+  switch (msg) {
+    case WM_INITDIALOG:
+      graphOldProc =
+          reinterpret_cast<WNDPROC>(SetWindowLongPtr(graph, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&GraphPainter)));
+      return 1;
+    case WM_DESTROY:
+      SetWindowLongPtr(graph, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(graphOldProc));
+      return 0;
+    case PDM_GETPARAMS:
+      if (LOWORD(wParam) == 0) *line = 10;
+      return Answer(dialog, LOWORD(wParam) <= 0 || LOWORD(wParam) == 0xFFFF ? 1 : 0);
+    case PDM_SETPARAMS:
+      graphLine = *line;
+      InvalidateRect(graph, nullptr, TRUE);
+      return Answer(dialog, *line >= 0 ? 1 : 0);
     default:
       return 0;
   }
@@ -504,6 +559,25 @@ TEST_F(PresetDialogTest, ArrayAndPointFieldsAndTheGraph) {
   request.graphPath = png;
   EXPECT_EQ(Run(request), -1);
   EXPECT_EQ(tsyhost::LastPresetOutcome().error, "the dialog has no graph");
+}
+
+TEST_F(PresetDialogTest, GraphPaintedByTheDialogsOwnPainter) {
+  int32_t line = 0;
+  PresetRequest request;
+  request.sets = {{"line", "30"}};
+  request.graphPath = dir_ + "/painted.png";
+  tsyhost::SetPresetRequest(request);
+  ASSERT_EQ(PresetDialogBox(nullptr, Block(testres::kPaintedGraphDialog, PaintedGraphDialogProc, &line, sizeof(line),
+                                           "Graph Effect", "%d")),
+            IDOK)
+      << tsyhost::LastPresetOutcome().error;
+  EXPECT_EQ(line, 30);
+  testpng::Image image;
+  ASSERT_TRUE(testpng::ReadPng(request.graphPath, &image));
+  EXPECT_EQ(image.width, 100);  // the subclassed static, 50 x 25 dialog units
+  EXPECT_EQ(image.height, 50);
+  EXPECT_EQ(image.At(50, 30), RGB(255, 0, 0));
+  EXPECT_NE(image.At(50, 10), RGB(255, 0, 0));
 }
 
 }  // namespace
