@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "support/module_support.h"
+#include "tests/support/module_support.h"
 #include "tools/find/find.h"
 
 namespace {

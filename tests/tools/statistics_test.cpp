@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "support/module_support.h"
+#include "tests/support/module_support.h"
 #include "tools/statistics/statistics.h"
 
 namespace {
