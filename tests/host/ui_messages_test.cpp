@@ -152,9 +152,15 @@ TEST(DialogHelpers, FormattedTextsTitlesBeepsAndHelp) {
   EXPECT_STREQ(text, "Gain of -3.5 dB at 12;");
   EXPECT_FALSE(TsSetDlgItemText(dialog, 9999, "%d", 1));
 
-  TsSetDialogTitle(dialog, "Statistics - take1.wav");
+  SoundData sound{};
+  TsSetDialogTitle(dialog, &sound);  // a sound without a name leaves the caption
   GetWindowText(dialog, text, sizeof(text));
-  EXPECT_STREQ(text, "Statistics - take1.wav");
+  EXPECT_STREQ(text, "Controls");
+  tsyhost::SetSoundTitle(&sound, "take1.wav");
+  TsSetDialogTitle(dialog, &sound);
+  GetWindowText(dialog, text, sizeof(text));
+  EXPECT_STREQ(text, "Controls - take1.wav");
+  tsyhost::SetSoundTitle(&sound, "");
 
   const uint32_t beeps = tsyhost::BeepCount();
   MessageBeep(0);
