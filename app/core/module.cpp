@@ -57,7 +57,7 @@ std::unique_ptr<Module> Module::Load(const std::string& path) {
   }
   module->module_.entry(kMessageInit, 0, 0, 0);
   const auto* descriptor = reinterpret_cast<const PlugInDescriptor*>(
-      static_cast<intptr_t>(module->module_.entry(kMessageDescriptor, 0, 0, 0)));
+      module->module_.entry(kMessageDescriptor, 0, 0, 0));
   if (!descriptor || !descriptor->effects) {
     throw Error(ExitStatus::kFailed, "the module " + path + " gave no usable descriptor");
   }
