@@ -1,7 +1,6 @@
 // tsyfx: runs the commands of the effects module on audio files, loading
 // the module and calling it as the host editor does.
 #include <CLI/CLI.hpp>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -222,7 +221,8 @@ int Params(const Module& module, const ParameterOptions& options, const std::str
   const auto outcome = CaptureParameters(command, *loaded.document, options.preset, sets);
   if (!outcome.opened) {
     if (!options.preset.empty() || !sets.empty()) {
-      throw Error(ExitStatus::kUsage, command.slug + ": the command has no parameters; --preset and --set do not apply");
+      throw Error(ExitStatus::kUsage,
+                  command.slug + ": the command has no parameters; --preset and --set do not apply");
     }
     std::printf("%s has no parameters\n", command.slug.c_str());
     return 0;
@@ -254,16 +254,16 @@ int Run(const Module& module, const RunOptions& options) {
   const std::string output = options.output.empty() ? DefaultOutput(options.input, command.slug) : options.output;
   const auto format = OutputFormatForPath(output);
   if (!format) {
-    throw Error(ExitStatus::kFile, output + ": unsupported output format (use the extension " + OutputExtensions() + ")");
+    throw Error(ExitStatus::kFile,
+                output + ": unsupported output format (use the extension " + OutputExtensions() + ")");
   }
   std::error_code ec;
   fs::path outputDir = fs::path(output).parent_path();
   if (outputDir.empty()) outputDir = ".";
   if (!fs::is_directory(outputDir, ec)) throw Error(ExitStatus::kFile, output + ": no such directory");
   if (fs::is_directory(output, ec)) throw Error(ExitStatus::kFile, output + ": is a directory");
-  if (!options.input.empty() &&
-      (SameFile(options.input, output) ||
-       fs::weakly_canonical(options.input, ec) == fs::weakly_canonical(output, ec))) {
+  if (!options.input.empty() && (SameFile(options.input, output) ||
+                                 fs::weakly_canonical(options.input, ec) == fs::weakly_canonical(output, ec))) {
     throw Error(ExitStatus::kFile, output + ": the output must not be the input");
   }
 
@@ -306,8 +306,7 @@ int Main(int argc, char** argv) {
   app.footer(std::string("Run 'tsyfx COMMAND --help' for the options of a subcommand.\n") + kStatusHelp);
 
   GlobalOptions global;
-  app.add_option("--module", global.module,
-                 "The module to load (default: $TSYFX_MODULE, else " TSY_DEFAULT_MODULE ")")
+  app.add_option("--module", global.module, "The module to load (default: $TSYFX_MODULE, else " TSY_DEFAULT_MODULE ")")
       ->type_name("PATH");
   app.add_option("--ini", global.ini, "The host INI file TESSALY32D.INI (default: $TSY_INI)")->type_name("PATH");
   app.add_option("--preset-store", global.presetStore,

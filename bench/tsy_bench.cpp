@@ -11,8 +11,8 @@
 //
 // A command joins the benchmark with one row in kCases.
 #include <benchmark/benchmark.h>
-#include <spawn.h>
 #include <sndfile.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,7 +41,7 @@ namespace fs = std::filesystem;
 
 struct BenchCase {
   const char* slug;
-  const char* preset;                                      // built-in name or index; empty: defaults
+  const char* preset;                                     // built-in name or index; empty: defaults
   std::vector<std::pair<std::string, std::string>> sets;  // field, value
 };
 
@@ -170,8 +170,8 @@ void EffectPass(benchmark::State& state, const BenchCase& c, bool withUndo) {
 
 void TsyfxPass(benchmark::State& state, const BenchCase& c) {
   const std::string output = (g_fixture->dir / (std::string(c.slug) + ".wav")).string();
-  std::vector<std::string> args{TSYFX_PATH, "--module", TSY_MODULE_PATH, "run", c.slug, g_fixture->input,
-                                "-o",       output,     "--quiet",       "--no"};
+  std::vector<std::string> args{TSYFX_PATH,       "--module", TSY_MODULE_PATH, "run",     c.slug,
+                                g_fixture->input, "-o",       output,          "--quiet", "--no"};
   if (*c.preset) {
     args.push_back("--preset");
     args.push_back(c.preset);
@@ -219,7 +219,8 @@ int main(int argc, char** argv) {
     WriteLongFile(fixture.input);
     tsyhost::SetProgressVisible(false);
     tsyhost::SetQuestionPolicy(tsyhost::QuestionPolicy::No);
-    tsyhost::SetMessageSink([](const std::string& text, uint32_t) { std::fprintf(stderr, "module: %s\n", text.c_str()); });
+    tsyhost::SetMessageSink(
+        [](const std::string& text, uint32_t) { std::fprintf(stderr, "module: %s\n", text.c_str()); });
     tsyhost::SetPresetStorePath((fixture.dir / "bench.presets").string());
     fixture.module = tsyfx::Module::Load(TSY_MODULE_PATH);
     fixture.document = tsyfx::LoadSoundFile(fixture.input, fixture.dir.string()).document;

@@ -48,13 +48,13 @@ void ApplySelection(tsyhost::Document& document, const Selection& selection) {
     }
     if (last >= length) {
       throw Error(ExitStatus::kUsage, "--select " + std::to_string(first) + ":" + std::to_string(last) +
-                                          ": the sound has only " + Frames(length) + " (0:" +
-                                          std::to_string(length - 1) + ")");
+                                          ": the sound has only " + Frames(length) +
+                                          " (0:" + std::to_string(length - 1) + ")");
     }
   }
   if (selection.cursor && *selection.cursor >= length) {
-    throw Error(ExitStatus::kUsage, "--cursor " + std::to_string(*selection.cursor) + ": the sound has only " +
-                                        Frames(length));
+    throw Error(ExitStatus::kUsage,
+                "--cursor " + std::to_string(*selection.cursor) + ": the sound has only " + Frames(length));
   }
 
   if (selection.range) {
@@ -169,8 +169,7 @@ std::vector<FieldValue> DescribeBlock(HINSTANCE instance, uint32_t dialogId, con
   return fields;
 }
 
-tsyhost::PresetOutcome CaptureParameters(const Command& command, tsyhost::Document& document,
-                                         const std::string& preset,
+tsyhost::PresetOutcome CaptureParameters(const Command& command, tsyhost::Document& document, const std::string& preset,
                                          const std::vector<std::pair<std::string, std::string>>& sets) {
   tsyhost::PresetRequest request;
   request.action = tsyhost::PresetRequest::Action::Capture;

@@ -67,8 +67,7 @@ std::vector<FieldValue> DescribeBlock(HINSTANCE instance, uint32_t dialogId, con
 // field values, without running the command. A command without parameters
 // opens no dialog (outcome.opened is false). Throws Error (kUsage for
 // unknown names or bad values, kFailed when the command failed).
-tsyhost::PresetOutcome CaptureParameters(const Command& command, tsyhost::Document& document,
-                                         const std::string& preset,
+tsyhost::PresetOutcome CaptureParameters(const Command& command, tsyhost::Document& document, const std::string& preset,
                                          const std::vector<std::pair<std::string, std::string>>& sets);
 
 // The built-in and user presets the dialog offers. Throws as CaptureParameters.

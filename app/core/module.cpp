@@ -56,8 +56,8 @@ std::unique_ptr<Module> Module::Load(const std::string& path) {
     throw Error(ExitStatus::kFile, "cannot load the module " + path + ": " + error);
   }
   module->module_.entry(kMessageInit, 0, 0, 0);
-  const auto* descriptor = reinterpret_cast<const PlugInDescriptor*>(
-      module->module_.entry(kMessageDescriptor, 0, 0, 0));
+  const auto* descriptor =
+      reinterpret_cast<const PlugInDescriptor*>(module->module_.entry(kMessageDescriptor, 0, 0, 0));
   if (!descriptor || !descriptor->effects) {
     throw Error(ExitStatus::kFailed, "the module " + path + " gave no usable descriptor");
   }

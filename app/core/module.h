@@ -14,8 +14,8 @@
 namespace tsyfx {
 
 struct Command {
-  std::string slug;         // "amplitude-modulation"
-  uint32_t row = 0;         // index in the effect table
+  std::string slug;  // "amplitude-modulation"
+  uint32_t row = 0;  // index in the effect table
   const EffectEntry* entry = nullptr;
   std::string menuText;     // "Amplitude Modulation...", or "Dynamics > Graphic..." for submenu rows
   std::string description;  // from the module's string table

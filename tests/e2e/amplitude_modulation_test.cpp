@@ -64,8 +64,8 @@ TEST_F(AmplitudeModulationTest, SelectionLimitsTheChange) {
   constexpr size_t kFrames = 6000;
   const auto input = RampStereo(kFrames);
   WriteSound(Path("in.wav"), 44100, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16, input);
-  const Result r = Tsyfx({"run", "amplitude-modulation", "in.wav", "-o", "out.wav", "--preset", "440 Hz AM",
-                          "--select", "1000:2999"});
+  const Result r = Tsyfx(
+      {"run", "amplitude-modulation", "in.wav", "-o", "out.wav", "--preset", "440 Hz AM", "--select", "1000:2999"});
   ASSERT_EQ(r.status, 0) << r.err;
   const Sound out = ReadSound(Path("out.wav"));
   ASSERT_EQ(out.frames(), kFrames);
@@ -83,7 +83,7 @@ TEST_F(AmplitudeModulationTest, MonoAndEightBitFiles) {
   struct Case {
     const char* name;
     int format;
-    int16_t written;   // what the fixture holds, as 16-bit
+    int16_t written;  // what the fixture holds, as 16-bit
     int rate;
   };
   const Case cases[] = {

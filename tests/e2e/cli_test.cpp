@@ -85,7 +85,7 @@ TEST_F(CliTest, ListShowsTheTwentyCommandsInTableOrder) {
 TEST_F(CliTest, PresetsListsTheSevenBuiltInRows) {
   const Result r = Tsyfx({"presets", "amplitude-modulation"});
   ASSERT_EQ(r.status, 0) << r.err;
-  const char* names[] = {"(defaults)",   "440 Hz AM",       "Slow tremolo",           "Fast tremolo",
+  const char* names[] = {"(defaults)",      "440 Hz AM",       "Slow tremolo",           "Fast tremolo",
                          "3 Hz stereo pan", "1 Hz stereo pan", "2,000 Hz ring modulator"};
   std::vector<std::pair<std::string, std::string>> rows;
   for (const auto& line : Lines(r.out)) {
