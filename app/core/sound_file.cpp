@@ -298,7 +298,8 @@ LoadedSound LoadSoundFile(const std::string& path, const std::string& tempDir) {
 void SaveSoundFile(tsyhost::Document& document, const SoundFileInfo* source, const std::string& path,
                    const OutputFormat& format) {
   SF_INFO sfinfo{};
-  sfinfo.samplerate = static_cast<int>(document.sampleRate());
+  // The rate as the module left it in the record (Resample writes it there).
+  sfinfo.samplerate = static_cast<int>(document.sound()->sampleRate);
   sfinfo.channels = static_cast<int>(document.channels());
   sfinfo.format = format.format;
   if (!sf_format_check(&sfinfo)) {
