@@ -82,7 +82,8 @@ EffectCall CallEffect(const Command& command, tsyhost::Document& document, const
   tsyhost::SetPresetRequest(request);
   call.result = command.entry->entry(document.sound());
   call.outcome = tsyhost::LastPresetOutcome();
-  call.cancelled = tsyhost::CancelRequested() || call.result == kResultInsertCutCancelled;
+  call.cancelled =
+      tsyhost::CancelRequested() || tsyhost::ProgressCancelled() || call.result == kResultInsertCutCancelled;
   const size_t undoAfter = document.UndoCount();
   call.undoEntries = undoAfter > undoBefore ? undoAfter - undoBefore : 0;
   return call;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -54,6 +55,21 @@ using SndfilePtr = std::unique_ptr<SNDFILE, SndfileCloser>;
 bool IsEightBit(int format) {
   const int subtype = format & SF_FORMAT_SUBMASK;
   return subtype == SF_FORMAT_PCM_S8 || subtype == SF_FORMAT_PCM_U8;
+}
+
+bool IsFloat(int format) {
+  const int subtype = format & SF_FORMAT_SUBMASK;
+  return subtype == SF_FORMAT_FLOAT || subtype == SF_FORMAT_DOUBLE;
+}
+
+// Full scale +-1.0 to 16 bits, rounded; beyond full scale clipped; a
+// sample that is not a number becomes silence.
+int16_t FloatToSample(float value) {
+  if (std::isnan(value)) return 0;
+  const double scaled = std::nearbyint(static_cast<double>(value) * 32767.0);
+  if (scaled < -32768.0) return -32768;
+  if (scaled > 32767.0) return 32767;
+  return static_cast<int16_t>(scaled);
 }
 
 // libsndfile's loop modes against the RIFF sample-loop types.
@@ -263,7 +279,7 @@ LoadedSound LoadSoundFile(const std::string& path, const std::string& tempDir) {
   if (sfinfo.frames >= 0x7FFFFFFF / sfinfo.channels) {
     throw Error(ExitStatus::kFile, path + ": unsupported: the sound is too long");
   }
-  // Floating-point data beyond full scale is clipped, not wrapped.
+  // Data that a codec decodes beyond full scale is clipped, not wrapped.
   sf_command(file.get(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
 
   tsyhost::DocumentFormat format;
@@ -276,11 +292,23 @@ LoadedSound LoadSoundFile(const std::string& path, const std::string& tempDir) {
   loaded.document = tsyhost::Document::Create(format, &error, tempDir);
   if (!loaded.document) throw Error(ExitStatus::kFile, "cannot create the temp file: " + error);
 
-  std::vector<int16_t> buffer(static_cast<size_t>(kChunkFrames) * format.channels);
+  const size_t chunkSamples = static_cast<size_t>(kChunkFrames) * format.channels;
+  std::vector<int16_t> buffer(chunkSamples);
+  // libsndfile hands floating-point data to a 16-bit reader unscaled, so
+  // those files are read as floats (full scale +-1.0) and converted here.
+  std::vector<float> floats(IsFloat(sfinfo.format) ? chunkSamples : 0);
   sf_count_t total = 0;
   for (;;) {
     ThrowIfCancelled();
-    const sf_count_t got = sf_readf_short(file.get(), buffer.data(), kChunkFrames);
+    sf_count_t got;
+    if (floats.empty()) {
+      got = sf_readf_short(file.get(), buffer.data(), kChunkFrames);
+    } else {
+      got = sf_readf_float(file.get(), floats.data(), kChunkFrames);
+      for (size_t i = 0; i < static_cast<size_t>(std::max<sf_count_t>(got, 0)) * format.channels; ++i) {
+        buffer[i] = FloatToSample(floats[i]);
+      }
+    }
     if (got <= 0) break;
     if (!loaded.document->AppendFrames(buffer.data(), static_cast<uint32_t>(got), &error)) {
       throw Error(ExitStatus::kFile, "cannot write the temp file: " + error);
