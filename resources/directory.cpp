@@ -7,16 +7,22 @@
 #include "effects/modulation/amplitude_modulation/amplitude_modulation_params.h"
 #include "resources/bitmap.h"
 #include "resources/dialogs/amplitude_modulation.h"
+#include "resources/dialogs/find.h"
+#include "resources/dialogs/statistics.h"
 #include "resources/strings.h"
 
 namespace {
 
 constexpr rsrc::DialogTemplate kDialogs[] = {
     kAmplitudeModulationDialogTemplate,
+    kStatisticsDialogTemplate,
+    kFindDialogTemplate,
 };
 
 constexpr rsrc::FieldTable kFieldTables[] = {
     kAmplitudeModulationFieldTable,
+    kStatisticsFieldTable,
+    kFindFieldTable,
 };
 
 constexpr rsrc::BitmapEntry kBitmaps[] = {

@@ -250,6 +250,40 @@ TEST(Gdi, WindowPictureShowsItsControls) {
   DestroyWindow(dialog);
 }
 
+TEST(Gdi, EnvelopeDrawsTheBackgroundItWasHanded) {
+  TempDir dir;
+  const rsrc::DialogTemplate* tmpl = tsyhost::FindDialog(testres::Instance(), testres::kCurveDialog);
+  ASSERT_NE(tmpl, nullptr);
+  std::string error;
+  HWND dialog = tsyhost::win::CreateDialogFromTemplate(testres::Instance(), *tmpl, nullptr, nullptr,
+                                                       [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return 0; }, &error);
+  ASSERT_NE(dialog, nullptr) << error;
+  const HWND envelope = GetDlgItem(dialog, testres::kCurve);
+  // A waveform picture as the Envelope dialog makes one: the control's size, a red band.
+  RECT client;
+  GetClientRect(envelope, &client);
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP background = CreateCompatibleBitmap(screen, client.right, client.bottom);
+  HGDIOBJ old = SelectObject(memory, background);
+  FillRect(memory, &client, TsGetUIBrush(104));
+  const RECT band{0, 30, client.right, 40};
+  FillRect(memory, &band, tsyhost::gdi::UIBrush(kRed));
+  SelectObject(memory, old);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  SendMessage(envelope, HCM_ENVSETBACKGROUND, 0, reinterpret_cast<LPARAM>(background));
+  // The control keeps the picture even when the sender lets the handle go.
+  const std::string path = dir.File("envelope.png");
+  ASSERT_TRUE(tsyhost::SaveWindowPng(envelope, path, &error)) << error;
+  Image image;
+  ASSERT_TRUE(ReadPng(path, &image));
+  EXPECT_EQ(image.At(client.right / 2, 35), kRed);
+  EXPECT_EQ(image.At(client.right / 2, 20), kWhite);
+  DestroyWindow(dialog);
+  EXPECT_FALSE(DeleteObject(background));  // the control deleted it with itself
+}
+
 // A sound of `frames` frames whose left channel is +16384 in the first half
 // and -16384 in the second; the right channel is its negation.
 std::unique_ptr<tsyhost::Document> HalfAndHalf(uint32_t frames, uint32_t channels) {
