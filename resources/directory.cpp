@@ -4,19 +4,27 @@
 
 #include <iterator>
 
+#include "effects/dynamics/graphic_dynamics/graphic_dynamics_params.h"
+#include "effects/dynamics/noise_gate/noise_gate_params.h"
 #include "effects/modulation/amplitude_modulation/amplitude_modulation_params.h"
 #include "resources/bitmap.h"
 #include "resources/dialogs/amplitude_modulation.h"
+#include "resources/dialogs/graphic_dynamics.h"
+#include "resources/dialogs/noise_gate.h"
 #include "resources/strings.h"
 
 namespace {
 
 constexpr rsrc::DialogTemplate kDialogs[] = {
     kAmplitudeModulationDialogTemplate,
+    kNoiseGateDialogTemplate,
+    kGraphicDynamicsDialogTemplate,
 };
 
 constexpr rsrc::FieldTable kFieldTables[] = {
     kAmplitudeModulationFieldTable,
+    kNoiseGateFieldTable,
+    kGraphicDynamicsFieldTable,
 };
 
 constexpr rsrc::BitmapEntry kBitmaps[] = {

@@ -28,27 +28,8 @@
 
 #include <cstdint>
 
+#include "effects/dynamics/graphic_dynamics/graphic_dynamics_params.h"
 #include "frame/records.h"
-
-struct CurvePoint {
-  int32_t input;   // 0.1 dB, -840 .. 0
-  int32_t output;  // 0.1 dB, -840 .. 0
-};
-
-constexpr int32_t kCurveMaxPoints = 16;
-constexpr int32_t kCurveFloor = -840;
-
-// The parameter block and preset record of Graphic Dynamics (152 bytes).
-struct GraphicDynamicsParams {
-  int32_t outputGain;  // 0.1 dB, -250 .. 250
-  int32_t release;     // 0.1 ms, 0 .. 20000
-  int32_t attack;      // 0.1 ms, 0 .. 5000
-  int32_t autoGain;    // auto gain compensate, 0 or 1
-  int32_t syncStereo;  // sync stereo gain, 0 or 1
-  int32_t pointCount;  // 3 .. 16
-  CurvePoint points[kCurveMaxPoints];
-};
-static_assert(sizeof(GraphicDynamicsParams) == 152);
 
 constexpr int32_t kCurveTableSize = 841;
 
