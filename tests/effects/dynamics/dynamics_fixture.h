@@ -1,33 +1,26 @@
-// Small sounds for the dynamics tests: a document filled with given
-// samples, its whole range selected, and the samples read back.
+// Small sounds for the dynamics tests, on the shared module test helpers:
+// a sound of given samples with its whole range selected, and its samples
+// or one channel read back.
 #pragma once
-
-#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "host/document.h"
+#include "tests/support/module_support.h"
 
 namespace dynamics_test {
 
+// Mono sounds have channel 0 chosen, stereo sounds both channels.
 inline std::unique_ptr<tsyhost::Document> MakeSound(uint32_t rate, uint32_t channels,
                                                     const std::vector<int16_t>& interleaved) {
-  std::string error;
-  tsyhost::DocumentFormat format;
-  format.sampleRate = rate;
-  format.channels = channels;
-  auto doc = tsyhost::Document::Create(format, &error);
-  EXPECT_NE(doc, nullptr) << error;
-  if (doc == nullptr) return doc;
-  EXPECT_TRUE(doc->AppendFrames(interleaved.data(), static_cast<uint32_t>(interleaved.size() / channels), &error))
-      << error;
-  doc->SelectAll();
-  doc->SetChannelSelect(channels == 2 ? 2 : 0);
+  auto doc = tsytest::MakeDocument(interleaved, channels, rate);
+  if (doc != nullptr) doc->SetChannelSelect(channels == 2 ? 2 : 0);
   return doc;
 }
+
+inline std::vector<int16_t> Samples(tsyhost::Document& doc) { return tsytest::ReadAll(doc); }
 
 // Two channels from two lists of the same length.
 inline std::vector<int16_t> Interleave(const std::vector<int16_t>& left, const std::vector<int16_t>& right) {
@@ -39,13 +32,6 @@ inline std::vector<int16_t> Interleave(const std::vector<int16_t>& left, const s
   return out;
 }
 
-inline std::vector<int16_t> Samples(tsyhost::Document& doc) {
-  std::vector<int16_t> out(static_cast<size_t>(doc.length()) * doc.channels());
-  EXPECT_TRUE(doc.ReadFrames(0, doc.length(), out.data()));
-  return out;
-}
-
-// One channel of the document.
 inline std::vector<int16_t> Channel(tsyhost::Document& doc, uint32_t channel) {
   const std::vector<int16_t> all = Samples(doc);
   std::vector<int16_t> out;
