@@ -42,7 +42,8 @@ constexpr ControlBinding kBindings[] = {
      .max = 500,
      .lineStep = 1,
      .pageStep = 10,
-     .textLimit = 20},
+     .textLimit = 20,
+     .ungrouped = true},
 };
 
 constexpr int32_t kControlOrder[] = {kFaderThreshold, kEditRelease, kEditAttack};
