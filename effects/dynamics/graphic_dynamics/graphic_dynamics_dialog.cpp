@@ -223,9 +223,7 @@ void ClearStatusOutsideGraph(HWND dialog) {
   POINT pointer{0, 0};
   RECT graph{0, 0, 0, 0};
   if (GetCursorPos(&pointer) == FALSE || GetWindowRect(CurveControl(dialog), &graph) == FALSE) return;
-  const bool inside =
-      pointer.x >= graph.left && pointer.x < graph.right && pointer.y >= graph.top && pointer.y < graph.bottom;
-  if (!inside) SetDlgItemText(dialog, kStatusLine, "");
+  if (PtInRect(&graph, pointer) == FALSE) SetDlgItemText(dialog, kStatusLine, "");
 }
 
 }  // namespace
