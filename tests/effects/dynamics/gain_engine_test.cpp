@@ -33,33 +33,30 @@ struct GateCase {
   GateTimers expected;
 };
 
-class GateMachineTest : public ::testing::TestWithParam<GateCase> {};
-
-TEST_P(GateMachineTest, Transition) {
-  const GateCase& c = GetParam();
-  // Opens at 1000, starts closing at 850; 50 samples to open, 30 to close.
-  GateControl control{30, 50, 70, 1000, 850, c.state, 20};
-  GateTimers timers = c.before;
-  AdvanceGateState(&control, &timers, c.peak, c.n);
-  EXPECT_EQ(control.gateState, c.expectedState) << c.what;
-  EXPECT_EQ(timers.opening, c.expected.opening) << c.what;
-  EXPECT_EQ(timers.closing, c.expected.closing) << c.what;
+TEST(AdvanceGateState, Transitions) {
+  const GateCase cases[] = {
+      {"closed, peak at the open level opens", GATE_CLOSED, {7, 0}, 1000, 20, GATE_OPENING, {20, 0}},
+      {"closed, peak just below stays", GATE_CLOSED, {7, 0}, 999, 20, GATE_CLOSED, {7, 0}},
+      {"opening, not long enough", GATE_OPENING, {20, 0}, 900, 20, GATE_OPENING, {40, 0}},
+      {"opening, attack reached", GATE_OPENING, {40, 0}, 900, 10, GATE_OPEN, {50, 0}},
+      {"opening, peak at the close level", GATE_OPENING, {20, 0}, 850, 20, GATE_CLOSED, {40, 0}},
+      {"opening, low peak wins over attack", GATE_OPENING, {100, 0}, 0, 20, GATE_CLOSED, {120, 0}},
+      {"open, peak at the close level", GATE_OPEN, {0, 5}, 850, 20, GATE_CLOSING, {0, 20}},
+      {"open, peak above the close level", GATE_OPEN, {0, 5}, 851, 20, GATE_OPEN, {0, 5}},
+      {"closing, loud again", GATE_CLOSING, {0, 20}, 1000, 10, GATE_OPEN, {0, 30}},
+      {"closing, hold reached", GATE_CLOSING, {0, 20}, 900, 10, GATE_CLOSED, {0, 30}},
+      {"closing, hold not reached", GATE_CLOSING, {0, 0}, 900, 10, GATE_CLOSING, {0, 10}},
+  };
+  for (const GateCase& c : cases) {
+    // Opens at 1000, starts closing at 850; 50 samples to open, 30 to close.
+    GateControl control{30, 50, 70, 1000, 850, c.state, 20};
+    GateTimers timers = c.before;
+    AdvanceGateState(&control, &timers, c.peak, c.n);
+    EXPECT_EQ(control.gateState, c.expectedState) << c.what;
+    EXPECT_EQ(timers.opening, c.expected.opening) << c.what;
+    EXPECT_EQ(timers.closing, c.expected.closing) << c.what;
+  }
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, GateMachineTest,
-    ::testing::Values(
-        GateCase{"closed, peak at the open level opens", GATE_CLOSED, {7, 0}, 1000, 20, GATE_OPENING, {20, 0}},
-        GateCase{"closed, peak just below stays", GATE_CLOSED, {7, 0}, 999, 20, GATE_CLOSED, {7, 0}},
-        GateCase{"opening, not long enough", GATE_OPENING, {20, 0}, 900, 20, GATE_OPENING, {40, 0}},
-        GateCase{"opening, attack reached", GATE_OPENING, {40, 0}, 900, 10, GATE_OPEN, {50, 0}},
-        GateCase{"opening, peak at the close level", GATE_OPENING, {20, 0}, 850, 20, GATE_CLOSED, {40, 0}},
-        GateCase{"opening, low peak wins over attack", GATE_OPENING, {100, 0}, 0, 20, GATE_CLOSED, {120, 0}},
-        GateCase{"open, peak at the close level", GATE_OPEN, {0, 5}, 850, 20, GATE_CLOSING, {0, 20}},
-        GateCase{"open, peak above the close level", GATE_OPEN, {0, 5}, 851, 20, GATE_OPEN, {0, 5}},
-        GateCase{"closing, loud again", GATE_CLOSING, {0, 20}, 1000, 10, GATE_OPEN, {0, 30}},
-        GateCase{"closing, hold reached", GATE_CLOSING, {0, 20}, 900, 10, GATE_CLOSED, {0, 30}},
-        GateCase{"closing, hold not reached", GATE_CLOSING, {0, 0}, 900, 10, GATE_CLOSING, {0, 10}}));
 
 // ---------------------------------------------------------------------------
 // One block's gain

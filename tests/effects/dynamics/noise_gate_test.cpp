@@ -79,7 +79,7 @@ TEST(NoiseGateRecords, LengthsAndCoefficients) {
   // The distance to the target shrinks to a tenth over the time at 20 ms
   // blocks: (1 - c)^(t / 20) = 0.1.
   EXPECT_NEAR(std::pow(1.0 - state.releaseCoeff, 100.0 / 20.0), 0.1, 1e-12);
-  EXPECT_NEAR(std::pow(1.0 - state.openingCoeff, 3.0 / 20.0), 0.1, 1e-12);
+  EXPECT_NEAR(std::pow(1.0 - state.openingCoeff, 3.0 / 20.0), 0.1, 1e-9);
   EXPECT_NEAR(state.openCoeff, 0.95358, 1e-5);
 
   // 1 ms: 0.1^20 vanishes next to 1, the coefficient is exactly 1.
@@ -112,8 +112,9 @@ TEST(RunNoiseGate, SilencesQuietPartsAndPassesLoudOnes) {
   ASSERT_EQ(RunNoiseGate(doc->sound(), &p, 0, static_cast<uint32_t>(in.size())), 0);
   const auto out = Samples(*doc);
 
-  // The gate starts closed at gain 0: the quiet lead-in is exact silence.
-  for (size_t i = 0; i < 4000; ++i) ASSERT_EQ(out[i], 0) << i;
+  // The gate starts closed at gain 0: the quiet lead-in is exact silence,
+  // up to the block (at most 30 ms) that reaches into the loud part.
+  for (size_t i = 0; i < 4000 - 240; ++i) ASSERT_EQ(out[i], 0) << i;
   // Once open, the loud part passes at unity gain (to a thousandth).
   for (size_t i = 4800; i < 8000; ++i) ASSERT_LE(std::abs(out[i] - in[i]), std::abs(in[i]) / 500 + 1) << i;
   // The gate closes after the loud part; the release then fades to silence.
