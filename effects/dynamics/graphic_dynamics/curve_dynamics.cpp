@@ -140,8 +140,7 @@ void RerampPrecedingSamples(SoundData* sound, int64_t from, int64_t to, double s
   double factor = 1.0;
   for (int64_t f = from; f < to; ++f) {
     const uint32_t frame = static_cast<uint32_t>(f);
-    WriteSample(sound, frame, channel,
-                Clamp16(static_cast<int64_t>(ReadSample(sound, frame, channel) * factor)));
+    WriteSample(sound, frame, channel, Clamp16(static_cast<int64_t>(ReadSample(sound, frame, channel) * factor)));
     if (second != nullptr) {
       WriteSample(sound, frame, 1, Clamp16(static_cast<int64_t>(ReadSample(sound, frame, 1) * factor)));
     }
@@ -161,9 +160,8 @@ void ApplyCurveBlockGain(SoundData* sound, ChannelGainTrack* track, ChannelGainT
 
   const bool attack = track->mode == CURVE_ATTACK;
   const double c = attack ? state->attackCoeff : state->releaseCoeff;
-  const uint32_t rampLength =
-      static_cast<uint32_t>(attack ? (state->attackLength > 0 ? state->attackLength : 0)
-                                   : (state->releaseLength > 0 ? state->releaseLength : 0));
+  const uint32_t rampLength = static_cast<uint32_t>(attack ? (state->attackLength > 0 ? state->attackLength : 0)
+                                                           : (state->releaseLength > 0 ? state->releaseLength : 0));
   double next = track->gain * (1.0 - c) + c * tg;
   if (next > state->gainCeiling) next = state->gainCeiling;
 
@@ -221,8 +219,8 @@ void ApplyCurveBlockGain(SoundData* sound, ChannelGainTrack* track, ChannelGainT
   }
   uint32_t m = clipAt > 0 ? clipAt - 1 : 0;
   if (m < kRerampFrames) {
-    RerampPrecedingSamples(sound, static_cast<int64_t>(blockStart) - kRerampFrames, blockStart, s, e, channel,
-                           second, state->firstFrame);
+    RerampPrecedingSamples(sound, static_cast<int64_t>(blockStart) - kRerampFrames, blockStart, s, e, channel, second,
+                           state->firstFrame);
     m = 0;
   }
   if (m != 0) {

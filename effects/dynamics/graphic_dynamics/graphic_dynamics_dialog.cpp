@@ -82,7 +82,7 @@ constexpr ControlBinding kBindings[] = {
     {.id = kCheckSyncStereo, .kind = ControlKind::CheckBox, .offset = offsetof(Params, syncStereo)},
 };
 
-constexpr int32_t kControlOrder[] = {kFaderOutputGain, kEditRelease,     kEditAttack,
+constexpr int32_t kControlOrder[] = {kFaderOutputGain, kEditRelease,   kEditAttack,
                                      kEnvelopeCurve,   kCheckAutoGain, kCheckSyncStereo};
 
 // The dialog-wide values read off the curve; one dialog runs at a time.
@@ -127,8 +127,8 @@ void ShowCurveReadings(HWND dialog, Params* block) {
 }
 
 void ReadCurve(HWND dialog, Params* block) {
-  const LRESULT count = SendMessage(CurveControl(dialog), HCM_ENVGETPOINTS, kCurveMaxPoints,
-                                    reinterpret_cast<LPARAM>(block->points));
+  const LRESULT count =
+      SendMessage(CurveControl(dialog), HCM_ENVGETPOINTS, kCurveMaxPoints, reinterpret_cast<LPARAM>(block->points));
   block->pointCount = static_cast<int32_t>(count);
 }
 

@@ -25,12 +25,12 @@ inline constexpr int32_t kCurveMinPoints = 3;
 inline constexpr int32_t kCurveFloor = -840;
 
 struct GraphicDynamicsParams {
-  int32_t outputGain;  // tenths of a dB, -250 to 250
-  int32_t release;     // tenths of a ms, 0 to 20000
-  int32_t attack;      // tenths of a ms, 0 to 5000
-  int32_t autoGain;    // 1: the curve's highest output is raised to 0 dB
-  int32_t syncStereo;  // 1: both channels take the gain of the louder one
-  int32_t pointCount;  // 3 to 16
+  int32_t outputGain;                  // tenths of a dB, -250 to 250
+  int32_t release;                     // tenths of a ms, 0 to 20000
+  int32_t attack;                      // tenths of a ms, 0 to 5000
+  int32_t autoGain;                    // 1: the curve's highest output is raised to 0 dB
+  int32_t syncStereo;                  // 1: both channels take the gain of the louder one
+  int32_t pointCount;                  // 3 to 16
   CurvePoint points[kCurveMaxPoints];  // only the first pointCount slots count
 };
 static_assert(sizeof(GraphicDynamicsParams) == 152);

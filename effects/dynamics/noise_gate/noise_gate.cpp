@@ -21,8 +21,7 @@ int32_t ValidateNoiseGate(HWND, NoiseGateParams* block) {
   return 1;
 }
 
-void DeriveNoiseGateRecords(const NoiseGateParams* block, uint32_t sampleRate, GateControl* control,
-                            GainState* state) {
+void DeriveNoiseGateRecords(const NoiseGateParams* block, uint32_t sampleRate, GateControl* control, GainState* state) {
   const double rate = sampleRate;
   control->holdLength = static_cast<int32_t>(rate * 0.004);
   control->attackLength = static_cast<int32_t>(block->attack * 0.001 * rate);

@@ -16,8 +16,7 @@ int32_t ValidateNoiseGate(HWND window, NoiseGateParams* block);
 
 // The engine's records for a sound at sampleRate: a gate that opens at the
 // threshold and a unity gain curve.
-void DeriveNoiseGateRecords(const NoiseGateParams* block, uint32_t sampleRate, GateControl* control,
-                            GainState* state);
+void DeriveNoiseGateRecords(const NoiseGateParams* block, uint32_t sampleRate, GateControl* control, GainState* state);
 
 // The gain engine over frames from first. 0 done, 1 cancelled on the
 // progress bar, -21 undo cancelled, -1 out of memory.

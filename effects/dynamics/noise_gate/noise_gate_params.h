@@ -22,12 +22,8 @@ struct NoiseGateParams {
 static_assert(sizeof(NoiseGateParams) == 12);
 
 inline constexpr PresetRow<NoiseGateParams> kNoiseGatePresets[] = {
-    {nullptr, {-200, 100, 3}},
-    {"Long decay time", {-380, 1000, 10}},
-    {"Slow attack", {-400, 1000, 300}},
-    {"Beats only", {-60, 300, 1}},
-    {"Noise gate 1", {-600, 500, 10}},
-    {"Noise gate 2", {-320, 500, 1}},
+    {nullptr, {-200, 100, 3}},     {"Long decay time", {-380, 1000, 10}}, {"Slow attack", {-400, 1000, 300}},
+    {"Beats only", {-60, 300, 1}}, {"Noise gate 1", {-600, 500, 10}},     {"Noise gate 2", {-320, 500, 1}},
 };
 
 inline constexpr rsrc::FieldInfo kNoiseGateFields[] = {

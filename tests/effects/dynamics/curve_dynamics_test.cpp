@@ -171,10 +171,10 @@ TEST(PrepareCurveGainState, DefaultsAt44100) {
   CurveGainState s{};
   PrepareCurveGainState(&s, &p, 44100);
   EXPECT_EQ(s.minBlockLength, 882);
-  EXPECT_EQ(s.attackLength, 44);       // 1.0 ms
-  EXPECT_EQ(s.releaseLength, 22050);   // 500.0 ms
-  EXPECT_EQ(s.threshold, 2067.0);      // knee -24 dB: 0.0631 x 32767
-  EXPECT_EQ(s.attackCoeff, 1.0);       // 20 ms or less
+  EXPECT_EQ(s.attackLength, 44);      // 1.0 ms
+  EXPECT_EQ(s.releaseLength, 22050);  // 500.0 ms
+  EXPECT_EQ(s.threshold, 2067.0);     // knee -24 dB: 0.0631 x 32767
+  EXPECT_EQ(s.attackCoeff, 1.0);      // 20 ms or less
   EXPECT_NEAR(s.releaseCoeff, 1.0 - std::pow(0.1, 0.04), 1e-15);
   EXPECT_EQ(s.gainCeiling, 50.0);
   EXPECT_EQ(s.syncStereo, 1);

@@ -154,8 +154,8 @@ TEST(ApplyBlockGain, GainByGateState) {
   };
   // From g = 0 with target 1.0: opening 0.1, release 0.25, open 0.5; the
   // closed gate approaches the closed gain 0.4 instead.
-  for (const Case& c : {Case{GATE_CLOSED, 100}, Case{GATE_OPENING, 100}, Case{GATE_OPEN, 500}, Case{1, 500},
-                        Case{GATE_CLOSING, 250}}) {
+  for (const Case& c :
+       {Case{GATE_CLOSED, 100}, Case{GATE_OPENING, 100}, Case{GATE_OPEN, 500}, Case{1, 500}, Case{GATE_CLOSING, 250}}) {
     GainState state = UnityState();
     state.closedGain = 0.4;
     state.openingCoeff = 0.1;

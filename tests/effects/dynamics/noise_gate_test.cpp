@@ -49,8 +49,8 @@ TEST(NoiseGateRecords, LevelsFromThreshold) {
     int32_t threshold, open, close;
   };
   // 10^(t / 200) x 32767 truncated; the close level 85 % of it, truncated.
-  for (const Case& c : {Case{-800, 1, 0}, Case{0, 32767, 27851}, Case{-200, 3276, 2784}, Case{-60, 16422, 13958},
-                        Case{-799, 3, 2}}) {
+  for (const Case& c :
+       {Case{-800, 1, 0}, Case{0, 32767, 27851}, Case{-200, 3276, 2784}, Case{-60, 16422, 13958}, Case{-799, 3, 2}}) {
     NoiseGateParams p{c.threshold, 100, 3};
     GateControl control;
     GainState state;
