@@ -11,6 +11,7 @@
 
 #include "frame/host/tsyusr32.h"
 #include "host/session.h"
+#include "host/ui/progress_line.h"
 
 namespace tsyhost {
 
@@ -82,6 +83,8 @@ void OnInterrupt(int) {
 }
 
 }  // namespace
+
+void ClearProgressLine() { Clear(); }
 
 void SetProgressVisible(bool visible) { P().visible = visible && isatty(STDERR_FILENO) != 0; }
 
