@@ -12,6 +12,7 @@
 
 #include "frame/host/resources.h"
 #include "frame/host/win32.h"
+#include "frame/records.h"
 
 namespace tsyhost {
 
@@ -144,6 +145,11 @@ void SetPointerPosition(POINT screen);
 // SaveWindowPng paints the window and its visible children first.
 [[nodiscard]] bool SaveBitmapPng(HBITMAP bitmap, const std::string& path, std::string* error = nullptr);
 [[nodiscard]] bool SaveWindowPng(HWND window, const std::string& path, std::string* error = nullptr);
+
+// The name of an open sound as titles show it (e.g. its file name); an
+// empty title forgets it.
+void SetSoundTitle(const SoundData* sound, const std::string& title);
+std::string SoundTitle(const SoundData* sound);
 
 // MessageBeep calls so far.
 uint32_t BeepCount();

@@ -9,8 +9,10 @@
 #include "effects/modulation/amplitude_modulation/amplitude_modulation_params.h"
 #include "resources/bitmap.h"
 #include "resources/dialogs/amplitude_modulation.h"
+#include "resources/dialogs/find.h"
 #include "resources/dialogs/graphic_dynamics.h"
 #include "resources/dialogs/noise_gate.h"
+#include "resources/dialogs/statistics.h"
 #include "resources/strings.h"
 
 namespace {
@@ -19,12 +21,16 @@ constexpr rsrc::DialogTemplate kDialogs[] = {
     kAmplitudeModulationDialogTemplate,
     kNoiseGateDialogTemplate,
     kGraphicDynamicsDialogTemplate,
+    kStatisticsDialogTemplate,
+    kFindDialogTemplate,
 };
 
 constexpr rsrc::FieldTable kFieldTables[] = {
     kAmplitudeModulationFieldTable,
     kNoiseGateFieldTable,
     kGraphicDynamicsFieldTable,
+    kStatisticsFieldTable,
+    kFindFieldTable,
 };
 
 constexpr rsrc::BitmapEntry kBitmaps[] = {
