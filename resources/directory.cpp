@@ -6,23 +6,37 @@
 
 #include "effects/delay/multi_tap_delay/multi_tap_delay_params.h"
 #include "effects/delay/reverb/reverb_params.h"
+#include "effects/dynamics/graphic_dynamics/graphic_dynamics_params.h"
+#include "effects/dynamics/noise_gate/noise_gate_params.h"
 #include "effects/modulation/amplitude_modulation/amplitude_modulation_params.h"
 #include "resources/bitmap.h"
 #include "resources/dialogs/amplitude_modulation.h"
+#include "resources/dialogs/find.h"
+#include "resources/dialogs/graphic_dynamics.h"
 #include "resources/dialogs/multi_tap_delay.h"
+#include "resources/dialogs/noise_gate.h"
 #include "resources/dialogs/reverb.h"
+#include "resources/dialogs/statistics.h"
 #include "resources/strings.h"
 
 namespace {
 
 constexpr rsrc::DialogTemplate kDialogs[] = {
     kAmplitudeModulationDialogTemplate,
+    kNoiseGateDialogTemplate,
+    kGraphicDynamicsDialogTemplate,
+    kStatisticsDialogTemplate,
+    kFindDialogTemplate,
     kMultiTapDialogTemplate,
     kReverbDialogTemplate,
 };
 
 constexpr rsrc::FieldTable kFieldTables[] = {
     kAmplitudeModulationFieldTable,
+    kNoiseGateFieldTable,
+    kGraphicDynamicsFieldTable,
+    kStatisticsFieldTable,
+    kFindFieldTable,
     kMultiTapFieldTable,
     kReverbFieldTable,
 };
