@@ -15,7 +15,9 @@
 
 namespace tsyhost {
 
-using PlugInEntry = int32_t (*)(uint32_t message, uintptr_t p1, uintptr_t p2, uintptr_t p3);
+// The module's one export. Pointer-sized result: message 100 answers the
+// descriptor's address (a 32-bit word on the 32-bit host).
+using PlugInEntry = intptr_t (*)(uint32_t message, uintptr_t p1, uintptr_t p2, uintptr_t p3);
 
 struct LoadedModule {
   HINSTANCE instance = nullptr;

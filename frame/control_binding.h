@@ -1,0 +1,68 @@
+// The control-binding layer of the effect dialogs: one static table per
+// dialog ties each control to a 32-bit field of the parameter block, with
+// its range, steps and read-out. Initialising, showing, reading and the
+// scroll messages then work from the table; an effect handles by hand only
+// the controls the table cannot describe.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "frame/host/win32.h"
+
+enum class ControlKind : uint8_t {
+  Fader,        // TsFader; read-out: the level in dB with its percentage
+  Trackbar,     // TsTrackbar; read-out: `format` of the position ("%d %%", "%d")
+  DecimalEdit,  // Edit (+ TsSpinner): the field in 10^-decimals units, e.g. "12.5" for 125
+  IntegerEdit,  // Edit (+ TsSpinner): the field with thousands separators
+  CheckBox,     // Button: 1 checked, 0 clear; may enable up to two controls
+  RadioGroup,   // Buttons id to lastId: the field is the checked id - radioBase
+  Combo,        // ComboBox: the field is the selection index
+};
+
+struct ControlBinding {
+  int32_t id;  // the control shown and read: the edit of an edit/spinner pair, a group's first button
+  ControlKind kind;
+  uint32_t offset;          // byte offset of the field in the block (offsetof)
+  bool isUnsigned = false;  // the field is unsigned: shown with %lu, read values kept non-negative
+  int32_t spinner = 0;      // edit kinds: the TsSpinner whose buddy the edit is
+  int32_t valueText = 0;    // faders and trackbars: the static that shows the value
+  int32_t lastId = 0;       // radio groups: the last button
+  int32_t radioBase = 0;    // radio groups: field = checked id - radioBase
+  int32_t defaultId = 0;    // radio groups: answered when none is checked (0: id)
+  int32_t min = 0;          // range given at WM_INITDIALOG to the fader, trackbar or spinner
+  int32_t max = 0;          //   (none when min == max)
+  int32_t lineStep = 1;     // scroll steps of the fader, trackbar or spinner
+  int32_t pageStep = 10;
+  int32_t decimals = 1;          // DecimalEdit: digits after the decimal separator
+  int32_t levelDecimals = 1;     // Fader: the level's decimals (1: tenths of a dB, 2: hundredths)
+  int32_t floor = 0;             // Fader: the level shown as -Inf.
+  const char* format = nullptr;  // Trackbar: read-out format of the position
+  int32_t textLimit = 20;        // edit kinds: most characters read
+  int32_t enables[2] = {0, 0};   // CheckBox: controls enabled only while it is checked
+};
+
+using ControlBindings = std::span<const ControlBinding>;
+
+// The row of a control: by id, by its spinner or by any button of its group.
+const ControlBinding* FindBinding(ControlBindings bindings, int32_t id);
+
+// WM_INITDIALOG: ranges of faders, trackbars and spinners, spinner buddies.
+void InitBoundControls(HWND dialog, ControlBindings bindings);
+
+// Show or read one field; false when the id is not bound. Reading an edit
+// shows it again, so the user sees the value as it was taken.
+bool ShowBoundControl(HWND dialog, ControlBindings bindings, const void* block, int32_t id);
+bool ReadBoundControl(HWND dialog, ControlBindings bindings, void* block, int32_t id);
+
+// WM_HSCROLL / WM_VSCROLL: runs the host's scroll procedure of the bound
+// fader, trackbar or spinner (a spinner's edit is read first on scroll codes
+// 8 and 9) and stores a changed position in block. Answers the bound id
+// whose field changed (the caller shows it), 0 when nothing changed, -1
+// when the control is not bound.
+int32_t ScrollBoundControl(HWND dialog, ControlBindings bindings, void* block, UINT message, WPARAM wParam,
+                           LPARAM lParam);
+
+// A number typed into an edit, scaled and truncated toward zero, held
+// within the range of the field's type.
+uint32_t TruncateToField(double value, bool isUnsigned);

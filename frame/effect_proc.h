@@ -1,0 +1,87 @@
+// The common order of an EffectProc: defaults, preset dialog, validation,
+// confirmations, progress, processing of the selection, result flags. An
+// effect states its values in one EffectCommand and its EffectProc is a
+// call of RunEffectProc.
+#pragma once
+
+#include <cstdint>
+
+#include "frame/effect_dialog.h"
+#include "frame/protocol.h"
+
+// Added to the dialog flags when bit 0 of the sound's flags byte is set.
+inline constexpr uint32_t kDialogFlagHostBit0 = 0x08000000;
+// Result of a processing routine whose undo step was cancelled; resultFlags
+// is then left alone.
+inline constexpr int32_t kResultUndoCancelled = -21;
+// resultFlags of the commands that rewrite the selected samples.
+inline constexpr uint32_t kResultFlagsRewrite = 263;
+
+template <typename Params>
+struct EffectCommand {
+  uint32_t dialogId;
+  const char* name;  // dialog title and preset group
+  DLGPROC dialogProc;
+  uint32_t helpId;                     // the effect table row's help id
+  const char* format;                  // the preset store's description of the block
+  uint32_t dialogFlags;                // kDialogFlagPreview, 4 or 0
+  const EffectDialog<Params>* dialog;  // presets (row 0: defaults), validator, processing
+  uint32_t resultFlags;                // written unless the result is -21
+  // After validation: 0 goes on, anything else is returned at once.
+  int32_t (*confirm)(SoundData* sound, const Params* block) = nullptr;
+  // Commands that change the length or rate: called after processing in
+  // place of the plain ProgressUnprepare (it must call it); answers the
+  // bits ORed into resultFlags.
+  uint32_t (*finish)(SoundData* sound, Params* block, int32_t result) = nullptr;
+};
+
+// Steps 1 to 3: the defaults into block, the preset dialog, validation.
+// Answers 0 when the block is accepted, else -1 (cancelled, or rejected
+// with a beep).
+template <typename Params>
+int32_t RunEffectDialog(SoundData* sound, const EffectCommand<Params>& command, Params* block) {
+  *block = command.dialog->presets[0].values;
+  uint32_t flags = command.dialogFlags;
+  if ((sound->flags & 1) != 0) flags |= kDialogFlagHostBit0;
+  if (RunPresetDialog(sound, command.dialogId, command.name, command.dialogProc, command.helpId, command.format, block,
+                      sizeof(Params), flags) < 0) {
+    return -1;
+  }
+  if (command.dialog->validate(sound->hwndOwner, block) == 0) {
+    MessageBeep(0);
+    return -1;
+  }
+  return 0;
+}
+
+template <typename Params>
+int32_t RunEffectProc(SoundData* sound, const EffectCommand<Params>& command) {
+  Params block;
+  if (RunEffectDialog(sound, command, &block) != 0) return -1;
+  if (command.confirm != nullptr) {
+    const int32_t answer = command.confirm(sound, &block);
+    if (answer != 0) return answer;
+  }
+
+  ProgressPrepare(nullptr, &ModuleProgress, nullptr, 0, 0);
+  // A sound without a selection has nothing to process.
+  int32_t result = 0;
+  if (sound->selStart >= 0 && sound->selEnd >= sound->selStart) {
+    const auto first = static_cast<uint32_t>(sound->selStart);
+    const auto frames = static_cast<uint32_t>(sound->selEnd - sound->selStart) + 1;
+    result = command.dialog->process(sound, &block, first, frames);
+  }
+  uint32_t extraFlags = 0;
+  if (command.finish != nullptr) {
+    extraFlags = command.finish(sound, &block, result);
+  } else {
+    ProgressUnprepare(&ModuleProgress);
+  }
+
+  if (result != kResultUndoCancelled) sound->resultFlags = command.resultFlags | extraFlags;
+  return result;
+}
+
+// The question of commands that change the length of a stereo sound with
+// only one channel selected. 0 goes on (Yes, or nothing to ask), -1 not.
+int32_t ConfirmBothChannels(SoundData* sound, const char* name);

@@ -1,0 +1,40 @@
+// The resource directory: dialog templates, strings, the bitmap and the
+// field tables. A new command adds its dialog file and field table below.
+#include "resources/directory.h"
+
+#include <iterator>
+
+#include "effects/modulation/amplitude_modulation/amplitude_modulation_params.h"
+#include "resources/bitmap.h"
+#include "resources/dialogs/amplitude_modulation.h"
+#include "resources/strings.h"
+
+namespace {
+
+constexpr rsrc::DialogTemplate kDialogs[] = {
+    kAmplitudeModulationDialogTemplate,
+};
+
+constexpr rsrc::FieldTable kFieldTables[] = {
+    kAmplitudeModulationFieldTable,
+};
+
+constexpr rsrc::BitmapEntry kBitmaps[] = {
+    {10, bmp::kButtonStrip.data(), static_cast<uint32_t>(bmp::kButtonStrip.size())},
+};
+
+}  // namespace
+
+[[gnu::section(".tsyrsrc"), gnu::used]] const rsrc::ResourceDirectory ModuleResourceDirectory = {
+    {rsrc::kMagic[0], rsrc::kMagic[1], rsrc::kMagic[2], rsrc::kMagic[3], rsrc::kMagic[4], rsrc::kMagic[5],
+     rsrc::kMagic[6], rsrc::kMagic[7]},
+    1,
+    kDialogs,
+    static_cast<uint32_t>(std::size(kDialogs)),
+    kModuleStrings,
+    static_cast<uint32_t>(std::size(kModuleStrings)),
+    kBitmaps,
+    static_cast<uint32_t>(std::size(kBitmaps)),
+    kFieldTables,
+    static_cast<uint32_t>(std::size(kFieldTables)),
+};
