@@ -5,18 +5,22 @@
 #include <iterator>
 
 #include "effects/modulation/amplitude_modulation/amplitude_modulation_params.h"
+#include "effects/pitch/resample/resample_params.h"
 #include "resources/bitmap.h"
 #include "resources/dialogs/amplitude_modulation.h"
+#include "resources/dialogs/resample.h"
 #include "resources/strings.h"
 
 namespace {
 
 constexpr rsrc::DialogTemplate kDialogs[] = {
     kAmplitudeModulationDialogTemplate,
+    kResampleDialogTemplate,
 };
 
 constexpr rsrc::FieldTable kFieldTables[] = {
     kAmplitudeModulationFieldTable,
+    kResampleFieldTable,
 };
 
 constexpr rsrc::BitmapEntry kBitmaps[] = {
