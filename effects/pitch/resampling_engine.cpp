@@ -213,6 +213,45 @@ int32_t Shrink(SoundData* sound, uint32_t start, uint32_t length, bool keepUndo,
   return 0;
 }
 
+// Sums of c[m] x[m] over m < n in four interleaved parts, which keeps the
+// additions of one frame from waiting on each other.
+double PlainSum(const double* c, const double* x, uint32_t n) {
+  double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+  uint32_t m = 0;
+  for (; m + 4 <= n; m += 4) {
+    s0 += c[m] * x[m];
+    s1 += c[m + 1] * x[m + 1];
+    s2 += c[m + 2] * x[m + 2];
+    s3 += c[m + 3] * x[m + 3];
+  }
+  for (; m < n; ++m) s0 += c[m] * x[m];
+  return (s0 + s1) + (s2 + s3);
+}
+
+// The same for symmetric coefficients (c[m] = c[n - 1 - m], as every
+// linear-phase design is): the two halves share their multiplications.
+double FoldedSum(const double* c, const double* x, uint32_t n) {
+  const uint32_t half = n / 2;
+  double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+  uint32_t m = 0;
+  for (; m + 4 <= half; m += 4) {
+    s0 += c[m] * (x[m] + x[n - 1 - m]);
+    s1 += c[m + 1] * (x[m + 1] + x[n - 2 - m]);
+    s2 += c[m + 2] * (x[m + 2] + x[n - 3 - m]);
+    s3 += c[m + 3] * (x[m + 3] + x[n - 4 - m]);
+  }
+  for (; m < half; ++m) s0 += c[m] * (x[m] + x[n - 1 - m]);
+  if (n % 2 != 0) s1 += c[half] * x[half];
+  return (s0 + s1) + (s2 + s3);
+}
+
+bool IsSymmetric(const double* c, uint32_t n) {
+  for (uint32_t m = 0; m < n / 2; ++m) {
+    if (c[m] != c[n - 1 - m]) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int32_t ResampleRange(SoundData* sound, const ResampleParams* params, uint32_t start, uint32_t length,
@@ -296,6 +335,7 @@ int32_t ApplyFir(SoundData* sound, const double* coefficients, int32_t taps, uin
     return -1;
   }
   auto* lines = static_cast<double*>(GlobalLock(memory));
+  const bool symmetric = IsSymmetric(coefficients, n);
 
   ProgressInitEx(nullptr, &ModuleProgress, caption, count);
   StepReporter progress(1000);
@@ -312,8 +352,8 @@ int32_t ApplyFir(SoundData* sound, const double* coefficients, int32_t taps, uin
       const uint32_t ch = channels - 1 - k;
       double* line = lines + ch * 2 * n;
       const double* history = line + head;
-      double y = 0.0;
-      for (uint32_t m = 0; m < n; ++m) y += coefficients[m] * history[m];
+      const double y = symmetric ? FoldedSum(coefficients, history, n) : PlainSum(coefficients, history, n);
+      // x[t] enters the line only after the sum.
       const double x = ReadSample(sound, t, ch);
       line[next] = x;
       line[next + n] = x;
