@@ -11,6 +11,7 @@
 #include "frame/protocol.h"
 #include "host/document.h"
 #include "host/session.h"
+#include "tests/support/module_support.h"
 
 namespace {
 
@@ -20,22 +21,12 @@ using tsyhost::PresetRequest;
 constexpr uint32_t kUntouchedFlags = 0xDEAD;
 
 std::unique_ptr<Document> MakeSound(uint32_t rate, uint32_t channels, uint32_t frames) {
-  std::string error;
-  auto doc = Document::Create({rate, channels, 16}, &error);
-  EXPECT_NE(doc, nullptr) << error;
-  std::vector<int16_t> samples(static_cast<size_t>(frames) * channels);
-  for (size_t n = 0; n < samples.size(); ++n) samples[n] = static_cast<int16_t>((n * 7919) % 20001) - 10000;
-  EXPECT_TRUE(doc->AppendFrames(samples.data(), frames, &error)) << error;
-  doc->SelectAll();
+  auto doc = tsytest::MakeDocument(tsytest::Ramp(frames, channels), channels, rate);
   doc->sound()->resultFlags = kUntouchedFlags;
   return doc;
 }
 
-std::vector<int16_t> Samples(Document& doc) {
-  std::vector<int16_t> samples(static_cast<size_t>(doc.length()) * doc.channels());
-  EXPECT_TRUE(doc.ReadFrames(0, doc.length(), samples.data()));
-  return samples;
-}
+std::vector<int16_t> Samples(Document& doc) { return tsytest::ReadAll(doc); }
 
 void Request(const std::string& newRate, const std::string& antiAlias = "1", const std::string& rateOnly = "0",
              bool preview = false) {
@@ -219,6 +210,35 @@ TEST_F(ResampleTest, PreviewLeavesTheSoundAlone) {
   std::string error;
   ASSERT_TRUE(doc->Undo(&error)) << error;
   EXPECT_EQ(Samples(*doc), input);
+}
+
+// Every preset as the dialog hands it over, and the listed names.
+TEST_F(ResampleTest, PresetsRoundTripThroughTheDialog) {
+  const std::vector<std::vector<uint32_t>> blocks = {{22050, 1, 0}, {11025, 1, 0}, {22050, 1, 0},
+                                                     {32000, 1, 0}, {44100, 1, 0}, {48000, 1, 0}};
+  const char* names[] = {"11,025 Hz with anti-alias filter", "22,050 Hz with anti-alias filter",
+                         "32,000 Hz with anti-alias filter", "44,100 Hz with anti-alias filter",
+                         "48,000 Hz with anti-alias filter"};
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    auto doc = MakeSound(44100, 1, 100);
+    PresetRequest request;
+    request.action = PresetRequest::Action::Capture;
+    request.preset = std::to_string(i);
+    EXPECT_EQ(tsytest::RunCommand(ResampleProc, *doc, request), -1);
+    const tsyhost::PresetOutcome& outcome = tsyhost::LastPresetOutcome();
+    EXPECT_EQ(outcome.error, "");
+    EXPECT_EQ(outcome.block, blocks[i]) << i;
+    EXPECT_EQ(outcome.dialogId, 15u);
+    EXPECT_EQ(outcome.effectName, "Resample");
+    EXPECT_EQ(outcome.format, "%lu %d%d");
+  }
+  auto doc = MakeSound(44100, 1, 100);
+  PresetRequest request;
+  request.action = PresetRequest::Action::ListPresets;
+  EXPECT_EQ(tsytest::RunCommand(ResampleProc, *doc, request), -1);
+  const tsyhost::PresetOutcome& outcome = tsyhost::LastPresetOutcome();
+  ASSERT_EQ(outcome.builtinPresets.size(), 6u);
+  for (size_t i = 1; i < 6; ++i) EXPECT_EQ(outcome.builtinPresets[i], names[i - 1]);
 }
 
 }  // namespace

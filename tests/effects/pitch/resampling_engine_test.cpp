@@ -14,25 +14,17 @@
 #include "frame/protocol.h"
 #include "host/document.h"
 #include "host/session.h"
+#include "tests/support/module_support.h"
 
 namespace {
 
 using tsyhost::Document;
 
 std::unique_ptr<Document> MakeSound(uint32_t rate, uint32_t channels, const std::vector<int16_t>& samples) {
-  std::string error;
-  auto doc = Document::Create({rate, channels, 16}, &error);
-  EXPECT_NE(doc, nullptr) << error;
-  EXPECT_TRUE(doc->AppendFrames(samples.data(), static_cast<uint32_t>(samples.size() / channels), &error)) << error;
-  doc->SelectAll();
-  return doc;
+  return tsytest::MakeDocument(samples, channels, rate);
 }
 
-std::vector<int16_t> Samples(Document& doc) {
-  std::vector<int16_t> samples(static_cast<size_t>(doc.length()) * doc.channels());
-  EXPECT_TRUE(doc.ReadFrames(0, doc.length(), samples.data()));
-  return samples;
-}
+std::vector<int16_t> Samples(Document& doc) { return tsytest::ReadAll(doc); }
 
 // A ramp-like signal whose neighbours differ by odd amounts, so that
 // midpoints fall on halves.
@@ -327,6 +319,43 @@ TEST_F(ResamplingEngineTest, GoesOnWithoutUndoWhenDeclined) {
   EXPECT_EQ(Run(*doc, 44100, 0, 199), 0);
   EXPECT_EQ(doc->length(), 398u);
   EXPECT_EQ(doc->UndoCount(), 0u);
+}
+
+// The conversion reports at its first output frame and every 1001 (2001
+// when growing) after it; a cancel at the second report leaves what was
+// written, which the undo gives back.
+TEST_F(ResamplingEngineTest, CancelInTheConversionAnswersOne) {
+  const std::vector<int16_t> input = Pattern(20000);
+  {
+    auto doc = MakeSound(44100, 1, input);
+    tsyhost::CancelAfterUpdates(2);
+    EXPECT_EQ(Run(*doc, 22050, 0, 20000), 1);
+    tsyhost::CancelAfterUpdates(0);
+    tsyhost::ClearCancel();
+    // Nothing was cut: output frames 0 to 1000 hold x[2k], the rest is as it was.
+    ASSERT_EQ(doc->length(), 20000u);
+    const std::vector<int16_t> out = Samples(*doc);
+    for (uint32_t k = 0; k < 1001; ++k) ASSERT_EQ(out[k], input[2 * k]) << k;
+    for (uint32_t f = 1001; f < 20000; ++f) ASSERT_EQ(out[f], input[f]) << f;
+    std::string error;
+    ASSERT_TRUE(doc->Undo(&error)) << error;
+    EXPECT_EQ(Samples(*doc), input);
+  }
+  {
+    auto doc = MakeSound(22050, 1, input);
+    tsyhost::CancelAfterUpdates(2);
+    EXPECT_EQ(Run(*doc, 44100, 0, 20000), 1);
+    tsyhost::CancelAfterUpdates(0);
+    tsyhost::ClearCancel();
+    ASSERT_EQ(doc->length(), 40000u);
+    const std::vector<int16_t> out = Samples(*doc);
+    // The last 2001 output frames were written: frame k from (k - 1) / 2.
+    for (uint32_t k = 40000 - 2001; k < 40000; ++k) ASSERT_EQ(out[k], Interpolated(input, 1, 0, (k - 1) / 2.0)) << k;
+    std::string error;
+    ASSERT_TRUE(doc->Undo(&error)) << error;
+    EXPECT_EQ(Samples(*doc), input);
+    EXPECT_EQ(doc->sampleRate(), 22050u);
+  }
 }
 
 // y[t] = sum c[m] x[t - 1 - m], with frames before the range as 0; the
