@@ -30,7 +30,8 @@ void FillListFix(SoundData* sound, uint32_t start, uint32_t length, uint32_t shi
   ModuleListFix.shift = static_cast<int32_t>(shift);
 }
 
-// Reporting at the first frame and then every interval + 1 frames.
+// Reporting at the first frame and then after every further interval + 1
+// frames.
 class StepReporter {
  public:
   explicit StepReporter(uint32_t interval) : interval_(interval), count_(interval) {}
@@ -38,7 +39,7 @@ class StepReporter {
   bool Step(uint32_t value) {
     if (count_ >= interval_) {
       count_ = 0;
-      if (ProgressUpdateEx(&ModuleProgress, 0, value, 1) == 0) return false;
+      return ProgressUpdateEx(&ModuleProgress, 0, value, 1) != 0;
     }
     ++count_;
     return true;
