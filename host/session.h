@@ -12,6 +12,7 @@
 
 #include "frame/host/resources.h"
 #include "frame/host/win32.h"
+#include "frame/records.h"
 
 namespace tsyhost {
 
@@ -45,7 +46,10 @@ struct PresetRequest {
   Action action = Action::Accept;
   std::string preset;  // built-in name or index, or a user preset name; empty: defaults
   std::vector<std::pair<std::string, std::string>> sets;  // field name, value text
-  bool preview = false;   // send PDM_PREVIEW on a copy of the selection before OK
+  // Before OK, send PDM_PREVIEW on the preview sound: a copy of the sound up
+  // to the end of the range the dialog answers to PDM_GETRANGE (the
+  // selection), with that range selected, so frame numbers stay the same.
+  bool preview = false;
   std::string graphPath;  // save the dialog's graph control as PNG, when non-empty
 };
 
@@ -77,6 +81,9 @@ void InstallInterruptHandler();          // Ctrl-C makes ProgressUpdateEx answer
 void RequestCancel();
 void ClearCancel();
 bool CancelRequested();
+// True when ProgressUpdateEx has answered 0 since the last ClearCancel: a
+// Ctrl-C, RequestCancel or the CancelAfterUpdates hook reached the module.
+bool ProgressCancelled();
 // Test hook: ProgressUpdateEx answers 0 from its n-th call on (0: never).
 void CancelAfterUpdates(uint32_t n);
 
@@ -141,6 +148,11 @@ void SetPointerPosition(POINT screen);
 // SaveWindowPng paints the window and its visible children first.
 [[nodiscard]] bool SaveBitmapPng(HBITMAP bitmap, const std::string& path, std::string* error = nullptr);
 [[nodiscard]] bool SaveWindowPng(HWND window, const std::string& path, std::string* error = nullptr);
+
+// The name of an open sound as titles show it (e.g. its file name); an
+// empty title forgets it.
+void SetSoundTitle(const SoundData* sound, const std::string& title);
+std::string SoundTitle(const SoundData* sound);
 
 // MessageBeep calls so far.
 uint32_t BeepCount();

@@ -9,6 +9,8 @@
 #include "resources/bitmap.h"
 #include "resources/dialogs/amplitude_modulation.h"
 #include "resources/dialogs/resample.h"
+#include "resources/dialogs/find.h"
+#include "resources/dialogs/statistics.h"
 #include "resources/strings.h"
 
 namespace {
@@ -16,11 +18,15 @@ namespace {
 constexpr rsrc::DialogTemplate kDialogs[] = {
     kAmplitudeModulationDialogTemplate,
     kResampleDialogTemplate,
+    kStatisticsDialogTemplate,
+    kFindDialogTemplate,
 };
 
 constexpr rsrc::FieldTable kFieldTables[] = {
     kAmplitudeModulationFieldTable,
     kResampleFieldTable,
+    kStatisticsFieldTable,
+    kFindFieldTable,
 };
 
 constexpr rsrc::BitmapEntry kBitmaps[] = {

@@ -47,6 +47,9 @@ struct Trace {
   int32_t previewSelStart = -1;
   int32_t previewSelEnd = -1;
   uint32_t previewLength = 0;
+  int32_t previewFirstSample = -1;
+  int rangeAsked = 0;
+  bool widenRange = false;
 };
 Trace trace;
 
@@ -119,7 +122,25 @@ INT_PTR TestDialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
       trace.previewSelStart = block->preview->selStart;
       trace.previewSelEnd = block->preview->selEnd;
       trace.previewLength = block->preview->length;
+      {
+        int16_t sample = 0;
+        if (tsyhost::Document::FromSound(block->preview)->ReadFrames(static_cast<uint32_t>(block->preview->selStart), 1,
+                                                                    &sample)) {
+          trace.previewFirstSample = sample;
+        }
+      }
       return Answer(dialog, 1);
+    case PDM_GETRANGE: {
+      ++trace.rangeAsked;
+      auto* range = reinterpret_cast<int32_t*>(lParam);
+      EXPECT_EQ(range[0], block->sound->selStart);
+      EXPECT_EQ(range[1], block->sound->selEnd);
+      if (trace.widenRange) {
+        range[0] = 0;
+        range[1] = static_cast<int32_t>(block->sound->length) - 1;
+      }
+      return Answer(dialog, 1);
+    }
     case WM_DESTROY:
       ++trace.destroyed;
       return 0;
@@ -349,9 +370,31 @@ TEST_F(PresetDialogTest, PreviewRunsOnACopyOfTheSelection) {
   EXPECT_EQ(tsyhost::LastPresetOutcome().previewResult, 1);
   ASSERT_NE(trace.preview, nullptr);
   EXPECT_NE(trace.preview, document_->sound());
-  EXPECT_EQ(trace.previewLength, 200u);
+  // The copy keeps the frame numbers: the same selection on frames 0 to 299.
+  EXPECT_EQ(trace.previewLength, 300u);
+  EXPECT_EQ(trace.previewSelStart, 100);
+  EXPECT_EQ(trace.previewSelEnd, 299);
+  EXPECT_EQ(trace.previewFirstSample, 100);
+  EXPECT_EQ(trace.rangeAsked, 1);
+}
+
+TEST_F(PresetDialogTest, PreviewRangeMayBeWidenedByTheDialog) {
+  trace.widenRange = true;
+  PresetRequest request;
+  request.preview = true;
+  ASSERT_EQ(Run(request), IDOK) << tsyhost::LastPresetOutcome().error;
+  EXPECT_EQ(trace.previewLength, 1000u);
   EXPECT_EQ(trace.previewSelStart, 0);
-  EXPECT_EQ(trace.previewSelEnd, 199);
+  EXPECT_EQ(trace.previewSelEnd, 999);
+  // The edited sound itself is not touched.
+  EXPECT_EQ(document_->sound()->selStart, 100);
+  EXPECT_EQ(document_->sound()->selEnd, 299);
+}
+
+TEST_F(PresetDialogTest, NoPreviewSoundUnlessAskedFor) {
+  ASSERT_EQ(Run(Accept()), IDOK);
+  EXPECT_EQ(trace.rangeAsked, 0);
+  EXPECT_EQ(trace.preview, nullptr);
 }
 
 TEST_F(PresetDialogTest, CaptureCancelAndTheDialogsVerdict) {
