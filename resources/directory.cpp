@@ -9,11 +9,13 @@
 #include "effects/dynamics/graphic_dynamics/graphic_dynamics_params.h"
 #include "effects/dynamics/noise_gate/noise_gate_params.h"
 #include "effects/modulation/amplitude_modulation/amplitude_modulation_params.h"
+#include "effects/pitch/resample/resample_params.h"
 #include "resources/bitmap.h"
 #include "resources/dialogs/amplitude_modulation.h"
+#include "resources/dialogs/multi_tap_delay.h"
+#include "resources/dialogs/resample.h"
 #include "resources/dialogs/find.h"
 #include "resources/dialogs/graphic_dynamics.h"
-#include "resources/dialogs/multi_tap_delay.h"
 #include "resources/dialogs/noise_gate.h"
 #include "resources/dialogs/reverb.h"
 #include "resources/dialogs/statistics.h"
@@ -23,6 +25,7 @@ namespace {
 
 constexpr rsrc::DialogTemplate kDialogs[] = {
     kAmplitudeModulationDialogTemplate,
+    kResampleDialogTemplate,
     kNoiseGateDialogTemplate,
     kGraphicDynamicsDialogTemplate,
     kStatisticsDialogTemplate,
@@ -33,6 +36,7 @@ constexpr rsrc::DialogTemplate kDialogs[] = {
 
 constexpr rsrc::FieldTable kFieldTables[] = {
     kAmplitudeModulationFieldTable,
+    kResampleFieldTable,
     kNoiseGateFieldTable,
     kGraphicDynamicsFieldTable,
     kStatisticsFieldTable,
