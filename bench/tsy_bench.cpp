@@ -48,6 +48,8 @@ struct BenchCase {
 // One row per command measured.
 const BenchCase kCases[] = {
     {"amplitude-modulation", "440 Hz AM", {}},
+    {"multi-tap-delay", "Small hall 1", {}},
+    {"reverb", "", {}},
 };
 
 constexpr uint32_t kRate = 44100;

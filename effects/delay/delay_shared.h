@@ -2,7 +2,6 @@
 // and the conversion of a computed value into a 16-bit sample.
 #pragma once
 
-#include <cmath>
 #include <cstdint>
 
 #include "frame/protocol.h"
@@ -27,12 +26,28 @@ class DelayProgress {
   uint32_t count_ = 1000;
 };
 
-// Rounded half away from zero and limited to the 16-bit range.
+// The samples of frames first .. first + frames - 1 (every channel,
+// interleaved) in the host's sample window, or null when the window does
+// not hold all of them. Inside the window a sample is read and written in
+// place, as ReadSample and WriteSample do; a caller that writes there sets
+// cacheDirty.
+inline int16_t* WindowFrames(SoundData* sound, uint32_t first, uint32_t frames) {
+  if (frames == 0 || sound->cacheData == nullptr) return nullptr;
+  const uint64_t begin = static_cast<uint64_t>(first) * sound->channels * 2;
+  const uint64_t last = ((static_cast<uint64_t>(first) + frames) * sound->channels - 1) * 2;
+  if (begin < sound->cacheFirst || last > sound->cacheLast) return nullptr;
+  return sound->cacheData + (begin - sound->cacheFirst) / 2;
+}
+
+// Rounded half away from zero and limited to the 16-bit range. The
+// fraction of a double is exact, so the rounding is exact too.
 inline int16_t RoundToSample(double value) {
-  const double r = std::round(value);
-  if (r >= 32767.0) return 32767;
-  if (r <= -32768.0) return -32768;
-  return static_cast<int16_t>(r);
+  if (!(value < 32766.5)) return value >= 32766.5 ? 32767 : 0;  // the second answer is for NaN
+  if (value <= -32767.5) return -32768;
+  const auto whole = static_cast<int32_t>(value);
+  const double fraction = value - whole;
+  // Without branches: the fractions of audio are as good as random.
+  return static_cast<int16_t>(whole + static_cast<int32_t>(fraction >= 0.5) - static_cast<int32_t>(fraction <= -0.5));
 }
 
 // A global-heap block of count elements, zero-filled; null when there is
