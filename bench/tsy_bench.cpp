@@ -48,6 +48,8 @@ struct BenchCase {
 // One row per command measured.
 const BenchCase kCases[] = {
     {"amplitude-modulation", "440 Hz AM", {}},
+    {"noise-gate", "", {}},
+    {"graphic-dynamics", "2:1 compression starting at -18 dB", {}},
 };
 
 constexpr uint32_t kRate = 44100;
