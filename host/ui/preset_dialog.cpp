@@ -406,8 +406,8 @@ int32_t RunPresetDialogBox(HWND owner, PresetDialogBlock* block, const PresetReq
       const rsrc::ReadoutInfo& readout = table->readouts[i];
       char text[256] = {};
       GetDlgItemText(dialog, readout.controlId, text, sizeof(text));
-      out->readouts.push_back({readout.name != nullptr ? readout.name : "", text,
-                               readout.help != nullptr ? readout.help : ""});
+      out->readouts.push_back(
+          {readout.name != nullptr ? readout.name : "", text, readout.help != nullptr ? readout.help : ""});
     }
   }
   return request.action == PresetRequest::Action::Capture ? -1 : IDOK;
