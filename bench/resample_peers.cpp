@@ -112,8 +112,14 @@ bool LibsamplerateFile(int converter, int rate, const std::string& output) {
   if (read != info.frames) return false;
   const double ratio = static_cast<double>(rate) / info.samplerate;
   std::vector<float> converted((static_cast<size_t>(info.frames * ratio) + 16) * info.channels);
-  SrcData data{samples.data(), converted.data(), static_cast<long>(info.frames),
-               static_cast<long>(converted.size() / info.channels), 0, 0, 1, ratio};
+  SrcData data{samples.data(),
+               converted.data(),
+               static_cast<long>(info.frames),
+               static_cast<long>(converted.size() / info.channels),
+               0,
+               0,
+               1,
+               ratio};
   if (g_peers.srcSimple(&data, converter, info.channels) != 0) return false;
   SF_INFO outInfo{};
   outInfo.samplerate = rate;
@@ -149,8 +155,8 @@ void RegisterResamplePeers(const std::string& input, const std::string& dir, uin
   if (!g_peers.sox.empty()) {
     benchmark::RegisterBenchmark("Peer/sox-copy", SoxCopy)->UseManualTime()->Unit(benchmark::kMillisecond);
     for (int rate : {22050, 48000}) {
-      Register("Peer/sox-rate/" + std::to_string(rate), [](benchmark::State& s, int r, int) { SoxRate(s, r); }, rate,
-               0);
+      Register(
+          "Peer/sox-rate/" + std::to_string(rate), [](benchmark::State& s, int r, int) { SoxRate(s, r); }, rate, 0);
     }
   } else {
     std::fprintf(stderr, "tsy_bench: sox not found, its rows are skipped\n");
@@ -159,10 +165,12 @@ void RegisterResamplePeers(const std::string& input, const std::string& dir, uin
   if (library) g_peers.srcSimple = reinterpret_cast<SrcSimpleFn>(dlsym(library, "src_simple"));
   if (g_peers.srcSimple) {
     for (int rate : {22050, 48000}) {
-      Register("Peer/libsamplerate-linear/" + std::to_string(rate),
-               [](benchmark::State& s, int c, int r) { Libsamplerate(s, c, r); }, kSrcLinear, rate);
-      Register("Peer/libsamplerate-sinc-fastest/" + std::to_string(rate),
-               [](benchmark::State& s, int c, int r) { Libsamplerate(s, c, r); }, kSrcSincFastest, rate);
+      Register(
+          "Peer/libsamplerate-linear/" + std::to_string(rate),
+          [](benchmark::State& s, int c, int r) { Libsamplerate(s, c, r); }, kSrcLinear, rate);
+      Register(
+          "Peer/libsamplerate-sinc-fastest/" + std::to_string(rate),
+          [](benchmark::State& s, int c, int r) { Libsamplerate(s, c, r); }, kSrcSincFastest, rate);
     }
   } else {
     std::fprintf(stderr, "tsy_bench: libsamplerate.so.0 not found, its rows are skipped\n");

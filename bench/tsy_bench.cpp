@@ -44,8 +44,8 @@ struct BenchCase {
   const char* slug;
   const char* preset;                                     // built-in name or index; empty: defaults
   std::vector<std::pair<std::string, std::string>> sets;  // field, value
-  const char* label = nullptr;  // names one of several rows of a command
-  bool changesSound = false;    // the run changes length or rate: the sound is reloaded after each pass
+  const char* label = nullptr;                            // names one of several rows of a command
+  bool changesSound = false;  // the run changes length or rate: the sound is reloaded after each pass
 };
 
 // One row per command measured.

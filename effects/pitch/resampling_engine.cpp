@@ -342,8 +342,7 @@ int32_t ResampleRange(SoundData* sound, const ResampleParams* params, uint32_t s
   const double step = static_cast<double>(oldRate) / newRate;
   if (!growing) return Shrink(sound, start, length, keepUndo, step, oldRate, name);
 
-  const int32_t grown =
-      Grow(sound, start, length, static_cast<uint32_t>(added), keepUndo, step, oldRate, name);
+  const int32_t grown = Grow(sound, start, length, static_cast<uint32_t>(added), keepUndo, step, oldRate, name);
   if (grown != 0) return grown;
   if (params->antiAlias && oldRate < newRate) {
     sound->sampleRate = newRate;
