@@ -81,6 +81,9 @@ void InstallInterruptHandler();          // Ctrl-C makes ProgressUpdateEx answer
 void RequestCancel();
 void ClearCancel();
 bool CancelRequested();
+// True when ProgressUpdateEx has answered 0 since the last ClearCancel: a
+// Ctrl-C, RequestCancel or the CancelAfterUpdates hook reached the module.
+bool ProgressCancelled();
 // Test hook: ProgressUpdateEx answers 0 from its n-th call on (0: never).
 void CancelAfterUpdates(uint32_t n);
 
