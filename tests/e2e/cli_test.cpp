@@ -194,6 +194,8 @@ TEST_F(CliTest, UnknownNamesAndBadValuesAreUsageErrors) {
       {"run", "amplitude-modulation", "in.wav", "-o", "out.wav", "--set", "frequency=abc"},
       {"run", "amplitude-modulation", "in.wav", "-o", "out.wav", "--set", "frequency"},
       {"params", "amplitude-modulation", "--set", "noSuchField=1"},
+      {"presets", "amplitude-modulation", "--save", "x", "--preset", "No such preset"},
+      {"presets", "amplitude-modulation", "--preset", "1"},
       {"run", "amplitude-modulation", "in.wav", "-o", "out.wav", "--select", "10:5"},
       {"run", "amplitude-modulation", "in.wav", "-o", "out.wav", "--select", "0:3000"},
       {"run", "amplitude-modulation", "in.wav", "-o", "out.wav", "--select", "a:b"},
