@@ -4,10 +4,14 @@
 
 #include <iterator>
 
+#include "effects/dynamics/graphic_dynamics/graphic_dynamics_params.h"
+#include "effects/dynamics/noise_gate/noise_gate_params.h"
 #include "effects/modulation/amplitude_modulation/amplitude_modulation_params.h"
 #include "resources/bitmap.h"
 #include "resources/dialogs/amplitude_modulation.h"
 #include "resources/dialogs/find.h"
+#include "resources/dialogs/graphic_dynamics.h"
+#include "resources/dialogs/noise_gate.h"
 #include "resources/dialogs/statistics.h"
 #include "resources/strings.h"
 
@@ -15,12 +19,16 @@ namespace {
 
 constexpr rsrc::DialogTemplate kDialogs[] = {
     kAmplitudeModulationDialogTemplate,
+    kNoiseGateDialogTemplate,
+    kGraphicDynamicsDialogTemplate,
     kStatisticsDialogTemplate,
     kFindDialogTemplate,
 };
 
 constexpr rsrc::FieldTable kFieldTables[] = {
     kAmplitudeModulationFieldTable,
+    kNoiseGateFieldTable,
+    kGraphicDynamicsFieldTable,
     kStatisticsFieldTable,
     kFindFieldTable,
 };

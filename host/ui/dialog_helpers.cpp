@@ -92,7 +92,8 @@ BOOL WndCenter(HWND window, HWND relativeTo, int32_t, uint32_t) {
   if (relativeTo != nullptr && !GetWindowRect(relativeTo, &around)) around = kScreen;
   const int width = self.right - self.left;
   const int height = self.bottom - self.top;
-  POINT at{around.left + (around.right - around.left - width) / 2, around.top + (around.bottom - around.top - height) / 2};
+  POINT at{around.left + (around.right - around.left - width) / 2,
+           around.top + (around.bottom - around.top - height) / 2};
   // A child window is placed in its parent's client coordinates.
   if (HWND parent = GetParent(window); parent != nullptr && (GetWindowLongPtr(window, GWL_STYLE) & WS_CHILD) != 0) {
     ScreenToClient(parent, &at);
