@@ -8,6 +8,7 @@
 #include "effects/dynamics/graphic_dynamics/graphic_dynamics.h"
 #include "effects/dynamics/noise_gate/noise_gate.h"
 #include "effects/modulation/amplitude_modulation/amplitude_modulation.h"
+#include "effects/pitch/resample/resample.h"
 #include "tools/find/find.h"
 #include "tools/statistics/statistics.h"
 #include "frame/host/tsykrn32.h"
@@ -44,7 +45,7 @@ const EffectEntry EffectTable[] = {
     {0, CommandNotAvailable<kMultiBandDynamics>, 101, "Dynamics", "Multi-Band...", 17, 129, 2018, {}},
     {0, CommandNotAvailable<kMultiTapDelay>, 101, "Delay/Echo", "Multi-Tap...", 9, 103, 2017, {}},
     {0, CommandNotAvailable<kReverb>, 101, "Reverb...", nullptr, 7, 128, 2014, {}},
-    {0, CommandNotAvailable<kResample>, 100, "Resample...", nullptr, 18, 105, 2117, {}},
+    {0, ResampleProc, 100, "Resample...", nullptr, 18, 105, 2117, {}},
     {0, CommandNotAvailable<kPitchShift>, 101, "Pitch", "Shift...", 0, 104, 2013, {}},
     {0, CommandNotAvailable<kGapperSnipper>, 101, "Gapper/Snipper...", nullptr, 12, 107, 2010, {}},
     {0, CommandNotAvailable<kFlangeWahWah>, 101, "Flange/Wah-Wah...", nullptr, 8, 118, 2009, {}},

@@ -7,8 +7,10 @@
 #include "effects/dynamics/graphic_dynamics/graphic_dynamics_params.h"
 #include "effects/dynamics/noise_gate/noise_gate_params.h"
 #include "effects/modulation/amplitude_modulation/amplitude_modulation_params.h"
+#include "effects/pitch/resample/resample_params.h"
 #include "resources/bitmap.h"
 #include "resources/dialogs/amplitude_modulation.h"
+#include "resources/dialogs/resample.h"
 #include "resources/dialogs/find.h"
 #include "resources/dialogs/graphic_dynamics.h"
 #include "resources/dialogs/noise_gate.h"
@@ -19,6 +21,7 @@ namespace {
 
 constexpr rsrc::DialogTemplate kDialogs[] = {
     kAmplitudeModulationDialogTemplate,
+    kResampleDialogTemplate,
     kNoiseGateDialogTemplate,
     kGraphicDynamicsDialogTemplate,
     kStatisticsDialogTemplate,
@@ -27,6 +30,7 @@ constexpr rsrc::DialogTemplate kDialogs[] = {
 
 constexpr rsrc::FieldTable kFieldTables[] = {
     kAmplitudeModulationFieldTable,
+    kResampleFieldTable,
     kNoiseGateFieldTable,
     kGraphicDynamicsFieldTable,
     kStatisticsFieldTable,
