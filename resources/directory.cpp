@@ -7,16 +7,25 @@
 #include "effects/modulation/amplitude_modulation/amplitude_modulation_params.h"
 #include "resources/bitmap.h"
 #include "resources/dialogs/amplitude_modulation.h"
+#include "resources/dialogs/chorus.h"
+#include "resources/dialogs/flange_wah_wah.h"
+#include "resources/dialogs/vibrato.h"
 #include "resources/strings.h"
 
 namespace {
 
 constexpr rsrc::DialogTemplate kDialogs[] = {
     kAmplitudeModulationDialogTemplate,
+    kChorusDialogTemplate,
+    kFlangeDialogTemplate,
+    kVibratoDialogTemplate,
 };
 
 constexpr rsrc::FieldTable kFieldTables[] = {
     kAmplitudeModulationFieldTable,
+    kChorusFieldTable,
+    kFlangeFieldTable,
+    kVibratoFieldTable,
 };
 
 constexpr rsrc::BitmapEntry kBitmaps[] = {
