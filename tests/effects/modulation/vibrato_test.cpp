@@ -1,0 +1,287 @@
+// Vibrato against its stated arithmetic: the read position t starts at the
+// first frame and moves by 1 + D sin(phi) a frame, each output frame is the
+// source interpolated at t and rounded as (value + 0.5) truncated; the
+// unprocessed end is cut (trim) or joined by linear fades.
+#include "effects/modulation/vibrato/vibrato.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "frame/protocol.h"
+#include "host/document.h"
+#include "host/session.h"
+#include "tests/support/module_support.h"
+
+namespace {
+
+using tsytest::MakeDocument;
+using tsytest::ReadAll;
+
+constexpr double kTwoPi = 6.28318530718;
+
+// The read positions of the frames written, from the first frame of the range.
+struct Walk {
+  std::vector<double> positions;
+  uint32_t end;  // first frame without processed material
+};
+
+Walk WalkReadPosition(uint32_t sampleRate, const VibratoParams& p, uint32_t first, uint32_t frames) {
+  Walk walk;
+  const uint32_t last = first + frames - 1;
+  const double step = kTwoPi / (sampleRate / (p.rate * 0.1));
+  double t = first;
+  double phase = 0.0;
+  uint32_t write = first;
+  while (t < last && write <= last) {
+    walk.positions.push_back(t);
+    phase += step;
+    t += 1.0 + p.depth * 0.001 * std::sin(phase);
+    ++write;
+  }
+  walk.end = std::min(static_cast<uint32_t>(t), write);
+  return walk;
+}
+
+int16_t Interpolated(const std::vector<int16_t>& input, uint32_t channels, uint32_t channel, double t) {
+  const auto k = static_cast<size_t>(t);
+  const double s0 = input[k * channels + channel];
+  const double s1 = input[(k + 1) * channels + channel];
+  return static_cast<int16_t>(std::trunc(s0 + (t - k) * (s1 - s0) + 0.5));
+}
+
+// The processed frames of the walk written over a copy of the input.
+std::vector<int16_t> Processed(const std::vector<int16_t>& input, uint32_t channels, int32_t channelSelect,
+                               uint32_t first, const Walk& walk) {
+  std::vector<int16_t> out = input;
+  for (size_t i = 0; i < walk.positions.size(); ++i) {
+    const size_t frame = first + i;
+    for (uint32_t c = 0; c < channels; ++c) {
+      if (channelSelect == 2 || static_cast<uint32_t>(channelSelect) == c) {
+        out[frame * channels + c] = Interpolated(input, channels, c, walk.positions[i]);
+      }
+    }
+  }
+  return out;
+}
+
+int32_t Process(tsyhost::Document& document, const VibratoParams& p, uint32_t first, uint32_t frames,
+                int32_t channelSelect) {
+  document.SetChannelSelect(channelSelect);
+  ProgressPrepare(nullptr, &ModuleProgress, nullptr, 0, 0);
+  const int32_t result = RunVibrato(document.sound(), &p, first, frames, "Vibrato");
+  ProgressUnprepare(&ModuleProgress);
+  return result;
+}
+
+// A rising ramp of 100 per frame shows the read position in every output
+// sample (positive, where adding 0.5 and truncating rounds to nearest).
+std::vector<int16_t> Ramp100(uint32_t frames) {
+  std::vector<int16_t> samples(frames);
+  for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<int16_t>(100 * i + 100);
+  return samples;
+}
+
+// "1,000 Hz FM" at 4,000 Hz: four frames a period, phi = pi/2, pi, 3 pi/2, ...
+// The speed 1 + sin(phi) is 2, 1, 0, 1: the read position moves by 2, 1, 0
+// and 1 and stands still at every trough.
+TEST(VibratoTest, ReadPositionStandsStillAtTheTroughs) {
+  const std::vector<int16_t> input = Ramp100(200);
+  auto document = MakeDocument(input, 1, 4000);
+  ASSERT_NE(document, nullptr);
+  ASSERT_EQ(Process(*document, {10000, 1000, 0}, 0, 200, 0), 0);
+  const std::vector<int16_t> out = ReadAll(*document);
+  for (int m = 0; m < 40; ++m) {
+    SCOPED_TRACE(m);
+    const int32_t base = 400 * m + 100;
+    EXPECT_EQ(out[4 * m], base);
+    EXPECT_EQ(out[4 * m + 1], base + 200);
+    EXPECT_EQ(out[4 * m + 2], base + 300);
+    EXPECT_EQ(out[4 * m + 3], base + 300);
+  }
+}
+
+// 1 Hz at 8,000 Hz over 1000 frames: depth 1.2 % leaves 4 frames after the
+// processed end, which stay as they are; 1.5 % leaves 5, which are faded.
+TEST(VibratoTest, FourFrameTailIsLeftAlone) {
+  const std::vector<int16_t> input = tsytest::Ramp(1020, 2, 613);
+  const VibratoParams p = {10, 12, 0};
+  const Walk walk = WalkReadPosition(8000, p, 0, 1000);
+  ASSERT_EQ(999 - walk.end, 4u);
+  for (int32_t trim : {0, 1}) {
+    SCOPED_TRACE(trim);
+    auto document = MakeDocument(input, 2, 8000);
+    ASSERT_NE(document, nullptr);
+    ASSERT_EQ(Process(*document, {10, 12, trim}, 0, 1000, 2), 0);
+    EXPECT_EQ(document->length(), 1020u);
+    EXPECT_EQ(ReadAll(*document), Processed(input, 2, 2, 0, walk));
+  }
+}
+
+// Five frames after the processed end: fade out over the millisecond before
+// it and fade in over what follows, up to the end of the selection; frame
+// end itself is silenced by both.
+TEST(VibratoTest, FadesJoinTheSeam) {
+  const std::vector<int16_t> input = tsytest::Ramp(1020, 2, 613);
+  const VibratoParams p = {10, 15, 0};
+  const Walk walk = WalkReadPosition(8000, p, 0, 1000);
+  ASSERT_EQ(walk.end, 994u);
+  for (int32_t channelSelect : {0, 1, 2}) {
+    SCOPED_TRACE(channelSelect);
+    auto document = MakeDocument(input, 2, 8000);
+    ASSERT_NE(document, nullptr);
+    ASSERT_EQ(Process(*document, p, 0, 1000, channelSelect), 0);
+    std::vector<int16_t> expected = Processed(input, 2, channelSelect, 0, walk);
+    auto fade = [&](uint32_t from, uint32_t to, bool in) {
+      const int64_t n = to - from;
+      for (int64_t k = 0; k <= n; ++k) {
+        for (uint32_t c = 0; c < 2; ++c) {
+          if (channelSelect != 2 && static_cast<uint32_t>(channelSelect) != c) continue;
+          int16_t& sample = expected[(from + k) * 2 + c];
+          sample = static_cast<int16_t>(sample * (in ? k : n - k) / n);
+        }
+      }
+    };
+    fade(986, 994, false);  // 8 frames at 8,000 Hz
+    fade(994, 999, true);   // held to the end of the selection
+    const std::vector<int16_t> out = ReadAll(*document);
+    EXPECT_EQ(out, expected);
+    if (channelSelect != 1) EXPECT_EQ(out[994 * 2], 0);
+    if (channelSelect != 0) EXPECT_EQ(out[994 * 2 + 1], 0);
+  }
+}
+
+// With trim the unprocessed frames end .. last are cut from both channels;
+// the undo entry records the cut and gives the file back exactly.
+TEST(VibratoTest, TrimCutsTheEndAndUndoRestoresIt) {
+  const std::vector<int16_t> input = tsytest::Ramp(1020, 2, 613);
+  const VibratoParams p = {10, 15, 1};
+  const Walk walk = WalkReadPosition(8000, p, 0, 1000);
+  ASSERT_EQ(walk.end, 994u);
+  for (int32_t channelSelect : {2, 0}) {
+    SCOPED_TRACE(channelSelect);
+    auto document = MakeDocument(input, 2, 8000);
+    ASSERT_NE(document, nullptr);
+    ASSERT_EQ(Process(*document, p, 0, 1000, channelSelect), 0);
+    ASSERT_EQ(document->length(), 1014u);
+    std::vector<int16_t> expected = Processed(input, 2, channelSelect, 0, walk);
+    expected.erase(expected.begin() + 994 * 2, expected.begin() + 1000 * 2);
+    EXPECT_EQ(ReadAll(*document), expected);
+
+    ASSERT_EQ(document->UndoCount(), 1u);
+    EXPECT_EQ(document->UndoText(0), "Vibrato");
+    const std::vector<UndoRecord> records = document->UndoRecords(0);
+    ASSERT_GE(records.size(), 2u);
+    EXPECT_EQ(records.back().kind, 9u);
+    EXPECT_EQ(records.back().start, 994u * 2);
+    EXPECT_EQ(records.back().count, 6u * 2);
+    std::string error;
+    ASSERT_TRUE(document->Undo(&error)) << error;
+    EXPECT_EQ(document->length(), 1020u);
+    EXPECT_EQ(ReadAll(*document), input);
+  }
+}
+
+// Without undo the cut still happens, and no cut record is written.
+TEST(VibratoTest, TrimWithoutUndoWritesNoRecord) {
+  const std::vector<int16_t> input = tsytest::Ramp(1020, 1, 613);
+  auto document = MakeDocument(input, 1, 8000);
+  ASSERT_NE(document, nullptr);
+  document->SetUndoAnswers(1, 0);
+  ASSERT_EQ(Process(*document, {10, 15, 1}, 0, 1000, 0), 0);
+  EXPECT_EQ(document->length(), 1014u);
+  EXPECT_EQ(document->UndoCount(), 0u);
+}
+
+TEST(VibratoTest, SelectionInsideTheSound) {
+  const std::vector<int16_t> input = tsytest::Ramp(3000, 2, 157);
+  const VibratoParams p = {40, 5, 0};
+  const Walk walk = WalkReadPosition(8000, p, 500, 2000);
+  auto document = MakeDocument(input, 2, 8000);
+  ASSERT_NE(document, nullptr);
+  ASSERT_EQ(Process(*document, p, 500, 2000, 1), 0);
+  std::vector<int16_t> expected = Processed(input, 2, 1, 500, walk);
+  if (static_cast<int64_t>(2499) - 4 > walk.end) {
+    // 4 Hz at 0.5 %: the seam fades on the right channel only.
+    const uint32_t m = 8;
+    for (const auto& [from, to, in] : {std::tuple{std::max(walk.end - m, 500u), walk.end, false},
+                                       std::tuple{walk.end, std::min(walk.end + m, 2499u), true}}) {
+      const int64_t n = to - from;
+      for (int64_t k = 0; k <= n; ++k) {
+        int16_t& sample = expected[(from + k) * 2 + 1];
+        sample = static_cast<int16_t>(sample * (in ? k : n - k) / n);
+      }
+    }
+  }
+  EXPECT_EQ(ReadAll(*document), expected);
+}
+
+TEST(VibratoTest, FadeRangeFactors) {
+  const std::vector<int16_t> input = tsytest::Constant(20, 2, -1001);
+  auto document = MakeDocument(input, 2, 8000);
+  ASSERT_NE(document, nullptr);
+  FadeRange(document->sound(), 2, 6, kFadeOut, 0);
+  FadeRange(document->sound(), 10, 14, kFadeIn, 2);
+  FadeRange(document->sound(), 16, 16, kFadeIn, 2);  // n = 0: nothing
+  FlushBuffer(document->sound());
+  const std::vector<int16_t> out = ReadAll(*document);
+  const int16_t fadeOut[] = {-1001, -750, -500, -250, 0};
+  const int16_t fadeIn[] = {0, -250, -500, -750, -1001};
+  for (int k = 0; k < 5; ++k) {
+    EXPECT_EQ(out[(2 + k) * 2], fadeOut[k]) << k;
+    EXPECT_EQ(out[(2 + k) * 2 + 1], -1001) << k;
+    EXPECT_EQ(out[(10 + k) * 2], fadeIn[k]) << k;
+    EXPECT_EQ(out[(10 + k) * 2 + 1], fadeIn[k]) << k;
+  }
+  EXPECT_EQ(out[16 * 2], -1001);
+}
+
+TEST(VibratoTest, CancelAndUndoRefused) {
+  const std::vector<int16_t> input = tsytest::Ramp(5000, 1, 41);
+  {
+    auto document = MakeDocument(input, 1, 8000);
+    ASSERT_NE(document, nullptr);
+    document->SetUndoAnswers(2, 0);
+    EXPECT_EQ(Process(*document, {40, 5, 1}, 0, 5000, 0), -21);
+    EXPECT_EQ(ReadAll(*document), input);
+  }
+  // The first report comes at once, the second 1001 frames later: a cancel
+  // there keeps frames 0 to 1000 and cuts nothing.
+  auto document = MakeDocument(input, 1, 8000);
+  ASSERT_NE(document, nullptr);
+  tsyhost::CancelAfterUpdates(2);
+  const int32_t result = Process(*document, {40, 5, 1}, 0, 5000, 0);
+  tsyhost::CancelAfterUpdates(0);
+  tsyhost::ClearCancel();
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(document->length(), 5000u);
+  Walk walk = WalkReadPosition(8000, {40, 5, 1}, 0, 5000);
+  walk.positions.resize(1001);
+  EXPECT_EQ(ReadAll(*document), Processed(input, 1, 0, 0, walk));
+}
+
+TEST(VibratoTest, ValidationClamps) {
+  struct Case {
+    VibratoParams in;
+    VibratoParams out;
+  };
+  const Case cases[] = {
+      {{0, 0, 0}, {1, 1, 0}},
+      {{10001, 1001, 7}, {10000, 1000, 7}},
+      {{-5, -5, -1}, {1, 1, -1}},
+      {{40, 5, 1}, {40, 5, 1}},
+  };
+  for (const Case& c : cases) {
+    VibratoParams p = c.in;
+    EXPECT_EQ(ValidateVibrato(nullptr, &p), 1);
+    EXPECT_EQ(p.rate, c.out.rate);
+    EXPECT_EQ(p.depth, c.out.depth);
+    EXPECT_EQ(p.trim, c.out.trim);
+  }
+}
+
+}  // namespace
