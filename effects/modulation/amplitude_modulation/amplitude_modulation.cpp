@@ -51,51 +51,127 @@ int32_t ValidateAmplitudeModulation(HWND, AmplitudeModulationParams* block) {
   return 1;
 }
 
+namespace {
+
+// What one run needs besides the sound.
+struct Modulation {
+  uint32_t first;
+  uint32_t frames;
+  uint32_t period;   // N, frames
+  uint32_t channel;  // the channel processed first
+  bool both;         // channel 1 follows
+  bool outOfPhase;
+  double gMod;
+  double gDry;
+};
+
+// The sine and cosine of k x step straight from the library...
+struct ComputedWave {
+  double step;
+  double Sin(uint32_t k) const { return std::sin(k * step); }
+  double Cos(uint32_t k) const { return std::cos(k * step); }
+};
+
+// ... or from a table of one period, filled with the very same values when
+// the selection is longer than a period.
+struct TabledWave {
+  const double* sine;
+  const double* cosine;
+  double Sin(uint32_t k) const { return sine[k]; }
+  double Cos(uint32_t k) const { return cosine[k]; }
+};
+
+// Largest period tabled: 2 x 8 MB at most.
+constexpr uint32_t kMaxTabledPeriod = 1u << 20;
+
+template <typename Wave>
+int32_t ModulateSineWith(SoundData* sound, const Modulation& run, const Wave& wave) {
+  ProgressCounter progress;
+  const uint32_t end = run.first + run.frames;
+  uint32_t k = 0;
+  for (uint32_t frame = run.first; frame != end; ++frame) {
+    if (!progress.Step()) return -1;
+    double gain = wave.Sin(k) * run.gMod + run.gDry;
+    if (++k == run.period) k = 0;
+    ModulateSample(sound, frame, run.channel, gain);
+    if (run.both) {
+      if (run.outOfPhase) gain = wave.Cos(k) * run.gMod + run.gDry;
+      ModulateSample(sound, frame, 1, gain);
+    }
+  }
+  return 0;
+}
+
+int32_t ModulateSine(SoundData* sound, const Modulation& run) {
+  const double step = kTwoPi / run.period;
+  const ComputedWave computed = {step};
+  if (run.frames <= run.period || run.period > kMaxTabledPeriod) return ModulateSineWith(sound, run, computed);
+
+  const bool cosine = run.both && run.outOfPhase;
+  const size_t entries = static_cast<size_t>(run.period) * (cosine ? 2 : 1);
+  HGLOBAL memory = GlobalAlloc(GHND, entries * sizeof(double));
+  double* table = memory != nullptr ? static_cast<double*>(GlobalLock(memory)) : nullptr;
+  // Without the memory the values are computed frame by frame, as they
+  // would be anyway.
+  if (table == nullptr) {
+    if (memory != nullptr) GlobalFree(memory);
+    return ModulateSineWith(sound, run, computed);
+  }
+  for (uint32_t k = 0; k < run.period; ++k) table[k] = computed.Sin(k);
+  if (cosine) {
+    for (uint32_t k = 0; k < run.period; ++k) table[run.period + k] = computed.Cos(k);
+  }
+  const TabledWave tabled = {table, cosine ? table + run.period : table};
+  const int32_t result = ModulateSineWith(sound, run, tabled);
+  GlobalUnlock(memory);
+  GlobalFree(memory);
+  return result;
+}
+
+int32_t ModulateSquare(SoundData* sound, const Modulation& run) {
+  const double high = run.gDry + run.gMod;
+  const double low = run.gDry;
+  const uint32_t half = run.period / 2;
+  ProgressCounter progress;
+  const uint32_t end = run.first + run.frames;
+  double level = high;
+  uint32_t k = 0;
+  for (uint32_t frame = run.first; frame != end; ++frame) {
+    if (!progress.Step()) return -1;
+    if (++k == half) {
+      k = 0;
+      level = level == high ? low : high;
+    }
+    ModulateSample(sound, frame, run.channel, level);
+    if (run.both) ModulateSample(sound, frame, 1, run.outOfPhase ? (level == high ? low : high) : level);
+  }
+  return 0;
+}
+
+}  // namespace
+
 int32_t RunAmplitudeModulation(SoundData* sound, AmplitudeModulationParams* block, uint32_t first, uint32_t frames) {
   if (CreateUndo(kAmplitudeModulationName, sound, first, frames, 2) == 2) return -21;
 
-  const uint32_t period = ModulatorPeriod(sound->sampleRate, block->frequency);
-  if (period < 2) return 0;
-
-  const double step = kTwoPi / period;
-  const double gMod = LevelGain(block->modulatedLevel);
-  const double gDry = LevelGain(block->dryLevel);
-  const uint32_t channel = sound->channelSelect == 0 || sound->channelSelect == 1 ? sound->channelSelect : 0;
-  const bool both = sound->channelSelect == 2;
-  const bool outOfPhase = block->outOfPhase == 1;
+  Modulation run;
+  run.period = ModulatorPeriod(sound->sampleRate, block->frequency);
+  if (run.period < 2) return 0;
+  run.first = first;
+  run.frames = frames;
+  run.gMod = LevelGain(block->modulatedLevel);
+  run.gDry = LevelGain(block->dryLevel);
+  run.channel = sound->channelSelect == 0 || sound->channelSelect == 1 ? sound->channelSelect : 0;
+  run.both = sound->channelSelect == 2;
+  run.outOfPhase = block->outOfPhase == 1;
 
   ProgressInitEx(nullptr, &ModuleProgress, kAmplitudeModulationName, frames);
-  ProgressCounter progress;
-  const uint32_t end = first + frames;
-
+  int32_t result = 0;
   if (block->shape == kShapeSine) {
-    uint32_t k = 0;
-    for (uint32_t frame = first; frame != end; ++frame) {
-      if (!progress.Step()) return -1;
-      double gain = std::sin(k * step) * gMod + gDry;
-      if (++k == period) k = 0;
-      ModulateSample(sound, frame, channel, gain);
-      if (both) {
-        if (outOfPhase) gain = std::cos(k * step) * gMod + gDry;
-        ModulateSample(sound, frame, 1, gain);
-      }
-    }
+    result = ModulateSine(sound, run);
   } else if (block->shape == kShapeSquare) {
-    const double high = gDry + gMod;
-    const double low = gDry;
-    const uint32_t half = period / 2;
-    double level = high;
-    uint32_t k = 0;
-    for (uint32_t frame = first; frame != end; ++frame) {
-      if (!progress.Step()) return -1;
-      if (++k == half) {
-        k = 0;
-        level = level == high ? low : high;
-      }
-      ModulateSample(sound, frame, channel, level);
-      if (both) ModulateSample(sound, frame, 1, outOfPhase ? (level == high ? low : high) : level);
-    }
+    result = ModulateSquare(sound, run);
   }
+  if (result != 0) return result;  // cancelled: at once
 
   ProgressEnd(&ModuleProgress);
   FlushBuffer(sound);

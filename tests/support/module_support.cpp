@@ -1,0 +1,87 @@
+#include "tests/support/module_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace tsytest {
+
+std::unique_ptr<tsyhost::Document> MakeDocument(const std::vector<int16_t>& interleaved, uint32_t channels,
+                                                uint32_t sampleRate) {
+  tsyhost::DocumentFormat format;
+  format.sampleRate = sampleRate;
+  format.channels = channels;
+  std::string error;
+  std::unique_ptr<tsyhost::Document> document = tsyhost::Document::Create(format, &error);
+  EXPECT_NE(document, nullptr) << error;
+  if (document == nullptr) return nullptr;
+  EXPECT_TRUE(document->AppendFrames(interleaved.data(), static_cast<uint32_t>(interleaved.size() / channels), &error))
+      << error;
+  document->SelectAll();
+  document->SetChannelSelect(2);
+  return document;
+}
+
+std::vector<int16_t> ReadAll(tsyhost::Document& document) {
+  std::vector<int16_t> samples(static_cast<size_t>(document.length()) * document.channels());
+  EXPECT_TRUE(document.ReadFrames(0, document.length(), samples.data()));
+  return samples;
+}
+
+std::vector<int16_t> Constant(uint32_t frames, uint32_t channels, int16_t value) {
+  return std::vector<int16_t>(static_cast<size_t>(frames) * channels, value);
+}
+
+std::vector<int16_t> Ramp(uint32_t frames, uint32_t channels, int32_t step) {
+  std::vector<int16_t> samples(static_cast<size_t>(frames) * channels);
+  for (size_t i = 0; i < samples.size(); ++i) {
+    const int32_t value = static_cast<int32_t>((static_cast<int64_t>(i / channels) * step) % 65536) - 32768;
+    samples[i] = static_cast<int16_t>(i % channels == 0 ? value : -(value + 1));
+  }
+  return samples;
+}
+
+int32_t RunCommand(EffectProcFn proc, tsyhost::Document& document, const tsyhost::PresetRequest& request) {
+  tsyhost::SetPresetRequest(request);
+  return proc(document.sound());
+}
+
+tsyhost::PresetRequest AcceptPreset(const std::string& preset) {
+  tsyhost::PresetRequest request;
+  request.action = tsyhost::PresetRequest::Action::Accept;
+  request.preset = preset;
+  return request;
+}
+
+MessageCapture::MessageCapture(tsyhost::QuestionPolicy policy) {
+  tsyhost::SetQuestionPolicy(policy);
+  tsyhost::SetMessageSink([this](const std::string& text, uint32_t style) { messages_.emplace_back(text, style); });
+}
+
+MessageCapture::~MessageCapture() {
+  tsyhost::SetMessageSink(nullptr);
+  tsyhost::SetQuestionPolicy(tsyhost::QuestionPolicy::No);
+}
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "tsytest-XXXXXX").string();
+  const char* made = mkdtemp(pattern.data());
+  EXPECT_NE(made, nullptr);
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::string TempDir::Write(const std::string& name, const std::string& contents) const {
+  const std::string file = (std::filesystem::path(path_) / name).string();
+  std::ofstream out(file, std::ios::binary);
+  out << contents;
+  return file;
+}
+
+}  // namespace tsytest
