@@ -90,18 +90,37 @@ struct DelaySetup {
 // The state of one voice as it walks the range.
 struct VoiceState {
   int32_t* ring;
-  int32_t base;     // B
-  int32_t write;    // W
-  int32_t sweep;    // i
-  int32_t period;   // P
-  double step;      // 2 pi / P
+  int32_t base;    // B
+  int32_t write;   // W
+  int32_t sweep;   // i
+  int32_t period;  // P
   double yPrev;
 };
 
+// The sweep's offset S sin(i x 2 pi / P) of the read point: computed frame
+// by frame, taken from a table of one period filled with the very same
+// values, or none at all when S is 0.
+struct ComputedSweep {
+  double step;
+  int32_t depth;
+  double Offset(int32_t i) const { return std::sin(i * step) * depth; }
+};
+struct TabledSweep {
+  const double* offsets;
+  double Offset(int32_t i) const { return offsets[i]; }
+};
+struct NoSweep {
+  double Offset(int32_t) const { return 0.0; }
+};
+
+// Largest sweep period tabled: 8 MB.
+constexpr int32_t kMaxTabledPeriod = 1 << 20;
+
 // Delayed value at the swept read point, through the low-pass; values of
 // magnitude below 1 are flushed to 0. Advances B and i.
-inline double ReadDelayed(VoiceState& v, const DelaySetup& s) {
-  const double p = WrapRingPosition(std::sin(v.sweep * v.step) * s.sweepDepth + v.base);
+template <typename Sweep>
+inline double ReadDelayed(VoiceState& v, const DelaySetup& s, const Sweep& sweep) {
+  const double p = WrapRingPosition(sweep.Offset(v.sweep) + v.base);
   const auto k = static_cast<int32_t>(p);
   const int32_t k1 = k + 1 == kRing ? 0 : k + 1;
   const double d = v.ring[k] + (v.ring[k1] - v.ring[k]) * (p - k);
@@ -116,6 +135,85 @@ inline double ReadDelayed(VoiceState& v, const DelaySetup& s) {
 inline void WriteRing(VoiceState& v, int32_t value) {
   v.ring[v.write] = value;
   if (--v.write < 0) v.write = kRing - 1;
+}
+
+// What one voice needs besides its state.
+struct VoiceRun {
+  uint32_t first;
+  uint32_t frames;
+  uint32_t channel;  // one channel: the one processed
+  bool both;
+  bool firstVoice;
+  double wet;    // w: the running wet gain
+  double left;   // stereo wet factors of the voice, times w0
+  double right;
+};
+
+// One voice over the range; false when the user cancelled.
+template <typename Sweep>
+bool RunVoice(SoundData* sound, const DelaySetup& setup, const VoiceRun& run, VoiceState& state, const Sweep& sweep,
+              DelayProgress& progress) {
+  const uint32_t end = run.first + run.frames;
+  if (!run.both) {
+    for (uint32_t f = run.first; f != end; ++f) {
+      if (!progress.Step()) return false;
+      int32_t x = ReadSample(sound, f, run.channel);
+      if (run.firstVoice) x = static_cast<int32_t>(x * setup.gIn);
+      const double y = ReadDelayed(state, setup, sweep);
+      const double out = run.firstVoice ? x * setup.gDry + run.wet * y : run.wet * y + x;
+      WriteSample(sound, f, run.channel, static_cast<int16_t>(Limit16(out)));
+      WriteRing(state, Limit16(y * setup.feedback + x));
+    }
+    return true;
+  }
+  for (uint32_t f = run.first; f != end; ++f) {
+    if (!progress.Step()) return false;
+    int32_t l = ReadSample(sound, f, 0);
+    int32_t r = ReadSample(sound, f, 1);
+    if (run.firstVoice) {
+      l = static_cast<int32_t>(l * setup.gIn);
+      r = static_cast<int32_t>(r * setup.gIn);
+    }
+    const double y = ReadDelayed(state, setup, sweep);
+    double outL;
+    double outR;
+    if (run.firstVoice) {
+      // The stereo factors already carry w0, so the wet gain enters twice.
+      outL = run.left * run.wet * y + l * setup.gDry;
+      outR = run.right * run.wet * y + r * setup.gDry;
+    } else {
+      outL = run.left * y + l;
+      outR = run.right * y + r;
+    }
+    WriteSample(sound, f, 0, static_cast<int16_t>(Limit16(outL)));
+    WriteSample(sound, f, 1, static_cast<int16_t>(Limit16(outR)));
+    WriteRing(state, Limit16(static_cast<int32_t>(y * setup.feedback) + (l + r) / 2));
+  }
+  return true;
+}
+
+// Chooses how the sweep is computed: a voice longer than its period gets a
+// table of one period when the memory is there.
+bool RunSweptVoice(SoundData* sound, const DelaySetup& setup, const VoiceRun& run, VoiceState& state,
+                   DelayProgress& progress) {
+  if (setup.sweepDepth == 0) return RunVoice(sound, setup, run, state, NoSweep{}, progress);
+  const ComputedSweep computed = {kTwoPi / state.period, setup.sweepDepth};
+  if (run.frames <= static_cast<uint32_t>(state.period) || state.period > kMaxTabledPeriod) {
+    return RunVoice(sound, setup, run, state, computed, progress);
+  }
+  HGLOBAL memory = GlobalAlloc(GHND, static_cast<size_t>(state.period) * sizeof(double));
+  auto* table = memory != nullptr ? static_cast<double*>(GlobalLock(memory)) : nullptr;
+  if (table == nullptr) {
+    // Without the memory the values are computed frame by frame, as they
+    // would be anyway.
+    if (memory != nullptr) GlobalFree(memory);
+    return RunVoice(sound, setup, run, state, computed, progress);
+  }
+  for (int32_t i = 0; i < state.period; ++i) table[i] = computed.Offset(i);
+  const bool done = RunVoice(sound, setup, run, state, TabledSweep{table}, progress);
+  GlobalUnlock(memory);
+  GlobalFree(memory);
+  return done;
 }
 
 }  // namespace
@@ -163,8 +261,6 @@ int32_t RunModulatedDelay(SoundData* sound, const ChorusParams* params, uint32_t
   // A mono sound has only channel 0, whatever the channel choice says.
   const bool both = sound->channelSelect == 2 && sound->channels >= 2;
   const uint32_t channel = sound->channelSelect == 1 && sound->channels >= 2 ? 1 : 0;
-  const uint32_t end = first + frames;
-
   DelayProgress progress;
   bool cancelled = false;
   for (int32_t v = 0; v < voices && v < 3 && !cancelled; ++v) {
@@ -180,52 +276,9 @@ int32_t RunModulatedDelay(SoundData* sound, const ChorusParams* params, uint32_t
     const double period = sampleRate * delayFactor * setup.periodFactor;
     // A sweep shorter than a frame would divide by zero: one frame at least.
     state.period = period >= 1.0 ? (period < 2147483647.0 ? static_cast<int32_t>(period) : 2147483647) : 1;
-    state.step = kTwoPi / state.period;
-    const bool firstVoice = v == 0;
 
-    if (!both) {
-      for (uint32_t f = first; f != end; ++f) {
-        if (!progress.Step()) {
-          cancelled = true;
-          break;
-        }
-        int32_t x = ReadSample(sound, f, channel);
-        if (firstVoice) x = static_cast<int32_t>(x * setup.gIn);
-        const double y = ReadDelayed(state, setup);
-        const double out = firstVoice ? x * setup.gDry + wet * y : wet * y + x;
-        WriteSample(sound, f, channel, static_cast<int16_t>(Limit16(out)));
-        WriteRing(state, Limit16(y * setup.feedback + x));
-      }
-    } else {
-      const double left = setup.leftWet[v];
-      const double right = setup.rightWet[v];
-      for (uint32_t f = first; f != end; ++f) {
-        if (!progress.Step()) {
-          cancelled = true;
-          break;
-        }
-        int32_t l = ReadSample(sound, f, 0);
-        int32_t r = ReadSample(sound, f, 1);
-        if (firstVoice) {
-          l = static_cast<int32_t>(l * setup.gIn);
-          r = static_cast<int32_t>(r * setup.gIn);
-        }
-        const double y = ReadDelayed(state, setup);
-        double outL;
-        double outR;
-        if (firstVoice) {
-          // The stereo factors already carry w0, so the wet gain enters twice.
-          outL = left * wet * y + l * setup.gDry;
-          outR = right * wet * y + r * setup.gDry;
-        } else {
-          outL = left * y + l;
-          outR = right * y + r;
-        }
-        WriteSample(sound, f, 0, static_cast<int16_t>(Limit16(outL)));
-        WriteSample(sound, f, 1, static_cast<int16_t>(Limit16(outR)));
-        WriteRing(state, Limit16(static_cast<int32_t>(y * setup.feedback) + (l + r) / 2));
-      }
-    }
+    const VoiceRun run = {first, frames, channel, both, v == 0, wet, setup.leftWet[v], setup.rightWet[v]};
+    cancelled = !RunSweptVoice(sound, setup, run, state, progress);
   }
 
   ProgressEnd(&ModuleProgress);

@@ -150,8 +150,12 @@ TEST(VibratoTest, FadesJoinTheSeam) {
     fade(994, 999, true);   // held to the end of the selection
     const std::vector<int16_t> out = ReadAll(*document);
     EXPECT_EQ(out, expected);
-    if (channelSelect != 1) EXPECT_EQ(out[994 * 2], 0);
-    if (channelSelect != 0) EXPECT_EQ(out[994 * 2 + 1], 0);
+    if (channelSelect != 1) {
+      EXPECT_EQ(out[994 * 2], 0);
+    }
+    if (channelSelect != 0) {
+      EXPECT_EQ(out[994 * 2 + 1], 0);
+    }
   }
 }
 
