@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "effects/modulation/modulated_delay.h"
@@ -16,6 +17,7 @@
 #include "frame/protocol.h"
 #include "host/document.h"
 #include "host/session.h"
+#include "tests/effects/modulation/dialog_probe.h"
 #include "tests/support/module_support.h"
 
 namespace {
@@ -294,6 +296,211 @@ TEST(FlangeWahWahTest, FailuresAndCancel) {
   EXPECT_EQ(result, 1);
   std::vector<int16_t> expected = PhaserModel(input, 1, 0, 8000, p, 0, 1002);
   ExpectSamples(ReadAll(*document), expected, 1);
+}
+
+const modtest::DialogUnderTest kDialog = {18, "Flange", FlangeDlgProc, 2009, "%d %d %d %d %d %d %d"};
+
+std::vector<uint32_t> Words(const Params& p) {
+  return {static_cast<uint32_t>(p.rate),     static_cast<uint32_t>(p.depth),
+          static_cast<uint32_t>(p.wetLevel), static_cast<uint32_t>(p.dryLevel),
+          static_cast<uint32_t>(p.mode),     static_cast<uint32_t>(p.centerFrequency),
+          static_cast<uint32_t>(p.resonance)};
+}
+
+struct Preset {
+  const char* name;
+  Params values;
+};
+// rate, depth, wetLevel, dryLevel, mode, centerFrequency, resonance
+const Preset kPresets[] = {
+    {"", {50, 3, -400, -60, 0, 500, 50}},
+    {"Fast flange", {50, 50, -60, -60, 0, 500, 50}},
+    {"Slow flange", {1, 100, -20, -30, 0, 500, 50}},
+    {"1 Hz flange", {10, 85, -60, -50, 0, 500, 50}},
+    {"Slow flange 2", {5, 85, -25, -25, 0, 500, 50}},
+    {"Warble 1", {200, 85, -50, -50, 0, 500, 50}},
+    {"Warble 2", {200, 20, -50, -50, 0, 500, 50}},
+    {"Wah-wah 1", {10, 50, 0, -800, 2, 1000, 50}},
+    {"Wah-wah 2", {20, 50, 0, -800, 2, 1000, 80}},
+    {"Wah-wah 3", {2, 50, 0, -150, 2, 500, 100}},
+    {"Wah-wah 4", {5, 70, 0, -800, 2, 3000, 50}},
+    {"Wah-wah 5", {100, 50, 0, -800, 2, 2000, 50}},
+    {"Phaser 1", {5, 50, 0, -800, 1, 1000, 50}},
+    {"Phaser 2", {45, 50, 0, -800, 1, 1000, 50}},
+    {"Phaser 3", {100, 50, 0, -800, 1, 2000, 40}},
+};
+
+TEST(FlangeWahWahTest, PresetsAreListedAndRoundTrip) {
+  auto document = MakeDocument(tsytest::Ramp(100, 2), 2);
+  ASSERT_NE(document, nullptr);
+  tsyhost::PresetRequest request;
+  request.action = tsyhost::PresetRequest::Action::ListPresets;
+  EXPECT_EQ(tsytest::RunCommand(FlangeProc, *document, request), -1);
+  const tsyhost::PresetOutcome& outcome = tsyhost::LastPresetOutcome();
+  EXPECT_EQ(outcome.effectName, "Flange");
+  EXPECT_EQ(outcome.format, "%d %d %d %d %d %d %d");
+  EXPECT_EQ(outcome.dialogId, 18u);
+  ASSERT_EQ(outcome.builtinPresets.size(), std::size(kPresets));
+  for (size_t i = 1; i < std::size(kPresets); ++i) EXPECT_EQ(outcome.builtinPresets[i], kPresets[i].name);
+
+  const tsyhost::Locale saved = tsyhost::GetLocale();
+  for (const tsyhost::Locale& locale : {tsyhost::Locale{'.', ',', ';'}, tsyhost::Locale{',', '.', ';'}}) {
+    tsyhost::SetLocale(locale);
+    for (size_t i = 0; i < std::size(kPresets); ++i) {
+      SCOPED_TRACE(std::string("preset ") + std::to_string(i) + " decimal " + locale.decimal);
+      tsyhost::PresetRequest capture;
+      capture.action = tsyhost::PresetRequest::Action::Capture;
+      capture.preset = std::to_string(i);
+      EXPECT_EQ(tsytest::RunCommand(FlangeProc, *document, capture), -1);
+      EXPECT_EQ(tsyhost::LastPresetOutcome().error, "");
+      EXPECT_EQ(tsyhost::LastPresetOutcome().block, Words(kPresets[i].values));
+    }
+  }
+  tsyhost::SetLocale(saved);
+}
+
+// The centre frequency and resonance controls are enabled only for the
+// phaser and wah-wah; a click on a mode button reads and shows it at once.
+TEST(FlangeWahWahTest, DialogEnablesTheFilterControlsByMode) {
+  auto document = MakeDocument(tsytest::Ramp(300, 2), 2, 8000);
+  ASSERT_NE(document, nullptr);
+  Params live = kPresets[0].values;
+  const int filterControls[] = {204, 104, 1000, 105, 106, 107};
+  ASSERT_TRUE(modtest::RunProbe(kDialog, *document, &live, [&](HWND dialog) {
+    EXPECT_EQ(modtest::Send(kDialog, dialog, PDM_SETPARAMS, 0, &live), 1);
+    EXPECT_EQ(IsDlgButtonChecked(dialog, 1001), BST_CHECKED);
+    for (int id : filterControls) EXPECT_FALSE(modtest::Enabled(dialog, id)) << id;
+
+    CheckRadioButton(dialog, 1001, 1003, 1003);
+    EXPECT_EQ(modtest::Click(kDialog, dialog, 1003), 1);
+    EXPECT_EQ(live.mode, 2);
+    for (int id : filterControls) EXPECT_TRUE(modtest::Enabled(dialog, id)) << id;
+    CheckRadioButton(dialog, 1001, 1003, 1002);
+    EXPECT_EQ(modtest::Click(kDialog, dialog, 1002), 1);
+    EXPECT_EQ(live.mode, 1);
+    for (int id : filterControls) EXPECT_TRUE(modtest::Enabled(dialog, id)) << id;
+    CheckRadioButton(dialog, 1001, 1003, 1001);
+    EXPECT_EQ(modtest::Click(kDialog, dialog, 1001), 1);
+    EXPECT_EQ(live.mode, 0);
+    for (int id : filterControls) EXPECT_FALSE(modtest::Enabled(dialog, id)) << id;
+  }));
+}
+
+TEST(FlangeWahWahTest, DialogShowsReadsAndScrolls) {
+  const tsyhost::Locale saved = tsyhost::GetLocale();
+  tsyhost::SetLocale({'.', ',', ';'});
+  auto document = MakeDocument(tsytest::Ramp(300, 2), 2, 8000);
+  ASSERT_NE(document, nullptr);
+  Params live = kPresets[0].values;
+  ASSERT_TRUE(modtest::RunProbe(kDialog, *document, &live, [&](HWND dialog) {
+    Params shown = {123, 45, 120, -800, 2, 2500, 67};
+    EXPECT_EQ(modtest::Send(kDialog, dialog, PDM_SETPARAMS, 0, &shown), 1);
+    EXPECT_EQ(modtest::Text(dialog, 200), "12.3");
+    EXPECT_EQ(modtest::Position(dialog, 100), 123);
+    EXPECT_EQ(modtest::Text(dialog, 201), "45 %");
+    EXPECT_EQ(modtest::Position(dialog, 101), 45);
+    EXPECT_EQ(modtest::Text(dialog, 106), "67 %");
+    EXPECT_EQ(modtest::Position(dialog, 105), 67);
+    char level[128];
+    EXPECT_EQ(modtest::Text(dialog, 202), TsFormatdBPercent(level, 120, 2, 1, -800));
+    EXPECT_EQ(modtest::Text(dialog, 203), TsFormatdBPercent(level, -800, 2, 1, -800));
+    EXPECT_EQ(modtest::Position(dialog, 102), 120);
+    EXPECT_EQ(modtest::Position(dialog, 103), -800);
+    EXPECT_EQ(modtest::Text(dialog, 204), "2,500");
+    EXPECT_EQ(modtest::Position(dialog, 104), 2500);
+    EXPECT_EQ(IsDlgButtonChecked(dialog, 1003), BST_CHECKED);
+
+    Params read = {};
+    EXPECT_EQ(modtest::Send(kDialog, dialog, PDM_GETPARAMS, 0xFFFF, &read), 1);
+    EXPECT_EQ(Words(read), Words(shown));
+    SetDlgItemText(dialog, 204, "6000");
+    SetDlgItemText(dialog, 200, "0.05");
+    EXPECT_EQ(modtest::Send(kDialog, dialog, PDM_GETPARAMS, 0xFFFF, &read), 1);
+    EXPECT_EQ(read.centerFrequency, 5000);
+    EXPECT_EQ(read.rate, 1);
+
+    struct Range {
+      int id;
+      int32_t min;
+      int32_t max;
+    };
+    for (const Range& r : {Range{100, 1, 200}, Range{101, 1, 100}, Range{102, -800, 120}, Range{103, -800, 120},
+                           Range{104, 100, 5000}, Range{105, 1, 100}}) {
+      SCOPED_TRACE(r.id);
+      SendDlgItemMessage(dialog, r.id, HCM_SETPOS, 1, r.min - 1000);
+      EXPECT_EQ(modtest::Position(dialog, r.id), r.min);
+      SendDlgItemMessage(dialog, r.id, HCM_SETPOS, 1, r.max + 1000);
+      EXPECT_EQ(modtest::Position(dialog, r.id), r.max);
+    }
+
+    const Params middle = {100, 50, -400, -400, 1, 2500, 50};
+    struct Step {
+      int id;
+      UINT message;
+      int32_t Params::*field;
+      int32_t page;
+    };
+    const Step steps[] = {
+        {101, WM_HSCROLL, &Params::depth, 10},    {105, WM_HSCROLL, &Params::resonance, 10},
+        {100, WM_VSCROLL, &Params::rate, 10},     {104, WM_VSCROLL, &Params::centerFrequency, 100},
+        {102, WM_VSCROLL, &Params::wetLevel, 10}, {103, WM_VSCROLL, &Params::dryLevel, 10},
+    };
+    for (const Step& s : steps) {
+      SCOPED_TRACE(s.id);
+      for (const auto& [code, step] : {std::pair{SB_PAGEUP, s.page}, std::pair{SB_LINEDOWN, 1}}) {
+        live = middle;
+        EXPECT_EQ(modtest::Send(kDialog, dialog, PDM_SETPARAMS, 0, &live), 1);
+        EXPECT_EQ(modtest::Scroll(kDialog, dialog, s.message, code, s.id), 1);
+        EXPECT_EQ(std::abs(live.*s.field - middle.*s.field), step);
+      }
+    }
+  }));
+  tsyhost::SetLocale(saved);
+}
+
+// The command on one channel of a stereo file: the other stays bit for bit.
+TEST(FlangeWahWahTest, CommandOnOneChannel) {
+  const std::vector<int16_t> input = tsytest::Ramp(5000, 2, 389);
+  for (const char* preset : {"Wah-wah 1", "Phaser 2", "Fast flange"}) {
+    SCOPED_TRACE(preset);
+    auto document = MakeDocument(input, 2, 22050);
+    ASSERT_NE(document, nullptr);
+    document->SetChannelSelect(1);
+    document->Select(500, 4499);
+    document->sound()->resultFlags = 0;
+    ASSERT_EQ(tsytest::RunCommand(FlangeProc, *document, tsytest::AcceptPreset(preset)), 0);
+    EXPECT_EQ(document->sound()->resultFlags, 263u);
+    const std::vector<int16_t> out = ReadAll(*document);
+    bool changed = false;
+    for (size_t i = 0; i < out.size(); ++i) {
+      const size_t frame = i / 2;
+      if (i % 2 == 0 || frame < 500 || frame > 4499) {
+        ASSERT_EQ(out[i], input[i]) << i;
+      } else {
+        changed = changed || out[i] != input[i];
+      }
+    }
+    EXPECT_TRUE(changed);
+    std::string error;
+    ASSERT_TRUE(document->Undo(&error)) << error;
+    EXPECT_EQ(ReadAll(*document), input);
+  }
+}
+
+// A preview in Phaser or Wah-Wah mode leaves the block as it was.
+TEST(FlangeWahWahTest, PreviewLeavesTheBlock) {
+  const std::vector<int16_t> input = tsytest::Ramp(2000, 2, 29);
+  auto document = MakeDocument(input, 2, 8000);
+  ASSERT_NE(document, nullptr);
+  for (size_t row : {size_t{7}, size_t{12}, size_t{1}}) {
+    tsyhost::PresetRequest request = tsytest::AcceptPreset(kPresets[row].name);
+    request.action = tsyhost::PresetRequest::Action::Capture;
+    request.preview = true;
+    EXPECT_EQ(tsytest::RunCommand(FlangeProc, *document, request), -1);
+    EXPECT_EQ(tsyhost::LastPresetOutcome().previewResult, 1);
+    EXPECT_EQ(tsyhost::LastPresetOutcome().block, Words(kPresets[row].values));
+    EXPECT_EQ(ReadAll(*document), input);
+  }
 }
 
 TEST(FlangeWahWahTest, ValidationClamps) {

@@ -15,6 +15,7 @@
 #include "frame/protocol.h"
 #include "host/document.h"
 #include "host/session.h"
+#include "tests/effects/modulation/dialog_probe.h"
 #include "tests/support/module_support.h"
 
 namespace {
@@ -286,6 +287,168 @@ TEST(VibratoTest, ValidationClamps) {
     EXPECT_EQ(p.depth, c.out.depth);
     EXPECT_EQ(p.trim, c.out.trim);
   }
+}
+
+const modtest::DialogUnderTest kDialog = {19, "Vibrato", VibratoDlgProc, 2015, "%d %d %d"};
+
+struct Preset {
+  const char* name;
+  VibratoParams values;
+};
+const Preset kPresets[] = {
+    {"", {40, 5, 0}},
+    {"4 Hz vibrato", {40, 5, 0}},
+    {"Fast vibrato", {100, 40, 0}},
+    {"200 Hz FM", {2000, 600, 0}},
+    {"1,000 Hz FM", {10000, 1000, 0}},
+    {"Slow detune", {8, 10, 0}},
+};
+
+std::vector<uint32_t> Words(const VibratoParams& p) {
+  return {static_cast<uint32_t>(p.rate), static_cast<uint32_t>(p.depth), static_cast<uint32_t>(p.trim)};
+}
+
+TEST(VibratoTest, PresetsAreListedAndRoundTrip) {
+  auto document = MakeDocument(tsytest::Ramp(100, 2), 2);
+  ASSERT_NE(document, nullptr);
+  tsyhost::PresetRequest request;
+  request.action = tsyhost::PresetRequest::Action::ListPresets;
+  EXPECT_EQ(tsytest::RunCommand(VibratoProc, *document, request), -1);
+  const tsyhost::PresetOutcome& outcome = tsyhost::LastPresetOutcome();
+  EXPECT_EQ(outcome.effectName, "Vibrato");
+  EXPECT_EQ(outcome.format, "%d %d %d");
+  EXPECT_EQ(outcome.dialogId, 19u);
+  ASSERT_EQ(outcome.builtinPresets.size(), std::size(kPresets));
+  for (size_t i = 1; i < std::size(kPresets); ++i) EXPECT_EQ(outcome.builtinPresets[i], kPresets[i].name);
+
+  const tsyhost::Locale saved = tsyhost::GetLocale();
+  for (const tsyhost::Locale& locale : {tsyhost::Locale{'.', ',', ';'}, tsyhost::Locale{',', '.', ';'}}) {
+    tsyhost::SetLocale(locale);
+    for (size_t i = 0; i < std::size(kPresets); ++i) {
+      SCOPED_TRACE(std::string("preset ") + std::to_string(i) + " decimal " + locale.decimal);
+      tsyhost::PresetRequest capture;
+      capture.action = tsyhost::PresetRequest::Action::Capture;
+      capture.preset = std::to_string(i);
+      EXPECT_EQ(tsytest::RunCommand(VibratoProc, *document, capture), -1);
+      EXPECT_EQ(tsyhost::LastPresetOutcome().error, "");
+      EXPECT_EQ(tsyhost::LastPresetOutcome().block, Words(kPresets[i].values));
+    }
+  }
+  tsyhost::SetLocale(saved);
+}
+
+TEST(VibratoTest, DialogShowsReadsAndScrolls) {
+  const tsyhost::Locale saved = tsyhost::GetLocale();
+  auto document = MakeDocument(tsytest::Ramp(300, 2), 2, 8000);
+  ASSERT_NE(document, nullptr);
+  VibratoParams live = kPresets[0].values;
+  for (const tsyhost::Locale& locale : {tsyhost::Locale{'.', ',', ';'}, tsyhost::Locale{',', '.', ';'}}) {
+    tsyhost::SetLocale(locale);
+    const std::string d(1, locale.decimal);
+    const std::string t(1, locale.thousands);
+    ASSERT_TRUE(modtest::RunProbe(kDialog, *document, &live, [&](HWND dialog) {
+      VibratoParams shown = {10000, 5, 1};
+      EXPECT_EQ(modtest::Send(kDialog, dialog, PDM_SETPARAMS, 0, &shown), 1);
+      EXPECT_EQ(modtest::Text(dialog, 200), "1" + t + "000" + d + "0");
+      EXPECT_EQ(modtest::Position(dialog, 100), 10000);
+      EXPECT_EQ(modtest::Text(dialog, 201), "0" + d + "5 %");
+      EXPECT_EQ(modtest::Position(dialog, 101), 5);
+      EXPECT_EQ(IsDlgButtonChecked(dialog, 202), BST_CHECKED);
+
+      VibratoParams read = {};
+      EXPECT_EQ(modtest::Send(kDialog, dialog, PDM_GETPARAMS, 0xFFFF, &read), 1);
+      EXPECT_EQ(Words(read), Words(shown));
+      SetDlgItemText(dialog, 200, ("4" + d + "56").c_str());
+      CheckDlgButton(dialog, 202, BST_UNCHECKED);
+      EXPECT_EQ(modtest::Send(kDialog, dialog, PDM_GETPARAMS, 0xFFFF, &read), 1);
+      EXPECT_EQ(read.rate, 45);
+      EXPECT_EQ(read.trim, 0);
+      EXPECT_EQ(modtest::Text(dialog, 200), "4" + d + "5");
+
+      // The depth trackbar moves by lines only: its page step is 0.
+      live = {40, 500, 0};
+      EXPECT_EQ(modtest::Send(kDialog, dialog, PDM_SETPARAMS, 0, &live), 1);
+      EXPECT_EQ(modtest::Scroll(kDialog, dialog, WM_HSCROLL, SB_PAGEUP, 101), 1);
+      EXPECT_EQ(live.depth, 500);
+      EXPECT_EQ(modtest::Scroll(kDialog, dialog, WM_HSCROLL, SB_LINEDOWN, 101), 1);
+      EXPECT_EQ(std::abs(live.depth - 500), 1);
+      EXPECT_EQ(modtest::Text(dialog, 201), std::to_string(live.depth / 10) + d + std::to_string(live.depth % 10) + " %");
+      // The rate spinner: line 1, page 10.
+      EXPECT_EQ(modtest::Scroll(kDialog, dialog, WM_VSCROLL, SB_PAGEUP, 100), 1);
+      EXPECT_EQ(std::abs(live.rate - 40), 10);
+      SetDlgItemText(dialog, 200, ("1" + t + "234" + d + "5").c_str());
+      EXPECT_EQ(modtest::Scroll(kDialog, dialog, WM_VSCROLL, SB_ENDSCROLL, 100), 1);
+      EXPECT_EQ(live.rate, 12345);
+      for (int id : {100, 101}) {
+        SendDlgItemMessage(dialog, id, HCM_SETPOS, 1, 20000);
+        EXPECT_EQ(modtest::Position(dialog, id), id == 100 ? 10000 : 1000);
+        SendDlgItemMessage(dialog, id, HCM_SETPOS, 1, -5);
+        EXPECT_EQ(modtest::Position(dialog, id), 1);
+      }
+    }));
+  }
+  tsyhost::SetLocale(saved);
+}
+
+// The question comes only with trim on a stereo file with one channel chosen.
+TEST(VibratoTest, StereoWithOneChannelAsksBeforeTrimming) {
+  const std::vector<int16_t> input = tsytest::Ramp(4000, 2, 97);
+  struct Case {
+    uint32_t channels;
+    int32_t channelSelect;
+    int32_t trim;
+    bool asks;
+  };
+  const Case cases[] = {
+      {2, 0, 1, true}, {2, 1, 1, true}, {2, 2, 1, false}, {2, 0, 0, false}, {1, 0, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.channels) + " channels, select " + std::to_string(c.channelSelect));
+    for (tsyhost::QuestionPolicy answer : {tsyhost::QuestionPolicy::No, tsyhost::QuestionPolicy::Yes}) {
+      const std::vector<int16_t> samples = c.channels == 2 ? input : tsytest::Ramp(4000, 1, 97);
+      auto document = MakeDocument(samples, c.channels, 8000);
+      ASSERT_NE(document, nullptr);
+      document->SetChannelSelect(c.channelSelect);
+      document->sound()->resultFlags = 0;
+      tsytest::MessageCapture messages(answer);
+      tsyhost::PresetRequest request = tsytest::AcceptPreset("Fast vibrato");
+      request.sets = {{"trim", std::to_string(c.trim)}};
+      const int32_t result = tsytest::RunCommand(VibratoProc, *document, request);
+      if (c.asks) {
+        ASSERT_EQ(messages.messages().size(), 1u);
+        EXPECT_EQ(messages.messages()[0].first,
+                  "If a cut is required, the Vibrato function will affect both channels.\n\nDo you wish to continue?");
+        EXPECT_EQ(messages.messages()[0].second, 36u);
+      } else {
+        EXPECT_TRUE(messages.messages().empty());
+      }
+      if (c.asks && answer == tsyhost::QuestionPolicy::No) {
+        EXPECT_EQ(result, -1);
+        EXPECT_EQ(document->sound()->resultFlags, 0u);
+        EXPECT_EQ(document->UndoCount(), 0u);
+        EXPECT_EQ(ReadAll(*document), samples);
+      } else {
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(document->sound()->resultFlags, 7u);
+        EXPECT_EQ(document->UndoText(0), "Vibrato");
+      }
+    }
+  }
+}
+
+TEST(VibratoTest, PreviewRunsOnACopy) {
+  const std::vector<int16_t> input = tsytest::Ramp(2000, 2, 29);
+  auto document = MakeDocument(input, 2, 8000);
+  ASSERT_NE(document, nullptr);
+  tsyhost::PresetRequest request = tsytest::AcceptPreset("200 Hz FM");
+  request.action = tsyhost::PresetRequest::Action::Capture;
+  request.preview = true;
+  request.sets = {{"trim", "1"}};
+  EXPECT_EQ(tsytest::RunCommand(VibratoProc, *document, request), -1);
+  EXPECT_EQ(tsyhost::LastPresetOutcome().previewResult, 1);
+  EXPECT_EQ(tsyhost::LastPresetOutcome().block, (std::vector<uint32_t>{2000, 600, 1}));
+  EXPECT_EQ(ReadAll(*document), input);
+  EXPECT_EQ(document->length(), 2000u);
 }
 
 }  // namespace
