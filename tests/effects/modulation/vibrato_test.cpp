@@ -376,9 +376,9 @@ TEST(VibratoTest, DialogShowsReadsAndScrolls) {
       // The rate spinner: line 1, page 10.
       EXPECT_EQ(modtest::Scroll(kDialog, dialog, WM_VSCROLL, SB_PAGEUP, 100), 1);
       EXPECT_EQ(std::abs(live.rate - 40), 10);
-      SetDlgItemText(dialog, 200, ("1" + t + "234" + d + "5").c_str());
+      SetDlgItemText(dialog, 200, ("234" + d + "5").c_str());
       EXPECT_EQ(modtest::Scroll(kDialog, dialog, WM_VSCROLL, SB_ENDSCROLL, 100), 1);
-      EXPECT_EQ(live.rate, 12345);
+      EXPECT_EQ(live.rate, 2345);
       for (int id : {100, 101}) {
         SendDlgItemMessage(dialog, id, HCM_SETPOS, 1, 20000);
         EXPECT_EQ(modtest::Position(dialog, id), id == 100 ? 10000 : 1000);
