@@ -87,4 +87,79 @@ std::string PresetStorePath();
 [[nodiscard]] bool SaveUserPreset(const std::string& effectName, const std::string& presetName,
                                   const std::string& format, const std::vector<uint32_t>& block, std::string* error);
 
+// Lists, loads and deletes the user presets of one effect. Names match
+// without regard to case.
+std::vector<std::string> ListUserPresets(const std::string& effectName);
+// Reads the values of a user preset with the command's format string, one
+// conversion per 32-bit word, at most `words` words.
+[[nodiscard]] bool LoadUserPreset(const std::string& effectName, const std::string& presetName,
+                                  const std::string& format, size_t words, std::vector<uint32_t>* block,
+                                  std::string* error);
+[[nodiscard]] bool DeleteUserPreset(const std::string& effectName, const std::string& presetName, std::string* error);
+
+// ---- Automation of the headless window layer (tests and tsyfx) ----
+
+// What DialogBoxParam does once the dialog is initialised (default: press
+// OK, i.e. WM_COMMAND IDOK to the dialog). A dialog that is not ended by
+// then ends as cancelled (IDCANCEL). An empty function restores the default.
+void SetModalDialogHandler(std::function<void(HWND dialog)> handler);
+// Delivers the messages posted with PostMessage (the modal loops do this
+// themselves).
+void PumpMessages();
+// Headless timers fire only when asked: WM_TIMER (or the TIMERPROC) for
+// every live timer of the window and of its children.
+void FireTimers(HWND window);
+std::vector<UINT_PTR> LiveTimers(HWND window);
+// A user's scroll action on a fader or spinner (WM_VSCROLL) or a trackbar
+// (WM_HSCROLL), sent to the control's parent with lParam = the control.
+// thumbPos goes into the high word for SB_THUMBPOSITION / SB_THUMBTRACK.
+LRESULT ScrollControl(HWND control, UINT code, int thumbPos = 0);
+// A click on a button: auto check boxes toggle, auto radio buttons check
+// themselves and clear the rest of their group; then BN_CLICKED goes to
+// the parent.
+bool ClickButton(HWND button);
+// Typing into an edit: the text (cut to the edit's limit), then EN_CHANGE.
+bool TypeText(HWND edit, const std::string& text);
+// Picking an item of a combo box: the selection, then CBN_SELCHANGE.
+bool SelectComboItem(HWND combo, int index);
+// The user edits an envelope's curve: the points (held within the axes and
+// the largest number of points), then HCM_ENVCHANGE (0x612) to the window
+// registered with HCM_ENVCHANGE, wParam the control id, lParam the control.
+bool EditEnvelope(HWND envelope, const std::vector<POINT>& points);
+// The pointer over an envelope at (x, y) in axis units: HCM_ENVCURSOR
+// (0x618) to the registered window, x in the low and y in the high 16 bits
+// of lParam, both signed.
+bool PointEnvelope(HWND envelope, int x, int y);
+// The last message of another kind the envelope was sent (0x619, 0x61C, ...):
+// false when none came.
+bool EnvelopeMessage(HWND envelope, UINT message, WPARAM* wParam, LPARAM* lParam);
+// The pointer position in screen coordinates (GetCursorPos). It starts far
+// outside every window.
+void SetPointerPosition(POINT screen);
+
+// Pictures of bitmaps and windows, written atomically as 8-bit RGB PNG.
+// SaveWindowPng paints the window and its visible children first.
+[[nodiscard]] bool SaveBitmapPng(HBITMAP bitmap, const std::string& path, std::string* error = nullptr);
+[[nodiscard]] bool SaveWindowPng(HWND window, const std::string& path, std::string* error = nullptr);
+
+// MessageBeep calls so far.
+uint32_t BeepCount();
+// The last TsHelp call {kind, help id}; {0, 0} when none came.
+std::pair<int32_t, uint32_t> LastHelpRequest();
+
+// The host's headless main window, which has a menu bar (GetMenu).
+HWND HostMainWindow();
+// The record handed with messages 4 and 6: the size, then the main window.
+// The 32-bit host lays it out as two words, the second the handle; on a
+// 64-bit build the handle is pointer-aligned after the first word.
+struct HostWindowRecordLayout {
+  uint32_t size;
+  HWND mainWindow;
+};
+const void* HostMenuRecord();
+
+// Inspection for tests: live windows, a window's class name.
+size_t LiveWindowCount();
+std::string WindowClassName(HWND window);
+
 }  // namespace tsyhost

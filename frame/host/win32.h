@@ -82,11 +82,13 @@ constexpr UINT WM_GETTEXTLENGTH = 0x000E;
 constexpr UINT WM_PAINT = 0x000F;
 constexpr UINT WM_CLOSE = 0x0010;
 constexpr UINT WM_ERASEBKGND = 0x0014;
+constexpr UINT WM_NEXTDLGCTL = 0x0028;
 constexpr UINT WM_SETFONT = 0x0030;
 constexpr UINT WM_GETFONT = 0x0031;
 constexpr UINT WM_INITDIALOG = 0x0110;
 constexpr UINT WM_COMMAND = 0x0111;
 constexpr UINT WM_TIMER = 0x0113;
+constexpr UINT WM_CTLCOLORSTATIC = 0x0138;
 constexpr UINT WM_HSCROLL = 0x0114;
 constexpr UINT WM_VSCROLL = 0x0115;
 constexpr UINT WM_MOUSEMOVE = 0x0200;
@@ -98,6 +100,7 @@ constexpr UINT WM_USER = 0x0400;
 // Button, edit and combo box messages and notifications.
 constexpr UINT BM_GETCHECK = 0x00F0;
 constexpr UINT BM_SETCHECK = 0x00F1;
+constexpr UINT BM_CLICK = 0x00F5;
 constexpr UINT BST_UNCHECKED = 0;
 constexpr UINT BST_CHECKED = 1;
 constexpr UINT BN_CLICKED = 0;
@@ -132,6 +135,9 @@ constexpr UINT SB_ENDSCROLL = 8;
 
 // Window and dialog words. DWLP_USER is 8 on the 32-bit host.
 constexpr int GWLP_WNDPROC = -4;
+constexpr int GWLP_HINSTANCE = -6;
+constexpr int GWLP_HWNDPARENT = -8;
+constexpr int GWL_STYLE = -16;
 constexpr int GWLP_ID = -12;
 constexpr int GWLP_USERDATA = -21;
 constexpr int DWLP_MSGRESULT = 0;
@@ -218,6 +224,9 @@ extern "C" {
 // USER: windows and messages.
 LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT SendDlgItemMessage(HWND dlg, int id, UINT msg, WPARAM wParam, LPARAM lParam);
+// Queued; the host delivers posted messages from its modal loops.
+BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+BOOL DestroyWindow(HWND hwnd);
 LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 HWND GetDlgItem(HWND dlg, int id);
@@ -259,6 +268,8 @@ HWND SetFocus(HWND hwnd);
 HWND GetFocus();
 HWND SetCapture(HWND hwnd);
 BOOL ReleaseCapture();
+BOOL GetCursorPos(POINT* pt);
+BOOL PtInRect(const RECT* rect, POINT pt);
 BOOL MessageBeep(UINT type);
 BOOL EndDialog(HWND dlg, INT_PTR result);
 INT_PTR DialogBoxParam(HINSTANCE instance, uintptr_t templateId, HWND owner, DLGPROC proc, LPARAM param);

@@ -1,0 +1,80 @@
+// Dialog helpers of the host's interface library, the beep and help.
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
+
+#include "frame/host/tsyusr32.h"
+#include "host/session.h"
+
+namespace {
+
+uint32_t beeps = 0;
+std::pair<int32_t, uint32_t> lastHelp{0, 0};
+
+// The headless screen that top-level windows are centred on.
+constexpr RECT kScreen{0, 0, 1280, 1024};
+
+}  // namespace
+
+namespace tsyhost {
+
+uint32_t BeepCount() { return beeps; }
+std::pair<int32_t, uint32_t> LastHelpRequest() { return lastHelp; }
+
+}  // namespace tsyhost
+
+extern "C" {
+
+BOOL MessageBeep(UINT) {
+  ++beeps;
+  return TRUE;
+}
+
+void TsHelp(int32_t kind, uint32_t helpId) { lastHelp = {kind, helpId}; }
+
+void TsSetDialogTitle(HWND dialog, const char* text) {
+  if (text != nullptr) SetWindowText(dialog, text);
+}
+
+BOOL TsSetDlgItemText(HWND dialog, int32_t id, const char* format, ...) {
+  if (format == nullptr) return FALSE;
+  va_list args;
+  va_start(args, format);
+  va_list again;
+  va_copy(again, args);
+  const int needed = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  if (needed < 0) {
+    va_end(again);
+    return FALSE;
+  }
+  std::vector<char> text(static_cast<size_t>(needed) + 1);
+  std::vsnprintf(text.data(), text.size(), format, again);
+  va_end(again);
+  return SetDlgItemText(dialog, id, text.data());
+}
+
+int32_t DlgWhichRadioButton(HWND dialog, int32_t first, int32_t last, int32_t defaultId) {
+  for (int64_t id = first; id <= last; ++id) {
+    const auto button = static_cast<int>(id);
+    if (GetDlgItem(dialog, button) != nullptr && IsDlgButtonChecked(dialog, button) == BST_CHECKED) return button;
+  }
+  return defaultId;
+}
+
+BOOL WndCenter(HWND window, HWND relativeTo, int32_t, uint32_t) {
+  RECT self;
+  if (!GetWindowRect(window, &self)) return FALSE;
+  RECT around = kScreen;
+  if (relativeTo != nullptr && !GetWindowRect(relativeTo, &around)) around = kScreen;
+  const int width = self.right - self.left;
+  const int height = self.bottom - self.top;
+  POINT at{around.left + (around.right - around.left - width) / 2, around.top + (around.bottom - around.top - height) / 2};
+  // A child window is placed in its parent's client coordinates.
+  if (HWND parent = GetParent(window); parent != nullptr && (GetWindowLongPtr(window, GWL_STYLE) & WS_CHILD) != 0) {
+    ScreenToClient(parent, &at);
+  }
+  return MoveWindow(window, at.x, at.y, width, height, TRUE);
+}
+
+}  // extern "C"

@@ -1,0 +1,99 @@
+// Message boxes: the text goes to the message sink (standard error by
+// default); Yes/No questions are answered by the question policy.
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "frame/host/tsykrn32.h"
+#include "host/session.h"
+
+namespace tsyhost {
+
+namespace {
+
+QuestionPolicy policy = QuestionPolicy::Ask;
+std::function<void(const std::string&, uint32_t)> sink;
+
+// One line per message: paragraph breaks and line breaks become spaces.
+std::string OneLine(const std::string& text) {
+  std::string line;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r') continue;
+    if (c == '\n') {
+      while (i + 1 < text.size() && (text[i + 1] == '\n' || text[i + 1] == '\r')) ++i;
+      if (!line.empty() && line.back() != ' ') line.push_back(' ');
+      continue;
+    }
+    line.push_back(c);
+  }
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  return line;
+}
+
+void DefaultSink(const std::string& text, uint32_t) { std::cerr << "tsyfx: " << OneLine(text) << std::endl; }
+
+bool AskOnTerminal() {
+  if (isatty(STDIN_FILENO) == 0 || isatty(STDERR_FILENO) == 0) return false;
+  std::cerr << "[y/N] " << std::flush;
+  std::string answer;
+  if (!std::getline(std::cin, answer)) return false;
+  return answer == "y" || answer == "Y" || answer == "yes" || answer == "Yes" || answer == "YES";
+}
+
+}  // namespace
+
+void SetQuestionPolicy(QuestionPolicy value) { policy = value; }
+
+void SetMessageSink(std::function<void(const std::string& text, uint32_t style)> value) { sink = std::move(value); }
+
+int32_t ShowMessage(const std::string& text, uint32_t style) {
+  if (sink) {
+    sink(text, style);
+  } else {
+    DefaultSink(text, style);
+  }
+  if ((style & 0xF) != MB_YESNO) return IDOK;
+  switch (policy) {
+    case QuestionPolicy::Yes:
+      return IDYES;
+    case QuestionPolicy::No:
+      return IDNO;
+    case QuestionPolicy::Ask:
+      return AskOnTerminal() ? IDYES : IDNO;
+  }
+  return IDNO;
+}
+
+}  // namespace tsyhost
+
+extern "C" {
+
+int32_t TsMsgBox(HWND, uint32_t style, const char* format, ...) {
+  std::string text;
+  if (format != nullptr) {
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    const int needed = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    if (needed > 0) {
+      std::vector<char> buffer(static_cast<size_t>(needed) + 1);
+      std::vsnprintf(buffer.data(), buffer.size(), format, again);
+      text.assign(buffer.data(), static_cast<size_t>(needed));
+    }
+    va_end(again);
+  }
+  return tsyhost::ShowMessage(text, style);
+}
+
+void ShowLowMemory(HWND owner, int32_t) {
+  TsMsgBox(owner, MB_ICONEXCLAMATION, "There is not enough memory to complete the operation.");
+}
+
+}  // extern "C"

@@ -1,0 +1,409 @@
+// The host's preset dialog, headless: it creates the effect's dialog from
+// the module's template and drives it with the preset-dialog messages as
+// the host's dialog does, following the request that the command line or a
+// test set beforehand instead of a user's clicks.
+//
+// Field values (--set FIELD=VALUE) are read against the dialog's field
+// table: Signed and Unsigned fields take one decimal integer; Array fields
+// a comma list of up to `count` integers that fills the array from its
+// start and leaves the rest as it was; Points fields "x:y,x:y,..." with 1
+// to `count` points, stored as the point count followed by the pairs (the
+// pairs after the last one given become 0).
+#include <strings.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frame/host/tsyusr32.h"
+#include "host/document.h"
+#include "host/session.h"
+#include "host/ui/preset_store.h"
+#include "host/win/window.h"
+
+namespace tsyhost {
+
+namespace {
+
+PresetRequest pendingRequest;
+bool havePendingRequest = false;
+PresetOutcome lastOutcome;
+
+// Bound on the built-in presets asked for, against a dialog that never
+// answers 0.
+constexpr uint32_t kMaxBuiltinPresets = 4096;
+
+// What lives while the dialog is open; its end destroys the dialog and the
+// preview sound in every path.
+struct OpenDialog {
+  PresetDialogBlock* block = nullptr;
+  HWND frame = nullptr;
+  HWND dialog = nullptr;
+  std::unique_ptr<Document> preview;
+
+  ~OpenDialog() {
+    if (frame != nullptr) win::DestroyHostWindow(frame);
+    if (block != nullptr) block->preview = nullptr;
+    preview.reset();
+  }
+};
+
+// A preset-dialog message; the answer is the dialog's result word.
+int32_t Ask(HWND dialog, UINT msg, WPARAM wParam, void* params) {
+  SetWindowLongPtr(dialog, DWLP_MSGRESULT, 0);
+  SendMessage(dialog, msg, wParam, reinterpret_cast<LPARAM>(params));
+  win::DeliverPostedMessages();
+  return GetWindowLong(dialog, DWLP_MSGRESULT);
+}
+
+bool EqualNoCase(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
+
+std::string Trimmed(const std::string& text) {
+  size_t a = 0, b = text.size();
+  while (a < b && (text[a] == ' ' || text[a] == '\t')) ++a;
+  while (b > a && (text[b - 1] == ' ' || text[b - 1] == '\t')) --b;
+  return text.substr(a, b - a);
+}
+
+// A decimal integer with an optional sign, nothing else, within [lo, hi].
+bool ParseInteger(const std::string& raw, int64_t lo, int64_t hi, int64_t* value) {
+  const std::string text = Trimmed(raw);
+  size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  if (i >= text.size()) return false;
+  int64_t v = 0;
+  for (; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    v = v * 10 + (text[i] - '0');
+    if (v > (int64_t{1} << 33)) return false;
+  }
+  if (negative) v = -v;
+  if (v < lo || v > hi) return false;
+  *value = v;
+  return true;
+}
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (true) {
+    const size_t at = text.find(separator, start);
+    parts.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
+    if (at == std::string::npos) break;
+    start = at + 1;
+  }
+  return parts;
+}
+
+uint32_t FieldWords(const rsrc::FieldInfo& field) {
+  switch (field.kind) {
+    case rsrc::FieldKind::Array:
+      return field.count;
+    case rsrc::FieldKind::Points:
+      return 1 + 2 * field.count;
+    default:
+      return 1;
+  }
+}
+
+// Writes one field's value text into the block copy; false when the text
+// is not a value of the field.
+bool ApplyField(const rsrc::FieldInfo& field, const std::string& value, uint32_t* words) {
+  int64_t v;
+  switch (field.kind) {
+    case rsrc::FieldKind::Signed:
+      if (!ParseInteger(value, INT32_MIN, INT32_MAX, &v)) return false;
+      words[0] = static_cast<uint32_t>(static_cast<int32_t>(v));
+      return true;
+    case rsrc::FieldKind::Unsigned:
+      if (!ParseInteger(value, 0, UINT32_MAX, &v)) return false;
+      words[0] = static_cast<uint32_t>(v);
+      return true;
+    case rsrc::FieldKind::Array: {
+      const std::vector<std::string> parts = Split(value, ',');
+      if (parts.empty() || parts.size() > field.count) return false;
+      std::vector<uint32_t> values;
+      for (const std::string& part : parts) {
+        if (!ParseInteger(part, INT32_MIN, INT32_MAX, &v)) return false;
+        values.push_back(static_cast<uint32_t>(static_cast<int32_t>(v)));
+      }
+      std::copy(values.begin(), values.end(), words);
+      return true;
+    }
+    case rsrc::FieldKind::Points: {
+      const std::vector<std::string> parts = Split(value, ',');
+      if (parts.empty() || parts.size() > field.count) return false;
+      std::vector<uint32_t> pairs(2 * static_cast<size_t>(field.count), 0);
+      for (size_t i = 0; i < parts.size(); ++i) {
+        const std::vector<std::string> xy = Split(parts[i], ':');
+        int64_t x, y;
+        if (xy.size() != 2 || !ParseInteger(xy[0], INT32_MIN, INT32_MAX, &x) ||
+            !ParseInteger(xy[1], INT32_MIN, INT32_MAX, &y)) {
+          return false;
+        }
+        pairs[2 * i] = static_cast<uint32_t>(static_cast<int32_t>(x));
+        pairs[2 * i + 1] = static_cast<uint32_t>(static_cast<int32_t>(y));
+      }
+      words[0] = static_cast<uint32_t>(parts.size());
+      std::copy(pairs.begin(), pairs.end(), words + 1);
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string FieldNames(const rsrc::FieldTable* table) {
+  if (table == nullptr || table->fieldCount == 0) return "none";
+  std::string names;
+  for (uint32_t i = 0; i < table->fieldCount; ++i) {
+    if (i > 0) names += ", ";
+    names += table->fields[i].name != nullptr ? table->fields[i].name : "?";
+  }
+  return names;
+}
+
+class PresetDriver {
+ public:
+  PresetDriver(PresetDialogBlock* block, PresetOutcome* outcome)
+      : block_(block), outcome_(outcome), bytes_(block->paramSize), words_(block->paramSize / 4) {}
+
+  std::vector<uint8_t> LiveCopy() const {
+    std::vector<uint8_t> copy(std::max<size_t>(bytes_, 4), 0);
+    if (block_->params != nullptr) std::memcpy(copy.data(), block_->params, bytes_);
+    return copy;
+  }
+  void StoreLive(const std::vector<uint8_t>& copy) const {
+    if (block_->params != nullptr) std::memcpy(block_->params, copy.data(), bytes_);
+  }
+  void SetPresetName(const std::string& name) const {
+    std::memset(block_->presetName, 0, sizeof(block_->presetName));
+    std::strncpy(block_->presetName, name.c_str(), sizeof(block_->presetName) - 1);
+  }
+
+  bool Fail(const std::string& error) const {
+    outcome_->error = error;
+    return false;
+  }
+
+  std::vector<std::string> BuiltinPresets(HWND dialog) const {
+    std::vector<std::string> names;
+    std::vector<uint8_t> scratch = LiveCopy();
+    char saved[sizeof(block_->presetName)];
+    std::memcpy(saved, block_->presetName, sizeof(saved));
+    for (uint32_t k = 0; k < kMaxBuiltinPresets; ++k) {
+      std::memset(block_->presetName, 0, sizeof(block_->presetName));
+      if (Ask(dialog, PDM_GETPARAMS, k, scratch.data()) == 0) break;
+      block_->presetName[sizeof(block_->presetName) - 1] = '\0';
+      names.push_back(k == 0 ? std::string() : std::string(block_->presetName));
+    }
+    std::memcpy(block_->presetName, saved, sizeof(saved));
+    return names;
+  }
+
+  bool Load(HWND dialog, const std::string& preset, const std::vector<std::string>& builtins) const {
+    if (preset.empty()) {
+      if (Ask(dialog, PDM_SETPARAMS, 0, block_->params) == 0) return Fail("the dialog rejected its default parameters");
+      return true;
+    }
+    for (size_t k = 1; k < builtins.size(); ++k) {
+      if (!builtins[k].empty() && EqualNoCase(builtins[k], preset)) return LoadBuiltin(dialog, k, preset);
+    }
+    const std::string effect = block_->effectName != nullptr ? block_->effectName : "";
+    for (const std::string& name : ListUserPresets(effect)) {
+      if (EqualNoCase(name, preset)) return LoadUser(dialog, effect, name);
+    }
+    int64_t index;
+    if (ParseInteger(preset, 0, static_cast<int64_t>(builtins.size()) - 1, &index) &&
+        preset.find_first_not_of("0123456789") == std::string::npos) {
+      return LoadBuiltin(dialog, static_cast<size_t>(index), preset);
+    }
+    return Fail("unknown preset '" + preset + "'");
+  }
+
+  bool LoadBuiltin(HWND dialog, size_t k, const std::string& preset) const {
+    if (Ask(dialog, PDM_GETPARAMS, static_cast<WPARAM>(k), block_->params) == 0) {
+      return Fail("the dialog has no preset '" + preset + "'");
+    }
+    if (Ask(dialog, PDM_SETPARAMS, 0, block_->params) == 0) return Fail("the dialog rejected preset '" + preset + "'");
+    return true;
+  }
+
+  bool LoadUser(HWND dialog, const std::string& effect, const std::string& name) const {
+    std::vector<uint32_t> values;
+    std::string error;
+    if (!LoadUserPreset(effect, name, block_->format != nullptr ? block_->format : "", words_, &values, &error)) {
+      return Fail(error);
+    }
+    std::vector<uint8_t> copy = LiveCopy();
+    std::memcpy(copy.data(), values.data(), std::min(values.size() * 4, bytes_));
+    if (Ask(dialog, PDM_SETPARAMS, 0, copy.data()) == 0) return Fail("the dialog rejected user preset '" + name + "'");
+    StoreLive(copy);
+    SetPresetName(name);
+    return true;
+  }
+
+  bool ApplySets(HWND dialog, const std::vector<std::pair<std::string, std::string>>& sets) const {
+    if (sets.empty()) return true;
+    const rsrc::FieldTable* table = FindFieldTable(block_->instance, block_->templateId);
+    std::vector<uint8_t> copy = LiveCopy();
+    std::vector<uint32_t> words(words_ + 1, 0);
+    std::memcpy(words.data(), copy.data(), words_ * 4);
+    for (const auto& [name, value] : sets) {
+      const rsrc::FieldInfo* field = nullptr;
+      uint32_t offset = 0;
+      for (uint32_t i = 0; table != nullptr && i < table->fieldCount; ++i) {
+        const rsrc::FieldInfo& row = table->fields[i];
+        if (row.name != nullptr && EqualNoCase(row.name, name)) {
+          field = &row;
+          break;
+        }
+        offset += FieldWords(row);
+      }
+      if (field == nullptr) return Fail("unknown field '" + name + "' (fields: " + FieldNames(table) + ")");
+      if (offset + FieldWords(*field) > words_) {
+        return Fail("field '" + name + "' lies beyond the parameter block");
+      }
+      if (!ApplyField(*field, value, &words[offset])) {
+        return Fail("bad value '" + value + "' for field '" + std::string(field->name) + "'");
+      }
+    }
+    std::memcpy(copy.data(), words.data(), words_ * 4);
+    if (Ask(dialog, PDM_SETPARAMS, 0, copy.data()) == 0) return Fail("the dialog rejected the field values");
+    StoreLive(copy);
+    return true;
+  }
+
+ private:
+  PresetDialogBlock* block_;
+  PresetOutcome* outcome_;
+  size_t bytes_;
+  size_t words_;
+};
+
+// The control that shows the dialog's graph: the first envelope, else the
+// first control whose window procedure the dialog replaced to paint it.
+HWND FindGraph(HWND dialog) {
+  const win::Window* w = win::Find(dialog);
+  if (w == nullptr) return nullptr;
+  for (HWND child : w->children) {
+    const win::Window* c = win::Find(child);
+    if (c != nullptr && c->kind == win::WindowKind::Envelope) return child;
+  }
+  for (HWND child : w->children) {
+    const win::Window* c = win::Find(child);
+    if (c != nullptr && c->proc != c->classProc) return child;
+  }
+  return nullptr;
+}
+
+int32_t RunPresetDialogBox(HWND owner, PresetDialogBlock* block, const PresetRequest& request, PresetOutcome* out) {
+  out->opened = true;
+  if (block == nullptr) {
+    out->error = "the module passed no preset dialog block";
+    return -1;
+  }
+  out->effectName = block->effectName != nullptr ? block->effectName : "";
+  out->format = block->format != nullptr ? block->format : "";
+  out->dialogId = block->templateId;
+  out->instance = block->instance;
+  const rsrc::DialogTemplate* tmpl = FindDialog(block->instance, block->templateId);
+  if (tmpl == nullptr) {
+    out->error = "dialog " + std::to_string(block->templateId) + " is not among the module's resources";
+    return -1;
+  }
+  if (block->dialogProc == nullptr || (block->paramSize != 0 && block->params == nullptr)) {
+    out->error = "the preset dialog block is incomplete";
+    return -1;
+  }
+  PresetDriver driver(block, out);
+
+  OpenDialog open;
+  open.block = block;
+  constexpr int k = win::kDialogUnitPixels;
+  open.frame = win::CreateHostWindow("TsWindow", out->effectName, WS_VISIBLE, 40, 40, tmpl->cx * k, tmpl->cy * k,
+                                     nullptr, 0, nullptr);
+  win::Find(open.frame)->owner = owner;
+  std::string error;
+  open.dialog = win::CreateDialogFromTemplate(block->instance, *tmpl, open.frame, nullptr, block->dialogProc, &error);
+  if (open.dialog == nullptr) {
+    out->error = error;
+    return -1;
+  }
+  const HWND dialog = open.dialog;
+  SetWindowLongPtr(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(block));
+
+  // The preview works on a copy of the selection; it lives until the end.
+  block->preview = nullptr;
+  if (Document* source = block->sound != nullptr ? Document::FromSound(block->sound) : nullptr;
+      source != nullptr && source->length() > 0) {
+    const int64_t first = std::clamp<int64_t>(block->sound->selStart, 0, source->length() - 1);
+    const int64_t last = std::clamp<int64_t>(block->sound->selEnd, first, source->length() - 1);
+    std::string why;
+    open.preview = Document::CreateCopy(*source, static_cast<uint32_t>(first), static_cast<uint32_t>(last), &why);
+    if (open.preview) block->preview = open.preview->sound();
+  }
+
+  SendMessage(dialog, WM_INITDIALOG, 0, reinterpret_cast<LPARAM>(block));
+  ShowWindow(dialog, SW_SHOW);
+  win::DeliverPostedMessages();
+  Ask(dialog, PDM_SELCHANGED, 0, nullptr);
+  if (request.action == PresetRequest::Action::Cancel) return -1;
+
+  out->builtinPresets = driver.BuiltinPresets(dialog);
+  if (request.action == PresetRequest::Action::ListPresets) {
+    out->userPresets = ListUserPresets(out->effectName);
+    return -1;
+  }
+  if (!driver.Load(dialog, request.preset, out->builtinPresets)) return -1;
+  if (!driver.ApplySets(dialog, request.sets)) return -1;
+  if (request.preview) {
+    if (block->preview == nullptr) {
+      out->error = "there is no sound to preview";
+      return -1;
+    }
+    out->previewResult = Ask(dialog, PDM_PREVIEW, 0, block->params);
+  }
+  if (!request.graphPath.empty()) {
+    const HWND graph = FindGraph(dialog);
+    if (graph == nullptr) {
+      out->error = "the dialog has no graph";
+      return -1;
+    }
+    if (!SaveWindowPng(graph, request.graphPath, &error)) {
+      out->error = error;
+      return -1;
+    }
+  }
+  // OK: the dialog reads its controls into the block and validates it.
+  if (Ask(dialog, PDM_GETPARAMS, 0xFFFF, block->params) == 0) {
+    out->error = "the dialog rejected the parameters";
+    return -1;
+  }
+  out->block.assign(block->paramSize / 4, 0);
+  if (!out->block.empty()) std::memcpy(out->block.data(), block->params, out->block.size() * 4);
+  return request.action == PresetRequest::Action::Capture ? -1 : IDOK;
+}
+
+}  // namespace
+
+void SetPresetRequest(const PresetRequest& request) {
+  pendingRequest = request;
+  havePendingRequest = true;
+}
+
+const PresetOutcome& LastPresetOutcome() { return lastOutcome; }
+
+}  // namespace tsyhost
+
+extern "C" int32_t PresetDialogBox(HWND owner, PresetDialogBlock* block) {
+  using namespace tsyhost;
+  // A request is used by one dialog; without one the defaults are accepted.
+  const PresetRequest request = havePendingRequest ? pendingRequest : PresetRequest{};
+  havePendingRequest = false;
+  pendingRequest = PresetRequest{};
+  lastOutcome = PresetOutcome{};
+  return RunPresetDialogBox(owner, block, request, &lastOutcome);
+}
