@@ -247,14 +247,18 @@ TEST(FlangeWahWahTest, FlangeIsTheDelayLine) {
   EXPECT_EQ(ReadAll(*flanged), ReadAll(*delayed));
 }
 
-TEST(FlangeWahWahTest, UndoTextByMode) {
+TEST(FlangeWahWahTest, UndoTextAndProgressTitleByMode) {
   const char* names[] = {"Flange", "Phaser", "Wah-Wah"};
   for (int32_t mode = 0; mode < 3; ++mode) {
     auto document = MakeDocument(tsytest::Ramp(400, 2, 5), 2, 8000);
     ASSERT_NE(document, nullptr);
+    tsyhost::ClearProgressPhases();
     ASSERT_EQ(Process(*document, Block(50, 50, 0, -60, mode, 500, 50), 10, 300, 2), 0);
     ASSERT_EQ(document->UndoCount(), 1u);
     EXPECT_EQ(document->UndoText(0), names[mode]);
+    const auto phases = tsyhost::ProgressPhases();
+    ASSERT_FALSE(phases.empty());
+    EXPECT_EQ(phases.back(), (std::pair<std::string, uint32_t>{names[mode], 300}));
     const std::vector<UndoRecord> records = document->UndoRecords(0);
     ASSERT_FALSE(records.empty());
     EXPECT_EQ(records.back().kind, 2u);

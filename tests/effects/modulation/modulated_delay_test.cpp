@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frame/host/tsykrn32.h"
@@ -273,7 +274,12 @@ TEST(ModulatedDelayTest, InversionOnMonoAndStereo) {
 TEST(ModulatedDelayTest, ThreeVoicesInStereo) {
   auto document = MakeDocument(Impulse(200, 2, 10000, 0), 2, 10000);
   ASSERT_NE(document, nullptr);
+  tsyhost::ClearProgressPhases();
   ASSERT_EQ(Process(*document, Block(50, 50, 1, 0, 0, 0, 3), 0, 200, 2), 0);
+  // One phase over the three passes: 3 x 200 frames.
+  const auto phases = tsyhost::ProgressPhases();
+  ASSERT_FALSE(phases.empty());
+  EXPECT_EQ(phases.back(), (std::pair<std::string, uint32_t>{"Chorus", 600}));
   std::vector<int16_t> expected(400, 0);
   auto set = [&](int frame, double left, double right) {
     expected[2 * frame] = static_cast<int16_t>(Trunc16(left));

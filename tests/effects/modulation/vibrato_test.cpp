@@ -171,8 +171,14 @@ TEST(VibratoTest, TrimCutsTheEndAndUndoRestoresIt) {
     SCOPED_TRACE(channelSelect);
     auto document = MakeDocument(input, 2, 8000);
     ASSERT_NE(document, nullptr);
+    tsyhost::ClearProgressPhases();
     ASSERT_EQ(Process(*document, p, 0, 1000, channelSelect), 0);
     ASSERT_EQ(document->length(), 1014u);
+    const auto phases = tsyhost::ProgressPhases();
+    EXPECT_NE(std::find(phases.begin(), phases.end(), std::pair<std::string, uint32_t>{"Vibrato", 1000}),
+              phases.end());
+    EXPECT_NE(std::find(phases.begin(), phases.end(), std::pair<std::string, uint32_t>{"Cutting", 100}),
+              phases.end());
     std::vector<int16_t> expected = Processed(input, 2, channelSelect, 0, walk);
     expected.erase(expected.begin() + 994 * 2, expected.begin() + 1000 * 2);
     EXPECT_EQ(ReadAll(*document), expected);
