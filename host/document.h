@@ -4,6 +4,7 @@
 // only the SoundData record and the kernel services.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -24,6 +25,10 @@ struct Region {
   uint32_t first = 0;
   uint32_t last = 0;
   std::string name;
+  // The words of the RegionEntry given to edlAddEntry, kept as they came;
+  // first and last above hold words 2 and 3 and follow later edits. Zero
+  // for regions made by the host.
+  std::array<uint32_t, 15> entry{};
 };
 
 // A standard RIFF sample-loop record.
@@ -80,6 +85,7 @@ class Document {
   // Undo log. CheckUndoOK answers checkAnswer (0 save, 1 go on without
   // undo, 2 cancel); HandleUndoError answers handleAnswer.
   void SetUndoAnswers(int32_t checkAnswer, int32_t handleAnswer);
+  // Entries are numbered from the oldest (0) to the latest (UndoCount() - 1).
   size_t UndoCount() const;
   std::string UndoText(size_t index) const;
   // The records of an entry in the order they were added or written.
@@ -89,7 +95,9 @@ class Document {
   [[nodiscard]] bool Undo(std::string* error);
 
   // Test hook: temp-file writes beyond this many bytes in total fail as on
-  // a full disk (0: no limit).
+  // a full disk (0: no limit). Counted are the writes that need new space:
+  // appended frames and the rebuilt file of an insert or cut; overwriting
+  // samples in place needs none, as on a real full disk.
   void SetWriteLimit(uint64_t bytes);
 
   DocumentImpl& impl();

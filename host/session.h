@@ -45,7 +45,10 @@ struct PresetRequest {
   Action action = Action::Accept;
   std::string preset;  // built-in name or index, or a user preset name; empty: defaults
   std::vector<std::pair<std::string, std::string>> sets;  // field name, value text
-  bool preview = false;   // send PDM_PREVIEW on a copy of the selection before OK
+  // Before OK, send PDM_PREVIEW on the preview sound: a copy of the sound up
+  // to the end of the range the dialog answers to PDM_GETRANGE (the
+  // selection), with that range selected, so frame numbers stay the same.
+  bool preview = false;
   std::string graphPath;  // save the dialog's graph control as PNG, when non-empty
 };
 

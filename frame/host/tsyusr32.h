@@ -65,7 +65,13 @@ int32_t ProgressUpdateEx(ProgressBlock* block, int32_t reserved, uint32_t done, 
 void ProgressEnd(ProgressBlock* block);
 void ProgressUnprepare(ProgressBlock* block);
 
-// Scroll logic of the host's control classes; they answer the new position.
+// Scroll logic of the host's control classes; they answer the new position
+// (within the control's range) and set the control to it. Faders and
+// spinners stand upright: SB_LINEUP / SB_PAGEUP raise the value, SB_TOP is
+// the maximum. Trackbars lie flat, minimum at the left: SB_LINEUP /
+// SB_PAGEUP lower the value, SB_TOP is the minimum. SB_THUMBPOSITION and
+// SB_THUMBTRACK take HIWORD(wParam) (signed when the range reaches below 0).
+// SB_ENDSCROLL (8) and the spinner's code 9 leave the value.
 int32_t Fader_DefScrollProc(UINT msg, WPARAM wParam, HWND control, int32_t lineStep, int32_t pageStep);
 int32_t Trackbar_DefScrollProc(UINT msg, WPARAM wParam, HWND control, int32_t lineStep, int32_t pageStep);
 int32_t Spinner_DefScrollProc(UINT msg, WPARAM wParam, LPARAM lParam, int32_t lineStep, int32_t pageStep,
@@ -77,7 +83,13 @@ COLORREF TsGetUIColor(int32_t which);
 HBRUSH TsGetUIBrush(int32_t which);
 HPEN TsGetUIPen(int32_t which);
 
-// Drawing: the sound's waveform from first to last into rect of dc.
+// Drawing: the sound's waveform from first to last into rect of dc, with
+// the DC's pen, one column per slice. channel: 1 (or 0) the left or mono
+// channel, 2 the right, 3 the mix (the item data of the dialogs' channel
+// combo boxes). mode 2: the rectified peak rising from the bottom edge;
+// other modes: the minimum-to-maximum stroke about the middle line.
+// Answers 0 when drawn, non-zero when nothing could be drawn or the
+// progress bar (when given) was cancelled.
 int32_t TsDrawGraph(HDC dc, SoundData* sound, int32_t first, int32_t last, const RECT* rect, int32_t channel,
                     int32_t mode, ProgressBlock* progress);
 BOOL PatBltBk(HDC dc, int32_t x, int32_t y, int32_t width, int32_t height);

@@ -10,6 +10,7 @@
 
 #include "frame/host/tsykrn32.h"
 #include "host/session.h"
+#include "host/ui/progress_line.h"
 
 namespace tsyhost {
 
@@ -52,6 +53,7 @@ void SetQuestionPolicy(QuestionPolicy value) { policy = value; }
 void SetMessageSink(std::function<void(const std::string& text, uint32_t style)> value) { sink = std::move(value); }
 
 int32_t ShowMessage(const std::string& text, uint32_t style) {
+  ClearProgressLine();
   if (sink) {
     sink(text, style);
   } else {

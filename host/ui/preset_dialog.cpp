@@ -299,6 +299,29 @@ HWND FindGraph(HWND dialog) {
   return nullptr;
 }
 
+// The preview sound, made when a preview is asked for: the dialog may
+// widen the range first (PDM_GETRANGE). The copy keeps the frame numbers of
+// the edited sound (it holds frames 0 to the range's last one, with the
+// range selected), so that a dialog may take the range from either sound.
+bool MakePreview(HWND dialog, PresetDialogBlock* block, OpenDialog* open, std::string* error) {
+  Document* source = block->sound != nullptr ? Document::FromSound(block->sound) : nullptr;
+  if (source == nullptr || source->length() == 0) {
+    *error = "there is no sound to preview";
+    return false;
+  }
+  const int64_t end = int64_t{source->length()} - 1;
+  int32_t range[2] = {block->sound->selStart, block->sound->selEnd};
+  Ask(dialog, PDM_GETRANGE, 0, range);
+  const int64_t first = std::clamp<int64_t>(range[0], 0, end);
+  const int64_t last = std::clamp<int64_t>(range[1], first, end);
+  block->preview = nullptr;
+  open->preview = Document::CreateCopy(*source, 0, static_cast<uint32_t>(last), error);
+  if (!open->preview) return false;
+  open->preview->Select(static_cast<uint32_t>(first), static_cast<uint32_t>(last));
+  block->preview = open->preview->sound();
+  return true;
+}
+
 int32_t RunPresetDialogBox(HWND owner, PresetDialogBlock* block, const PresetRequest& request, PresetOutcome* out) {
   out->opened = true;
   if (block == nullptr) {
@@ -335,16 +358,7 @@ int32_t RunPresetDialogBox(HWND owner, PresetDialogBlock* block, const PresetReq
   const HWND dialog = open.dialog;
   SetWindowLongPtr(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(block));
 
-  // The preview works on a copy of the selection; it lives until the end.
   block->preview = nullptr;
-  if (Document* source = block->sound != nullptr ? Document::FromSound(block->sound) : nullptr;
-      source != nullptr && source->length() > 0) {
-    const int64_t first = std::clamp<int64_t>(block->sound->selStart, 0, source->length() - 1);
-    const int64_t last = std::clamp<int64_t>(block->sound->selEnd, first, source->length() - 1);
-    std::string why;
-    open.preview = Document::CreateCopy(*source, static_cast<uint32_t>(first), static_cast<uint32_t>(last), &why);
-    if (open.preview) block->preview = open.preview->sound();
-  }
 
   SendMessage(dialog, WM_INITDIALOG, 0, reinterpret_cast<LPARAM>(block));
   ShowWindow(dialog, SW_SHOW);
@@ -360,8 +374,8 @@ int32_t RunPresetDialogBox(HWND owner, PresetDialogBlock* block, const PresetReq
   if (!driver.Load(dialog, request.preset, out->builtinPresets)) return -1;
   if (!driver.ApplySets(dialog, request.sets)) return -1;
   if (request.preview) {
-    if (block->preview == nullptr) {
-      out->error = "there is no sound to preview";
+    if (!MakePreview(dialog, block, &open, &error)) {
+      out->error = error;
       return -1;
     }
     out->previewResult = Ask(dialog, PDM_PREVIEW, 0, block->params);

@@ -13,6 +13,7 @@
 
 #include "frame/host/tsyusr32.h"
 #include "host/session.h"
+#include "host/ui/progress_line.h"
 
 namespace tsyhost {
 
@@ -84,6 +85,8 @@ void OnInterrupt(int) {
 }
 
 }  // namespace
+
+void ClearProgressLine() { Clear(); }
 
 void SetProgressVisible(bool visible) { P().visible = visible && isatty(STDERR_FILENO) != 0; }
 

@@ -200,7 +200,7 @@ void PaintEnvelope(const Window& w) {
   Painter p(w.handle);
   const EnvelopeState& e = w.envelope;
   p.Fill(0, 0, p.client.right, p.client.bottom, kWhite);
-  if (std::shared_ptr<gdi::Bitmap> background = gdi::FindBitmap(e.background)) {
+  if (const std::shared_ptr<gdi::Bitmap>& background = e.backgroundPicture) {
     HDC source = gdi::CreateBitmapDC(background);
     BitBlt(p.dc, 0, 0, background->width, background->height, source, 0, 0, SRCCOPY);
     DeleteDC(source);
@@ -443,6 +443,7 @@ LRESULT EnvelopeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case HCM_ENVSETBACKGROUND:
       if (e.background != nullptr && e.background != reinterpret_cast<HBITMAP>(lParam)) DeleteObject(e.background);
       e.background = reinterpret_cast<HBITMAP>(lParam);
+      e.backgroundPicture = gdi::FindBitmap(e.background);
       InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
     case HCM_ENVCHANGE:
@@ -468,6 +469,7 @@ void ReleaseControlResources(Window& window) {
   if (window.kind == WindowKind::Envelope && window.envelope.background != nullptr) {
     DeleteObject(std::exchange(window.envelope.background, nullptr));
   }
+  window.envelope.backgroundPicture.reset();
 }
 
 }  // namespace tsyhost::win
@@ -585,11 +587,16 @@ void Render(HWND hwnd, gdi::Bitmap& target, POINT offset, bool top) {
       if (target.Contains(offset.x + x, offset.y + y)) target.At(offset.x + x, offset.y + y) = picture->At(x, y);
     }
   }
+  // Group boxes frame the controls inside them: they go underneath.
   const std::vector<HWND> children = w->children;
-  for (HWND child : children) {
-    const Window* c = Find(child);
-    if (c == nullptr) continue;
-    Render(child, target, {offset.x + c->rect.left, offset.y + c->rect.top}, false);
+  for (bool groupBoxes : {true, false}) {
+    for (HWND child : children) {
+      const Window* c = Find(child);
+      if (c == nullptr) continue;
+      const bool isGroupBox = c->kind == WindowKind::Button && (c->style & BS_TYPEMASK) == BS_GROUPBOX;
+      if (isGroupBox != groupBoxes) continue;
+      Render(child, target, {offset.x + c->rect.left, offset.y + c->rect.top}, false);
+    }
   }
 }
 

@@ -12,6 +12,7 @@
 
 #include "frame/host/resources.h"
 #include "frame/host/win32.h"
+#include "host/win/gdi.h"
 
 namespace tsyhost::win {
 
@@ -59,7 +60,11 @@ struct EnvelopeState {
   uint32_t maxPoints = 16;
   uint32_t minPoints = 2;
   int32_t xMin = 0, xMax = 100, yMin = 0, yMax = 100;
-  HBITMAP background = nullptr;  // owned by the control from HCM_ENVSETBACKGROUND on
+  // The bitmap handed with HCM_ENVSETBACKGROUND: the control owns the
+  // handle from then on and keeps the picture, so that it is still drawn
+  // when the sender deletes the handle itself.
+  HBITMAP background = nullptr;
+  std::shared_ptr<gdi::Bitmap> backgroundPicture;
   HWND changeNotify = nullptr;
   HWND cursorNotify = nullptr;
   std::map<UINT, std::pair<WPARAM, LPARAM>> other;  // messages kept as they came (0x619, 0x61C, ...)

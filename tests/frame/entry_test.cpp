@@ -3,6 +3,7 @@
 // host loads it.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 
@@ -61,6 +62,22 @@ TEST(EntryTest, MenuTearDownBeforeSetUpDoesNothing) {
   EXPECT_EQ(TessalyPlugIn(5, 0, 0, 0), 0);
   EXPECT_EQ(TessalyPlugIn(7, 0, 0, 0), 0);
   EXPECT_EQ(HostMenuBar, nullptr);
+}
+
+static_assert(offsetof(HostWindowRecord, mainWindow) == offsetof(tsyhost::HostWindowRecordLayout, mainWindow));
+
+TEST(EntryTest, MenuSetUpTakesTheMainWindowsMenuBar) {
+  HostMenuBar = nullptr;
+  const HMENU menu = GetMenu(tsyhost::HostMainWindow());
+  ASSERT_NE(menu, nullptr);
+  for (uint32_t message : {4u, 6u}) {
+    HostMenuBar = nullptr;
+    EXPECT_EQ(TessalyPlugIn(message, reinterpret_cast<uintptr_t>(tsyhost::HostMenuRecord()), 0, 0), 0);
+    EXPECT_EQ(HostMenuBar, menu);
+  }
+  EXPECT_EQ(TessalyPlugIn(5, 0, 0, 0), 0);
+  EXPECT_EQ(HostMenuBar, menu);
+  HostMenuBar = nullptr;
 }
 
 TEST(EntryTest, MenuSetUpWithoutRecordKeepsTheMenuBar) {

@@ -58,6 +58,22 @@ TEST(CreateUndoTest, CheckAnswersGoOnWithoutUndoOrCancel) {
   EXPECT_EQ(document->UndoCount(), 0u);
 }
 
+TEST(CreateUndoTest, FailedSaveIsHandedToTheHost) {
+  // A cancel while the range is saved makes the save fail; the host's
+  // HandleUndoError decides between cancelling (2) and going on.
+  for (int32_t handleAnswer : {2, 0}) {
+    auto document = MakeDocument(tsytest::Ramp(1000, 1), 1);
+    ASSERT_NE(document, nullptr);
+    document->SetUndoAnswers(0, handleAnswer);
+    tsyhost::CancelAfterUpdates(1);
+    const int32_t result = CreateUndo("Fails", document->sound(), 0, 1000, 2);
+    tsyhost::CancelAfterUpdates(0);
+    tsyhost::ClearCancel();
+    EXPECT_EQ(result, handleAnswer == 2 ? 2 : 0) << handleAnswer;
+    for (size_t i = 0; i < document->UndoCount(); ++i) EXPECT_NE(document->UndoText(i), "Fails");
+  }
+}
+
 TEST(CreateUndoListTest, WholeSoundRecordEndsTheScaling) {
   auto document = MakeDocument(tsytest::Ramp(400, 2), 2);
   ASSERT_NE(document, nullptr);
@@ -153,7 +169,7 @@ TEST(ReportTest, TempFileMessagesUseTheSystemTexts) {
 }
 
 TEST(SampleWindowTest, LastByteOfTheWindowIsReadInPlace) {
-  const std::vector<int16_t> samples = tsytest::Ramp(20000, 2, 1);
+  const std::vector<int16_t> samples = tsytest::Ramp(100000, 2, 1);
   auto document = MakeDocument(samples, 2);
   ASSERT_NE(document, nullptr);
   SoundData* sound = document->sound();

@@ -20,7 +20,7 @@ std::unique_ptr<tsyhost::Document> MakeDocument(const std::vector<int16_t>& inte
   EXPECT_TRUE(document->AppendFrames(interleaved.data(), static_cast<uint32_t>(interleaved.size() / channels), &error))
       << error;
   document->SelectAll();
-  document->SetChannelSelect(2);
+  document->SetChannelSelect(channels == 2 ? 2 : 0);
   return document;
 }
 

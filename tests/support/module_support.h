@@ -14,7 +14,7 @@
 
 namespace tsytest {
 
-// A sound holding the interleaved samples, all selected, both channels chosen.
+// A sound holding the interleaved samples, all selected, both channels of a stereo sound chosen.
 std::unique_ptr<tsyhost::Document> MakeDocument(const std::vector<int16_t>& interleaved, uint32_t channels,
                                                 uint32_t sampleRate = 44100);
 // Every sample of the sound, interleaved.

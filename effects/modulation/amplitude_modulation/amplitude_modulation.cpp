@@ -160,8 +160,11 @@ int32_t RunAmplitudeModulation(SoundData* sound, AmplitudeModulationParams* bloc
   run.frames = frames;
   run.gMod = LevelGain(block->modulatedLevel);
   run.gDry = LevelGain(block->dryLevel);
-  run.channel = sound->channelSelect == 0 || sound->channelSelect == 1 ? sound->channelSelect : 0;
-  run.both = sound->channelSelect == 2;
+  // Channel 1 exists only on a stereo sound; a mono sound is channel 0
+  // whatever the channel choice says.
+  const bool stereo = sound->channels >= 2;
+  run.channel = sound->channelSelect == 1 && stereo ? 1 : 0;
+  run.both = sound->channelSelect == 2 && stereo;
   run.outOfPhase = block->outOfPhase == 1;
 
   ProgressInitEx(nullptr, &ModuleProgress, kAmplitudeModulationName, frames);

@@ -187,6 +187,7 @@ TEST(AmplitudeModulationTest, SquareStretches) {
 }
 
 TEST(AmplitudeModulationTest, OutOfPhaseHasNoEffectOnMono) {
+  // Even with both channels chosen, a mono sound has only channel 0.
   const std::vector<int16_t> input = tsytest::Ramp(900, 1, 97);
   std::vector<int16_t> results[2];
   for (uint32_t outOfPhase : {0u, 1u}) {
@@ -197,6 +198,12 @@ TEST(AmplitudeModulationTest, OutOfPhaseHasNoEffectOnMono) {
   }
   EXPECT_EQ(results[0], results[1]);
   ExpectSamples(results[0], Expected(input, {8000, 1, 0, 0, 900}, {1000, 0, -8000, 0, kSine}));
+
+  // A right-channel choice on a mono sound is the one channel too.
+  auto document = MakeDocument(input, 1, 8000);
+  ASSERT_NE(document, nullptr);
+  ASSERT_EQ(Process(*document, {1000, 0, -8000, 1, kSine}, {8000, 1, 1, 0, 900}), 0);
+  EXPECT_EQ(ReadAll(*document), results[0]);
 }
 
 TEST(AmplitudeModulationTest, ShortPeriodLeavesTheSamplesAfterTheUndo) {

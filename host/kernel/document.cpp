@@ -1,0 +1,522 @@
+// Document: one open sound in its temp file, and the coherent access to its
+// samples that every view and bulk service goes through.
+#include "host/document.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "host/kernel/audio_stream.h"
+#include "host/kernel/document_impl.h"
+
+namespace tsyhost {
+
+namespace {
+
+constexpr char kTempMagic[8] = {'T', 'S', 'Y', 'T', 'M', 'P', '1', '6'};
+
+// The sound's default time display format: h:mm:ss.mmm.
+constexpr int32_t kDefaultTimeFormat = 1;
+
+std::string DefaultTempDir() {
+  const char* dir = std::getenv("TMPDIR");
+  if (dir != nullptr && dir[0] != '\0') return dir;
+  return "/tmp";
+}
+
+void SetError(std::string* error, const std::string& text) {
+  if (error != nullptr) *error = text;
+}
+
+// Index of the first and last sample where the buffer differs from the
+// snapshot; false when they are equal.
+bool ChangedSpan(const int16_t* buffer, const int16_t* snapshot, uint32_t count, uint32_t* first, uint32_t* last) {
+  uint32_t i = 0;
+  while (i < count && buffer[i] == snapshot[i]) ++i;
+  if (i == count) return false;
+  uint32_t j = count - 1;
+  while (buffer[j] == snapshot[j]) --j;
+  *first = i;
+  *last = j;
+  return true;
+}
+
+}  // namespace
+
+bool PreadAll(int fd, void* buffer, size_t bytes, uint64_t offset) {
+  auto* out = static_cast<uint8_t*>(buffer);
+  while (bytes > 0) {
+    const ssize_t n = pread(fd, out, bytes, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    out += n;
+    bytes -= static_cast<size_t>(n);
+    offset += static_cast<uint64_t>(n);
+  }
+  return true;
+}
+
+bool PwriteAll(int fd, const void* buffer, size_t bytes, uint64_t offset) {
+  const auto* in = static_cast<const uint8_t*>(buffer);
+  while (bytes > 0) {
+    const ssize_t n = pwrite(fd, in, bytes, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    in += n;
+    bytes -= static_cast<size_t>(n);
+    offset += static_cast<uint64_t>(n);
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// DocumentImpl
+
+DocumentImpl::DocumentImpl() {
+  std::memset(&sound, 0, sizeof(sound));
+  mainBuffer.assign(kWindowSamples, 0);
+  mainSnapshot.assign(kWindowSamples, 0);
+  peekBuffer.assign(kWindowSamples, 0);
+  peekSnapshot.assign(kWindowSamples, 0);
+
+  mainWindow.doc = this;
+  mainWindow.buffer = mainBuffer.data();
+  mainWindow.snapshot = mainSnapshot.data();
+  mainWindow.capacity = kWindowSamples;
+  mainWindow.first = &sound.cacheFirst;
+  mainWindow.last = &sound.cacheLast;
+  mainWindow.dirty = &sound.cacheDirty;
+  mainWindow.Invalidate();
+
+  peekWindow.doc = this;
+  peekWindow.buffer = peekBuffer.data();
+  peekWindow.snapshot = peekSnapshot.data();
+  peekWindow.capacity = kWindowSamples;
+  peekWindow.first = &peekWindow.ownFirst;
+  peekWindow.last = &peekWindow.ownLast;
+  peekWindow.dirty = &peekWindow.ownDirty;
+  peekWindow.Invalidate();
+
+  views = {&mainWindow, &peekWindow};
+  regionHandle.doc = this;
+}
+
+DocumentImpl::~DocumentImpl() {
+  for (TsAudioStream* stream : streams) stream->doc = nullptr;
+  for (Window* view : std::vector<Window*>(views)) {
+    if (view->cache != nullptr) ReleaseCacheWindow(view);
+  }
+  ForgetUndoHandlesOf(this);
+  if (fd >= 0) close(fd);
+  if (!path.empty()) unlink(path.c_str());
+  if (!undoDir.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(undoDir, ignored);
+  }
+}
+
+bool DocumentImpl::Open(const DocumentFormat& format, const std::string& dir, std::string* error) {
+  if (format.channels != 1 && format.channels != 2) {
+    SetError(error, "a sound has 1 or 2 channels");
+    return false;
+  }
+  if (format.bitsPerSample != 8 && format.bitsPerSample != 16) {
+    SetError(error, "a sound has 8 or 16 bits per sample");
+    return false;
+  }
+  if (format.sampleRate == 0) {
+    SetError(error, "the sample rate must be above 0");
+    return false;
+  }
+  tempDir = dir.empty() ? DefaultTempDir() : dir;
+
+  std::string name = tempDir + "/tsy-XXXXXX.tmp";
+  if (name.size() >= sizeof(sound.tempFileName)) {
+    SetError(error, "the temp directory's path is too long: " + tempDir);
+    return false;
+  }
+  std::vector<char> templ(name.begin(), name.end());
+  templ.push_back('\0');
+  fd = mkstemps(templ.data(), 4);
+  if (fd < 0) {
+    SetError(error, "cannot create a temp file in " + tempDir + ": " + std::strerror(errno));
+    return false;
+  }
+  path = templ.data();
+
+  std::string undoName = tempDir + "/tsy-undo-XXXXXX";
+  std::vector<char> undoTempl(undoName.begin(), undoName.end());
+  undoTempl.push_back('\0');
+  if (mkdtemp(undoTempl.data()) == nullptr) {
+    SetError(error, "cannot create the undo directory in " + tempDir + ": " + std::strerror(errno));
+    return false;
+  }
+  undoDir = undoTempl.data();
+
+  uint8_t header[kDataOffset] = {};
+  std::memcpy(header, kTempMagic, sizeof(kTempMagic));
+  const uint32_t fields[4] = {1, format.channels, format.sampleRate, format.bitsPerSample};
+  std::memcpy(header + 8, fields, sizeof(fields));
+  if (!PwriteAll(fd, header, sizeof(header), 0)) {
+    SetError(error, "cannot write the temp file " + path + ": " + std::strerror(errno));
+    return false;
+  }
+
+  sound.sampleRate = format.sampleRate;
+  sound.channels = format.channels;
+  sound.bitsPerSample = format.bitsPerSample;
+  sound.length = 0;
+  sound.graphChannel = format.channels == 2 ? 2 : 0;
+  sound.timeFormat = kDefaultTimeFormat;
+  sound.tempo = 120.0;
+  sound.timeSignature = (4u << 16) | 4u;
+  sound.regionList = &regionHandle;
+  sound.samplerChunk = nullptr;
+  sound.channelSelect = format.channels == 2 ? 2 : 0;
+  sound.selStart = 0;
+  sound.selEnd = -1;
+  sound.cursorPos = 0;
+  sound.cursorMark = 0xFFFFFFFFu;
+  sound.dataOffset = kDataOffset;
+  sound.flags = 0;
+  sound.flags2 = 0;
+  sound.resultFlags = 0;
+  std::snprintf(sound.tempFileName, sizeof(sound.tempFileName), "%s", path.c_str());
+  sound.cacheData = mainBuffer.data();
+  sound.cacheSize = kWindowSamples * 2;
+  mainWindow.Invalidate();
+  return true;
+}
+
+bool DocumentImpl::Charge(uint64_t bytes) {
+  if (writeLimit == 0) return true;
+  if (written + bytes > writeLimit) return false;
+  written += bytes;
+  return true;
+}
+
+bool DocumentImpl::ReadRaw(uint64_t first, uint64_t count, int16_t* out) {
+  if (count == 0) return true;
+  return PreadAll(fd, out, count * 2, kDataOffset + first * 2);
+}
+
+bool DocumentImpl::WriteRaw(uint64_t first, uint64_t count, const int16_t* data) {
+  if (count == 0) return true;
+  if (PwriteAll(fd, data, count * 2, kDataOffset + first * 2)) return true;
+  std::fprintf(stderr, "tsyhost: cannot write the temp file %s: %s\n", path.c_str(), std::strerror(errno));
+  return false;
+}
+
+void DocumentImpl::Register(Window* window) { views.push_back(window); }
+
+void DocumentImpl::Unregister(Window* window) { views.erase(std::remove(views.begin(), views.end(), window), views.end()); }
+
+namespace {
+
+// Hands samples [first, first + count) as now written to the file to the
+// views that overlap them (see the coherence rule in document_impl.h).
+void Propagate(std::vector<Window*>& views, const Window* source, uint64_t first, uint64_t count,
+               const int16_t* data) {
+  const uint64_t end = first + count;
+  for (Window* view : views) {
+    if (view == source || !view->Valid()) continue;
+    const uint64_t from = std::max(first, view->FirstSample());
+    const uint64_t to = std::min(end, view->EndSample());
+    if (from >= to) continue;
+    int16_t* buffer = view->buffer + (from - view->FirstSample());
+    int16_t* snapshot = view->snapshot + (from - view->FirstSample());
+    const int16_t* in = data + (from - first);
+    for (uint64_t i = 0; i < to - from; ++i) {
+      if (buffer[i] == snapshot[i]) buffer[i] = in[i];
+      snapshot[i] = in[i];
+    }
+  }
+}
+
+bool Overlaps(const Window& view, uint64_t first, uint64_t count) {
+  return view.Valid() && first < view.EndSample() && view.FirstSample() < first + count;
+}
+
+}  // namespace
+
+bool DocumentImpl::Flush(Window& window) {
+  if (*window.dirty == 0) return true;
+  *window.dirty = 0;
+  if (!window.Valid()) return true;
+  uint32_t from = 0;
+  uint32_t to = 0;
+  if (!ChangedSpan(window.buffer, window.snapshot, window.Count(), &from, &to)) return true;
+  const uint64_t first = window.FirstSample() + from;
+  const uint32_t count = to - from + 1;
+  const bool ok = WriteRaw(first, count, window.buffer + from);
+  if (ok) {
+    std::memcpy(window.snapshot + from, window.buffer + from, count * 2);
+    Propagate(views, &window, first, count, window.buffer + from);
+  }
+  return ok;
+}
+
+void DocumentImpl::FlushAll() {
+  for (Window* view : std::vector<Window*>(views)) Flush(*view);
+}
+
+void DocumentImpl::FlushOverlapping(uint64_t first, uint64_t count, const Window* except) {
+  for (Window* view : std::vector<Window*>(views)) {
+    if (view != except && *view->dirty != 0 && Overlaps(*view, first, count)) Flush(*view);
+  }
+}
+
+void DocumentImpl::InvalidateAll() {
+  for (Window* view : views) view->Invalidate();
+}
+
+bool DocumentImpl::ReadCoherent(uint64_t first, uint64_t count, int16_t* out) {
+  if (first + count > Samples()) return false;
+  if (count == 0) return true;
+  FlushOverlapping(first, count, nullptr);
+  return ReadRaw(first, count, out);
+}
+
+bool DocumentImpl::WriteCoherent(uint64_t first, uint64_t count, const int16_t* data) {
+  if (first + count > Samples()) return false;
+  if (count == 0) return true;
+  FlushOverlapping(first, count, nullptr);
+  if (!WriteRaw(first, count, data)) return false;
+  Propagate(views, nullptr, first, count, data);
+  return true;
+}
+
+bool DocumentImpl::Place(Window& window, uint64_t sample, bool backwards) {
+  const uint64_t total = Samples();
+  Flush(window);
+  if (sample >= total) {
+    window.Invalidate();
+    return false;
+  }
+  const uint64_t channels = sound.channels;
+  const uint64_t frameStart = sample / channels * channels;
+  uint64_t start = frameStart;
+  uint64_t end = std::min<uint64_t>(frameStart + window.capacity, total);
+  if (backwards) {
+    end = frameStart + channels;
+    start = end > window.capacity ? end - window.capacity : 0;
+  }
+  const uint64_t count = end - start;
+  FlushOverlapping(start, count, &window);
+  if (!ReadRaw(start, count, window.buffer)) {
+    window.Invalidate();
+    return false;
+  }
+  std::memcpy(window.snapshot, window.buffer, count * 2);
+  *window.first = static_cast<uint32_t>(start * 2);
+  *window.last = static_cast<uint32_t>((end - 1) * 2);
+  *window.dirty = 0;
+  return true;
+}
+
+bool DocumentImpl::Reload(Window& window) {
+  if (!window.Valid()) return false;
+  Flush(window);
+  const uint64_t start = window.FirstSample();
+  const uint64_t count = window.Count();
+  FlushOverlapping(start, count, &window);
+  if (!ReadRaw(start, count, window.buffer)) {
+    window.Invalidate();
+    return false;
+  }
+  std::memcpy(window.snapshot, window.buffer, count * 2);
+  return true;
+}
+
+int16_t DocumentImpl::Peek(uint64_t sample) {
+  // A change still pending in a quick cache is newer than the file.
+  for (Window* view : views) {
+    if (view == &peekWindow || !view->Holds(sample)) continue;
+    const uint64_t i = sample - view->FirstSample();
+    if (view->buffer[i] != view->snapshot[i]) return view->buffer[i];
+  }
+  if (!peekWindow.Holds(sample) && !Place(peekWindow, sample, false)) return 0;
+  return peekWindow.buffer[sample - peekWindow.FirstSample()];
+}
+
+void DocumentImpl::RebuildSamplerChunk() {
+  samplerChunk.clear();
+  if (loops.empty()) {
+    sound.samplerChunk = nullptr;
+    return;
+  }
+  // RIFF "smpl" body: manufacturer, product, sample period (ns), MIDI unity
+  // note, pitch fraction, SMPTE format, SMPTE offset, loop count, sampler
+  // data bytes; then the 24-byte loop records.
+  const uint32_t period = sound.sampleRate != 0 ? static_cast<uint32_t>(1000000000.0 / sound.sampleRate + 0.5) : 0;
+  std::vector<uint32_t> words = {0, 0, period, 60, 0, 0, 0, static_cast<uint32_t>(loops.size()), 0};
+  for (const SampleLoop& loop : loops) {
+    words.insert(words.end(), {loop.cuePointId, loop.type, loop.start, loop.end, loop.fraction, loop.playCount});
+  }
+  samplerChunk.resize(words.size() * 4);
+  std::memcpy(samplerChunk.data(), words.data(), samplerChunk.size());
+  sound.samplerChunk = samplerChunk.data();
+}
+
+DocumentImpl* ImplFromSound(const SoundData* sound) {
+  Document* document = Document::FromSound(sound);
+  if (document == nullptr) return nullptr;
+  DocumentImpl& impl = document->impl();
+  return &impl.sound == sound ? &impl : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Document
+
+Document::Document(std::unique_ptr<DocumentImpl> impl) : impl_(std::move(impl)) {}
+
+Document::~Document() = default;
+
+std::unique_ptr<Document> Document::Create(const DocumentFormat& format, std::string* error,
+                                           const std::string& tempDir) {
+  auto impl = std::make_unique<DocumentImpl>();
+  if (!impl->Open(format, tempDir, error)) return nullptr;
+  std::unique_ptr<Document> document(new Document(std::move(impl)));
+  document->impl_->owner = document.get();
+  document->impl_->sound.hostDocument = document.get();
+  return document;
+}
+
+std::unique_ptr<Document> Document::CreateCopy(Document& source, uint32_t first, uint32_t last, std::string* error) {
+  DocumentImpl& from = source.impl();
+  if (first > last || last >= from.sound.length) {
+    SetError(error, "the range to copy lies outside the sound");
+    return nullptr;
+  }
+  DocumentFormat format;
+  format.sampleRate = from.sound.sampleRate;
+  format.channels = from.sound.channels;
+  format.bitsPerSample = from.sound.bitsPerSample;
+  std::unique_ptr<Document> copy = Create(format, error, from.tempDir);
+  if (copy == nullptr) return nullptr;
+
+  const uint32_t channels = format.channels;
+  std::vector<int16_t> block(kCopySamples / channels * channels);
+  const uint32_t blockFrames = static_cast<uint32_t>(block.size() / channels);
+  for (uint64_t frame = first; frame <= last;) {
+    const uint32_t frames = static_cast<uint32_t>(std::min<uint64_t>(blockFrames, uint64_t{last} + 1 - frame));
+    if (!from.ReadCoherent(frame * channels, uint64_t{frames} * channels, block.data())) {
+      SetError(error, "cannot read the sound to copy");
+      return nullptr;
+    }
+    if (!copy->AppendFrames(block.data(), frames, error)) return nullptr;
+    frame += frames;
+  }
+  SoundData& to = copy->impl_->sound;
+  to.hwndOwner = from.sound.hwndOwner;
+  to.graphChannel = from.sound.graphChannel;
+  to.timeFormat = from.sound.timeFormat;
+  to.tempo = from.sound.tempo;
+  to.timeSignature = from.sound.timeSignature;
+  to.channelSelect = from.sound.channelSelect;
+  to.flags = from.sound.flags;
+  to.flags2 = from.sound.flags2;
+  copy->SelectAll();
+  return copy;
+}
+
+SoundData* Document::sound() { return &impl_->sound; }
+
+Document* Document::FromSound(const SoundData* sound) {
+  return sound != nullptr ? static_cast<Document*>(sound->hostDocument) : nullptr;
+}
+
+bool Document::AppendFrames(const int16_t* interleaved, uint32_t frames, std::string* error) {
+  DocumentImpl& d = *impl_;
+  if (frames == 0) return true;
+  const uint64_t samples = uint64_t{frames} * d.sound.channels;
+  if (d.Samples() + samples > kMaxSamples) {
+    SetError(error, "the sound would exceed the largest temp file (2^31 samples)");
+    return false;
+  }
+  if (!d.Charge(samples * 2) || !PwriteAll(d.fd, interleaved, samples * 2, kDataOffset + d.Samples() * 2)) {
+    SetError(error, "cannot write the temp file " + d.path + ": no space left");
+    // Drop whatever part of the frames reached the file.
+    if (ftruncate(d.fd, static_cast<off_t>(kDataOffset + d.Samples() * 2)) != 0) {
+      SetError(error, "cannot write the temp file " + d.path);
+    }
+    return false;
+  }
+  d.sound.length += frames;
+  // A whole-sound selection, or the selection behind a lone cursor, grows
+  // with the sound.
+  if (d.selection == DocumentImpl::Selection::Whole) SelectAll();
+  if (d.selection == DocumentImpl::Selection::Cursor) SetCursorOnly(d.sound.cursorPos);
+  return true;
+}
+
+bool Document::ReadFrames(uint32_t first, uint32_t frames, int16_t* interleaved) {
+  DocumentImpl& d = *impl_;
+  if (uint64_t{first} + frames > d.sound.length) return false;
+  return d.ReadCoherent(uint64_t{first} * d.sound.channels, uint64_t{frames} * d.sound.channels, interleaved);
+}
+
+bool Document::WriteFrames(uint32_t first, uint32_t frames, const int16_t* interleaved) {
+  DocumentImpl& d = *impl_;
+  if (uint64_t{first} + frames > d.sound.length) return false;
+  return d.WriteCoherent(uint64_t{first} * d.sound.channels, uint64_t{frames} * d.sound.channels, interleaved);
+}
+
+uint32_t Document::length() const { return impl_->sound.length; }
+uint32_t Document::channels() const { return impl_->sound.channels; }
+uint32_t Document::sampleRate() const { return impl_->sound.sampleRate; }
+
+void Document::SelectAll() {
+  SoundData& s = impl_->sound;
+  impl_->selection = DocumentImpl::Selection::Whole;
+  s.selStart = 0;
+  s.selEnd = static_cast<int32_t>(s.length) - 1;
+  s.cursorPos = 0;
+  s.cursorMark = s.length - 1;  // 0xFFFFFFFF for an empty sound: only a cursor
+}
+
+void Document::Select(uint32_t first, uint32_t last) {
+  SoundData& s = impl_->sound;
+  impl_->selection = DocumentImpl::Selection::Explicit;
+  s.selStart = static_cast<int32_t>(first);
+  s.selEnd = static_cast<int32_t>(last);
+  s.cursorPos = first;
+  s.cursorMark = last;
+}
+
+void Document::SetCursorOnly(uint32_t position) {
+  SoundData& s = impl_->sound;
+  impl_->selection = DocumentImpl::Selection::Cursor;
+  s.selStart = 0;
+  s.selEnd = static_cast<int32_t>(s.length) - 1;
+  s.cursorPos = position;
+  s.cursorMark = 0xFFFFFFFFu;
+}
+
+void Document::SetChannelSelect(int32_t channelSelect) { impl_->sound.channelSelect = channelSelect; }
+
+std::vector<Region>& Document::regions() { return impl_->regions; }
+std::vector<uint32_t>& Document::playlist() { return impl_->playlist; }
+
+void Document::SetLoops(const std::vector<SampleLoop>& loops) {
+  impl_->loops = loops;
+  impl_->RebuildSamplerChunk();
+}
+
+std::vector<SampleLoop> Document::loops() const { return impl_->loops; }
+
+void Document::SetWriteLimit(uint64_t bytes) {
+  impl_->writeLimit = bytes;
+  impl_->written = 0;
+}
+
+DocumentImpl& Document::impl() { return *impl_; }
+
+}  // namespace tsyhost

@@ -1,0 +1,135 @@
+// Message boxes and their Yes/No policy; progress updates and cancelling.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "frame/host/tsykrn32.h"
+#include "frame/host/tsyusr32.h"
+#include "host/session.h"
+
+namespace {
+
+class MessageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tsyhost::SetMessageSink([this](const std::string& text, uint32_t style) { shown_.emplace_back(text, style); });
+  }
+  void TearDown() override {
+    tsyhost::SetMessageSink(nullptr);
+    tsyhost::SetQuestionPolicy(tsyhost::QuestionPolicy::Ask);
+  }
+  std::vector<std::pair<std::string, uint32_t>> shown_;
+};
+
+TEST_F(MessageTest, QuestionsFollowThePolicy) {
+  struct Case {
+    tsyhost::QuestionPolicy policy;
+    uint32_t style;
+    int32_t answer;
+  };
+  const Case cases[] = {
+      {tsyhost::QuestionPolicy::Yes, 36, IDYES},
+      {tsyhost::QuestionPolicy::No, 36, IDNO},
+      // The tests run without a terminal: asking answers No.
+      {tsyhost::QuestionPolicy::Ask, 36, IDNO},
+      {tsyhost::QuestionPolicy::Yes, MB_YESNO | MB_DEFBUTTON2, IDYES},
+      // Anything but a Yes/No box is acknowledged with OK.
+      {tsyhost::QuestionPolicy::No, 48, IDOK},
+      {tsyhost::QuestionPolicy::Yes, 64, IDOK},
+  };
+  for (const Case& c : cases) {
+    tsyhost::SetQuestionPolicy(c.policy);
+    EXPECT_EQ(TsMsgBox(nullptr, c.style, "The %s function will affect both channels.\n\nDo you wish to continue?",
+                       "Chorus"),
+              c.answer)
+        << c.style;
+  }
+  ASSERT_EQ(shown_.size(), std::size(cases));
+  EXPECT_EQ(shown_[0].first, "The Chorus function will affect both channels.\n\nDo you wish to continue?");
+  EXPECT_EQ(shown_[0].second, 36u);
+}
+
+TEST_F(MessageTest, LowMemoryIsAWarning) {
+  ShowLowMemory(nullptr, 0);
+  ASSERT_EQ(shown_.size(), 1u);
+  EXPECT_EQ(shown_[0].first, "There is not enough memory to complete the operation.");
+  EXPECT_EQ(shown_[0].second, 48u);
+}
+
+TEST_F(MessageTest, LongTextsAreFormattedWhole) {
+  const std::string word(3000, 'a');
+  TsMsgBox(nullptr, 64, "%s|%d", word.c_str(), 42);
+  ASSERT_EQ(shown_.size(), 1u);
+  EXPECT_EQ(shown_[0].first, word + "|42");
+}
+
+TEST(MessageDefaultSink, OneLineOnStandardError) {
+  tsyhost::SetMessageSink(nullptr);
+  testing::internal::CaptureStderr();
+  TsMsgBox(nullptr, 48, "You do not have enough temporary disk space.\n\nFree some and try %s.", "again");
+  const std::string text = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(text, "tsyfx: You do not have enough temporary disk space. Free some and try again.\n");
+}
+
+class ProgressTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    tsyhost::CancelAfterUpdates(0);
+    tsyhost::ClearCancel();
+  }
+  ProgressBlock block_{};
+};
+
+TEST_F(ProgressTest, CancelAfterUpdatesAnswersZeroFromTheNthCallOn) {
+  ProgressPrepare(nullptr, &block_, nullptr, 0, 0);
+  ProgressInitEx(nullptr, &block_, "Chorus", 10000);
+  tsyhost::CancelAfterUpdates(3);
+  EXPECT_EQ(ProgressUpdateEx(&block_, 0, 1000, 1), 1);
+  EXPECT_EQ(ProgressUpdateEx(&block_, 0, 2000, 1), 1);
+  EXPECT_EQ(ProgressUpdateEx(&block_, 0, 3000, 1), 0);
+  EXPECT_EQ(ProgressUpdateEx(&block_, 0, 4000, 1), 0);
+  tsyhost::CancelAfterUpdates(0);
+  EXPECT_EQ(ProgressUpdateEx(&block_, 0, 5000, 1), 1);
+  ProgressEnd(&block_);
+  ProgressUnprepare(&block_);
+}
+
+TEST_F(ProgressTest, RequestedCancelHoldsUntilCleared) {
+  EXPECT_FALSE(tsyhost::CancelRequested());
+  EXPECT_EQ(ProgressUpdateEx(&block_, 0, 1, 1), 1);
+  tsyhost::RequestCancel();
+  EXPECT_TRUE(tsyhost::CancelRequested());
+  EXPECT_EQ(ProgressUpdateEx(&block_, 0, 2, 1), 0);
+  EXPECT_EQ(ProgressUpdateEx(&block_, 0, 3, 1), 0);
+  tsyhost::ClearCancel();
+  EXPECT_EQ(ProgressUpdateEx(&block_, 0, 4, 1), 1);
+}
+
+TEST_F(ProgressTest, InterruptSetsTheCancelFlag) {
+  tsyhost::InstallInterruptHandler();
+  testing::internal::CaptureStderr();
+  std::raise(SIGINT);
+  testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(tsyhost::CancelRequested());
+  EXPECT_EQ(ProgressUpdateEx(&block_, 0, 1, 1), 0);
+  tsyhost::ClearCancel();
+  signal(SIGINT, SIG_DFL);
+}
+
+TEST_F(ProgressTest, HiddenBarWritesNothing) {
+  tsyhost::SetProgressVisible(true);  // standard error is not a terminal here
+  testing::internal::CaptureStderr();
+  ProgressPrepare(nullptr, &block_, nullptr, 0, 0);
+  ProgressInitEx(nullptr, &block_, "Reverb", 100);
+  ProgressUpdateEx(&block_, 0, 50, 1);
+  ProgressEnd(&block_);
+  ProgressUnprepare(&block_);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  tsyhost::SetProgressVisible(false);
+}
+
+}  // namespace
