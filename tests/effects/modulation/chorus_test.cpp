@@ -14,6 +14,7 @@
 #include "host/document.h"
 #include "host/session.h"
 #include "tests/effects/modulation/dialog_probe.h"
+#include "tests/effects/modulation/signals.h"
 #include "tests/support/module_support.h"
 
 namespace {
@@ -275,7 +276,7 @@ int32_t RunDirect(tsyhost::Document& document, Params p) {
 // The command runs the delay line over the selection of the chosen channel;
 // the other channel stays as it was, and the undo gives the input back.
 TEST(ChorusTest, CommandProcessesTheSelection) {
-  const std::vector<int16_t> input = tsytest::Ramp(6000, 2, 431);
+  const std::vector<int16_t> input = modtest::Tones(6000, 2, 0.0071, 0.0213);
   for (int32_t channelSelect : {0, 1, 2}) {
     SCOPED_TRACE(channelSelect);
     auto document = MakeDocument(input, 2, 22050);

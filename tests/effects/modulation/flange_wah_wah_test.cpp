@@ -18,6 +18,7 @@
 #include "host/document.h"
 #include "host/session.h"
 #include "tests/effects/modulation/dialog_probe.h"
+#include "tests/effects/modulation/signals.h"
 #include "tests/support/module_support.h"
 
 namespace {
@@ -233,7 +234,7 @@ TEST(FlangeWahWahTest, FlangeIsTheDelayLine) {
   EXPECT_EQ(document->UndoText(0), "Flange");
 
   // The same as the delay line run with the block the dispatcher builds.
-  const std::vector<int16_t> ramp = tsytest::Ramp(3000, 2, 97);
+  const std::vector<int16_t> ramp = modtest::StereoRamps(3000, 97, 41);
   const Params p = Block(37, 60, -20, -35, 0, 500, 50);
   auto flanged = MakeDocument(ramp, 2, 44100);
   auto delayed = MakeDocument(ramp, 2, 44100);
@@ -293,6 +294,8 @@ TEST(FlangeWahWahTest, FailuresAndCancel) {
   const Params p = Block(50, 50, 0, -60, 1, 1000, 50);
   auto document = MakeDocument(input, 1, 8000);
   ASSERT_NE(document, nullptr);
+  // Without undo no other progress report comes before the routine's own.
+  document->SetUndoAnswers(1, 0);
   tsyhost::CancelAfterUpdates(2);
   const int32_t result = Process(*document, p, 0, 3000, 0);
   tsyhost::CancelAfterUpdates(0);
@@ -464,7 +467,7 @@ TEST(FlangeWahWahTest, DialogShowsReadsAndScrolls) {
 
 // The command on one channel of a stereo file: the other stays bit for bit.
 TEST(FlangeWahWahTest, CommandOnOneChannel) {
-  const std::vector<int16_t> input = tsytest::Ramp(5000, 2, 389);
+  const std::vector<int16_t> input = modtest::Tones(5000, 2, 0.0091, 0.0517);
   for (const char* preset : {"Wah-wah 1", "Phaser 2", "Fast flange"}) {
     SCOPED_TRACE(preset);
     auto document = MakeDocument(input, 2, 22050);

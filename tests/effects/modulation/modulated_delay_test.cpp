@@ -18,6 +18,7 @@
 #include "frame/protocol.h"
 #include "host/document.h"
 #include "host/session.h"
+#include "tests/effects/modulation/signals.h"
 #include "tests/support/module_support.h"
 
 namespace {
@@ -338,7 +339,7 @@ TEST(ModulatedDelayTest, SweptDelayMatchesTheModel) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const uint32_t total = c.first + c.frames + 20;
-    const std::vector<int16_t> input = tsytest::Ramp(total, c.channels, 1931);
+    const std::vector<int16_t> input = modtest::Tones(total, c.channels, 0.0123, 0.0031);
     auto document = MakeDocument(input, c.channels, c.sampleRate);
     ASSERT_NE(document, nullptr);
     ASSERT_EQ(Process(*document, c.params, c.first, c.frames, c.channelSelect), 0);
@@ -377,6 +378,8 @@ TEST(ModulatedDelayTest, CancelKeepsWhatWasWritten) {
   {
     auto document = MakeDocument(input, 1, 8000);
     ASSERT_NE(document, nullptr);
+    // Without undo no other progress report comes before the routine's own.
+    document->SetUndoAnswers(1, 0);
     tsyhost::CancelAfterUpdates(1);
     EXPECT_EQ(Process(*document, p, 0, 3000, 0), 1);
     tsyhost::CancelAfterUpdates(0);
@@ -385,6 +388,8 @@ TEST(ModulatedDelayTest, CancelKeepsWhatWasWritten) {
   }
   auto document = MakeDocument(input, 1, 8000);
   ASSERT_NE(document, nullptr);
+  // Without undo no other progress report comes before the routine's own.
+  document->SetUndoAnswers(1, 0);
   tsyhost::CancelAfterUpdates(2);
   EXPECT_EQ(Process(*document, p, 0, 3000, 0), 1);
   tsyhost::CancelAfterUpdates(0);
@@ -400,7 +405,7 @@ TEST(ModulatedDelayTest, CancelKeepsWhatWasWritten) {
 }
 
 TEST(ModulatedDelayTest, UndoAndMemoryFailures) {
-  const std::vector<int16_t> input = tsytest::Ramp(500, 2, 311);
+  const std::vector<int16_t> input = modtest::StereoRamps(500, 311, 97);
   const ChorusParams p = Block(100, 20, 10, -30, -20, 20, 3);
   {
     auto document = MakeDocument(input, 2, 8000);

@@ -264,6 +264,8 @@ TEST(VibratoTest, CancelAndUndoRefused) {
   // there keeps frames 0 to 1000 and cuts nothing.
   auto document = MakeDocument(input, 1, 8000);
   ASSERT_NE(document, nullptr);
+  // Without undo no other progress report comes before the routine's own.
+  document->SetUndoAnswers(1, 0);
   tsyhost::CancelAfterUpdates(2);
   const int32_t result = Process(*document, {40, 5, 1}, 0, 5000, 0);
   tsyhost::CancelAfterUpdates(0);
