@@ -81,7 +81,11 @@ void ShowRow(HWND dialog, const ControlBinding& row, uint32_t word) {
   switch (row.kind) {
     case ControlKind::Fader:
       if (row.valueText != 0) {
-        TsFormatdBPercent(text, AsSigned(word), 2, row.levelDecimals, row.floor);
+        if (row.format != nullptr) {
+          std::snprintf(text, sizeof(text), row.format, AsSigned(word));
+        } else {
+          TsFormatdBPercent(text, AsSigned(word), 2, row.levelDecimals, row.floor);
+        }
         SetDlgItemText(dialog, row.valueText, text);
       }
       SetPosition(dialog, row.id, AsSigned(word));

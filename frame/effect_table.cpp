@@ -9,6 +9,8 @@
 #include "effects/modulation/chorus/chorus.h"
 #include "effects/modulation/flange_wah_wah/flange_wah_wah.h"
 #include "effects/modulation/vibrato/vibrato.h"
+#include "tools/find/find.h"
+#include "tools/statistics/statistics.h"
 #include "frame/host/tsykrn32.h"
 
 namespace {
@@ -29,8 +31,6 @@ constexpr char kNoiseGate[] = "Noise Gate";
 constexpr char kEnvelope[] = "Envelope";
 constexpr char kPitchBend[] = "Pitch Bend";
 constexpr char kNormalize[] = "Normalize";
-constexpr char kFind[] = "Find";
-constexpr char kStatistics[] = "Statistics";
 constexpr char kAutoRegion[] = "Auto Region";
 
 }  // namespace
@@ -54,8 +54,8 @@ const EffectEntry EffectTable[] = {
     {0, CommandNotAvailable<kEnvelope>, 101, "Envelope...", nullptr, 2, 121, 2008, {}},
     {0, CommandNotAvailable<kPitchBend>, 101, "Pitch", "Bend...", 1, 122, 2012, {}},
     {0, CommandNotAvailable<kNormalize>, 100, "Normalize...", nullptr, 20, 130, 2113, {}},
-    {0x24, CommandNotAvailable<kFind>, 102, "Find...", nullptr, 15, 125, 2205, {}},
-    {0xA4, CommandNotAvailable<kStatistics>, 102, "Statistics...", nullptr, 19, 123, 2202, {}},
+    {0x24, FindProc, 102, "Find...", nullptr, 15, 125, 2205, {}},
+    {0xA4, StatisticsProc, 102, "Statistics...", nullptr, 19, 123, 2202, {}},
     {0x4, CommandNotAvailable<kAutoRegion>, 102, "Auto Region...", nullptr, 16, 126, 2212, {}},
 };
 static_assert(std::size(EffectTable) == kEffectCount, "the effect table has one row per command");

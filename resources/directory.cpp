@@ -10,6 +10,8 @@
 #include "resources/dialogs/chorus.h"
 #include "resources/dialogs/flange_wah_wah.h"
 #include "resources/dialogs/vibrato.h"
+#include "resources/dialogs/find.h"
+#include "resources/dialogs/statistics.h"
 #include "resources/strings.h"
 
 namespace {
@@ -19,6 +21,8 @@ constexpr rsrc::DialogTemplate kDialogs[] = {
     kChorusDialogTemplate,
     kFlangeDialogTemplate,
     kVibratoDialogTemplate,
+    kStatisticsDialogTemplate,
+    kFindDialogTemplate,
 };
 
 constexpr rsrc::FieldTable kFieldTables[] = {
@@ -26,6 +30,8 @@ constexpr rsrc::FieldTable kFieldTables[] = {
     kChorusFieldTable,
     kFlangeFieldTable,
     kVibratoFieldTable,
+    kStatisticsFieldTable,
+    kFindFieldTable,
 };
 
 constexpr rsrc::BitmapEntry kBitmaps[] = {
