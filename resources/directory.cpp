@@ -4,13 +4,19 @@
 
 #include <iterator>
 
+#include "effects/dynamics/graphic_dynamics/graphic_dynamics_params.h"
+#include "effects/dynamics/noise_gate/noise_gate_params.h"
 #include "effects/modulation/amplitude_modulation/amplitude_modulation_params.h"
+#include "effects/pitch/resample/resample_params.h"
 #include "resources/bitmap.h"
 #include "resources/dialogs/amplitude_modulation.h"
 #include "resources/dialogs/chorus.h"
 #include "resources/dialogs/flange_wah_wah.h"
 #include "resources/dialogs/vibrato.h"
+#include "resources/dialogs/resample.h"
 #include "resources/dialogs/find.h"
+#include "resources/dialogs/graphic_dynamics.h"
+#include "resources/dialogs/noise_gate.h"
 #include "resources/dialogs/statistics.h"
 #include "resources/strings.h"
 
@@ -21,6 +27,9 @@ constexpr rsrc::DialogTemplate kDialogs[] = {
     kChorusDialogTemplate,
     kFlangeDialogTemplate,
     kVibratoDialogTemplate,
+    kResampleDialogTemplate,
+    kNoiseGateDialogTemplate,
+    kGraphicDynamicsDialogTemplate,
     kStatisticsDialogTemplate,
     kFindDialogTemplate,
 };
@@ -30,6 +39,9 @@ constexpr rsrc::FieldTable kFieldTables[] = {
     kChorusFieldTable,
     kFlangeFieldTable,
     kVibratoFieldTable,
+    kResampleFieldTable,
+    kNoiseGateFieldTable,
+    kGraphicDynamicsFieldTable,
     kStatisticsFieldTable,
     kFindFieldTable,
 };
