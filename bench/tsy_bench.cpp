@@ -154,15 +154,19 @@ void EffectPass(benchmark::State& state, const BenchCase& c, bool withUndo) {
     state.SkipWithError("no such command");
     return;
   }
-  if (!withUndo && c.changesSound) ReloadDocument();
-  tsyhost::Document& document = *g_fixture->document;
-  document.SelectAll();
-  document.SetChannelSelect(tsyfx::kChannelBoth);
   // Without undo the pass measures the processing alone.
-  document.SetUndoAnswers(withUndo ? 0 : 1, 0);
+  auto prepare = [withUndo] {
+    tsyhost::Document& document = *g_fixture->document;
+    document.SelectAll();
+    document.SetChannelSelect(tsyfx::kChannelBoth);
+    document.SetUndoAnswers(withUndo ? 0 : 1, 0);
+  };
+  if (!withUndo && c.changesSound) ReloadDocument();
+  prepare();
   const tsyhost::PresetRequest request = AcceptRequest(c);
   double total = 0;
   for (auto _ : state) {
+    tsyhost::Document& document = *g_fixture->document;
     const auto start = std::chrono::steady_clock::now();
     try {
       tsyfx::RunEffect(*command, document, request);
@@ -180,8 +184,10 @@ void EffectPass(benchmark::State& state, const BenchCase& c, bool withUndo) {
       tsyfx::UndoEntries(document, document.UndoCount());
       state.ResumeTiming();
     } else if (c.changesSound) {
+      // A fresh sound for the next pass; the one just run is gone.
       state.PauseTiming();
       ReloadDocument();
+      prepare();
       state.ResumeTiming();
     }
   }
