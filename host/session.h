@@ -86,6 +86,10 @@ bool CancelRequested();
 bool ProgressCancelled();
 // Test hook: ProgressUpdateEx answers 0 from its n-th call on (0: never).
 void CancelAfterUpdates(uint32_t n);
+// Test hook: the phases begun with ProgressInitEx since the last
+// ClearProgressPhases, as (title, total); the latest 256 are kept.
+std::vector<std::pair<std::string, uint32_t>> ProgressPhases();
+void ClearProgressPhases();
 
 // The user preset store "tsycfx" (default: $TSY_PRESETS, else
 // $XDG_CONFIG_HOME/tessaly/tsycfx.presets or ~/.config/tessaly/tsycfx.presets).

@@ -10,6 +10,9 @@
 #include "effects/pitch/resample/resample_params.h"
 #include "resources/bitmap.h"
 #include "resources/dialogs/amplitude_modulation.h"
+#include "resources/dialogs/chorus.h"
+#include "resources/dialogs/flange_wah_wah.h"
+#include "resources/dialogs/vibrato.h"
 #include "resources/dialogs/resample.h"
 #include "resources/dialogs/find.h"
 #include "resources/dialogs/graphic_dynamics.h"
@@ -21,6 +24,9 @@ namespace {
 
 constexpr rsrc::DialogTemplate kDialogs[] = {
     kAmplitudeModulationDialogTemplate,
+    kChorusDialogTemplate,
+    kFlangeDialogTemplate,
+    kVibratoDialogTemplate,
     kResampleDialogTemplate,
     kNoiseGateDialogTemplate,
     kGraphicDynamicsDialogTemplate,
@@ -30,6 +36,9 @@ constexpr rsrc::DialogTemplate kDialogs[] = {
 
 constexpr rsrc::FieldTable kFieldTables[] = {
     kAmplitudeModulationFieldTable,
+    kChorusFieldTable,
+    kFlangeFieldTable,
+    kVibratoFieldTable,
     kResampleFieldTable,
     kNoiseGateFieldTable,
     kGraphicDynamicsFieldTable,
