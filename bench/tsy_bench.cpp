@@ -30,6 +30,7 @@
 #include "app/core/error.h"
 #include "app/core/module.h"
 #include "app/core/sound_file.h"
+#include "bench/resample_peers.h"
 #include "frame/protocol.h"
 #include "host/session.h"
 
@@ -43,11 +44,17 @@ struct BenchCase {
   const char* slug;
   const char* preset;                                     // built-in name or index; empty: defaults
   std::vector<std::pair<std::string, std::string>> sets;  // field, value
+  const char* label = nullptr;                            // names one of several rows of a command
+  bool changesSound = false;  // the run changes length or rate: the sound is reloaded after each pass
 };
 
 // One row per command measured.
 const BenchCase kCases[] = {
     {"amplitude-modulation", "440 Hz AM", {}},
+    {"resample", "", {{"newRate", "22050"}, {"antiAlias", "1"}}, "22050", true},
+    {"resample", "", {{"newRate", "22050"}, {"antiAlias", "0"}}, "22050-unfiltered", true},
+    {"resample", "", {{"newRate", "48000"}, {"antiAlias", "1"}}, "48000", true},
+    {"resample", "", {{"newRate", "48000"}, {"antiAlias", "0"}}, "48000-unfiltered", true},
 };
 
 constexpr uint32_t kRate = 44100;
@@ -109,6 +116,8 @@ double TimedPasses(benchmark::State& state, Pass pass) {
   return state.iterations() ? total / static_cast<double>(state.iterations()) : 0;
 }
 
+std::string CaseName(const BenchCase& c) { return c.label ? std::string(c.slug) + "/" + c.label : c.slug; }
+
 void HostPass(benchmark::State& state) {
   SoundData* sound = g_fixture->document->sound();
   const uint32_t channels = sound->channels;
@@ -125,6 +134,12 @@ void HostPass(benchmark::State& state) {
   state.counters["x_realtime"] = benchmark::Counter(kSeconds / perPass);
 }
 
+// A fresh copy of the input, for runs that leave the sound changed.
+void ReloadDocument() {
+  g_fixture->document.reset();
+  g_fixture->document = tsyfx::LoadSoundFile(g_fixture->input, g_fixture->dir.string()).document;
+}
+
 tsyhost::PresetRequest AcceptRequest(const BenchCase& c) {
   tsyhost::PresetRequest request;
   request.action = tsyhost::PresetRequest::Action::Accept;
@@ -139,6 +154,7 @@ void EffectPass(benchmark::State& state, const BenchCase& c, bool withUndo) {
     state.SkipWithError("no such command");
     return;
   }
+  if (!withUndo && c.changesSound) ReloadDocument();
   tsyhost::Document& document = *g_fixture->document;
   document.SelectAll();
   document.SetChannelSelect(tsyfx::kChannelBoth);
@@ -163,13 +179,19 @@ void EffectPass(benchmark::State& state, const BenchCase& c, bool withUndo) {
       state.PauseTiming();
       tsyfx::UndoEntries(document, document.UndoCount());
       state.ResumeTiming();
+    } else if (c.changesSound) {
+      state.PauseTiming();
+      ReloadDocument();
+      state.ResumeTiming();
     }
   }
   if (state.iterations()) SetCounters(state, total / static_cast<double>(state.iterations()));
 }
 
 void TsyfxPass(benchmark::State& state, const BenchCase& c) {
-  const std::string output = (g_fixture->dir / (std::string(c.slug) + ".wav")).string();
+  std::string file = CaseName(c);
+  for (char& ch : file) ch = ch == '/' ? '-' : ch;
+  const std::string output = (g_fixture->dir / (file + ".wav")).string();
   std::vector<std::string> args{TSYFX_PATH,       "--module", TSY_MODULE_PATH, "run",     c.slug,
                                 g_fixture->input, "-o",       output,          "--quiet", "--no"};
   if (*c.preset) {
@@ -227,19 +249,20 @@ int main(int argc, char** argv) {
 
     benchmark::RegisterBenchmark("HostPass", HostPass)->UseManualTime()->Unit(benchmark::kMillisecond);
     for (const BenchCase& c : kCases) {
-      benchmark::RegisterBenchmark((std::string("Effect/") + c.slug).c_str(),
+      benchmark::RegisterBenchmark(("Effect/" + CaseName(c)).c_str(),
                                    [&c](benchmark::State& state) { EffectPass(state, c, false); })
           ->UseManualTime()
           ->Unit(benchmark::kMillisecond);
-      benchmark::RegisterBenchmark((std::string("WithUndo/") + c.slug).c_str(),
+      benchmark::RegisterBenchmark(("WithUndo/" + CaseName(c)).c_str(),
                                    [&c](benchmark::State& state) { EffectPass(state, c, true); })
           ->UseManualTime()
           ->Unit(benchmark::kMillisecond);
-      benchmark::RegisterBenchmark((std::string("Tsyfx/") + c.slug).c_str(),
+      benchmark::RegisterBenchmark(("Tsyfx/" + CaseName(c)).c_str(),
                                    [&c](benchmark::State& state) { TsyfxPass(state, c); })
           ->UseManualTime()
           ->Unit(benchmark::kMillisecond);
     }
+    RegisterResamplePeers(fixture.input, fixture.dir.string(), kSeconds, &fixture.hostPassSeconds);
     benchmark::RunSpecifiedBenchmarks();
   } catch (const tsyfx::Error& e) {
     std::fprintf(stderr, "tsy_bench: %s\n", e.what());
