@@ -51,6 +51,8 @@ struct BenchCase {
 // One row per command measured.
 const BenchCase kCases[] = {
     {"amplitude-modulation", "440 Hz AM", {}},
+    {"statistics", "", {}},
+    {"find", "Find largest peak (maximum value)", {}},
     {"resample", "", {{"newRate", "22050"}, {"antiAlias", "1"}}, "22050", true},
     {"resample", "", {{"newRate", "22050"}, {"antiAlias", "0"}}, "22050-unfiltered", true},
     {"resample", "", {{"newRate", "48000"}, {"antiAlias", "1"}}, "48000", true},
@@ -67,6 +69,7 @@ struct Fixture {
   std::unique_ptr<tsyfx::Module> module;
   std::unique_ptr<tsyhost::Document> document;
   double hostPassSeconds = 0;  // per pass, once HostPass has run
+  double readPassSeconds = 0;  // per pass, once HostReadPass has run
 };
 Fixture* g_fixture = nullptr;
 
@@ -100,6 +103,9 @@ void SetCounters(benchmark::State& state, double secondsPerPass) {
   if (g_fixture->hostPassSeconds > 0) {
     state.counters["vs_host_pass"] = benchmark::Counter(secondsPerPass / g_fixture->hostPassSeconds);
   }
+  if (g_fixture->readPassSeconds > 0) {
+    state.counters["vs_read_pass"] = benchmark::Counter(secondsPerPass / g_fixture->readPassSeconds);
+  }
 }
 
 template <typename Pass>
@@ -131,6 +137,23 @@ void HostPass(benchmark::State& state) {
     FlushBuffer(sound);
   });
   g_fixture->hostPassSeconds = perPass;
+  state.counters["x_realtime"] = benchmark::Counter(kSeconds / perPass);
+}
+
+// The read half of the plain pass: every sample through ReadSample; the
+// measure for commands that only read (reports, searches).
+void HostReadPass(benchmark::State& state) {
+  SoundData* sound = g_fixture->document->sound();
+  const uint32_t channels = sound->channels;
+  const uint32_t length = sound->length;
+  int64_t sum = 0;
+  const double perPass = TimedPasses(state, [&] {
+    for (uint32_t frame = 0; frame < length; ++frame) {
+      for (uint32_t channel = 0; channel < channels; ++channel) sum += ReadSample(sound, frame, channel);
+    }
+  });
+  benchmark::DoNotOptimize(sum);
+  g_fixture->readPassSeconds = perPass;
   state.counters["x_realtime"] = benchmark::Counter(kSeconds / perPass);
 }
 
@@ -254,6 +277,7 @@ int main(int argc, char** argv) {
     fixture.document = tsyfx::LoadSoundFile(fixture.input, fixture.dir.string()).document;
 
     benchmark::RegisterBenchmark("HostPass", HostPass)->UseManualTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("HostReadPass", HostReadPass)->UseManualTime()->Unit(benchmark::kMillisecond);
     for (const BenchCase& c : kCases) {
       benchmark::RegisterBenchmark(("Effect/" + CaseName(c)).c_str(),
                                    [&c](benchmark::State& state) { EffectPass(state, c, false); })
