@@ -132,6 +132,9 @@ void ReadEdit(HWND dialog, const ControlBinding& row, void* block) {
       SetField(block, row.offset,
                TruncateToField(value * static_cast<double>(PowerOfTen(row.decimals)), row.isUnsigned));
     }
+  } else if (row.parseDword) {
+    uint32_t value = 0;
+    if (myatodw(text, &value) == 0) SetField(block, row.offset, value);
   } else {
     int32_t value = 0;
     if (myatoi(text, &value) == 0) {

@@ -40,6 +40,7 @@ struct ControlBinding {
   const char* format = nullptr;  // Trackbar, or a Fader that is not a level: read-out format of the position
   int32_t textLimit = 20;        // edit kinds: most characters read
   int32_t enables[2] = {0, 0};   // CheckBox: controls enabled only while it is checked
+  bool parseDword = false;       // IntegerEdit: the text is parsed as an unsigned word (myatodw)
   bool ungrouped = false;        // edit kinds: shown without thousands separators
 };
 

@@ -7,8 +7,13 @@
 #include "effects/dynamics/graphic_dynamics/graphic_dynamics_params.h"
 #include "effects/dynamics/noise_gate/noise_gate_params.h"
 #include "effects/modulation/amplitude_modulation/amplitude_modulation_params.h"
+#include "effects/pitch/resample/resample_params.h"
 #include "resources/bitmap.h"
 #include "resources/dialogs/amplitude_modulation.h"
+#include "resources/dialogs/chorus.h"
+#include "resources/dialogs/flange_wah_wah.h"
+#include "resources/dialogs/vibrato.h"
+#include "resources/dialogs/resample.h"
 #include "resources/dialogs/find.h"
 #include "resources/dialogs/graphic_dynamics.h"
 #include "resources/dialogs/noise_gate.h"
@@ -19,6 +24,10 @@ namespace {
 
 constexpr rsrc::DialogTemplate kDialogs[] = {
     kAmplitudeModulationDialogTemplate,
+    kChorusDialogTemplate,
+    kFlangeDialogTemplate,
+    kVibratoDialogTemplate,
+    kResampleDialogTemplate,
     kNoiseGateDialogTemplate,
     kGraphicDynamicsDialogTemplate,
     kStatisticsDialogTemplate,
@@ -27,6 +36,10 @@ constexpr rsrc::DialogTemplate kDialogs[] = {
 
 constexpr rsrc::FieldTable kFieldTables[] = {
     kAmplitudeModulationFieldTable,
+    kChorusFieldTable,
+    kFlangeFieldTable,
+    kVibratoFieldTable,
+    kResampleFieldTable,
     kNoiseGateFieldTable,
     kGraphicDynamicsFieldTable,
     kStatisticsFieldTable,
