@@ -48,6 +48,9 @@ struct BenchCase {
 // One row per command measured.
 const BenchCase kCases[] = {
     {"amplitude-modulation", "440 Hz AM", {}},
+    {"chorus", "Chorus 1", {}},
+    {"flange-wah-wah", "", {}},
+    {"vibrato", "", {}},
 };
 
 constexpr uint32_t kRate = 44100;
