@@ -146,8 +146,8 @@ struct VoiceRun {
   uint32_t channel;  // one channel: the one processed
   bool both;
   bool firstVoice;
-  double wet;    // w: the running wet gain
-  double left;   // stereo wet factors of the voice, times w0
+  double wet;   // w: the running wet gain
+  double left;  // stereo wet factors of the voice, times w0
   double right;
 };
 
@@ -327,8 +327,7 @@ int32_t RunModulatedDelay(SoundData* sound, const ChorusParams* params, uint32_t
   }
 
   const int32_t voices = params->size;
-  ProgressInitEx(nullptr, &ModuleProgress, name,
-                 static_cast<uint32_t>(voices > 0 ? voices : 0) * frames);
+  ProgressInitEx(nullptr, &ModuleProgress, name, static_cast<uint32_t>(voices > 0 ? voices : 0) * frames);
 
   // A mono sound has only channel 0, whatever the channel choice says.
   const bool both = sound->channelSelect == 2 && sound->channels >= 2;

@@ -45,8 +45,7 @@ inline int64_t TruncateWide(double value) {
   return static_cast<int64_t>(value);
 }
 
-inline int16_t FilterSample(int32_t x, double a1, double a2, bool wah, AllPassState& state, int64_t dry,
-                            int64_t wet) {
+inline int16_t FilterSample(int32_t x, double a1, double a2, bool wah, AllPassState& state, int64_t dry, int64_t wet) {
   const double v = x + a1 * state.y1 - a2 * state.y2;
   const double ap = a2 * v - a1 * state.y1 + state.y2;
   state.y2 = state.y1;
