@@ -177,5 +177,18 @@ const void* HostMenuRecord();
 // Inspection for tests: live windows, a window's class name.
 size_t LiveWindowCount();
 std::string WindowClassName(HWND window);
+// The children of a window in creation order.
+std::vector<HWND> ChildWindows(HWND window);
+
+// The modal dialog whose handler is running (SetModalDialogHandler): where
+// its template came from and the parameter DialogBoxParam was given. All
+// null outside a handler.
+struct ModalDialogInfo {
+  HWND dialog = nullptr;
+  HINSTANCE instance = nullptr;
+  uint32_t templateId = 0;
+  LPARAM param = 0;
+};
+ModalDialogInfo CurrentModalDialog();
 
 }  // namespace tsyhost

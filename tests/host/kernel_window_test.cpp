@@ -137,7 +137,7 @@ TEST(SampleWindow, ReadingTheTempFileIntoTheWindowBufferEmptiesTheWindow) {
   QuickCache cache{};
   ASSERT_NE(AllocQC(s, &cache, 0, 0), 0);
   WriteSampleQC(&cache, 60000, 1, 43);  // pending in a quick cache
-  // Normalize's scan: the temp file read through the window's own buffer ...
+  // A scan of the temp file through the window's own buffer ...
   const HFILE file = _lopen(s->tempFileName, OF_READWRITE);
   ASSERT_GE(file, 0);
   ASSERT_EQ(_llseek(file, static_cast<LONG>(s->dataOffset), FILE_BEGIN), static_cast<LONG>(s->dataOffset));
