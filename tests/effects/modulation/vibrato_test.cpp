@@ -175,10 +175,8 @@ TEST(VibratoTest, TrimCutsTheEndAndUndoRestoresIt) {
     ASSERT_EQ(Process(*document, p, 0, 1000, channelSelect), 0);
     ASSERT_EQ(document->length(), 1014u);
     const auto phases = tsyhost::ProgressPhases();
-    EXPECT_NE(std::find(phases.begin(), phases.end(), std::pair<std::string, uint32_t>{"Vibrato", 1000}),
-              phases.end());
-    EXPECT_NE(std::find(phases.begin(), phases.end(), std::pair<std::string, uint32_t>{"Cutting", 100}),
-              phases.end());
+    EXPECT_NE(std::find(phases.begin(), phases.end(), std::pair<std::string, uint32_t>{"Vibrato", 1000}), phases.end());
+    EXPECT_NE(std::find(phases.begin(), phases.end(), std::pair<std::string, uint32_t>{"Cutting", 100}), phases.end());
     std::vector<int16_t> expected = Processed(input, 2, channelSelect, 0, walk);
     expected.erase(expected.begin() + 994 * 2, expected.begin() + 1000 * 2);
     EXPECT_EQ(ReadAll(*document), expected);
@@ -380,7 +378,8 @@ TEST(VibratoTest, DialogShowsReadsAndScrolls) {
       EXPECT_EQ(live.depth, 500);
       EXPECT_EQ(modtest::Scroll(kDialog, dialog, WM_HSCROLL, SB_LINEDOWN, 101), 1);
       EXPECT_EQ(std::abs(live.depth - 500), 1);
-      EXPECT_EQ(modtest::Text(dialog, 201), std::to_string(live.depth / 10) + d + std::to_string(live.depth % 10) + " %");
+      EXPECT_EQ(modtest::Text(dialog, 201),
+                std::to_string(live.depth / 10) + d + std::to_string(live.depth % 10) + " %");
       // The rate spinner: line 1, page 10.
       EXPECT_EQ(modtest::Scroll(kDialog, dialog, WM_VSCROLL, SB_PAGEUP, 100), 1);
       EXPECT_EQ(std::abs(live.rate - 40), 10);
