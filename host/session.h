@@ -64,6 +64,14 @@ struct PresetOutcome {
   std::vector<std::string> builtinPresets;  // index 0 is the defaults row (no name)
   std::vector<std::string> userPresets;
   int32_t previewResult = 0;
+  // The read-outs of the field table as the dialog showed them for the
+  // accepted block: name, text, help.
+  struct Readout {
+    std::string name;
+    std::string text;
+    std::string help;
+  };
+  std::vector<Readout> readouts;
 };
 
 void SetPresetRequest(const PresetRequest& request);
@@ -86,6 +94,10 @@ bool CancelRequested();
 bool ProgressCancelled();
 // Test hook: ProgressUpdateEx answers 0 from its n-th call on (0: never).
 void CancelAfterUpdates(uint32_t n);
+// Test hook: the phases begun with ProgressInitEx since the last
+// ClearProgressPhases, as (title, total); the latest 256 are kept.
+std::vector<std::pair<std::string, uint32_t>> ProgressPhases();
+void ClearProgressPhases();
 
 // The user preset store "tsycfx" (default: $TSY_PRESETS, else
 // $XDG_CONFIG_HOME/tessaly/tsycfx.presets or ~/.config/tessaly/tsycfx.presets).
@@ -173,5 +185,18 @@ const void* HostMenuRecord();
 // Inspection for tests: live windows, a window's class name.
 size_t LiveWindowCount();
 std::string WindowClassName(HWND window);
+// The children of a window in creation order.
+std::vector<HWND> ChildWindows(HWND window);
+
+// The modal dialog whose handler is running (SetModalDialogHandler): where
+// its template came from and the parameter DialogBoxParam was given. All
+// null outside a handler.
+struct ModalDialogInfo {
+  HWND dialog = nullptr;
+  HINSTANCE instance = nullptr;
+  uint32_t templateId = 0;
+  LPARAM param = 0;
+};
+ModalDialogInfo CurrentModalDialog();
 
 }  // namespace tsyhost

@@ -12,12 +12,15 @@
 #include "effects/pitch/resample/resample_params.h"
 #include "resources/bitmap.h"
 #include "resources/dialogs/amplitude_modulation.h"
+#include "resources/dialogs/chorus.h"
+#include "resources/dialogs/flange_wah_wah.h"
 #include "resources/dialogs/multi_tap_delay.h"
+#include "resources/dialogs/reverb.h"
+#include "resources/dialogs/vibrato.h"
 #include "resources/dialogs/resample.h"
 #include "resources/dialogs/find.h"
 #include "resources/dialogs/graphic_dynamics.h"
 #include "resources/dialogs/noise_gate.h"
-#include "resources/dialogs/reverb.h"
 #include "resources/dialogs/statistics.h"
 #include "resources/strings.h"
 
@@ -25,6 +28,9 @@ namespace {
 
 constexpr rsrc::DialogTemplate kDialogs[] = {
     kAmplitudeModulationDialogTemplate,
+    kChorusDialogTemplate,
+    kFlangeDialogTemplate,
+    kVibratoDialogTemplate,
     kResampleDialogTemplate,
     kNoiseGateDialogTemplate,
     kGraphicDynamicsDialogTemplate,
@@ -36,6 +42,9 @@ constexpr rsrc::DialogTemplate kDialogs[] = {
 
 constexpr rsrc::FieldTable kFieldTables[] = {
     kAmplitudeModulationFieldTable,
+    kChorusFieldTable,
+    kFlangeFieldTable,
+    kVibratoFieldTable,
     kResampleFieldTable,
     kNoiseGateFieldTable,
     kGraphicDynamicsFieldTable,

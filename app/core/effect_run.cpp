@@ -1,5 +1,8 @@
 #include "app/core/effect_run.h"
 
+#include <cstdio>
+#include <cstring>
+
 #include "app/core/error.h"
 
 namespace tsyfx {
@@ -11,8 +14,9 @@ constexpr int32_t kResultNothingFound = 101;
 
 std::string Frames(uint32_t n) { return std::to_string(n) + (n == 1 ? " frame" : " frames"); }
 
-std::string FailureText(const Command& command, int32_t result) {
+std::string FailureText(const Command& command, int32_t result, bool beeped) {
   const std::string code = " (result " + std::to_string(result) + ")";
+  if (beeped && result == -1) return command.slug + ": the command rejected its parameters" + code;
   switch (result) {
     case kResultUndoCancelled:
       return command.slug + ": stopped at the undo step; nothing was changed" + code;
@@ -31,7 +35,8 @@ tsyhost::PresetOutcome AskDialog(const Command& command, tsyhost::Document& docu
   UndoEntries(document, call.undoEntries);
   if (!call.outcome.error.empty()) throw Error(ExitStatus::kUsage, command.slug + ": " + call.outcome.error);
   // A command without parameters opens no dialog and runs to the end.
-  if (!call.outcome.opened && call.result != 0) throw Error(ExitStatus::kFailed, FailureText(command, call.result));
+  if (!call.outcome.opened && call.result != 0)
+    throw Error(ExitStatus::kFailed, FailureText(command, call.result, call.beeped));
   return call.outcome;
 }
 
@@ -79,8 +84,10 @@ void ApplySelection(tsyhost::Document& document, const Selection& selection) {
 EffectCall CallEffect(const Command& command, tsyhost::Document& document, const tsyhost::PresetRequest& request) {
   EffectCall call;
   const size_t undoBefore = document.UndoCount();
+  const uint32_t beepsBefore = tsyhost::BeepCount();
   tsyhost::SetPresetRequest(request);
   call.result = command.entry->entry(document.sound());
+  call.beeped = tsyhost::BeepCount() != beepsBefore;
   call.outcome = tsyhost::LastPresetOutcome();
   call.cancelled =
       tsyhost::CancelRequested() || tsyhost::ProgressCancelled() || call.result == kResultInsertCutCancelled;
@@ -106,9 +113,14 @@ EffectCall RunEffect(const Command& command, tsyhost::Document& document, const 
     UndoEntries(document, call.undoEntries);
     throw Error(ExitStatus::kCancelled, command.slug + ": cancelled; nothing was written");
   }
+  if (call.result == kResultNothingFound) {
+    // A search that found nothing has said so in its own message.
+    UndoEntries(document, call.undoEntries);
+    throw Error(ExitStatus::kNothingFound, "");
+  }
   if (call.result != 0) {
     UndoEntries(document, call.undoEntries);
-    throw Error(ExitStatus::kFailed, FailureText(command, call.result));
+    throw Error(ExitStatus::kFailed, FailureText(command, call.result, call.beeped));
   }
   if (!call.outcome.opened && (!request.preset.empty() || !request.sets.empty())) {
     UndoEntries(document, call.undoEntries);
@@ -164,6 +176,23 @@ std::vector<FieldValue> DescribeBlock(HINSTANCE instance, uint32_t dialogId, con
         }
         break;
       }
+      case rsrc::FieldKind::Double: {
+        // Naturally aligned: an 8-byte float starts on an even word.
+        word += word % 2;
+        if (word + 2 > block.size()) return fields;
+        double number;
+        std::memcpy(&number, &block[word], sizeof number);
+        word += 2;
+        char text[32];
+        std::snprintf(text, sizeof text, "%.10g", number);
+        field.value = text;
+        break;
+      }
+      case rsrc::FieldKind::Pointer:
+        // Not a value a user sees or sets: skipped, with its alignment.
+        word += word % (sizeof(void*) / 4);
+        word += sizeof(void*) / 4;
+        continue;
     }
     fields.push_back(std::move(field));
   }

@@ -36,6 +36,7 @@ struct EffectCall {
   int32_t result = 0;
   bool cancelled = false;  // the user (or the test hook) cancelled a progress bar
   size_t undoEntries = 0;  // entries the command added to the undo log
+  bool beeped = false;     // the module beeped: it rejected the parameter block
   tsyhost::PresetOutcome outcome;
 };
 

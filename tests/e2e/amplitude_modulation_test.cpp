@@ -79,6 +79,37 @@ TEST_F(AmplitudeModulationTest, SelectionLimitsTheChange) {
   }
 }
 
+// A cursor without a selection leaves the host with only a cursor: the
+// command's range is the whole sound. With a selection the cursor does not
+// move the range.
+TEST_F(AmplitudeModulationTest, CursorAloneMeansTheWholeSound) {
+  constexpr size_t kFrames = 3000;
+  const auto input = ConstantStereo(kFrames, 10000, -10000);
+  WriteSound(Path("in.wav"), 44100, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16, input);
+  struct Case {
+    std::vector<std::string> args;
+    size_t first, last;
+  };
+  const Case cases[] = {
+      {{"--cursor", "1234"}, 0, kFrames - 1},
+      {{"--cursor", "50", "--select", "200:299"}, 200, 299},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args{"run", "amplitude-modulation", "in.wav", "-o", "out.wav", "--preset", "440 Hz AM"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Result r = Tsyfx(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Sound out = ReadSound(Path("out.wav"));
+    ASSERT_EQ(out.frames(), kFrames);
+    for (size_t f = 0; f < kFrames; ++f) {
+      const bool inside = f >= c.first && f <= c.last;
+      const auto k = static_cast<uint32_t>(f - c.first);
+      ASSERT_EQ(out.at(f, 0), inside ? RingModulated440(10000, k, 44100) : 10000) << "frame " << f;
+      ASSERT_EQ(out.at(f, 1), inside ? RingModulated440(-10000, k, 44100) : -10000) << "frame " << f;
+    }
+  }
+}
+
 TEST_F(AmplitudeModulationTest, MonoAndEightBitFiles) {
   struct Case {
     const char* name;

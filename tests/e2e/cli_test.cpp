@@ -194,6 +194,8 @@ TEST_F(CliTest, UnknownNamesAndBadValuesAreUsageErrors) {
       {"run", "amplitude-modulation", "in.wav", "-o", "out.wav", "--set", "frequency=abc"},
       {"run", "amplitude-modulation", "in.wav", "-o", "out.wav", "--set", "frequency"},
       {"params", "amplitude-modulation", "--set", "noSuchField=1"},
+      {"presets", "amplitude-modulation", "--save", "x", "--preset", "No such preset"},
+      {"presets", "amplitude-modulation", "--preset", "1"},
       {"run", "amplitude-modulation", "in.wav", "-o", "out.wav", "--select", "10:5"},
       {"run", "amplitude-modulation", "in.wav", "-o", "out.wav", "--select", "0:3000"},
       {"run", "amplitude-modulation", "in.wav", "-o", "out.wav", "--select", "a:b"},
@@ -267,6 +269,9 @@ TEST_F(CliTest, NotAvailableRowFailsCleanly) {
   const Result r = Tsyfx({"run", unavailable, "in.wav", "-o", "out.wav"});
   EXPECT_EQ(r.status, kFailed) << r.err;
   EXPECT_NE(r.err.find("tsyfx: " + unavailable + ": "), std::string::npos) << r.err;
+  // The module's own message box reaches standard error through the message sink.
+  EXPECT_NE(r.err.find("not available"), std::string::npos) << r.err;
+  for (const auto& line : Lines(r.err)) EXPECT_EQ(line.rfind("tsyfx: ", 0), 0u) << line;
   EXPECT_FALSE(std::filesystem::exists(Path("out.wav")));
   EXPECT_EQ(Files(), std::vector<std::string>{"in.wav"});
 }
