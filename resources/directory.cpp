@@ -15,6 +15,7 @@
 #include "resources/dialogs/vibrato.h"
 #include "resources/dialogs/resample.h"
 #include "resources/dialogs/find.h"
+#include "resources/dialogs/auto_region.h"
 #include "resources/dialogs/graphic_dynamics.h"
 #include "resources/dialogs/noise_gate.h"
 #include "resources/dialogs/statistics.h"
@@ -32,6 +33,7 @@ constexpr rsrc::DialogTemplate kDialogs[] = {
     kGraphicDynamicsDialogTemplate,
     kStatisticsDialogTemplate,
     kFindDialogTemplate,
+    kAutoRegionDialogTemplate,
 };
 
 constexpr rsrc::FieldTable kFieldTables[] = {
@@ -44,6 +46,7 @@ constexpr rsrc::FieldTable kFieldTables[] = {
     kGraphicDynamicsFieldTable,
     kStatisticsFieldTable,
     kFindFieldTable,
+    kAutoRegionFieldTable,
 };
 
 constexpr rsrc::BitmapEntry kBitmaps[] = {
