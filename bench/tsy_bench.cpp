@@ -59,6 +59,7 @@ const BenchCase kCases[] = {
     {"vibrato", "", {}},
     {"statistics", "", {}},
     {"find", "Find largest peak (maximum value)", {}},
+    {"auto-region", "Drum beats", {}, nullptr, true},  // reloaded: a second pass would find its regions
     {"resample", "", {{"newRate", "22050"}, {"antiAlias", "1"}}, "22050", true},
     {"resample", "", {{"newRate", "22050"}, {"antiAlias", "0"}}, "22050-unfiltered", true},
     {"resample", "", {{"newRate", "48000"}, {"antiAlias", "1"}}, "48000", true},

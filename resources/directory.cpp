@@ -19,6 +19,7 @@
 #include "resources/dialogs/vibrato.h"
 #include "resources/dialogs/resample.h"
 #include "resources/dialogs/find.h"
+#include "resources/dialogs/auto_region.h"
 #include "resources/dialogs/graphic_dynamics.h"
 #include "resources/dialogs/noise_gate.h"
 #include "resources/dialogs/statistics.h"
@@ -36,6 +37,7 @@ constexpr rsrc::DialogTemplate kDialogs[] = {
     kGraphicDynamicsDialogTemplate,
     kStatisticsDialogTemplate,
     kFindDialogTemplate,
+    kAutoRegionDialogTemplate,
     kMultiTapDialogTemplate,
     kReverbDialogTemplate,
 };
@@ -50,6 +52,7 @@ constexpr rsrc::FieldTable kFieldTables[] = {
     kGraphicDynamicsFieldTable,
     kStatisticsFieldTable,
     kFindFieldTable,
+    kAutoRegionFieldTable,
     kMultiTapFieldTable,
     kReverbFieldTable,
 };
