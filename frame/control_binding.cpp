@@ -64,7 +64,7 @@ void FormatDecimal(char* text, size_t size, const ControlBinding& row, uint32_t 
     InternationalizeFmt(picture, format, '#', ',');
     std::snprintf(text, size, picture, value < 0 ? "-" : "", magnitude / scale, magnitude % scale);
   }
-  PrettyNumber(text);
+  if (!row.ungrouped) PrettyNumber(text);
 }
 
 void FormatInteger(char* text, size_t size, const ControlBinding& row, uint32_t word) {
@@ -73,7 +73,7 @@ void FormatInteger(char* text, size_t size, const ControlBinding& row, uint32_t 
   } else {
     std::snprintf(text, size, "%d", AsSigned(word));
   }
-  PrettyNumber(text);
+  if (!row.ungrouped) PrettyNumber(text);
 }
 
 void ShowRow(HWND dialog, const ControlBinding& row, uint32_t word) {
@@ -81,7 +81,11 @@ void ShowRow(HWND dialog, const ControlBinding& row, uint32_t word) {
   switch (row.kind) {
     case ControlKind::Fader:
       if (row.valueText != 0) {
-        TsFormatdBPercent(text, AsSigned(word), 2, row.levelDecimals, row.floor);
+        if (row.format != nullptr) {
+          std::snprintf(text, sizeof(text), row.format, AsSigned(word));
+        } else {
+          TsFormatdBPercent(text, AsSigned(word), 2, row.levelDecimals, row.floor);
+        }
         SetDlgItemText(dialog, row.valueText, text);
       }
       SetPosition(dialog, row.id, AsSigned(word));
@@ -128,6 +132,9 @@ void ReadEdit(HWND dialog, const ControlBinding& row, void* block) {
       SetField(block, row.offset,
                TruncateToField(value * static_cast<double>(PowerOfTen(row.decimals)), row.isUnsigned));
     }
+  } else if (row.parseDword) {
+    uint32_t value = 0;
+    if (myatodw(text, &value) == 0) SetField(block, row.offset, value);
   } else {
     int32_t value = 0;
     if (myatoi(text, &value) == 0) {

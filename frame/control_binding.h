@@ -11,7 +11,7 @@
 #include "frame/host/win32.h"
 
 enum class ControlKind : uint8_t {
-  Fader,        // TsFader; read-out: the level in dB with its percentage
+  Fader,        // TsFader; read-out: the level in dB with its percentage, or `format` of the position
   Trackbar,     // TsTrackbar; read-out: `format` of the position ("%d %%", "%d")
   DecimalEdit,  // Edit (+ TsSpinner): the field in 10^-decimals units, e.g. "12.5" for 125
   IntegerEdit,  // Edit (+ TsSpinner): the field with thousands separators
@@ -37,9 +37,11 @@ struct ControlBinding {
   int32_t decimals = 1;          // DecimalEdit: digits after the decimal separator
   int32_t levelDecimals = 1;     // Fader: the level's decimals (1: tenths of a dB, 2: hundredths)
   int32_t floor = 0;             // Fader: the level shown as -Inf.
-  const char* format = nullptr;  // Trackbar: read-out format of the position
+  const char* format = nullptr;  // Trackbar, or a Fader that is not a level: read-out format of the position
   int32_t textLimit = 20;        // edit kinds: most characters read
   int32_t enables[2] = {0, 0};   // CheckBox: controls enabled only while it is checked
+  bool parseDword = false;       // IntegerEdit: the text is parsed as an unsigned word (myatodw)
+  bool ungrouped = false;        // edit kinds: shown without thousands separators
 };
 
 using ControlBindings = std::span<const ControlBinding>;

@@ -5,7 +5,12 @@
 
 #include <iterator>
 
+#include "effects/dynamics/graphic_dynamics/graphic_dynamics.h"
+#include "effects/dynamics/noise_gate/noise_gate.h"
 #include "effects/modulation/amplitude_modulation/amplitude_modulation.h"
+#include "effects/pitch/resample/resample.h"
+#include "tools/find/find.h"
+#include "tools/statistics/statistics.h"
 #include "frame/host/tsykrn32.h"
 
 namespace {
@@ -26,8 +31,6 @@ constexpr char kNoiseGate[] = "Noise Gate";
 constexpr char kEnvelope[] = "Envelope";
 constexpr char kPitchBend[] = "Pitch Bend";
 constexpr char kNormalize[] = "Normalize";
-constexpr char kFind[] = "Find";
-constexpr char kStatistics[] = "Statistics";
 constexpr char kAutoRegion[] = "Auto Region";
 
 }  // namespace
@@ -38,21 +41,21 @@ const EffectEntry EffectTable[] = {
     {0, AmplitudeModulationProc, 101, "Amplitude Modulation...", nullptr, 6, 106, 2003, {}},
     {0, CommandNotAvailable<kTimeCompressExpand>, 100, "Time Compress/Expand...", nullptr, 10, 102, 2120, {}},
     {0, CommandNotAvailable<kChorus>, 101, "Chorus...", nullptr, 13, 100, 2004, {}},
-    {0, CommandNotAvailable<kGraphicDynamics>, 101, "Dynamics", "Graphic...", 3, 101, 2007, {}},
+    {0, GraphicDynamicsProc, 101, "Dynamics", "Graphic...", 3, 101, 2007, {}},
     {0, CommandNotAvailable<kMultiBandDynamics>, 101, "Dynamics", "Multi-Band...", 17, 129, 2018, {}},
     {0, CommandNotAvailable<kMultiTapDelay>, 101, "Delay/Echo", "Multi-Tap...", 9, 103, 2017, {}},
     {0, CommandNotAvailable<kReverb>, 101, "Reverb...", nullptr, 7, 128, 2014, {}},
-    {0, CommandNotAvailable<kResample>, 100, "Resample...", nullptr, 18, 105, 2117, {}},
+    {0, ResampleProc, 100, "Resample...", nullptr, 18, 105, 2117, {}},
     {0, CommandNotAvailable<kPitchShift>, 101, "Pitch", "Shift...", 0, 104, 2013, {}},
     {0, CommandNotAvailable<kGapperSnipper>, 101, "Gapper/Snipper...", nullptr, 12, 107, 2010, {}},
     {0, CommandNotAvailable<kFlangeWahWah>, 101, "Flange/Wah-Wah...", nullptr, 8, 118, 2009, {}},
     {0, CommandNotAvailable<kVibrato>, 101, "Vibrato...", nullptr, 11, 119, 2015, {}},
-    {0, CommandNotAvailable<kNoiseGate>, 101, "Noise Gate...", nullptr, 4, 120, 2011, {}},
+    {0, NoiseGateProc, 101, "Noise Gate...", nullptr, 4, 120, 2011, {}},
     {0, CommandNotAvailable<kEnvelope>, 101, "Envelope...", nullptr, 2, 121, 2008, {}},
     {0, CommandNotAvailable<kPitchBend>, 101, "Pitch", "Bend...", 1, 122, 2012, {}},
     {0, CommandNotAvailable<kNormalize>, 100, "Normalize...", nullptr, 20, 130, 2113, {}},
-    {0x24, CommandNotAvailable<kFind>, 102, "Find...", nullptr, 15, 125, 2205, {}},
-    {0xA4, CommandNotAvailable<kStatistics>, 102, "Statistics...", nullptr, 19, 123, 2202, {}},
+    {0x24, FindProc, 102, "Find...", nullptr, 15, 125, 2205, {}},
+    {0xA4, StatisticsProc, 102, "Statistics...", nullptr, 19, 123, 2202, {}},
     {0x4, CommandNotAvailable<kAutoRegion>, 102, "Auto Region...", nullptr, 16, 126, 2212, {}},
 };
 static_assert(std::size(EffectTable) == kEffectCount, "the effect table has one row per command");

@@ -24,6 +24,12 @@ constexpr uint32_t FieldTableWords(const rsrc::FieldInfo (&fields)[N]) {
       case rsrc::FieldKind::Points:
         words += 1 + 2 * field.count;
         break;
+      case rsrc::FieldKind::Double:
+        words += 2;
+        break;
+      case rsrc::FieldKind::Pointer:
+        words += sizeof(void*) / 4;
+        break;
     }
   }
   return words;

@@ -12,6 +12,7 @@
 
 #include "frame/host/resources.h"
 #include "frame/host/win32.h"
+#include "frame/records.h"
 
 namespace tsyhost {
 
@@ -80,6 +81,9 @@ void InstallInterruptHandler();          // Ctrl-C makes ProgressUpdateEx answer
 void RequestCancel();
 void ClearCancel();
 bool CancelRequested();
+// True when ProgressUpdateEx has answered 0 since the last ClearCancel: a
+// Ctrl-C, RequestCancel or the CancelAfterUpdates hook reached the module.
+bool ProgressCancelled();
 // Test hook: ProgressUpdateEx answers 0 from its n-th call on (0: never).
 void CancelAfterUpdates(uint32_t n);
 
@@ -144,6 +148,11 @@ void SetPointerPosition(POINT screen);
 // SaveWindowPng paints the window and its visible children first.
 [[nodiscard]] bool SaveBitmapPng(HBITMAP bitmap, const std::string& path, std::string* error = nullptr);
 [[nodiscard]] bool SaveWindowPng(HWND window, const std::string& path, std::string* error = nullptr);
+
+// The name of an open sound as titles show it (e.g. its file name); an
+// empty title forgets it.
+void SetSoundTitle(const SoundData* sound, const std::string& title);
+std::string SoundTitle(const SoundData* sound);
 
 // MessageBeep calls so far.
 uint32_t BeepCount();

@@ -25,6 +25,11 @@ constexpr rsrc::ControlTemplate ValueText(int32_t id, int16_t x, int16_t y, int1
                                           DWORD align = SS_CENTER) {
   return {"Static", "", id, kChild | align, x, y, cx, cy};
 }
+// A static with text that a dialog addresses: a label it rewrites or enables.
+constexpr rsrc::ControlTemplate LabelText(int32_t id, const char* text, int16_t x, int16_t y, int16_t cx, int16_t cy,
+                                          DWORD align = SS_CENTER) {
+  return {"Static", text, id, kChild | align, x, y, cx, cy};
+}
 constexpr rsrc::ControlTemplate Fader(int32_t id, int16_t x, int16_t y, int16_t cx, int16_t cy) {
   return {"TsFader", "", id, kChild | WS_TABSTOP, x, y, cx, cy};
 }

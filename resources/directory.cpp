@@ -4,19 +4,37 @@
 
 #include <iterator>
 
+#include "effects/dynamics/graphic_dynamics/graphic_dynamics_params.h"
+#include "effects/dynamics/noise_gate/noise_gate_params.h"
 #include "effects/modulation/amplitude_modulation/amplitude_modulation_params.h"
+#include "effects/pitch/resample/resample_params.h"
 #include "resources/bitmap.h"
 #include "resources/dialogs/amplitude_modulation.h"
+#include "resources/dialogs/resample.h"
+#include "resources/dialogs/find.h"
+#include "resources/dialogs/graphic_dynamics.h"
+#include "resources/dialogs/noise_gate.h"
+#include "resources/dialogs/statistics.h"
 #include "resources/strings.h"
 
 namespace {
 
 constexpr rsrc::DialogTemplate kDialogs[] = {
     kAmplitudeModulationDialogTemplate,
+    kResampleDialogTemplate,
+    kNoiseGateDialogTemplate,
+    kGraphicDynamicsDialogTemplate,
+    kStatisticsDialogTemplate,
+    kFindDialogTemplate,
 };
 
 constexpr rsrc::FieldTable kFieldTables[] = {
     kAmplitudeModulationFieldTable,
+    kResampleFieldTable,
+    kNoiseGateFieldTable,
+    kGraphicDynamicsFieldTable,
+    kStatisticsFieldTable,
+    kFindFieldTable,
 };
 
 constexpr rsrc::BitmapEntry kBitmaps[] = {

@@ -2,7 +2,8 @@
 # Installs what the build needs on a Debian machine (run as root).
 set -euo pipefail
 packages=(build-essential cmake pkg-config ccache g++-multilib
-          libsndfile1-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev)
+          libsndfile1-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev
+          libcli11-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

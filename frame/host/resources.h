@@ -50,6 +50,10 @@ enum class FieldKind : uint32_t {
   Unsigned = 1,  // one unsigned 32-bit word
   Array = 2,     // count signed words, written as a comma list
   Points = 3,    // a point count word followed by count {x, y} pairs, "x:y,x:y"
+  // Read-only kinds of records that a dialog shows (its DialogBoxParam
+  // parameter), laid out with natural alignment:
+  Double = 4,   // one 64-bit float
+  Pointer = 5,  // a pointer, not shown
 };
 
 struct FieldInfo {

@@ -96,7 +96,8 @@ BOOL PatBltBk(HDC dc, int32_t x, int32_t y, int32_t width, int32_t height);
 
 // Dialog helpers.
 void TsHelp(int32_t kind, uint32_t helpId);
-void TsSetDialogTitle(HWND dialog, const char* text);
+// The dialog's caption followed by the name of the sound it reports on.
+void TsSetDialogTitle(HWND dialog, const SoundData* sound);
 BOOL TsSetDlgItemText(HWND dialog, int32_t id, const char* format, ...);
 int32_t DlgWhichRadioButton(HWND dialog, int32_t first, int32_t last, int32_t defaultId);
 BOOL WndCenter(HWND window, HWND relativeTo, int32_t reserved, uint32_t flags);

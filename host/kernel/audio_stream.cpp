@@ -10,13 +10,14 @@
 // a read that reaches the end answers 0 with a done count below the request
 // (the rest of the buffer is zeroed); a write that reaches the end writes
 // what fits and answers kNoSpace; kIoError when the file fails.
+#include "host/kernel/audio_stream.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "frame/host/tsykrn32.h"
 #include "frame/host/win32.h"
-#include "host/kernel/audio_stream.h"
 #include "host/kernel/document_impl.h"
 
 namespace {

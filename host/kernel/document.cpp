@@ -216,14 +216,15 @@ bool DocumentImpl::WriteRaw(uint64_t first, uint64_t count, const int16_t* data)
 
 void DocumentImpl::Register(Window* window) { views.push_back(window); }
 
-void DocumentImpl::Unregister(Window* window) { views.erase(std::remove(views.begin(), views.end(), window), views.end()); }
+void DocumentImpl::Unregister(Window* window) {
+  views.erase(std::remove(views.begin(), views.end(), window), views.end());
+}
 
 namespace {
 
 // Hands samples [first, first + count) as now written to the file to the
 // views that overlap them (see the coherence rule in document_impl.h).
-void Propagate(std::vector<Window*>& views, const Window* source, uint64_t first, uint64_t count,
-               const int16_t* data) {
+void Propagate(std::vector<Window*>& views, const Window* source, uint64_t first, uint64_t count, const int16_t* data) {
   const uint64_t end = first + count;
   for (Window* view : views) {
     if (view == source || !view->Valid()) continue;

@@ -88,10 +88,10 @@ struct Window {
 struct UndoStep {
   enum class Kind { SavedRange, WholeSound, Insert, Cut };
   Kind kind = Kind::SavedRange;
-  uint64_t start = 0;       // samples (Insert, SavedRange, WholeSound); frames (Cut)
-  uint64_t count = 0;       // samples (Insert, SavedRange, WholeSound); frames (Cut)
-  int32_t channel = -1;     // Cut: -1 both channels, else the one channel that was shifted
-  std::string dataPath;     // saved samples (SavedRange, WholeSound, Cut)
+  uint64_t start = 0;    // samples (Insert, SavedRange, WholeSound); frames (Cut)
+  uint64_t count = 0;    // samples (Insert, SavedRange, WholeSound); frames (Cut)
+  int32_t channel = -1;  // Cut: -1 both channels, else the one channel that was shifted
+  std::string dataPath;  // saved samples (SavedRange, WholeSound, Cut)
 };
 
 struct UndoEntry {

@@ -198,8 +198,8 @@ int32_t myatoi(const char* text, int32_t* result) {
 int32_t myatof(const char* text, double* result) {
   tsyhost::DecimalText number;
   if (!tsyhost::ParseDecimal(text, true, &number)) return -1;
-  std::string plain = (number.whole.empty() ? "0" : number.whole) + "." + number.fraction + "e" +
-                      std::to_string(number.exponent);
+  std::string plain =
+      (number.whole.empty() ? "0" : number.whole) + "." + number.fraction + "e" + std::to_string(number.exponent);
   double value = 0.0;
   const auto parsed = std::from_chars(plain.data(), plain.data() + plain.size(), value);
   if (parsed.ec != std::errc() || !std::isfinite(value)) return -1;
@@ -212,8 +212,8 @@ int32_t myatof(const char* text, double* result) {
 int32_t myatodw(const char* text, uint32_t* result) {
   tsyhost::DecimalText number;
   int64_t value = 0;
-  if (!tsyhost::ParseDecimal(text, false, &number) || (number.negative && number.whole.find_first_not_of('0') !=
-                                                                               std::string::npos) ||
+  if (!tsyhost::ParseDecimal(text, false, &number) ||
+      (number.negative && number.whole.find_first_not_of('0') != std::string::npos) ||
       !tsyhost::WholeValue(number, 0, UINT32_MAX, &value)) {
     return -1;
   }
@@ -265,8 +265,8 @@ int32_t TsGetInternatChar(int32_t which) {
 int32_t TsGetPercentFromdB(int32_t level, int32_t percentDecimals, int32_t levelDecimals, int32_t floor) {
   if (floor != 0 && level <= floor) return 0;
   const double dB = level / static_cast<double>(tsyhost::PowerOfTen(tsyhost::ClampDecimals(levelDecimals)));
-  const double percent =
-      std::pow(10.0, dB / 20.0) * 100.0 * static_cast<double>(tsyhost::PowerOfTen(tsyhost::ClampDecimals(percentDecimals)));
+  const double percent = std::pow(10.0, dB / 20.0) * 100.0 *
+                         static_cast<double>(tsyhost::PowerOfTen(tsyhost::ClampDecimals(percentDecimals)));
   return static_cast<int32_t>(std::min(std::round(percent), static_cast<double>(INT32_MAX)));
 }
 

@@ -31,13 +31,9 @@ constexpr int32_t kSeconds = 2;
 constexpr uint32_t kSampleSmallStep = 1;
 constexpr uint32_t kSampleLargeStep = 1000;
 
-int32_t KnownFormat(int32_t format) {
-  return format == kHoursMinutesSeconds || format == kSeconds ? format : kSamples;
-}
+int32_t KnownFormat(int32_t format) { return format == kHoursMinutesSeconds || format == kSeconds ? format : kSamples; }
 
-uint64_t Milliseconds(uint32_t position, uint32_t rate) {
-  return (uint64_t{position} * 1000 + rate / 2) / rate;
-}
+uint64_t Milliseconds(uint32_t position, uint32_t rate) { return (uint64_t{position} * 1000 + rate / 2) / rate; }
 
 std::string FormatPosition(int32_t format, uint32_t rate, uint32_t position, int32_t flags) {
   const char decimal = tsyhost::GetLocale().decimal;
@@ -151,8 +147,7 @@ void pcmFillPosFmt(SoundData* sound, PositionFormat* format) {
 
 // 0 when the text is a position in the format (result in frames); -1 when
 // it is not, leaving *result unchanged. Positions and lengths read alike.
-int32_t ParsePositionStringEx(const char* text, const PositionFormat* format, uint32_t* result,
-                              int32_t /*isLength*/) {
+int32_t ParsePositionStringEx(const char* text, const PositionFormat* format, uint32_t* result, int32_t /*isLength*/) {
   if (text == nullptr || format == nullptr) return -1;
   uint32_t frames = 0;
   const int32_t kind = KnownFormat(format->format);
@@ -163,7 +158,8 @@ int32_t ParsePositionStringEx(const char* text, const PositionFormat* format, ui
   } else {
     uint64_t seconds = 0;
     std::string fraction;
-    const bool parsed = kind == kSeconds ? ParseSeconds(text, &seconds, &fraction) : ParseClock(text, &seconds, &fraction);
+    const bool parsed =
+        kind == kSeconds ? ParseSeconds(text, &seconds, &fraction) : ParseClock(text, &seconds, &fraction);
     if (!parsed || format->sampleRate == 0 || !SecondsToFrames(seconds, fraction, format->sampleRate, &frames)) {
       return -1;
     }

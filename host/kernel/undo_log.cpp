@@ -299,8 +299,8 @@ int32_t AddUndoOperation(SoundData* sound, UndoRecord* record, uint32_t /*start*
   if (entry == nullptr) return tsyhost::kBadArgument;
   int32_t result = 0;
   if (record->kind == 2 || record->kind == 3) {
-    result = tsyhost::SaveRange(*d, *entry, tsyhost::UndoStep::Kind::SavedRange, record->start, record->count,
-                                callback);
+    result =
+        tsyhost::SaveRange(*d, *entry, tsyhost::UndoStep::Kind::SavedRange, record->start, record->count, callback);
   } else if (record->kind == 15) {
     result = tsyhost::SaveRange(*d, *entry, tsyhost::UndoStep::Kind::WholeSound, 0, d->Samples(), callback);
   }

@@ -1,6 +1,8 @@
 // Dialog helpers of the host's interface library, the beep and help.
 #include <cstdarg>
 #include <cstdio>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "frame/host/tsyusr32.h"
@@ -10,6 +12,8 @@ namespace {
 
 uint32_t beeps = 0;
 std::pair<int32_t, uint32_t> lastHelp{0, 0};
+// Names of the open sounds, as the host shows them in titles.
+std::map<const SoundData*, std::string> soundTitles;
 
 // The headless screen that top-level windows are centred on.
 constexpr RECT kScreen{0, 0, 1280, 1024};
@@ -20,6 +24,19 @@ namespace tsyhost {
 
 uint32_t BeepCount() { return beeps; }
 std::pair<int32_t, uint32_t> LastHelpRequest() { return lastHelp; }
+
+void SetSoundTitle(const SoundData* sound, const std::string& title) {
+  if (title.empty()) {
+    soundTitles.erase(sound);
+  } else {
+    soundTitles[sound] = title;
+  }
+}
+
+std::string SoundTitle(const SoundData* sound) {
+  const auto it = soundTitles.find(sound);
+  return it != soundTitles.end() ? it->second : std::string();
+}
 
 }  // namespace tsyhost
 
@@ -32,8 +49,14 @@ BOOL MessageBeep(UINT) {
 
 void TsHelp(int32_t kind, uint32_t helpId) { lastHelp = {kind, helpId}; }
 
-void TsSetDialogTitle(HWND dialog, const char* text) {
-  if (text != nullptr) SetWindowText(dialog, text);
+// The dialog's own caption, then " - " and the name the host gave the sound.
+void TsSetDialogTitle(HWND dialog, const SoundData* sound) {
+  const std::string name = tsyhost::SoundTitle(sound);
+  if (name.empty()) return;
+  char caption[256];
+  GetWindowText(dialog, caption, sizeof(caption));
+  const std::string title = std::string(caption) + " - " + name;
+  SetWindowText(dialog, title.c_str());
 }
 
 BOOL TsSetDlgItemText(HWND dialog, int32_t id, const char* format, ...) {
@@ -69,7 +92,8 @@ BOOL WndCenter(HWND window, HWND relativeTo, int32_t, uint32_t) {
   if (relativeTo != nullptr && !GetWindowRect(relativeTo, &around)) around = kScreen;
   const int width = self.right - self.left;
   const int height = self.bottom - self.top;
-  POINT at{around.left + (around.right - around.left - width) / 2, around.top + (around.bottom - around.top - height) / 2};
+  POINT at{around.left + (around.right - around.left - width) / 2,
+           around.top + (around.bottom - around.top - height) / 2};
   // A child window is placed in its parent's client coordinates.
   if (HWND parent = GetParent(window); parent != nullptr && (GetWindowLongPtr(window, GWL_STYLE) & WS_CHILD) != 0) {
     ScreenToClient(parent, &at);

@@ -38,9 +38,10 @@ std::string OneLine(const std::string& text) {
 
 void DefaultSink(const std::string& text, uint32_t) { std::cerr << "tsyfx: " << OneLine(text) << std::endl; }
 
-bool AskOnTerminal() {
-  if (isatty(STDIN_FILENO) == 0 || isatty(STDERR_FILENO) == 0) return false;
-  std::cerr << "[y/N] " << std::flush;
+bool OnTerminal() { return isatty(STDIN_FILENO) != 0 && isatty(STDERR_FILENO) != 0; }
+
+// Reads the answer to a prompt already shown; anything but yes is No.
+bool ReadYes() {
   std::string answer;
   if (!std::getline(std::cin, answer)) return false;
   return answer == "y" || answer == "Y" || answer == "yes" || answer == "Yes" || answer == "YES";
@@ -54,21 +55,24 @@ void SetMessageSink(std::function<void(const std::string& text, uint32_t style)>
 
 int32_t ShowMessage(const std::string& text, uint32_t style) {
   ClearProgressLine();
+  const bool question = (style & 0xF) == MB_YESNO;
+  // A question asked on the terminal: the text and the prompt on one line.
+  if (question && policy == QuestionPolicy::Ask && OnTerminal()) {
+    if (sink) {
+      sink(text, style);
+      std::cerr << "[y/N] " << std::flush;
+    } else {
+      std::cerr << "tsyfx: " << OneLine(text) << " [y/N] " << std::flush;
+    }
+    return ReadYes() ? IDYES : IDNO;
+  }
   if (sink) {
     sink(text, style);
   } else {
     DefaultSink(text, style);
   }
-  if ((style & 0xF) != MB_YESNO) return IDOK;
-  switch (policy) {
-    case QuestionPolicy::Yes:
-      return IDYES;
-    case QuestionPolicy::No:
-      return IDNO;
-    case QuestionPolicy::Ask:
-      return AskOnTerminal() ? IDYES : IDNO;
-  }
-  return IDNO;
+  if (!question) return IDOK;
+  return policy == QuestionPolicy::Yes ? IDYES : IDNO;
 }
 
 }  // namespace tsyhost

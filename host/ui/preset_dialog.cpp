@@ -151,6 +151,9 @@ bool ApplyField(const rsrc::FieldInfo& field, const std::string& value, uint32_t
       std::copy(pairs.begin(), pairs.end(), words + 1);
       return true;
     }
+    case rsrc::FieldKind::Double:
+    case rsrc::FieldKind::Pointer:
+      return false;  // fields of reports, not of parameter blocks
   }
   return false;
 }

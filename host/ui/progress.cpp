@@ -18,6 +18,8 @@ namespace tsyhost {
 namespace {
 
 std::atomic<bool> cancelFlag{false};
+// Set when ProgressUpdateEx has answered 0, for whatever reason.
+std::atomic<bool> answeredCancel{false};
 std::atomic<int> interrupts{0};
 
 struct Progress {
@@ -101,9 +103,12 @@ void RequestCancel() { cancelFlag.store(true); }
 void ClearCancel() {
   cancelFlag.store(false);
   interrupts.store(0);
+  answeredCancel.store(false);
 }
 
 bool CancelRequested() { return cancelFlag.load(); }
+
+bool ProgressCancelled() { return answeredCancel.load(); }
 
 void CancelAfterUpdates(uint32_t n) {
   P().cancelAfter = n;
@@ -134,8 +139,10 @@ void ProgressInitEx(HWND, ProgressBlock*, const char* title, uint32_t total) {
 
 int32_t ProgressUpdateEx(ProgressBlock*, int32_t, uint32_t done, int32_t) {
   auto& p = P();
-  if (p.cancelAfter != 0 && ++p.updates >= p.cancelAfter) return 0;
-  if (tsyhost::cancelFlag.load(std::memory_order_relaxed)) return 0;
+  if ((p.cancelAfter != 0 && ++p.updates >= p.cancelAfter) || tsyhost::cancelFlag.load(std::memory_order_relaxed)) {
+    tsyhost::answeredCancel.store(true);
+    return 0;
+  }
   if (p.visible) {
     p.done = done;
     tsyhost::Draw(false);

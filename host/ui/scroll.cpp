@@ -10,10 +10,10 @@
 // below 0 and as unsigned otherwise. SB_ENDSCROLL (8), the spinner's code 9
 // and unknown codes leave the value. Every answer lies in the control's
 // range, and the control is set to it.
+#include <algorithm>
+
 #include "frame/host/tsyusr32.h"
 #include "host/win/window.h"
-
-#include <algorithm>
 
 namespace {
 
@@ -75,8 +75,7 @@ int32_t Trackbar_DefScrollProc(UINT, WPARAM wParam, HWND control, int32_t lineSt
   return ScrollRange(control, wParam, lineStep, pageStep, false);
 }
 
-int32_t Spinner_DefScrollProc(UINT, WPARAM wParam, LPARAM lParam, int32_t lineStep, int32_t pageStep,
-                              int32_t current) {
+int32_t Spinner_DefScrollProc(UINT, WPARAM wParam, LPARAM lParam, int32_t lineStep, int32_t pageStep, int32_t current) {
   const auto control = reinterpret_cast<HWND>(lParam);
   Window* w = Find(control);
   if (!IsRangeControl(w)) return current;

@@ -556,8 +556,8 @@ bool PointEnvelope(HWND envelope, int x, int y) {
   SetPointerPosition(pixel);
   const HWND notify = w->envelope.cursorNotify;
   if (notify == nullptr) return true;
-  const auto position = static_cast<LPARAM>(
-      static_cast<int32_t>(MAKELONG(static_cast<WORD>(static_cast<int16_t>(x)), static_cast<WORD>(static_cast<int16_t>(y)))));
+  const auto position = static_cast<LPARAM>(static_cast<int32_t>(
+      MAKELONG(static_cast<WORD>(static_cast<int16_t>(x)), static_cast<WORD>(static_cast<int16_t>(y)))));
   SendMessage(notify, HCM_ENVCURSOR, static_cast<WPARAM>(w->id), position);
   return true;
 }

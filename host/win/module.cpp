@@ -80,7 +80,7 @@ uintptr_t SectionAddress(const std::string& path, const char* wanted, size_t* si
   if (names.sh_size == 0 || names.sh_size > (1u << 24)) return 0;
   std::vector<char> strings(names.sh_size + 1, '\0');
   if (!ReadAt(fd, names.sh_offset, strings.data(), names.sh_size)) return 0;
-  for (const ElfW(Shdr)& section : sections) {
+  for (const ElfW(Shdr) & section : sections) {
     if (section.sh_name >= names.sh_size) continue;
     if (std::strcmp(&strings[section.sh_name], wanted) == 0 && section.sh_addr != 0) {
       *size = section.sh_size;

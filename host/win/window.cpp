@@ -53,9 +53,9 @@ struct ClassRow {
 };
 
 constexpr ClassRow kClasses[] = {
-    {"#32770", WindowKind::Dialog},      {"Button", WindowKind::Button},       {"Edit", WindowKind::Edit},
-    {"Static", WindowKind::Static},      {"ComboBox", WindowKind::ComboBox},   {"TsFader", WindowKind::Fader},
-    {"TsSpinner", WindowKind::Spinner},  {"TsTrackbar", WindowKind::Trackbar}, {"TsStatic", WindowKind::HostStatic},
+    {"#32770", WindowKind::Dialog},       {"Button", WindowKind::Button},       {"Edit", WindowKind::Edit},
+    {"Static", WindowKind::Static},       {"ComboBox", WindowKind::ComboBox},   {"TsFader", WindowKind::Fader},
+    {"TsSpinner", WindowKind::Spinner},   {"TsTrackbar", WindowKind::Trackbar}, {"TsStatic", WindowKind::HostStatic},
     {"TsEnvelope", WindowKind::Envelope}, {"TsWindow", WindowKind::Generic},
 };
 
@@ -63,8 +63,7 @@ constexpr ClassRow kClasses[] = {
 // through its result word.
 bool AnswersDirectly(UINT msg) {
   return msg == WM_INITDIALOG || (msg >= 0x0132 && msg <= 0x0138) || msg == 0x0039 /* WM_COMPAREITEM */ ||
-         msg == 0x002E /* WM_VKEYTOITEM */ || msg == 0x002F /* WM_CHARTOITEM */ ||
-         msg == 0x0037 /* WM_QUERYDRAGICON */;
+         msg == 0x002E /* WM_VKEYTOITEM */ || msg == 0x002F /* WM_CHARTOITEM */ || msg == 0x0037 /* WM_QUERYDRAGICON */;
 }
 
 DWORD CurrentStyle(const Window& w) {
@@ -261,7 +260,9 @@ std::vector<HWND> RadioGroup(HWND button) {
   return group;
 }
 
-LRESULT GenericProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) { return DefWindowProc(hwnd, msg, wParam, lParam); }
+LRESULT GenericProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProc(hwnd, msg, wParam, lParam);
+}
 
 LRESULT DialogProcWrapper(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   Window* window = Find(hwnd);
@@ -279,7 +280,8 @@ LRESULT DialogProcWrapper(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   // The dialog manager's own handling.
   switch (msg) {
     case WM_CLOSE:
-      SendMessage(hwnd, WM_COMMAND, MAKELONG(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(hwnd, IDCANCEL)));
+      SendMessage(hwnd, WM_COMMAND, MAKELONG(IDCANCEL, BN_CLICKED),
+                  reinterpret_cast<LPARAM>(GetDlgItem(hwnd, IDCANCEL)));
       return 0;
     case WM_NEXTDLGCTL:
       if (LOWORD(static_cast<uintptr_t>(lParam)) != 0) SetFocus(reinterpret_cast<HWND>(wParam));

@@ -18,9 +18,9 @@ namespace tsyhost::win {
 
 // The classes the layer knows. Names are matched without regard to case.
 enum class WindowKind {
-  Generic,     // the host's own frame windows
-  Dialog,      // "#32770"
-  Button,      // push button, check box, radio button or group box by style
+  Generic,  // the host's own frame windows
+  Dialog,   // "#32770"
+  Button,   // push button, check box, radio button or group box by style
   Edit,
   Static,
   ComboBox,

@@ -67,16 +67,25 @@ TEST_F(Numbers, MyatofAcceptsTheLocaleAndRejectsTheRest) {
     double value;
   };
   const Case cases[] = {
-      {kDefault, "1,234.5", true, 1234.5},  {kDefault, "  12.5 ", true, 12.5},
-      {kDefault, "-0.25", true, -0.25},     {kDefault, "+7", true, 7.0},
-      {kDefault, ".5", true, 0.5},          {kDefault, "1e3", true, 1000.0},
+      {kDefault, "1,234.5", true, 1234.5},
+      {kDefault, "  12.5 ", true, 12.5},
+      {kDefault, "-0.25", true, -0.25},
+      {kDefault, "+7", true, 7.0},
+      {kDefault, ".5", true, 0.5},
+      {kDefault, "1e3", true, 1000.0},
       {kDefault, "12,345,678.9", true, 12345678.9},
-      {kDefault, "1,23", false, 0},         {kDefault, "1,2345", false, 0},
-      {kDefault, "1.2.3", false, 0},        {kDefault, "abc", false, 0},
-      {kDefault, "", false, 0},             {kDefault, "12 3", false, 0},
-      {kDefault, "-", false, 0},            {kDefault, "5 dB", false, 0},
-      {kEuropean, "1.234,5", true, 1234.5}, {kEuropean, "0,5", true, 0.5},
-      {kEuropean, "1,5", true, 1.5},        {kEuropean, "1.5", false, 0},
+      {kDefault, "1,23", false, 0},
+      {kDefault, "1,2345", false, 0},
+      {kDefault, "1.2.3", false, 0},
+      {kDefault, "abc", false, 0},
+      {kDefault, "", false, 0},
+      {kDefault, "12 3", false, 0},
+      {kDefault, "-", false, 0},
+      {kDefault, "5 dB", false, 0},
+      {kEuropean, "1.234,5", true, 1234.5},
+      {kEuropean, "0,5", true, 0.5},
+      {kEuropean, "1,5", true, 1.5},
+      {kEuropean, "1.5", false, 0},
       {{',', ' ', ';'}, "1 234,5", true, 1234.5},
       {{',', ' ', ';'}, "1.5", true, 1.5},  // a point also reads as decimal when it is no separator
   };
@@ -228,12 +237,23 @@ TEST_F(Numbers, ParsePositionReadsTheFormatsBack) {
     uint32_t frames;
   };
   const Case cases[] = {
-      {0, "3,680,410", true, 3680410}, {0, "3680410", true, 3680410}, {0, "12.5", false, 0},
-      {0, "-3", false, 0},             {1, "0:01:23.456", true, 3680410}, {1, "1:23.456", true, 3680410},
-      {1, "83.456", true, 3680410},    {1, "1:02:03.5", true, 44100 * 3723 + 22050},
-      {1, "1:60.000", false, 0},       {1, "1:2:3:4", false, 0},        {1, ":5", false, 0},
-      {1, "-1", false, 0},             {2, "83.456", true, 3680410},  {2, "0.0000113", true, 0},
-      {2, "0.0000114", true, 1},       {2, "abc", false, 0},          {2, "100000000", false, 0},
+      {0, "3,680,410", true, 3680410},
+      {0, "3680410", true, 3680410},
+      {0, "12.5", false, 0},
+      {0, "-3", false, 0},
+      {1, "0:01:23.456", true, 3680410},
+      {1, "1:23.456", true, 3680410},
+      {1, "83.456", true, 3680410},
+      {1, "1:02:03.5", true, 44100 * 3723 + 22050},
+      {1, "1:60.000", false, 0},
+      {1, "1:2:3:4", false, 0},
+      {1, ":5", false, 0},
+      {1, "-1", false, 0},
+      {2, "83.456", true, 3680410},
+      {2, "0.0000113", true, 0},
+      {2, "0.0000114", true, 1},
+      {2, "abc", false, 0},
+      {2, "100000000", false, 0},
   };
   for (const Case& c : cases) {
     format.format = c.format;

@@ -178,7 +178,7 @@ TEST(QuickCache, ChangesPendingInTwoOverlappingWindowsBothSurvive) {
   ASSERT_NE(AllocQC(s, &cache, 0, 0), 0);
   ReadSample(s, 0, 0);
   ReadSampleQC(&cache, 0, 0);
-  WriteSample(s, 100, 0, 1);        // only in the main window
+  WriteSample(s, 100, 0, 1);         // only in the main window
   WriteSampleQC(&cache, 200, 0, 2);  // only in the cache
   FlushBufferQC(&cache);
   FlushBuffer(s);

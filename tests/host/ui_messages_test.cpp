@@ -10,6 +10,8 @@
 #include "frame/host/tsykrn32.h"
 #include "frame/host/tsyusr32.h"
 #include "host/session.h"
+#include "host/win/window.h"
+#include "tests/host/ui_test_resources.h"
 
 namespace {
 
@@ -43,9 +45,9 @@ TEST_F(MessageTest, QuestionsFollowThePolicy) {
   };
   for (const Case& c : cases) {
     tsyhost::SetQuestionPolicy(c.policy);
-    EXPECT_EQ(TsMsgBox(nullptr, c.style, "The %s function will affect both channels.\n\nDo you wish to continue?",
-                       "Chorus"),
-              c.answer)
+    EXPECT_EQ(
+        TsMsgBox(nullptr, c.style, "The %s function will affect both channels.\n\nDo you wish to continue?", "Chorus"),
+        c.answer)
         << c.style;
   }
   ASSERT_EQ(shown_.size(), std::size(cases));
@@ -130,6 +132,44 @@ TEST_F(ProgressTest, HiddenBarWritesNothing) {
   ProgressUnprepare(&block_);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   tsyhost::SetProgressVisible(false);
+}
+
+}  // namespace
+
+namespace {
+
+INT_PTR NoProc(HWND, UINT, WPARAM, LPARAM) { return 0; }
+
+TEST(DialogHelpers, FormattedTextsTitlesBeepsAndHelp) {
+  const rsrc::DialogTemplate* tmpl = tsyhost::FindDialog(testres::Instance(), testres::kControlsDialog);
+  ASSERT_NE(tmpl, nullptr);
+  std::string error;
+  HWND dialog = tsyhost::win::CreateDialogFromTemplate(testres::Instance(), *tmpl, nullptr, nullptr, NoProc, &error);
+  ASSERT_NE(dialog, nullptr) << error;
+  ASSERT_TRUE(TsSetDlgItemText(dialog, testres::kStatic, "Gain of %s dB at %d%c", "-3.5", 12, ';'));
+  char text[64];
+  GetDlgItemText(dialog, testres::kStatic, text, sizeof(text));
+  EXPECT_STREQ(text, "Gain of -3.5 dB at 12;");
+  EXPECT_FALSE(TsSetDlgItemText(dialog, 9999, "%d", 1));
+
+  SoundData sound{};
+  TsSetDialogTitle(dialog, &sound);  // a sound without a name leaves the caption
+  GetWindowText(dialog, text, sizeof(text));
+  EXPECT_STREQ(text, "Controls");
+  tsyhost::SetSoundTitle(&sound, "take1.wav");
+  TsSetDialogTitle(dialog, &sound);
+  GetWindowText(dialog, text, sizeof(text));
+  EXPECT_STREQ(text, "Controls - take1.wav");
+  tsyhost::SetSoundTitle(&sound, "");
+
+  const uint32_t beeps = tsyhost::BeepCount();
+  MessageBeep(0);
+  MessageBeep(0xFFFFFFFF);
+  EXPECT_EQ(tsyhost::BeepCount(), beeps + 2);
+
+  TsHelp(1, 2202);
+  EXPECT_EQ(tsyhost::LastHelpRequest(), (std::pair<int32_t, uint32_t>{1, 2202}));
+  DestroyWindow(dialog);
 }
 
 }  // namespace

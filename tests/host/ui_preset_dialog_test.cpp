@@ -14,6 +14,7 @@
 #include "frame/host/tsyusr32.h"
 #include "host/document.h"
 #include "host/session.h"
+#include "tests/host/ui_test_png.h"
 #include "tests/host/ui_test_resources.h"
 
 namespace {
@@ -124,8 +125,8 @@ INT_PTR TestDialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
       trace.previewLength = block->preview->length;
       {
         int16_t sample = 0;
-        if (tsyhost::Document::FromSound(block->preview)->ReadFrames(static_cast<uint32_t>(block->preview->selStart), 1,
-                                                                    &sample)) {
+        if (tsyhost::Document::FromSound(block->preview)
+                ->ReadFrames(static_cast<uint32_t>(block->preview->selStart), 1, &sample)) {
           trace.previewFirstSample = sample;
         }
       }
@@ -169,7 +170,8 @@ INT_PTR CurveDialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 1;
     case PDM_GETPARAMS:
       if (LOWORD(wParam) == 0xFFFF) {
-        params->count = static_cast<uint32_t>(SendMessage(curve, HCM_ENVGETPOINTS, 4, reinterpret_cast<LPARAM>(params->points)));
+        params->count =
+            static_cast<uint32_t>(SendMessage(curve, HCM_ENVGETPOINTS, 4, reinterpret_cast<LPARAM>(params->points)));
         return Answer(dialog, params->count >= 1 ? 1 : 0);
       }
       if (LOWORD(wParam) != 0) return Answer(dialog, 0);
@@ -179,6 +181,60 @@ INT_PTR CurveDialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (params->count < 1 || params->count > 4) return Answer(dialog, 0);
       SendMessage(curve, HCM_ENVSETPOINTS, params->count, reinterpret_cast<LPARAM>(params->points));
       return Answer(dialog, 1);
+    default:
+      return 0;
+  }
+}
+
+// The painted-graph dialog: one word, the height of a red line in the
+// graph, which its own painter draws off-screen and copies to the window.
+WNDPROC graphOldProc = nullptr;
+int32_t graphLine = 0;
+
+LRESULT GraphPainter(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg != WM_PAINT) return CallWindowProc(graphOldProc, hwnd, msg, wParam, lParam);
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(hwnd, &ps);
+  RECT client;
+  GetClientRect(hwnd, &client);
+  HDC memory = CreateCompatibleDC(dc);
+  HBITMAP bitmap = CreateCompatibleBitmap(dc, client.right, client.bottom);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  auto brush = reinterpret_cast<HBRUSH>(SendMessage(GetParent(hwnd), WM_CTLCOLORSTATIC,
+                                                    reinterpret_cast<WPARAM>(memory), reinterpret_cast<LPARAM>(hwnd)));
+  FillRect(memory, &client, brush);
+  HPEN pen = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
+  HGDIOBJ oldPen = SelectObject(memory, pen);
+  MoveToEx(memory, 0, graphLine, nullptr);
+  LineTo(memory, client.right, graphLine);
+  SelectObject(memory, oldPen);
+  DeleteObject(pen);
+  BitBlt(dc, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY);
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  EndPaint(hwnd, &ps);
+  return 0;
+}
+
+INT_PTR PaintedGraphDialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto* line = reinterpret_cast<int32_t*>(lParam);
+  const HWND graph = GetDlgItem(dialog, testres::kPaintedGraph);
+  switch (msg) {
+    case WM_INITDIALOG:
+      graphOldProc =
+          reinterpret_cast<WNDPROC>(SetWindowLongPtr(graph, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&GraphPainter)));
+      return 1;
+    case WM_DESTROY:
+      SetWindowLongPtr(graph, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(graphOldProc));
+      return 0;
+    case PDM_GETPARAMS:
+      if (LOWORD(wParam) == 0) *line = 10;
+      return Answer(dialog, LOWORD(wParam) <= 0 || LOWORD(wParam) == 0xFFFF ? 1 : 0);
+    case PDM_SETPARAMS:
+      graphLine = *line;
+      InvalidateRect(graph, nullptr, TRUE);
+      return Answer(dialog, *line >= 0 ? 1 : 0);
     default:
       return 0;
   }
@@ -471,8 +527,7 @@ TEST_F(PresetDialogTest, ArrayAndPointFieldsAndTheGraph) {
                                           "Curve Effect", "%d %d %d %lu %d %d %d %d %d %d %d %d"));
   };
   const std::string png = dir_ + "/graph.png";
-  ASSERT_EQ(run({{"levels", "7,8"}, {"curve", "0:0,250:50,500:100"}}, png), IDOK)
-      << tsyhost::LastPresetOutcome().error;
+  ASSERT_EQ(run({{"levels", "7,8"}, {"curve", "0:0,250:50,500:100"}}, png), IDOK) << tsyhost::LastPresetOutcome().error;
   EXPECT_EQ(curve.levels[0], 7);
   EXPECT_EQ(curve.levels[1], 8);
   EXPECT_EQ(curve.levels[2], 3);  // an array given in part keeps the rest
@@ -488,8 +543,12 @@ TEST_F(PresetDialogTest, ArrayAndPointFieldsAndTheGraph) {
     const char* field;
     const char* value;
   };
-  const Case bad[] = {{"levels", "1,2,3,4"}, {"levels", "1,,2"}, {"curve", "0:0,1"}, {"curve", "1:2:3"},
-                      {"curve", "0:0,1:1,2:2,3:3,4:4"}, {"curve", ""}};
+  const Case bad[] = {{"levels", "1,2,3,4"},
+                      {"levels", "1,,2"},
+                      {"curve", "0:0,1"},
+                      {"curve", "1:2:3"},
+                      {"curve", "0:0,1:1,2:2,3:3,4:4"},
+                      {"curve", ""}};
   for (const Case& c : bad) {
     EXPECT_EQ(run({{c.field, c.value}}), -1) << c.field << "=" << c.value;
     EXPECT_EQ(tsyhost::LastPresetOutcome().error,
@@ -500,6 +559,25 @@ TEST_F(PresetDialogTest, ArrayAndPointFieldsAndTheGraph) {
   request.graphPath = png;
   EXPECT_EQ(Run(request), -1);
   EXPECT_EQ(tsyhost::LastPresetOutcome().error, "the dialog has no graph");
+}
+
+TEST_F(PresetDialogTest, GraphPaintedByTheDialogsOwnPainter) {
+  int32_t line = 0;
+  PresetRequest request;
+  request.sets = {{"line", "30"}};
+  request.graphPath = dir_ + "/painted.png";
+  tsyhost::SetPresetRequest(request);
+  ASSERT_EQ(PresetDialogBox(nullptr, Block(testres::kPaintedGraphDialog, PaintedGraphDialogProc, &line, sizeof(line),
+                                           "Graph Effect", "%d")),
+            IDOK)
+      << tsyhost::LastPresetOutcome().error;
+  EXPECT_EQ(line, 30);
+  testpng::Image image;
+  ASSERT_TRUE(testpng::ReadPng(request.graphPath, &image));
+  EXPECT_EQ(image.width, 100);  // the subclassed static, 50 x 25 dialog units
+  EXPECT_EQ(image.height, 50);
+  EXPECT_EQ(image.At(50, 30), RGB(255, 0, 0));
+  EXPECT_NE(image.At(50, 10), RGB(255, 0, 0));
 }
 
 }  // namespace

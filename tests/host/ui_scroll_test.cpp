@@ -41,8 +41,8 @@ class ScrollTest : public ::testing::Test {
     const rsrc::DialogTemplate* tmpl = tsyhost::FindDialog(testres::Instance(), testres::kControlsDialog);
     ASSERT_NE(tmpl, nullptr);
     std::string error;
-    dialog_ = tsyhost::win::CreateDialogFromTemplate(testres::Instance(), *tmpl, nullptr, nullptr, ScrollingProc,
-                                                     &error);
+    dialog_ =
+        tsyhost::win::CreateDialogFromTemplate(testres::Instance(), *tmpl, nullptr, nullptr, ScrollingProc, &error);
     ASSERT_NE(dialog_, nullptr) << error;
   }
   void TearDown() override { DestroyWindow(dialog_); }
@@ -65,10 +65,18 @@ TEST_F(ScrollTest, UprightFaderRisesWithUpCodes) {
     int32_t start, expected;
   };
   const Case cases[] = {
-      {SB_LINEUP, 0, -4000, -3999},     {SB_LINEDOWN, 0, -4000, -4001}, {SB_PAGEUP, 0, -4000, -3900},
-      {SB_PAGEDOWN, 0, -4000, -4100},   {SB_TOP, 0, -4000, 0},          {SB_BOTTOM, 0, -4000, -8000},
-      {SB_THUMBPOSITION, -2500, -4000, -2500}, {SB_THUMBTRACK, -8000, 0, -8000}, {SB_ENDSCROLL, 0, -4000, -4000},
-      {SB_PAGEUP, 0, -50, 0},           {SB_PAGEDOWN, 0, -7950, -8000}, {SB_LINEUP, 0, 0, 0},
+      {SB_LINEUP, 0, -4000, -3999},
+      {SB_LINEDOWN, 0, -4000, -4001},
+      {SB_PAGEUP, 0, -4000, -3900},
+      {SB_PAGEDOWN, 0, -4000, -4100},
+      {SB_TOP, 0, -4000, 0},
+      {SB_BOTTOM, 0, -4000, -8000},
+      {SB_THUMBPOSITION, -2500, -4000, -2500},
+      {SB_THUMBTRACK, -8000, 0, -8000},
+      {SB_ENDSCROLL, 0, -4000, -4000},
+      {SB_PAGEUP, 0, -50, 0},
+      {SB_PAGEDOWN, 0, -7950, -8000},
+      {SB_LINEUP, 0, 0, 0},
   };
   for (const Case& c : cases) {
     HWND fader = Control(testres::kFader, -8000, 0, c.start);
@@ -85,10 +93,9 @@ TEST_F(ScrollTest, TrackbarRunsFromTheLeft) {
     int32_t start, expected;
   };
   const Case cases[] = {
-      {SB_LINEUP, 0, 200, 199},  {SB_LINEDOWN, 0, 200, 201},     {SB_PAGEUP, 0, 200, 100},
-      {SB_PAGEDOWN, 0, 200, 300}, {SB_TOP, 0, 200, 10},           {SB_BOTTOM, 0, 200, 500},
-      {SB_THUMBTRACK, 480, 200, 480}, {SB_PAGEDOWN, 0, 450, 500}, {SB_LINEUP, 0, 10, 10},
-      {SB_ENDSCROLL, 0, 321, 321},
+      {SB_LINEUP, 0, 200, 199}, {SB_LINEDOWN, 0, 200, 201},  {SB_PAGEUP, 0, 200, 100},       {SB_PAGEDOWN, 0, 200, 300},
+      {SB_TOP, 0, 200, 10},     {SB_BOTTOM, 0, 200, 500},    {SB_THUMBTRACK, 480, 200, 480}, {SB_PAGEDOWN, 0, 450, 500},
+      {SB_LINEUP, 0, 10, 10},   {SB_ENDSCROLL, 0, 321, 321},
   };
   for (const Case& c : cases) {
     HWND trackbar = Control(testres::kTrackbar, 10, 500, c.start);
@@ -105,17 +112,23 @@ TEST_F(ScrollTest, SpinnerStepsFromTheCurrentValue) {
     int32_t current, expected, shown;
   };
   const Case cases[] = {
-      {SB_LINEUP, 0, 10, 11, 11},          {SB_LINEDOWN, 0, 10, 9, 9},         {SB_PAGEUP, 0, 49990, 50000, 50000},
-      {SB_PAGEDOWN, 0, 50, 1, 1},          {SB_THUMBPOSITION, 50000, 10, 50000, 50000},
-      {SB_TOP, 0, 10, 50000, 50000},       {SB_BOTTOM, 0, 10, 1, 1},
+      {SB_LINEUP, 0, 10, 11, 11},
+      {SB_LINEDOWN, 0, 10, 9, 9},
+      {SB_PAGEUP, 0, 49990, 50000, 50000},
+      {SB_PAGEDOWN, 0, 50, 1, 1},
+      {SB_THUMBPOSITION, 50000, 10, 50000, 50000},
+      {SB_TOP, 0, 10, 50000, 50000},
+      {SB_BOTTOM, 0, 10, 1, 1},
       // Codes 8 and 9 leave the value as it came; the control shows it within its range.
-      {SB_ENDSCROLL, 0, 1234, 1234, 1234}, {9, 0, 60000, 60000, 50000},       {SB_LINEUP, 0, 60000, 50000, 50000},
+      {SB_ENDSCROLL, 0, 1234, 1234, 1234},
+      {9, 0, 60000, 60000, 50000},
+      {SB_LINEUP, 0, 60000, 50000, 50000},
   };
   for (const Case& c : cases) {
     HWND spinner = Control(testres::kSpinner, 1, 50000, 5);
-    EXPECT_EQ(Spinner_DefScrollProc(WM_VSCROLL, Code(c.code, c.thumb), reinterpret_cast<LPARAM>(spinner), 1, 100,
-                                    c.current),
-              c.expected)
+    EXPECT_EQ(
+        Spinner_DefScrollProc(WM_VSCROLL, Code(c.code, c.thumb), reinterpret_cast<LPARAM>(spinner), 1, 100, c.current),
+        c.expected)
         << c.code << " from " << c.current;
     EXPECT_EQ(SendMessage(spinner, HCM_GETPOS, 0, 0), c.shown) << c.code;
   }

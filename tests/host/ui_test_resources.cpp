@@ -38,6 +38,11 @@ constexpr rsrc::ControlTemplate kCurveControls[] = {
     {"TsEnvelope", "", testres::kCurve, kChild, 4, 4, 60, 40},
 };
 
+constexpr rsrc::ControlTemplate kPaintedGraphControls[] = {
+    {"Static", "", 300, kChild, 4, 4, 20, 10},
+    {"Static", "", testres::kPaintedGraph, kChild, 4, 20, 50, 25},
+};
+
 constexpr rsrc::ControlTemplate kBadControls[] = {
     {"Static", "fine", 1, kChild, 0, 0, 10, 10},
     {"NoSuchClass", "", 2, kChild, 0, 0, 10, 10},
@@ -50,6 +55,8 @@ constexpr rsrc::DialogTemplate kDialogs[] = {
      static_cast<uint32_t>(std::size(kPresetControls))},
     {testres::kCurveDialog, "Curve Effect", WS_CHILD | WS_VISIBLE, 70, 50, kCurveControls,
      static_cast<uint32_t>(std::size(kCurveControls))},
+    {testres::kPaintedGraphDialog, "Graph Effect", WS_CHILD | WS_VISIBLE, 60, 50, kPaintedGraphControls,
+     static_cast<uint32_t>(std::size(kPaintedGraphControls))},
     {testres::kBadDialog, "Bad", 0, 20, 20, kBadControls, static_cast<uint32_t>(std::size(kBadControls))},
 };
 
@@ -69,9 +76,14 @@ constexpr rsrc::FieldInfo kCurveFields[] = {
     {"curve", "x:y", rsrc::FieldKind::Points, 4, nullptr},
 };
 
+constexpr rsrc::FieldInfo kPaintedGraphFields[] = {
+    {"line", "px", rsrc::FieldKind::Signed, 1, nullptr},
+};
+
 constexpr rsrc::FieldTable kFieldTables[] = {
     {testres::kPresetDialog, kPresetFields, static_cast<uint32_t>(std::size(kPresetFields))},
     {testres::kCurveDialog, kCurveFields, static_cast<uint32_t>(std::size(kCurveFields))},
+    {testres::kPaintedGraphDialog, kPaintedGraphFields, static_cast<uint32_t>(std::size(kPaintedGraphFields))},
 };
 
 }  // namespace

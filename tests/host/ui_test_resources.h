@@ -38,6 +38,10 @@ inline constexpr int kModeSquare = 104;
 inline constexpr uint32_t kCurveDialog = 610;
 inline constexpr int kCurve = 100;
 
+// Dialog 620: an effect dialog that paints its graph itself (a subclassed static).
+inline constexpr uint32_t kPaintedGraphDialog = 620;
+inline constexpr int kPaintedGraph = 310;
+
 // Dialog 800 names a class nobody knows.
 inline constexpr uint32_t kBadDialog = 800;
 

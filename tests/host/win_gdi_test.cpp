@@ -1,7 +1,6 @@
 // In-memory GDI: drawing into bitmaps, pictures written as PNG and read
 // back with libpng, the waveform drawing of TsDrawGraph.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -14,45 +13,13 @@
 #include "host/session.h"
 #include "host/win/gdi.h"
 #include "host/win/window.h"
+#include "tests/host/ui_test_png.h"
 #include "tests/host/ui_test_resources.h"
 
 namespace {
 
-struct Image {
-  int width = 0;
-  int height = 0;
-  std::vector<uint8_t> rgb;
-  COLORREF At(int x, int y) const {
-    const size_t i = (static_cast<size_t>(y) * width + x) * 3;
-    return RGB(rgb[i], rgb[i + 1], rgb[i + 2]);
-  }
-};
-
-bool ReadPng(const std::string& path, Image* image) {
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return false;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(file);
-    return false;
-  }
-  png_init_io(png, file);
-  png_read_info(png, info);
-  if (png_get_color_type(png, info) != PNG_COLOR_TYPE_RGB || png_get_bit_depth(png, info) != 8) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(file);
-    return false;
-  }
-  image->width = static_cast<int>(png_get_image_width(png, info));
-  image->height = static_cast<int>(png_get_image_height(png, info));
-  image->rgb.resize(static_cast<size_t>(image->width) * image->height * 3);
-  for (int y = 0; y < image->height; ++y) png_read_row(png, &image->rgb[static_cast<size_t>(y) * image->width * 3], nullptr);
-  png_destroy_read_struct(&png, &info, nullptr);
-  std::fclose(file);
-  return true;
-}
+using testpng::Image;
+using testpng::ReadPng;
 
 class TempDir {
  public:
@@ -235,8 +202,8 @@ TEST(Gdi, WindowPictureShowsItsControls) {
   const rsrc::DialogTemplate* tmpl = tsyhost::FindDialog(testres::Instance(), testres::kControlsDialog);
   ASSERT_NE(tmpl, nullptr);
   std::string error;
-  HWND dialog = tsyhost::win::CreateDialogFromTemplate(testres::Instance(), *tmpl, nullptr, nullptr,
-                                                       [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return 0; }, &error);
+  HWND dialog = tsyhost::win::CreateDialogFromTemplate(
+      testres::Instance(), *tmpl, nullptr, nullptr, [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return 0; }, &error);
   ASSERT_NE(dialog, nullptr);
   const std::string path = dir.File("dialog.png");
   ASSERT_TRUE(tsyhost::SaveWindowPng(dialog, path, &error)) << error;
@@ -255,8 +222,8 @@ TEST(Gdi, EnvelopeDrawsTheBackgroundItWasHanded) {
   const rsrc::DialogTemplate* tmpl = tsyhost::FindDialog(testres::Instance(), testres::kCurveDialog);
   ASSERT_NE(tmpl, nullptr);
   std::string error;
-  HWND dialog = tsyhost::win::CreateDialogFromTemplate(testres::Instance(), *tmpl, nullptr, nullptr,
-                                                       [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return 0; }, &error);
+  HWND dialog = tsyhost::win::CreateDialogFromTemplate(
+      testres::Instance(), *tmpl, nullptr, nullptr, [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return 0; }, &error);
   ASSERT_NE(dialog, nullptr) << error;
   const HWND envelope = GetDlgItem(dialog, testres::kCurve);
   // A waveform picture as the Envelope dialog makes one: the control's size, a red band.

@@ -129,10 +129,16 @@ TEST_F(WindowTest, DialogHasEveryControlOfItsTemplate) {
     const char* text;
   };
   const Row rows[] = {
-      {IDOK, "Button", "OK"},           {testres::kCheck, "Button", "&Check"}, {testres::kEdit, "Edit", "12"},
-      {testres::kStatic, "Static", "Label"}, {testres::kCombo, "ComboBox", ""}, {testres::kFader, "TsFader", ""},
-      {testres::kSpinner, "TsSpinner", ""},  {testres::kTrackbar, "TsTrackbar", ""},
-      {testres::kHostStatic, "TsStatic", "status"}, {testres::kEnvelope, "TsEnvelope", ""},
+      {IDOK, "Button", "OK"},
+      {testres::kCheck, "Button", "&Check"},
+      {testres::kEdit, "Edit", "12"},
+      {testres::kStatic, "Static", "Label"},
+      {testres::kCombo, "ComboBox", ""},
+      {testres::kFader, "TsFader", ""},
+      {testres::kSpinner, "TsSpinner", ""},
+      {testres::kTrackbar, "TsTrackbar", ""},
+      {testres::kHostStatic, "TsStatic", "status"},
+      {testres::kEnvelope, "TsEnvelope", ""},
   };
   for (const Row& row : rows) {
     const HWND item = GetDlgItem(dialog, row.id);
@@ -230,10 +236,8 @@ TEST_F(WindowTest, RangeControlsClampTheirPosition) {
     int32_t min, max, pos, expected;
   };
   const Case cases[] = {
-      {testres::kFader, -8000, 0, 50, 0},
-      {testres::kFader, -8000, 0, -9000, -8000},
-      {testres::kSpinner, 1, 50000, 0, 1},
-      {testres::kSpinner, 1, 50000, 49999, 49999},
+      {testres::kFader, -8000, 0, 50, 0},  {testres::kFader, -8000, 0, -9000, -8000},
+      {testres::kSpinner, 1, 50000, 0, 1}, {testres::kSpinner, 1, 50000, 49999, 49999},
       {testres::kTrackbar, 1, 4, 7, 4},
   };
   for (const Case& c : cases) {
@@ -353,8 +357,9 @@ TEST_F(WindowTest, EditTextLimitAndNumbers) {
     UINT value;
   };
   const Case cases[] = {
-      {"42", TRUE, TRUE, 42},    {" -17 ", TRUE, TRUE, static_cast<UINT>(-17)}, {"-17", FALSE, FALSE, 0},
-      {"12ab", TRUE, FALSE, 0},  {"", TRUE, FALSE, 0},  {"4294967295", FALSE, TRUE, 4294967295u},
+      {"42", TRUE, TRUE, 42},         {" -17 ", TRUE, TRUE, static_cast<UINT>(-17)},
+      {"-17", FALSE, FALSE, 0},       {"12ab", TRUE, FALSE, 0},
+      {"", TRUE, FALSE, 0},           {"4294967295", FALSE, TRUE, 4294967295u},
       {"2147483648", TRUE, FALSE, 0},
   };
   for (const Case& c : cases) {

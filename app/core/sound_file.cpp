@@ -1,0 +1,373 @@
+#include "app/core/sound_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "app/core/error.h"
+#include "host/session.h"
+
+namespace tsyfx {
+namespace {
+
+// Frames moved per libsndfile call; the only buffer that load and save keep.
+constexpr uint32_t kChunkFrames = 32768;
+// Cue markers a file can carry through libsndfile's fixed cue record.
+constexpr size_t kMaxCues = 100;
+// Sample loops of the instrument record.
+constexpr size_t kMaxLoops = 16;
+
+constexpr OutputFormat kOutputFormats[] = {
+    {"wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, "WAV, 16-bit PCM"},
+    {"wave", SF_FORMAT_WAV | SF_FORMAT_PCM_16, "WAV, 16-bit PCM"},
+    {"aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, "AIFF, 16-bit PCM"},
+    {"aif", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, "AIFF, 16-bit PCM"},
+    {"aifc", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, "AIFF, 16-bit PCM"},
+    {"flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, "FLAC, 16-bit"},
+    {"ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, "Ogg Vorbis (lossy), quality 0.9"},
+    {"oga", SF_FORMAT_OGG | SF_FORMAT_VORBIS, "Ogg Vorbis (lossy), quality 0.9"},
+    {"au", SF_FORMAT_AU | SF_FORMAT_PCM_16, "Sun/NeXT AU, 16-bit PCM"},
+    {"snd", SF_FORMAT_AU | SF_FORMAT_PCM_16, "Sun/NeXT AU, 16-bit PCM"},
+    {"caf", SF_FORMAT_CAF | SF_FORMAT_PCM_16, "Core Audio, 16-bit PCM"},
+    {"w64", SF_FORMAT_W64 | SF_FORMAT_PCM_16, "Sony Wave64, 16-bit PCM"},
+    {"rf64", SF_FORMAT_RF64 | SF_FORMAT_PCM_16, "RF64, 16-bit PCM"},
+};
+
+constexpr double kVorbisQuality = 0.9;
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
+struct SndfileCloser {
+  void operator()(SNDFILE* file) const { sf_close(file); }
+};
+using SndfilePtr = std::unique_ptr<SNDFILE, SndfileCloser>;
+
+bool IsEightBit(int format) {
+  const int subtype = format & SF_FORMAT_SUBMASK;
+  return subtype == SF_FORMAT_PCM_S8 || subtype == SF_FORMAT_PCM_U8;
+}
+
+bool IsFloat(int format) {
+  const int subtype = format & SF_FORMAT_SUBMASK;
+  return subtype == SF_FORMAT_FLOAT || subtype == SF_FORMAT_DOUBLE;
+}
+
+// Full scale +-1.0 to 16 bits, rounded; beyond full scale clipped; a
+// sample that is not a number becomes silence.
+int16_t FloatToSample(float value) {
+  if (std::isnan(value)) return 0;
+  const double scaled = std::nearbyint(static_cast<double>(value) * 32767.0);
+  if (scaled < -32768.0) return -32768;
+  if (scaled > 32767.0) return 32767;
+  return static_cast<int16_t>(scaled);
+}
+
+// libsndfile's loop modes against the RIFF sample-loop types.
+uint32_t LoopTypeFromMode(int mode) {
+  switch (mode) {
+    case SF_LOOP_ALTERNATING:
+      return 1;
+    case SF_LOOP_BACKWARD:
+      return 2;
+    default:
+      return 0;
+  }
+}
+
+int LoopModeFromType(uint32_t type) {
+  switch (type) {
+    case 1:
+      return SF_LOOP_ALTERNATING;
+    case 2:
+      return SF_LOOP_BACKWARD;
+    default:
+      return SF_LOOP_FORWARD;
+  }
+}
+
+// Loops and cue markers of the file into the Document. libsndfile's loop
+// end is one past the last frame; the RIFF record keeps the last frame.
+void ReadMarkers(SNDFILE* file, uint32_t frames, tsyhost::Document& document, SoundFileInfo& info) {
+  SF_INSTRUMENT instrument{};
+  if (sf_command(file, SFC_GET_INSTRUMENT, &instrument, sizeof instrument) == SF_TRUE) {
+    info.hasInstrument = true;
+    info.instrument = instrument;
+    std::vector<tsyhost::SampleLoop> loops;
+    const int count = std::clamp(instrument.loop_count, 0, static_cast<int>(kMaxLoops));
+    for (int i = 0; i < count; ++i) {
+      const auto& loop = instrument.loops[i];
+      if (loop.mode == SF_LOOP_NONE || loop.end <= loop.start || loop.end > frames) continue;
+      tsyhost::SampleLoop out;
+      out.cuePointId = static_cast<uint32_t>(loops.size());
+      out.type = LoopTypeFromMode(loop.mode);
+      out.start = loop.start;
+      out.end = loop.end - 1;
+      out.playCount = loop.count;
+      loops.push_back(out);
+    }
+    if (!loops.empty()) document.SetLoops(loops);
+  }
+
+  auto cues = std::make_unique<SF_CUES>();
+  if (sf_command(file, SFC_GET_CUE, cues.get(), sizeof(SF_CUES)) == SF_TRUE) {
+    const uint32_t count = std::min<uint32_t>(cues->cue_count, kMaxCues);
+    for (uint32_t i = 0; i < count; ++i) {
+      const SF_CUE_POINT& cue = cues->cue_points[i];
+      const uint32_t position = cue.sample_offset;
+      if (position >= frames) continue;
+      tsyhost::Region region;
+      region.first = position;
+      region.last = position;
+      region.name.assign(cue.name, strnlen(cue.name, sizeof cue.name));
+      document.regions().push_back(region);
+    }
+  }
+}
+
+void WriteMarkers(SNDFILE* file, tsyhost::Document& document, const SoundFileInfo* source) {
+  const uint32_t frames = document.length();
+  const std::vector<tsyhost::SampleLoop> loops = document.loops();
+  if (!loops.empty() || (source && source->hasInstrument)) {
+    SF_INSTRUMENT instrument{};
+    if (source && source->hasInstrument) {
+      instrument = source->instrument;
+    } else {
+      instrument.basenote = 60;
+      instrument.gain = 1;
+      instrument.velocity_lo = 1;
+      instrument.velocity_hi = 127;
+      instrument.key_lo = 0;
+      instrument.key_hi = 127;
+    }
+    instrument.loop_count = 0;
+    for (const auto& loop : loops) {
+      if (instrument.loop_count == static_cast<int>(kMaxLoops)) break;
+      if (loop.start > loop.end || loop.end >= frames) continue;  // moved past the end by a length change
+      auto& out = instrument.loops[instrument.loop_count++];
+      out.mode = LoopModeFromType(loop.type);
+      out.start = loop.start;
+      out.end = loop.end + 1;
+      out.count = loop.playCount;
+    }
+    sf_command(file, SFC_SET_INSTRUMENT, &instrument, sizeof instrument);
+  }
+
+  const auto& regions = document.regions();
+  if (!regions.empty()) {
+    auto cues = std::make_unique<SF_CUES>();
+    cues->cue_count = 0;
+    for (const auto& region : regions) {
+      if (cues->cue_count == kMaxCues) break;
+      if (region.first >= frames) continue;
+      SF_CUE_POINT& cue = cues->cue_points[cues->cue_count];
+      cue.indx = static_cast<int32_t>(cues->cue_count + 1);
+      cue.position = region.first;
+      cue.fcc_chunk = 0x61746164;  // "data"
+      cue.chunk_start = 0;
+      cue.block_start = 0;
+      cue.sample_offset = region.first;
+      std::snprintf(cue.name, sizeof cue.name, "%s", region.name.c_str());
+      ++cues->cue_count;
+    }
+    if (cues->cue_count) sf_command(file, SFC_SET_CUE, cues.get(), sizeof(SF_CUES));
+  }
+}
+
+void ThrowIfCancelled() {
+  if (tsyhost::CancelRequested()) throw Error(ExitStatus::kCancelled, "cancelled; nothing was written");
+}
+
+// A temporary file beside the output that is removed unless committed.
+class TempOutput {
+ public:
+  explicit TempOutput(const std::string& path) : target_(path) {
+    const std::filesystem::path target(path);
+    std::filesystem::path dir = target.parent_path();
+    if (dir.empty()) dir = ".";
+    std::string pattern = (dir / ("." + target.filename().string() + ".tsyfx-XXXXXX")).string();
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    fd_ = mkstemp(name.data());
+    if (fd_ < 0) throw Error(ExitStatus::kFile, path + ": cannot create a file there: " + std::strerror(errno));
+    path_ = name.data();
+  }
+  ~TempOutput() {
+    if (fd_ >= 0) close(fd_);
+    if (!committed_) unlink(path_.c_str());
+  }
+  TempOutput(const TempOutput&) = delete;
+  TempOutput& operator=(const TempOutput&) = delete;
+
+  int fd() const { return fd_; }
+
+  // Flushes the data, gives the file the permissions a new file (or the
+  // file it replaces) has, and renames it over the target.
+  void Commit() {
+    struct stat old {};
+    mode_t mode;
+    if (stat(target_.c_str(), &old) == 0) {
+      mode = old.st_mode & 07777;
+    } else {
+      const mode_t mask = umask(0);
+      umask(mask);
+      mode = 0666 & ~mask;
+    }
+    if (fchmod(fd_, mode) != 0 || fsync(fd_) != 0) Fail();
+    if (close(fd_) != 0) {
+      fd_ = -1;
+      Fail();
+    }
+    fd_ = -1;
+    if (rename(path_.c_str(), target_.c_str()) != 0) Fail();
+    committed_ = true;
+  }
+
+ private:
+  [[noreturn]] void Fail() { throw Error(ExitStatus::kFile, target_ + ": cannot write: " + std::strerror(errno)); }
+
+  std::string target_;
+  std::string path_;
+  int fd_ = -1;
+  bool committed_ = false;
+};
+
+}  // namespace
+
+std::optional<OutputFormat> OutputFormatForPath(const std::string& path) {
+  std::string extension = std::filesystem::path(path).extension().string();
+  if (extension.size() < 2) return std::nullopt;
+  extension = Lower(extension.substr(1));
+  for (const auto& row : kOutputFormats) {
+    if (extension == row.extension) return row;
+  }
+  return std::nullopt;
+}
+
+std::string OutputExtensions() {
+  std::string list;
+  for (const auto& row : kOutputFormats) {
+    if (!list.empty()) list += ", ";
+    list += row.extension;
+  }
+  return list;
+}
+
+LoadedSound LoadSoundFile(const std::string& path, const std::string& tempDir) {
+  SF_INFO sfinfo{};
+  SndfilePtr file(sf_open(path.c_str(), SFM_READ, &sfinfo));
+  if (!file) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) throw Error(ExitStatus::kFile, path + ": no such file");
+    throw Error(ExitStatus::kFile, path + ": cannot read: " + sf_strerror(nullptr));
+  }
+  if (sfinfo.channels < 1 || sfinfo.channels > 2) {
+    throw Error(ExitStatus::kFile,
+                path + ": unsupported: " + std::to_string(sfinfo.channels) + " channels (only mono or stereo)");
+  }
+  if (sfinfo.samplerate <= 0) throw Error(ExitStatus::kFile, path + ": unsupported: no sample rate");
+  if (sfinfo.frames <= 0) throw Error(ExitStatus::kFile, path + ": the sound has no frames");
+  if (sfinfo.frames >= 0x7FFFFFFF / sfinfo.channels) {
+    throw Error(ExitStatus::kFile, path + ": unsupported: the sound is too long");
+  }
+  // Data that a codec decodes beyond full scale is clipped, not wrapped.
+  sf_command(file.get(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
+
+  tsyhost::DocumentFormat format;
+  format.sampleRate = static_cast<uint32_t>(sfinfo.samplerate);
+  format.channels = static_cast<uint32_t>(sfinfo.channels);
+  format.bitsPerSample = IsEightBit(sfinfo.format) ? 8 : 16;
+  std::string error;
+  LoadedSound loaded;
+  loaded.info.format = sfinfo.format;
+  loaded.document = tsyhost::Document::Create(format, &error, tempDir);
+  if (!loaded.document) throw Error(ExitStatus::kFile, "cannot create the temp file: " + error);
+
+  const size_t chunkSamples = static_cast<size_t>(kChunkFrames) * format.channels;
+  std::vector<int16_t> buffer(chunkSamples);
+  // libsndfile hands floating-point data to a 16-bit reader unscaled, so
+  // those files are read as floats (full scale +-1.0) and converted here.
+  std::vector<float> floats(IsFloat(sfinfo.format) ? chunkSamples : 0);
+  sf_count_t total = 0;
+  for (;;) {
+    ThrowIfCancelled();
+    sf_count_t got;
+    if (floats.empty()) {
+      got = sf_readf_short(file.get(), buffer.data(), kChunkFrames);
+    } else {
+      got = sf_readf_float(file.get(), floats.data(), kChunkFrames);
+      for (size_t i = 0; i < static_cast<size_t>(std::max<sf_count_t>(got, 0)) * format.channels; ++i) {
+        buffer[i] = FloatToSample(floats[i]);
+      }
+    }
+    if (got <= 0) break;
+    if (!loaded.document->AppendFrames(buffer.data(), static_cast<uint32_t>(got), &error)) {
+      throw Error(ExitStatus::kFile, "cannot write the temp file: " + error);
+    }
+    total += got;
+  }
+  if (sf_error(file.get()) != SF_ERR_NO_ERROR) {
+    throw Error(ExitStatus::kFile, path + ": cannot read: " + sf_strerror(file.get()));
+  }
+  if (total == 0) throw Error(ExitStatus::kFile, path + ": the sound has no frames");
+  ReadMarkers(file.get(), static_cast<uint32_t>(total), *loaded.document, loaded.info);
+  return loaded;
+}
+
+void SaveSoundFile(tsyhost::Document& document, const SoundFileInfo* source, const std::string& path,
+                   const OutputFormat& format) {
+  SF_INFO sfinfo{};
+  // The rate as the module left it in the record (Resample writes it there).
+  sfinfo.samplerate = static_cast<int>(document.sound()->sampleRate);
+  sfinfo.channels = static_cast<int>(document.channels());
+  sfinfo.format = format.format;
+  if (!sf_format_check(&sfinfo)) {
+    throw Error(ExitStatus::kFile, path + ": " + format.description + " cannot hold " +
+                                       std::to_string(sfinfo.channels) + " channels at " +
+                                       std::to_string(sfinfo.samplerate) + " Hz");
+  }
+  TempOutput temp(path);
+  SndfilePtr file(sf_open_fd(temp.fd(), SFM_WRITE, &sfinfo, SF_FALSE));
+  if (!file) throw Error(ExitStatus::kFile, path + ": cannot write: " + sf_strerror(nullptr));
+  if ((format.format & SF_FORMAT_SUBMASK) == SF_FORMAT_VORBIS) {
+    double quality = kVorbisQuality;
+    sf_command(file.get(), SFC_SET_VBR_ENCODING_QUALITY, &quality, sizeof quality);
+  }
+  WriteMarkers(file.get(), document, source);
+
+  const uint32_t channels = document.channels();
+  const uint32_t length = document.length();
+  std::vector<int16_t> buffer(static_cast<size_t>(kChunkFrames) * channels);
+  for (uint32_t first = 0; first < length;) {
+    ThrowIfCancelled();
+    const uint32_t frames = std::min(kChunkFrames, length - first);
+    if (!document.ReadFrames(first, frames, buffer.data())) {
+      throw Error(ExitStatus::kFile, "cannot read the temp file");
+    }
+    if (sf_writef_short(file.get(), buffer.data(), frames) != frames) {
+      throw Error(ExitStatus::kFile, path + ": cannot write: " + sf_strerror(file.get()));
+    }
+    first += frames;
+  }
+  const int closed = sf_close(file.release());
+  if (closed != 0) throw Error(ExitStatus::kFile, path + ": cannot write: " + sf_error_number(closed));
+  temp.Commit();
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa {
+  }, sb{};
+  if (stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+}  // namespace tsyfx

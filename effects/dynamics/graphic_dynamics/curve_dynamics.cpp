@@ -1,0 +1,371 @@
+#include "effects/dynamics/graphic_dynamics/curve_dynamics.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include "frame/host/tsykrn32.h"
+#include "frame/host/tsyusr32.h"
+#include "frame/protocol.h"
+
+namespace {
+
+constexpr double kGainCeiling = 50.0;
+constexpr double kSilentGain = 0.0002;
+constexpr double kGainLimit = 5000.0;
+// Samples at or beyond this magnitude send the block to the clip fallback.
+constexpr int64_t kClipLevel = 32766;
+// Frames before the block that glide to the new gain when the clipping
+// sample comes too early for a ramp inside the block.
+constexpr uint32_t kRerampFrames = 20;
+
+// Only the first pointCount slots are meaningful, and never more than 16.
+int32_t UsedPoints(const GraphicDynamicsParams* params) {
+  if (params->pointCount < 0) return 0;
+  return params->pointCount > kCurveMaxPoints ? kCurveMaxPoints : params->pointCount;
+}
+
+double Slope(const CurvePoint& a, const CurvePoint& b) {
+  return static_cast<double>(b.output - a.output) / static_cast<double>(b.input - a.input);
+}
+
+int16_t Clamp16(int64_t v) {
+  if (v > 32767) return 32767;
+  if (v < -32768) return -32768;
+  return static_cast<int16_t>(v);
+}
+
+// 1 - 0.1^(0.02 / t) for a time t in seconds above 20 ms; shorter times
+// reach the target at once.
+double SmoothingCoeff(int32_t tenthsOfMs) {
+  const double t = tenthsOfMs * 0.0001;
+  return t > 0.02 ? 1.0 - std::pow(0.1, 0.02 / t) : 1.0;
+}
+
+int32_t TableIndex(int32_t level, int32_t size) {
+  int32_t index = -level;
+  if (index < 0) index = 0;
+  if (index > size - 1) index = size - 1;
+  return index;
+}
+
+}  // namespace
+
+void SortCurvePoints(GraphicDynamicsParams* params) {
+  const int32_t count = UsedPoints(params);
+  for (bool swapped = true; swapped;) {
+    swapped = false;
+    for (int32_t i = 0; i + 1 < count; ++i) {
+      if (params->points[i].input > params->points[i + 1].input) {
+        const CurvePoint t = params->points[i];
+        params->points[i] = params->points[i + 1];
+        params->points[i + 1] = t;
+        swapped = true;
+      }
+    }
+  }
+}
+
+int32_t FindCurveKnee(GraphicDynamicsParams* params) {
+  SortCurvePoints(params);
+  const int32_t count = UsedPoints(params);
+  if (count < 2) return count == 1 ? params->points[0].input : kCurveFloor;
+  int32_t knee = count - 2;
+  int32_t best = kCurveFloor;
+  const CurvePoint* p = params->points;
+  for (int32_t j = count - 2; j >= 1; --j) {
+    // Points that share an input have no slope; they are never the knee.
+    if (p[j + 1].input == p[j].input || p[j].input == p[j - 1].input) continue;
+    const double after = Slope(p[j], p[j + 1]);
+    const double before = Slope(p[j - 1], p[j]);
+    const bool candidate = (after < 1.0 && before >= 0.9) || (after < 1.1 && before >= 1.1);
+    if (candidate && p[j].input > best) {
+      best = p[j].input;
+      knee = j;
+    }
+  }
+  return p[knee].input;
+}
+
+void BuildCurveGainTable(double* table, int32_t size, const CurvePoint* points, int32_t count, int32_t autoGain) {
+  int32_t highest = kCurveFloor;
+  for (int32_t j = 0; j + 1 < count; ++j) {
+    const CurvePoint& a = points[j];
+    const CurvePoint& b = points[j + 1];
+    const int32_t ia = TableIndex(a.input, size);
+    const int32_t ib = TableIndex(b.input, size);
+    table[ia] = a.output - a.input;
+    table[ib] = b.output - b.input;
+    if (a.output > highest) highest = a.output;
+    if (b.output > highest) highest = b.output;
+    if (a.output == kCurveFloor && b.output == kCurveFloor) {
+      table[ia] = kCurveFloor;
+      table[ib] = kCurveFloor;
+    }
+    if (j == 0 && a.output == kCurveFloor && table[ib] < -200) table[ia] = kCurveFloor;
+    const int32_t lo = ia < ib ? ia : ib;
+    const int32_t hi = ia < ib ? ib : ia;
+    const double elo = table[lo];
+    const double ehi = table[hi];
+    for (int32_t k = lo + 1; k < hi; ++k) table[k] = elo + (k - lo) * (ehi - elo) / (hi - lo);
+  }
+  // The curve's highest output is raised to 0 dB.
+  if (autoGain == 1 && highest < 0) {
+    for (int32_t i = 0; i < size; ++i) table[i] -= highest;
+  }
+}
+
+void PrepareCurveGainState(CurveGainState* state, GraphicDynamicsParams* params, uint32_t sampleRate) {
+  const double rate = sampleRate;
+  state->minBlockLength = static_cast<int32_t>(rate * 0.02);
+  state->attackLength = static_cast<int32_t>(rate * params->attack * 0.0001);
+  state->releaseLength = static_cast<int32_t>(rate * params->release * 0.0001);
+  const int32_t knee = FindCurveKnee(params);
+  state->threshold = static_cast<int32_t>(std::pow(10.0, knee * 0.005) * 32767.0);
+  state->releaseCoeff = SmoothingCoeff(params->release);
+  state->attackCoeff = SmoothingCoeff(params->attack);
+  state->gainCeiling = kGainCeiling;
+  state->syncStereo = params->syncStereo;
+  state->outputGain = std::pow(10.0, params->outputGain * 0.005);
+  if (params->autoGain == 1) state->outputGain *= 0.98;
+  state->tableSize = kCurveTableSize;
+  for (double& e : state->gainTable) e = 0.0;
+  BuildCurveGainTable(state->gainTable, kCurveTableSize, params->points, UsedPoints(params), params->autoGain);
+  for (double& e : state->gainTable) e = e == kCurveFloor ? 0.0 : std::pow(10.0, e * 0.005);
+}
+
+void RerampPrecedingSamples(SoundData* sound, int64_t from, int64_t to, double s, double e, uint32_t channel,
+                            const ChannelGainTrack* second, uint32_t rangeFirst) {
+  if (sound->selStart > from || static_cast<int64_t>(rangeFirst) > from || s == 0.0 || to <= from) return;
+  const double step = (e / s - 1.0) / static_cast<double>(to - from);
+  double factor = 1.0;
+  for (int64_t f = from; f < to; ++f) {
+    const uint32_t frame = static_cast<uint32_t>(f);
+    WriteSample(sound, frame, channel, Clamp16(static_cast<int64_t>(ReadSample(sound, frame, channel) * factor)));
+    if (second != nullptr) {
+      WriteSample(sound, frame, 1, Clamp16(static_cast<int64_t>(ReadSample(sound, frame, 1) * factor)));
+    }
+    factor += step;
+  }
+}
+
+void ApplyCurveBlockGain(SoundData* sound, ChannelGainTrack* track, ChannelGainTrack* second,
+                         const CurveGainState* state, uint32_t blockStart, uint32_t n, uint32_t channel) {
+  double level = track->peak >= 1 ? 200.0 * std::log10(track->peak * 3.0517578125e-5) : kCurveFloor;
+  if (level < kCurveFloor) level = kCurveFloor;
+  if (level > 0.0) level = 0.0;
+
+  const int32_t i = static_cast<int32_t>(level);
+  double tg = state->gainTable[-i];
+  if (level > kCurveFloor) tg += (i - level) * (state->gainTable[-i + 1] - state->gainTable[-i]);
+
+  const bool attack = track->mode == CURVE_ATTACK;
+  const double c = attack ? state->attackCoeff : state->releaseCoeff;
+  const uint32_t rampLength = static_cast<uint32_t>(attack ? (state->attackLength > 0 ? state->attackLength : 0)
+                                                           : (state->releaseLength > 0 ? state->releaseLength : 0));
+  double next = track->gain * (1.0 - c) + c * tg;
+  if (next > state->gainCeiling) next = state->gainCeiling;
+
+  const double s = state->outputGain * track->gain;
+  double e = state->outputGain * next;
+  track->gain = next;
+  if (e < kSilentGain) {
+    e = 0.0;
+    track->gain = 0.0;
+  }
+  if (e > kGainLimit) {
+    e = kGainLimit;
+    track->gain = kGainLimit;
+  }
+
+  double gain = s;
+  double step;
+  if (n < rampLength) {
+    step = (e - s) / n;
+  } else if (rampLength != 0) {
+    step = (e - s) / rampLength;
+  } else {
+    gain = e;
+    step = 0.0;
+  }
+
+  const int32_t* a = track->samples;
+  const int32_t* b = second != nullptr ? second->samples : nullptr;
+  uint32_t clipAt = n;
+  for (uint32_t k = 0; k < n; ++k) {
+    const int64_t v = static_cast<int64_t>(a[k] * gain);
+    if (v >= kClipLevel || v <= -kClipLevel) {
+      clipAt = k;
+      break;
+    }
+    WriteSample(sound, blockStart + k, channel, static_cast<int16_t>(v));
+    if (b != nullptr) {
+      const int64_t w = static_cast<int64_t>(b[k] * gain);
+      if (w >= kClipLevel || w <= -kClipLevel) {
+        clipAt = k;
+        break;
+      }
+      WriteSample(sound, blockStart + k, 1, static_cast<int16_t>(w));
+    }
+    if ((step > 0.0 && gain < e) || (step < 0.0 && gain > e)) gain += step;
+  }
+  if (clipAt == n) return;
+
+  // Clip fallback: redo the block with a ramp that reaches the new gain
+  // before the clipping sample.
+  gain = s;
+  if (n < rampLength) {
+    e = state->outputGain * tg;
+    track->gain = tg;
+  }
+  uint32_t m = clipAt > 0 ? clipAt - 1 : 0;
+  if (m < kRerampFrames) {
+    RerampPrecedingSamples(sound, static_cast<int64_t>(blockStart) - kRerampFrames, blockStart, s, e, channel, second,
+                           state->firstFrame);
+    m = 0;
+  }
+  if (m != 0) {
+    step = (e - s) / m;
+  } else {
+    gain = e;
+    step = 0.0;
+  }
+  for (uint32_t k = 0; k < n; ++k) {
+    WriteSample(sound, blockStart + k, channel, Clamp16(static_cast<int64_t>(a[k] * gain)));
+    if (b != nullptr) WriteSample(sound, blockStart + k, 1, Clamp16(static_cast<int64_t>(b[k] * gain)));
+    if ((step > 0.0 && gain < e) || (step < 0.0 && gain > e)) gain += step;
+  }
+}
+
+namespace {
+
+// A zero-filled block of global memory held for one run.
+struct RunMemory {
+  HGLOBAL handle = nullptr;
+  void* data = nullptr;
+};
+
+bool TakeMemory(RunMemory* memory, size_t bytes) {
+  memory->handle = GlobalAlloc(GHND, bytes);
+  if (memory->handle == nullptr) return false;
+  memory->data = GlobalLock(memory->handle);
+  return memory->data != nullptr;
+}
+
+void ReleaseMemory(RunMemory* memory) {
+  if (memory->handle == nullptr) return;
+  if (memory->data != nullptr) GlobalUnlock(memory->handle);
+  GlobalFree(memory->handle);
+  memory->handle = nullptr;
+  memory->data = nullptr;
+}
+
+int32_t Magnitude(int32_t s) { return s < 0 ? -s : s; }
+
+}  // namespace
+
+int32_t RunCurveDynamics(SoundData* sound, GraphicDynamicsParams* params, uint32_t first, uint32_t count,
+                         const char* caption) {
+  RunMemory stateMemory;
+  if (!TakeMemory(&stateMemory, sizeof(CurveGainState))) {
+    ReleaseMemory(&stateMemory);
+    ShowLowMemory(nullptr, 0);
+    return -1;
+  }
+  auto* state = static_cast<CurveGainState*>(stateMemory.data);
+  PrepareCurveGainState(state, params, sound->sampleRate);
+  state->firstFrame = first;
+
+  // A mono sound has only channel 0, whatever the channel choice says.
+  const bool stereo = sound->channelSelect >= 2 && sound->channels >= 2;
+  uint32_t maxLength = static_cast<uint32_t>(sound->sampleRate * 0.03);
+  if (maxLength < 1) maxLength = 1;
+  RunMemory buffers[2];
+  bool allocated = TakeMemory(&buffers[0], maxLength * sizeof(int32_t));
+  if (allocated && stereo) allocated = TakeMemory(&buffers[1], maxLength * sizeof(int32_t));
+  if (!allocated) {
+    ReleaseMemory(&buffers[0]);
+    ReleaseMemory(&buffers[1]);
+    ReleaseMemory(&stateMemory);
+    ShowLowMemory(nullptr, 0);
+    return -1;
+  }
+
+  int32_t result = 0;
+  if (CreateUndo(caption, sound, first, count, 2) == 2) {
+    result = -21;
+  } else {
+    ProgressInitEx(nullptr, &ModuleProgress, caption, count);
+    ChannelGainTrack tracks[2] = {
+        {CURVE_RELEASE, 1.0, 0, static_cast<int32_t*>(buffers[0].data)},
+        {CURVE_RELEASE, 1.0, 0, static_cast<int32_t*>(buffers[1].data)},
+    };
+    const uint32_t minLength = state->minBlockLength > 0 ? static_cast<uint32_t>(state->minBlockLength) : 0;
+    const uint32_t channel = !stereo && sound->channels >= 2 && sound->channelSelect == 1 ? 1 : 0;
+    const uint32_t end = first + count;
+    int32_t previous = 0;
+    uint32_t processed = 0;
+    uint32_t blocks = 0;
+    uint32_t pos = first;
+    while (pos < end) {
+      if (blocks > 10) {
+        blocks = 0;
+        if (ProgressUpdateEx(&ModuleProgress, 0, processed, 1) == 0) {
+          result = 1;
+          break;
+        }
+      } else {
+        ++blocks;
+      }
+
+      const uint32_t blockStart = pos;
+      uint32_t n = 0;
+      if (!stereo) {
+        ChannelGainTrack& t = tracks[0];
+        t.peak = 0;
+        for (;;) {
+          const int32_t s = ReadSample(sound, pos, channel);
+          t.samples[n] = s;
+          if (Magnitude(s) > t.peak) t.peak = Magnitude(s);
+          ++pos;
+          ++n;
+          const bool crossing = s < 0 && previous >= 0;
+          previous = s;
+          if (pos >= end || n >= maxLength || (n >= minLength && crossing)) break;
+        }
+        t.mode = t.peak >= state->threshold ? CURVE_ATTACK : CURVE_RELEASE;
+        ApplyCurveBlockGain(sound, &t, nullptr, state, blockStart, n, channel);
+      } else {
+        tracks[0].peak = 0;
+        tracks[1].peak = 0;
+        for (;;) {
+          for (uint32_t c = 0; c < 2; ++c) {
+            const int32_t s = ReadSample(sound, pos, c);
+            tracks[c].samples[n] = s;
+            if (Magnitude(s) > tracks[c].peak) tracks[c].peak = Magnitude(s);
+          }
+          ++pos;
+          ++n;
+          if (pos >= end || n >= minLength || n >= maxLength) break;
+        }
+        if (state->syncStereo != 0) {
+          if (tracks[1].peak > tracks[0].peak) tracks[0].peak = tracks[1].peak;
+          tracks[0].mode = tracks[0].peak >= state->threshold ? CURVE_ATTACK : CURVE_RELEASE;
+          ApplyCurveBlockGain(sound, &tracks[0], &tracks[1], state, blockStart, n, 0);
+        } else {
+          for (uint32_t c = 0; c < 2; ++c) {
+            tracks[c].mode = tracks[c].peak >= state->threshold ? CURVE_ATTACK : CURVE_RELEASE;
+            ApplyCurveBlockGain(sound, &tracks[c], nullptr, state, blockStart, n, c);
+          }
+        }
+      }
+      processed += n;
+    }
+    ProgressEnd(&ModuleProgress);
+  }
+
+  FlushBuffer(sound);
+  ReleaseMemory(&buffers[0]);
+  ReleaseMemory(&buffers[1]);
+  ReleaseMemory(&stateMemory);
+  return result;
+}

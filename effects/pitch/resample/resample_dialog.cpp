@@ -1,0 +1,61 @@
+// Dialog 15: the new rate with its spinner and the two switches.
+#include <cstddef>
+
+#include "effects/pitch/resample/resample.h"
+
+namespace {
+
+using Params = ResampleParams;
+
+constexpr int32_t kSpinnerRate = 100;
+constexpr int32_t kCheckAntiAlias = 102;
+constexpr int32_t kCheckRateOnly = 103;
+constexpr int32_t kEditRate = 200;
+
+constexpr ControlBinding kBindings[] = {
+    {.id = kEditRate,
+     .kind = ControlKind::IntegerEdit,
+     .offset = offsetof(Params, newRate),
+     .isUnsigned = true,
+     .spinner = kSpinnerRate,
+     .min = static_cast<int32_t>(kResampleMinRate),
+     .max = static_cast<int32_t>(kResampleMaxRate),
+     .lineStep = 10,
+     .pageStep = 100,
+     .textLimit = 20,
+     .parseDword = true},
+    {.id = kCheckAntiAlias, .kind = ControlKind::CheckBox, .offset = offsetof(Params, antiAlias)},
+    {.id = kCheckRateOnly, .kind = ControlKind::CheckBox, .offset = offsetof(Params, rateOnly)},
+};
+
+constexpr int32_t kControlOrder[] = {kEditRate, kCheckAntiAlias, kCheckRateOnly};
+constexpr int32_t kReadOnCommand[] = {kCheckRateOnly};
+
+}  // namespace
+
+void ShowResampleControl(HWND dialog, Params* block, int32_t id) {
+  ShowBoundControl(dialog, kBindings, block, id);
+  // Setting the rate alone converts nothing, so there is nothing to filter.
+  if (id == kCheckRateOnly) EnableWindow(GetDlgItem(dialog, kCheckAntiAlias), block->rateOnly == 0 ? TRUE : FALSE);
+}
+
+void ReadResampleControl(HWND dialog, Params* block, int32_t id) { ReadBoundControl(dialog, kBindings, block, id); }
+
+const EffectDialog<Params> ResampleDialog = {
+    .presets = kResamplePresets,
+    .validate = ValidateResample,
+    .show = ShowResampleControl,
+    .read = ReadResampleControl,
+    .readOrder = kControlOrder,
+    .showOrder = kControlOrder,
+    .bindings = kBindings,
+    .readOnCommand = kReadOnCommand,
+};
+
+INT_PTR ResampleDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == PDM_PREVIEW) {
+    Params* block = MessageParams<Params>(dialog, lParam);
+    return DialogAnswer(dialog, block != nullptr ? RunResamplePreview(dialog, block) : 0);
+  }
+  return EffectDialogProc(dialog, message, wParam, lParam, ResampleDialog);
+}

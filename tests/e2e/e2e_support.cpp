@@ -1,0 +1,195 @@
+#include "tests/e2e/e2e_support.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+extern char** environ;
+
+namespace e2e {
+namespace fs = std::filesystem;
+
+void Workspace::SetUp() {
+  std::string pattern = (fs::temp_directory_path() / "tsyfx-e2e-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  dir_ = pattern;
+  fs::create_directory(dir_ + "/tmp");
+}
+
+void Workspace::TearDown() {
+  std::error_code ec;
+  if (!dir_.empty()) fs::remove_all(dir_, ec);
+}
+
+Result Workspace::Tsyfx(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) const {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    // The test decides these; nothing from the calling shell leaks in.
+    if (entry.rfind("TSY_PRESETS=", 0) == 0 || entry.rfind("TSY_INI=", 0) == 0 || entry.rfind("TMPDIR=", 0) == 0 ||
+        entry.rfind("TSYFX_", 0) == 0) {
+      continue;
+    }
+    env.push_back(entry);
+  }
+  env.push_back("TSY_PRESETS=" + dir_ + "/presets");
+  env.push_back("TSY_INI=" + dir_ + "/TESSALY32D.INI");
+  env.push_back("TMPDIR=" + dir_ + "/tmp");
+  for (const auto& e : extraEnv) env.push_back(e);
+
+  std::vector<std::string> argvStrings{TSYFX_PATH};
+  argvStrings.insert(argvStrings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : argvStrings) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  int outPipe[2], errPipe[2];
+  Result result;
+  if (pipe(outPipe) != 0 || pipe(errPipe) != 0) return result;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int devnull = open("/dev/null", O_RDONLY);
+    dup2(devnull, 0);
+    dup2(outPipe[1], 1);
+    dup2(errPipe[1], 2);
+    close(outPipe[0]);
+    close(errPipe[0]);
+    if (chdir(dir_.c_str()) != 0) _exit(127);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  close(outPipe[1]);
+  close(errPipe[1]);
+  pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+  std::string* sinks[2] = {&result.out, &result.err};
+  int open = 2;
+  while (open > 0) {
+    if (poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      char buffer[4096];
+      const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        sinks[i]->append(buffer, static_cast<size_t>(n));
+      } else {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open;
+      }
+    }
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+std::vector<std::string> Workspace::Files() const {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir_)) {
+    if (entry.is_regular_file()) names.push_back(entry.path().filename().string());
+  }
+  return names;
+}
+
+std::vector<std::string> Workspace::TempFiles() const {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir_ + "/tmp")) names.push_back(entry.path().filename().string());
+  return names;
+}
+
+void WriteSound(const std::string& path, int rate, int channels, int format, const std::vector<int16_t>& samples) {
+  SF_INFO info{};
+  info.samplerate = rate;
+  info.channels = channels;
+  info.format = format;
+  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+  ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+  EXPECT_EQ(sf_write_short(file, samples.data(), static_cast<sf_count_t>(samples.size())),
+            static_cast<sf_count_t>(samples.size()));
+  sf_close(file);
+}
+
+Sound ReadSound(const std::string& path) {
+  Sound sound;
+  SF_INFO info{};
+  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+  if (!file) {
+    ADD_FAILURE() << path << ": " << sf_strerror(nullptr);
+    return sound;
+  }
+  sound.rate = info.samplerate;
+  sound.channels = info.channels;
+  sound.format = info.format;
+  sound.samples.resize(static_cast<size_t>(info.frames) * info.channels);
+  EXPECT_EQ(sf_readf_short(file, sound.samples.data(), info.frames), info.frames);
+  sf_close(file);
+  return sound;
+}
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+std::vector<int16_t> ConstantStereo(size_t frames, int16_t left, int16_t right) {
+  std::vector<int16_t> samples(frames * 2);
+  for (size_t f = 0; f < frames; ++f) {
+    samples[2 * f] = left;
+    samples[2 * f + 1] = right;
+  }
+  return samples;
+}
+
+std::vector<int16_t> RampStereo(size_t frames) {
+  std::vector<int16_t> samples(frames * 2);
+  for (size_t f = 0; f < frames; ++f) {
+    samples[2 * f] = static_cast<int16_t>(static_cast<int>(f % 20000) - 10000);
+    samples[2 * f + 1] = static_cast<int16_t>(12000 - static_cast<int>(f % 24000));
+  }
+  return samples;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> Columns(const std::string& line) {
+  std::vector<std::string> columns;
+  size_t i = line.find_first_not_of(' ');
+  while (i != std::string::npos && i < line.size()) {
+    size_t gap = line.find("  ", i);
+    if (gap == std::string::npos) {
+      columns.push_back(line.substr(i));
+      break;
+    }
+    columns.push_back(line.substr(i, gap - i));
+    i = line.find_first_not_of(' ', gap);
+  }
+  return columns;
+}
+
+}  // namespace e2e

@@ -1,0 +1,66 @@
+// Running tsyfx as a user does, in a private directory with its own preset
+// store, INI file and temp dir, and making and reading sound files with
+// libsndfile.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace e2e {
+
+struct Result {
+  int status = -1;  // exit status, or -1 when the process did not exit normally
+  std::string out;
+  std::string err;
+};
+
+// Frames of a sound file as 16-bit samples, interleaved.
+struct Sound {
+  int rate = 0;
+  int channels = 0;
+  int format = 0;  // libsndfile major | subtype
+  std::vector<int16_t> samples;
+  size_t frames() const { return channels ? samples.size() / channels : 0; }
+  int16_t at(size_t frame, int channel) const { return samples[frame * channels + channel]; }
+};
+
+// A test's own working directory: tsyfx runs there with TSY_PRESETS,
+// TSY_INI and TMPDIR pointing inside it.
+class Workspace : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Runs tsyfx with args; extra environment entries "NAME=VALUE" are added.
+  Result Tsyfx(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) const;
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  // Names of the files in the workspace directory (not in tmp/).
+  std::vector<std::string> Files() const;
+  // Names of the files in the temp dir that tsyfx uses.
+  std::vector<std::string> TempFiles() const;
+
+  std::string dir_;
+};
+
+// Writes samples (interleaved) to path; format is major | subtype.
+void WriteSound(const std::string& path, int rate, int channels, int format, const std::vector<int16_t>& samples);
+Sound ReadSound(const std::string& path);
+std::string ReadBytes(const std::string& path);
+void WriteBytes(const std::string& path, const std::string& bytes);
+
+// A stereo sound whose left channel is left and right channel right on every frame.
+std::vector<int16_t> ConstantStereo(size_t frames, int16_t left, int16_t right);
+// A stereo sound with a different value on every sample (a slow ramp per channel).
+std::vector<int16_t> RampStereo(size_t frames);
+
+// Lines of text, without their line ends.
+std::vector<std::string> Lines(const std::string& text);
+// Splits a line at runs of two or more spaces (the column gaps of tsyfx's tables).
+std::vector<std::string> Columns(const std::string& line);
+
+}  // namespace e2e
