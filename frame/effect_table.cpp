@@ -9,6 +9,7 @@
 #include "effects/dynamics/noise_gate/noise_gate.h"
 #include "effects/modulation/amplitude_modulation/amplitude_modulation.h"
 #include "effects/pitch/resample/resample.h"
+#include "effects/time/time_compress_expand/time_compress_expand.h"
 #include "tools/find/find.h"
 #include "tools/statistics/statistics.h"
 #include "frame/host/tsykrn32.h"
@@ -16,7 +17,6 @@
 namespace {
 
 constexpr char kAutoTrimCrop[] = "Auto Trim/Crop";
-constexpr char kTimeCompressExpand[] = "Time Compress/Expand";
 constexpr char kChorus[] = "Chorus";
 constexpr char kGraphicDynamics[] = "Graphic Dynamics";
 constexpr char kMultiBandDynamics[] = "Multi-band Dynamics";
@@ -39,7 +39,7 @@ constexpr char kAutoRegion[] = "Auto Region";
 const EffectEntry EffectTable[] = {
     {0, CommandNotAvailable<kAutoTrimCrop>, 100, "Auto Trim/Crop...", nullptr, 14, 124, 2103, {}},
     {0, AmplitudeModulationProc, 101, "Amplitude Modulation...", nullptr, 6, 106, 2003, {}},
-    {0, CommandNotAvailable<kTimeCompressExpand>, 100, "Time Compress/Expand...", nullptr, 10, 102, 2120, {}},
+    {0, TimeCompressExpandProc, 100, "Time Compress/Expand...", nullptr, 10, 102, 2120, {}},
     {0, CommandNotAvailable<kChorus>, 101, "Chorus...", nullptr, 13, 100, 2004, {}},
     {0, GraphicDynamicsProc, 101, "Dynamics", "Graphic...", 3, 101, 2007, {}},
     {0, CommandNotAvailable<kMultiBandDynamics>, 101, "Dynamics", "Multi-Band...", 17, 129, 2018, {}},
