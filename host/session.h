@@ -86,6 +86,9 @@ bool CancelRequested();
 bool ProgressCancelled();
 // Test hook: ProgressUpdateEx answers 0 from its n-th call on (0: never).
 void CancelAfterUpdates(uint32_t n);
+// Test hook: only the n-th call of ProgressUpdateEx from now answers 0, as
+// when the user cancels one progress bar (0: never).
+void CancelOnceAtUpdate(uint32_t n);
 
 // The user preset store "tsycfx" (default: $TSY_PRESETS, else
 // $XDG_CONFIG_HOME/tessaly/tsycfx.presets or ~/.config/tessaly/tsycfx.presets).
