@@ -88,40 +88,86 @@ namespace {
 // below range.
 int64_t SearchPoints(int64_t range, int64_t step) { return range > 0 ? (range + step - 1) / step : 0; }
 
-// One channel's target terms and source points, every step-th frame, as
-// doubles: target[0 .. n), source[0 .. 2n - 1).
-void TakeEveryStep(const float* source, const float* target, uint32_t stride, int64_t n, int64_t step,
-                   double* targetPoints, double* sourcePoints) {
+// The target terms and source points of `channels` interleaved channels,
+// every step-th frame, as doubles, still interleaved: target n frames,
+// source 2n - 1 frames.
+void TakeEveryStep(const float* source, const float* target, uint32_t stride, uint32_t channels, int64_t n,
+                   int64_t step, double* targetPoints, double* sourcePoints) {
   const int64_t jump = step * stride;
-  for (int64_t k = 0; k < n; ++k) targetPoints[k] = target[k * jump];
-  for (int64_t k = 0; k + 1 < 2 * n; ++k) sourcePoints[k] = source[k * jump];
+  for (int64_t k = 0; k < n; ++k) {
+    for (uint32_t c = 0; c < channels; ++c) targetPoints[k * channels + c] = target[k * jump + c];
+  }
+  for (int64_t k = 0; k + 1 < 2 * n; ++k) {
+    for (uint32_t c = 0; c < channels; ++c) sourcePoints[k * channels + c] = source[k * jump + c];
+  }
 }
 
-double Energy(const double* t, int64_t n) {
+double Energy(const double* t, int64_t n, uint32_t channels, uint32_t channel) {
   double sum = 0.0;
-  for (int64_t k = 0; k < n; ++k) sum += t[k] * t[k];
+  for (int64_t k = 0; k < n; ++k) sum += t[k * channels + channel] * t[k * channels + channel];
   return sum;
 }
 
-// Sum of (t[k] + s[k])^2 over k < n, in four running sums.
+// Two doubles at once: the sums run two terms (or the two channels of a
+// frame) side by side.
+using Pair = double __attribute__((vector_size(16)));
+
+inline Pair LoadPair(const double* p) {
+  Pair v;
+  std::memcpy(&v, p, sizeof(v));
+  return v;
+}
+
+// Sum of (t[k] + s[k])^2 over k < n.
 double SumOfSquaredSums(const double* t, const double* s, int64_t n) {
-  double a0 = 0.0, a1 = 0.0, a2 = 0.0, a3 = 0.0;
+  Pair a0 = {0.0, 0.0};
+  Pair a1 = {0.0, 0.0};
   int64_t k = 0;
   for (; k + 4 <= n; k += 4) {
-    const double v0 = t[k] + s[k];
-    const double v1 = t[k + 1] + s[k + 1];
-    const double v2 = t[k + 2] + s[k + 2];
-    const double v3 = t[k + 3] + s[k + 3];
+    const Pair v0 = LoadPair(t + k) + LoadPair(s + k);
+    const Pair v1 = LoadPair(t + k + 2) + LoadPair(s + k + 2);
     a0 += v0 * v0;
     a1 += v1 * v1;
-    a2 += v2 * v2;
-    a3 += v3 * v3;
   }
+  const Pair a = a0 + a1;
+  double sum = a[0] + a[1];
   for (; k < n; ++k) {
     const double v = t[k] + s[k];
-    a0 += v * v;
+    sum += v * v;
   }
-  return (a0 + a1) + (a2 + a3);
+  return sum;
+}
+
+// Two stereo frames at once.
+using Quad = double __attribute__((vector_size(32)));
+
+// The same for the two channels of n stereo frames at once; built for the
+// wider vector unit too, where the processor has one.
+[[gnu::target_clones("avx2", "default")]] Pair StereoSumsOfSquaredSums(const double* t, const double* s,
+                                                                       int64_t n) {
+  Quad a0 = {0.0, 0.0, 0.0, 0.0};
+  Quad a1 = {0.0, 0.0, 0.0, 0.0};
+  int64_t k = 0;
+  for (; k + 4 <= n; k += 4) {
+    // Loaded in place: a function answering a wide vector would change the
+    // calling convention between the two builds.
+    Quad t0, s0, t1, s1;
+    std::memcpy(&t0, t + 2 * k, sizeof(Quad));
+    std::memcpy(&s0, s + 2 * k, sizeof(Quad));
+    std::memcpy(&t1, t + 2 * k + 4, sizeof(Quad));
+    std::memcpy(&s1, s + 2 * k + 4, sizeof(Quad));
+    const Quad v0 = t0 + s0;
+    const Quad v1 = t1 + s1;
+    a0 += v0 * v0;
+    a1 += v1 * v1;
+  }
+  const Quad a = a0 + a1;
+  Pair sums = {a[0] + a[2], a[1] + a[3]};
+  for (; k < n; ++k) {
+    const Pair v = LoadPair(t + 2 * k) + LoadPair(s + 2 * k);
+    sums += v * v;
+  }
+  return sums;
 }
 
 }  // namespace
@@ -137,9 +183,9 @@ int32_t FindSpliceOffset(const float* source, const float* target, uint32_t stri
   const int64_t n = SearchPoints(range, step);
   double* t = scratch;
   double* s = scratch + n;
-  TakeEveryStep(source, target, stride, n, step, t, s);
+  TakeEveryStep(source, target, stride, 1, n, step, t, s);
   // Sums are compared as 32-bit floats.
-  const float threshold = accept * static_cast<float>(Energy(t, n));
+  const float threshold = accept * static_cast<float>(Energy(t, n, 1, 0));
   float best = 0.0f;
   int64_t bestPoint = 0;
   for (int64_t m = 0; m < n; ++m) {
@@ -157,19 +203,17 @@ int32_t FindSpliceOffsetStereo(const float* source, const float* target, int64_t
                                double* scratch) {
   step = std::max<int64_t>(step, 1);
   const int64_t n = SearchPoints(range, step);
-  double* t0 = scratch;
-  double* s0 = t0 + n;
-  double* t1 = s0 + 2 * n;
-  double* s1 = t1 + n;
-  TakeEveryStep(source, target, 2, n, step, t0, s0);
-  TakeEveryStep(source + 1, target + 1, 2, n, step, t1, s1);
-  const float threshold0 = accept * static_cast<float>(Energy(t0, n));
-  const float threshold1 = accept * static_cast<float>(Energy(t1, n));
+  double* t = scratch;
+  double* s = scratch + 2 * n;
+  TakeEveryStep(source, target, 2, 2, n, step, t, s);
+  const float threshold0 = accept * static_cast<float>(Energy(t, n, 2, 0));
+  const float threshold1 = accept * static_cast<float>(Energy(t, n, 2, 1));
   float best = 0.0f;
   int64_t bestPoint = 0;
   for (int64_t m = 0; m < n; ++m) {
-    const auto c0 = static_cast<float>(SumOfSquaredSums(t0, s0 + m, n));
-    const auto c1 = static_cast<float>(SumOfSquaredSums(t1, s1 + m, n));
+    const Pair sums = StereoSumsOfSquaredSums(t, s + 2 * m, n);
+    const auto c0 = static_cast<float>(sums[0]);
+    const auto c1 = static_cast<float>(sums[1]);
     if (c0 > threshold0 && c1 > threshold1) return static_cast<int32_t>(m * step);
     const float both = c0 + c1;
     if (both > best) {
