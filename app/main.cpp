@@ -13,6 +13,7 @@
 #include "app/core/effect_run.h"
 #include "app/core/error.h"
 #include "app/core/module.h"
+#include "app/core/report.h"
 #include "app/core/sound_file.h"
 #include "host/document.h"
 #include "host/session.h"
@@ -27,7 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char kStatusHelp[] =
-    "Exit status: 0 done; 2 bad usage, unknown command, preset or field, or a bad value;\n"
+    "Exit status: 0 done; 1 a search found nothing; 2 bad usage, unknown command, preset or field, or a bad value;\n"
     "3 unreadable, unsupported or unwritable file; 4 the command failed; 5 cancelled (nothing written).";
 
 struct GlobalOptions {
@@ -53,6 +54,7 @@ struct RunOptions {
   bool yes = false;
   bool no = false;
   bool quiet = false;
+  bool json = false;
 };
 
 std::string ModulePath(const GlobalOptions& options) {
@@ -285,7 +287,27 @@ int Run(const Module& module, const RunOptions& options) {
   tsyhost::SetProgressVisible(!options.quiet);
   ApplyCancelHook();
 
-  RunEffect(command, document, request);
+  tsyhost::SetSoundTitle(document.sound(),
+                         options.input.empty() ? "built-in sample" : fs::path(options.input).filename().string());
+  // A dialog the command opens (a report) is shown on standard output and
+  // closed with OK; with --json its record instead.
+  tsyhost::SetModalDialogHandler([&options](HWND dialog) {
+    const tsyhost::ModalDialogInfo info = tsyhost::CurrentModalDialog();
+    const std::string json = options.json ? DialogRecordJson(info) : std::string();
+    std::fputs(json.empty() ? DialogText(dialog).c_str() : (json + "\n").c_str(), stdout);
+    SendMessage(dialog, WM_COMMAND, MAKELONG(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+  });
+
+  const uint32_t cursorBefore = document.sound()->cursorPos;
+  const uint32_t markBefore = document.sound()->cursorMark;
+  const EffectCall call = RunEffect(command, document, request);
+  tsyhost::SetModalDialogHandler({});
+  if (document.sound()->cursorPos != cursorBefore || document.sound()->cursorMark != markBefore) {
+    std::printf("%s\n", CursorText(document.sound()).c_str());
+  }
+  // A command that changed nothing (a report, a search) writes a file only
+  // when one was asked for.
+  if (call.undoEntries == 0 && options.output.empty()) return 0;
   SaveSoundFile(document, options.input.empty() ? nullptr : &loaded.info, output, *format);
   if (!options.quiet) std::printf("wrote %s\n", output.c_str());
   return 0;
@@ -354,6 +376,7 @@ int Main(int argc, char** argv) {
   run->add_flag("--no", runOptions.no, "Answer No to the command's questions (default: ask on a terminal, else No)")
       ->excludes(yes);
   run->add_flag("--quiet", runOptions.quiet, "Show no progress bar and no 'wrote' line");
+  run->add_flag("--json", runOptions.json, "Show a report's record as JSON instead of its text");
   run->footer(kStatusHelp);
 
   try {
@@ -376,7 +399,7 @@ int Main(int argc, char** argv) {
     if (params->parsed()) return Params(*module, paramOptions, paramInput);
     return Run(*module, runOptions);
   } catch (const Error& e) {
-    std::fprintf(stderr, "tsyfx: %s\n", e.what());
+    if (*e.what() != '\0') std::fprintf(stderr, "tsyfx: %s\n", e.what());
     return static_cast<int>(e.status());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "tsyfx: %s\n", e.what());

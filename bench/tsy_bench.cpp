@@ -30,6 +30,8 @@
 #include "app/core/error.h"
 #include "app/core/module.h"
 #include "app/core/sound_file.h"
+#include "bench/resample_peers.h"
+#include "bench/stretch_peers.h"
 #include "frame/protocol.h"
 #include "host/session.h"
 
@@ -43,11 +45,25 @@ struct BenchCase {
   const char* slug;
   const char* preset;                                     // built-in name or index; empty: defaults
   std::vector<std::pair<std::string, std::string>> sets;  // field, value
+  const char* label = nullptr;                            // names one of several rows of a command
+  bool changesSound = false;  // the run changes length or rate: the sound is reloaded after each pass
 };
 
 // One row per command measured.
 const BenchCase kCases[] = {
     {"amplitude-modulation", "440 Hz AM", {}},
+    {"chorus", "Chorus 1", {}},
+    {"flange-wah-wah", "", {}},
+    {"flange-wah-wah", "Wah-wah 1", {}, "wah-wah"},
+    {"vibrato", "", {}},
+    {"statistics", "", {}},
+    {"find", "Find largest peak (maximum value)", {}},
+    {"resample", "", {{"newRate", "22050"}, {"antiAlias", "1"}}, "22050", true},
+    {"resample", "", {{"newRate", "22050"}, {"antiAlias", "0"}}, "22050-unfiltered", true},
+    {"resample", "", {{"newRate", "48000"}, {"antiAlias", "1"}}, "48000", true},
+    {"resample", "", {{"newRate", "48000"}, {"antiAlias", "0"}}, "48000-unfiltered", true},
+    {"time-compress-expand", "", {{"finalLength", "8500"}, {"stretchMode", "2"}}, "A03-85%", true},
+    {"time-compress-expand", "", {{"finalLength", "12000"}, {"stretchMode", "9"}}, "A10-120%", true},
 };
 
 constexpr uint32_t kRate = 44100;
@@ -60,6 +76,7 @@ struct Fixture {
   std::unique_ptr<tsyfx::Module> module;
   std::unique_ptr<tsyhost::Document> document;
   double hostPassSeconds = 0;  // per pass, once HostPass has run
+  double readPassSeconds = 0;  // per pass, once HostReadPass has run
 };
 Fixture* g_fixture = nullptr;
 
@@ -93,6 +110,9 @@ void SetCounters(benchmark::State& state, double secondsPerPass) {
   if (g_fixture->hostPassSeconds > 0) {
     state.counters["vs_host_pass"] = benchmark::Counter(secondsPerPass / g_fixture->hostPassSeconds);
   }
+  if (g_fixture->readPassSeconds > 0) {
+    state.counters["vs_read_pass"] = benchmark::Counter(secondsPerPass / g_fixture->readPassSeconds);
+  }
 }
 
 template <typename Pass>
@@ -108,6 +128,8 @@ double TimedPasses(benchmark::State& state, Pass pass) {
   }
   return state.iterations() ? total / static_cast<double>(state.iterations()) : 0;
 }
+
+std::string CaseName(const BenchCase& c) { return c.label ? std::string(c.slug) + "/" + c.label : c.slug; }
 
 void HostPass(benchmark::State& state) {
   SoundData* sound = g_fixture->document->sound();
@@ -125,6 +147,29 @@ void HostPass(benchmark::State& state) {
   state.counters["x_realtime"] = benchmark::Counter(kSeconds / perPass);
 }
 
+// The read half of the plain pass: every sample through ReadSample; the
+// measure for commands that only read (reports, searches).
+void HostReadPass(benchmark::State& state) {
+  SoundData* sound = g_fixture->document->sound();
+  const uint32_t channels = sound->channels;
+  const uint32_t length = sound->length;
+  int64_t sum = 0;
+  const double perPass = TimedPasses(state, [&] {
+    for (uint32_t frame = 0; frame < length; ++frame) {
+      for (uint32_t channel = 0; channel < channels; ++channel) sum += ReadSample(sound, frame, channel);
+    }
+  });
+  benchmark::DoNotOptimize(sum);
+  g_fixture->readPassSeconds = perPass;
+  state.counters["x_realtime"] = benchmark::Counter(kSeconds / perPass);
+}
+
+// A fresh copy of the input, for runs that leave the sound changed.
+void ReloadDocument() {
+  g_fixture->document.reset();
+  g_fixture->document = tsyfx::LoadSoundFile(g_fixture->input, g_fixture->dir.string()).document;
+}
+
 tsyhost::PresetRequest AcceptRequest(const BenchCase& c) {
   tsyhost::PresetRequest request;
   request.action = tsyhost::PresetRequest::Action::Accept;
@@ -139,14 +184,19 @@ void EffectPass(benchmark::State& state, const BenchCase& c, bool withUndo) {
     state.SkipWithError("no such command");
     return;
   }
-  tsyhost::Document& document = *g_fixture->document;
-  document.SelectAll();
-  document.SetChannelSelect(tsyfx::kChannelBoth);
   // Without undo the pass measures the processing alone.
-  document.SetUndoAnswers(withUndo ? 0 : 1, 0);
+  auto prepare = [withUndo] {
+    tsyhost::Document& document = *g_fixture->document;
+    document.SelectAll();
+    document.SetChannelSelect(tsyfx::kChannelBoth);
+    document.SetUndoAnswers(withUndo ? 0 : 1, 0);
+  };
+  if (!withUndo && c.changesSound) ReloadDocument();
+  prepare();
   const tsyhost::PresetRequest request = AcceptRequest(c);
   double total = 0;
   for (auto _ : state) {
+    tsyhost::Document& document = *g_fixture->document;
     const auto start = std::chrono::steady_clock::now();
     try {
       tsyfx::RunEffect(*command, document, request);
@@ -163,13 +213,21 @@ void EffectPass(benchmark::State& state, const BenchCase& c, bool withUndo) {
       state.PauseTiming();
       tsyfx::UndoEntries(document, document.UndoCount());
       state.ResumeTiming();
+    } else if (c.changesSound) {
+      // A fresh sound for the next pass; the one just run is gone.
+      state.PauseTiming();
+      ReloadDocument();
+      prepare();
+      state.ResumeTiming();
     }
   }
   if (state.iterations()) SetCounters(state, total / static_cast<double>(state.iterations()));
 }
 
 void TsyfxPass(benchmark::State& state, const BenchCase& c) {
-  const std::string output = (g_fixture->dir / (std::string(c.slug) + ".wav")).string();
+  std::string file = CaseName(c);
+  for (char& ch : file) ch = ch == '/' ? '-' : ch;
+  const std::string output = (g_fixture->dir / (file + ".wav")).string();
   std::vector<std::string> args{TSYFX_PATH,       "--module", TSY_MODULE_PATH, "run",     c.slug,
                                 g_fixture->input, "-o",       output,          "--quiet", "--no"};
   if (*c.preset) {
@@ -226,20 +284,23 @@ int main(int argc, char** argv) {
     fixture.document = tsyfx::LoadSoundFile(fixture.input, fixture.dir.string()).document;
 
     benchmark::RegisterBenchmark("HostPass", HostPass)->UseManualTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("HostReadPass", HostReadPass)->UseManualTime()->Unit(benchmark::kMillisecond);
     for (const BenchCase& c : kCases) {
-      benchmark::RegisterBenchmark((std::string("Effect/") + c.slug).c_str(),
+      benchmark::RegisterBenchmark(("Effect/" + CaseName(c)).c_str(),
                                    [&c](benchmark::State& state) { EffectPass(state, c, false); })
           ->UseManualTime()
           ->Unit(benchmark::kMillisecond);
-      benchmark::RegisterBenchmark((std::string("WithUndo/") + c.slug).c_str(),
+      benchmark::RegisterBenchmark(("WithUndo/" + CaseName(c)).c_str(),
                                    [&c](benchmark::State& state) { EffectPass(state, c, true); })
           ->UseManualTime()
           ->Unit(benchmark::kMillisecond);
-      benchmark::RegisterBenchmark((std::string("Tsyfx/") + c.slug).c_str(),
+      benchmark::RegisterBenchmark(("Tsyfx/" + CaseName(c)).c_str(),
                                    [&c](benchmark::State& state) { TsyfxPass(state, c); })
           ->UseManualTime()
           ->Unit(benchmark::kMillisecond);
     }
+    RegisterResamplePeers(fixture.input, fixture.dir.string(), kSeconds, &fixture.hostPassSeconds);
+    RegisterStretchPeers(fixture.input, fixture.dir.string(), kSeconds, &fixture.hostPassSeconds);
     benchmark::RunSpecifiedBenchmarks();
   } catch (const tsyfx::Error& e) {
     std::fprintf(stderr, "tsy_bench: %s\n", e.what());

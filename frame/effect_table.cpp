@@ -8,6 +8,9 @@
 #include "effects/dynamics/graphic_dynamics/graphic_dynamics.h"
 #include "effects/dynamics/noise_gate/noise_gate.h"
 #include "effects/modulation/amplitude_modulation/amplitude_modulation.h"
+#include "effects/modulation/chorus/chorus.h"
+#include "effects/modulation/flange_wah_wah/flange_wah_wah.h"
+#include "effects/modulation/vibrato/vibrato.h"
 #include "effects/pitch/resample/resample.h"
 #include "effects/time/time_compress_expand/time_compress_expand.h"
 #include "tools/find/find.h"
@@ -17,6 +20,7 @@
 namespace {
 
 constexpr char kAutoTrimCrop[] = "Auto Trim/Crop";
+constexpr char kTimeCompressExpand[] = "Time Compress/Expand";
 constexpr char kChorus[] = "Chorus";
 constexpr char kGraphicDynamics[] = "Graphic Dynamics";
 constexpr char kMultiBandDynamics[] = "Multi-band Dynamics";
@@ -40,7 +44,7 @@ const EffectEntry EffectTable[] = {
     {0, CommandNotAvailable<kAutoTrimCrop>, 100, "Auto Trim/Crop...", nullptr, 14, 124, 2103, {}},
     {0, AmplitudeModulationProc, 101, "Amplitude Modulation...", nullptr, 6, 106, 2003, {}},
     {0, TimeCompressExpandProc, 100, "Time Compress/Expand...", nullptr, 10, 102, 2120, {}},
-    {0, CommandNotAvailable<kChorus>, 101, "Chorus...", nullptr, 13, 100, 2004, {}},
+    {0, ChorusProc, 101, "Chorus...", nullptr, 13, 100, 2004, {}},
     {0, GraphicDynamicsProc, 101, "Dynamics", "Graphic...", 3, 101, 2007, {}},
     {0, CommandNotAvailable<kMultiBandDynamics>, 101, "Dynamics", "Multi-Band...", 17, 129, 2018, {}},
     {0, CommandNotAvailable<kMultiTapDelay>, 101, "Delay/Echo", "Multi-Tap...", 9, 103, 2017, {}},
@@ -48,8 +52,8 @@ const EffectEntry EffectTable[] = {
     {0, ResampleProc, 100, "Resample...", nullptr, 18, 105, 2117, {}},
     {0, CommandNotAvailable<kPitchShift>, 101, "Pitch", "Shift...", 0, 104, 2013, {}},
     {0, CommandNotAvailable<kGapperSnipper>, 101, "Gapper/Snipper...", nullptr, 12, 107, 2010, {}},
-    {0, CommandNotAvailable<kFlangeWahWah>, 101, "Flange/Wah-Wah...", nullptr, 8, 118, 2009, {}},
-    {0, CommandNotAvailable<kVibrato>, 101, "Vibrato...", nullptr, 11, 119, 2015, {}},
+    {0, FlangeProc, 101, "Flange/Wah-Wah...", nullptr, 8, 118, 2009, {}},
+    {0, VibratoProc, 101, "Vibrato...", nullptr, 11, 119, 2015, {}},
     {0, NoiseGateProc, 101, "Noise Gate...", nullptr, 4, 120, 2011, {}},
     {0, CommandNotAvailable<kEnvelope>, 101, "Envelope...", nullptr, 2, 121, 2008, {}},
     {0, CommandNotAvailable<kPitchBend>, 101, "Pitch", "Bend...", 1, 122, 2012, {}},

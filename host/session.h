@@ -89,6 +89,10 @@ void CancelAfterUpdates(uint32_t n);
 // Test hook: only the n-th call of ProgressUpdateEx from now answers 0, as
 // when the user cancels one progress bar (0: never).
 void CancelOnceAtUpdate(uint32_t n);
+// Test hook: the phases begun with ProgressInitEx since the last
+// ClearProgressPhases, as (title, total); the latest 256 are kept.
+std::vector<std::pair<std::string, uint32_t>> ProgressPhases();
+void ClearProgressPhases();
 
 // The user preset store "tsycfx" (default: $TSY_PRESETS, else
 // $XDG_CONFIG_HOME/tessaly/tsycfx.presets or ~/.config/tessaly/tsycfx.presets).
@@ -176,5 +180,18 @@ const void* HostMenuRecord();
 // Inspection for tests: live windows, a window's class name.
 size_t LiveWindowCount();
 std::string WindowClassName(HWND window);
+// The children of a window in creation order.
+std::vector<HWND> ChildWindows(HWND window);
+
+// The modal dialog whose handler is running (SetModalDialogHandler): where
+// its template came from and the parameter DialogBoxParam was given. All
+// null outside a handler.
+struct ModalDialogInfo {
+  HWND dialog = nullptr;
+  HINSTANCE instance = nullptr;
+  uint32_t templateId = 0;
+  LPARAM param = 0;
+};
+ModalDialogInfo CurrentModalDialog();
 
 }  // namespace tsyhost

@@ -11,6 +11,9 @@
 #include "effects/time/time_compress_expand/time_compress_expand_params.h"
 #include "resources/bitmap.h"
 #include "resources/dialogs/amplitude_modulation.h"
+#include "resources/dialogs/chorus.h"
+#include "resources/dialogs/flange_wah_wah.h"
+#include "resources/dialogs/vibrato.h"
 #include "resources/dialogs/resample.h"
 #include "resources/dialogs/find.h"
 #include "resources/dialogs/graphic_dynamics.h"
@@ -23,6 +26,9 @@ namespace {
 
 constexpr rsrc::DialogTemplate kDialogs[] = {
     kAmplitudeModulationDialogTemplate,
+    kChorusDialogTemplate,
+    kFlangeDialogTemplate,
+    kVibratoDialogTemplate,
     kResampleDialogTemplate,
     kNoiseGateDialogTemplate,
     kGraphicDynamicsDialogTemplate,
@@ -33,6 +39,9 @@ constexpr rsrc::DialogTemplate kDialogs[] = {
 
 constexpr rsrc::FieldTable kFieldTables[] = {
     kAmplitudeModulationFieldTable,
+    kChorusFieldTable,
+    kFlangeFieldTable,
+    kVibratoFieldTable,
     kResampleFieldTable,
     kNoiseGateFieldTable,
     kGraphicDynamicsFieldTable,

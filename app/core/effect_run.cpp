@@ -113,6 +113,11 @@ EffectCall RunEffect(const Command& command, tsyhost::Document& document, const 
     UndoEntries(document, call.undoEntries);
     throw Error(ExitStatus::kCancelled, command.slug + ": cancelled; nothing was written");
   }
+  if (call.result == kResultNothingFound) {
+    // A search that found nothing has said so in its own message.
+    UndoEntries(document, call.undoEntries);
+    throw Error(ExitStatus::kNothingFound, "");
+  }
   if (call.result != 0) {
     UndoEntries(document, call.undoEntries);
     throw Error(ExitStatus::kFailed, FailureText(command, call.result, call.beeped));

@@ -10,6 +10,8 @@ namespace {
 
 constexpr uint32_t kMessageInit = 3;
 constexpr uint32_t kMessageDescriptor = 100;
+constexpr uint32_t kMessageMenuSetUp = 4;
+constexpr uint32_t kMessageMenuTearDown = 5;
 
 struct SubmenuName {
   const char* text;
@@ -62,6 +64,8 @@ std::unique_ptr<Module> Module::Load(const std::string& path) {
     throw Error(ExitStatus::kFailed, "the module " + path + " gave no usable descriptor");
   }
   module->descriptor_ = descriptor;
+  // Menu set-up: the host's record whose second word is its main window.
+  module->module_.entry(kMessageMenuSetUp, reinterpret_cast<uintptr_t>(tsyhost::HostMenuRecord()), 0, 0);
   for (uint32_t row = 0; row < descriptor->effectCount; ++row) {
     const EffectEntry& entry = descriptor->effects[row];
     Command command;
@@ -76,7 +80,10 @@ std::unique_ptr<Module> Module::Load(const std::string& path) {
   return module;
 }
 
-Module::~Module() { tsyhost::FreeModule(&module_); }
+Module::~Module() {
+  if (descriptor_ != nullptr) module_.entry(kMessageMenuTearDown, 0, 0, 0);
+  tsyhost::FreeModule(&module_);
+}
 
 const Command* Module::Find(std::string_view slug) const {
   for (const auto& command : commands_) {

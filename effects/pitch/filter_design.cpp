@@ -198,8 +198,8 @@ int32_t RemezExchange(RemezWork* w) {
   return result;
 }
 
-int32_t DesignEquiripple(int32_t taps, int32_t bands, int32_t gridDensity, FirCoefficients* result,
-                         const double* edges, const double* desired, const double* weights, double* deviations) {
+int32_t DesignEquiripple(int32_t taps, int32_t bands, int32_t gridDensity, FirCoefficients* result, const double* edges,
+                         const double* desired, const double* weights, double* deviations) {
   result->memory = nullptr;
   result->taps = nullptr;
   result->count = 0;
@@ -277,7 +277,8 @@ int32_t DesignEquiripple(int32_t taps, int32_t bands, int32_t gridDensity, FirCo
   }
   for (int32_t k = 0; k < m; ++k) {
     double sum = sampled[0];
-    for (int32_t l = 1; l < m; ++l) sum += 2.0 * sampled[l] * std::cos(kTwoPi * ((static_cast<int64_t>(k) * l) % period) / period);
+    for (int32_t l = 1; l < m; ++l)
+      sum += 2.0 * sampled[l] * std::cos(kTwoPi * ((static_cast<int64_t>(k) * l) % period) / period);
     a[k + 1] = (k == 0 ? 1.0 : 2.0) * sum / period;
     if (!std::isfinite(a[k + 1])) return release(kDesignNoConvergence);
   }

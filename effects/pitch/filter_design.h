@@ -54,10 +54,10 @@ struct RemezWork {
   double error[kDesignMaxGrid];
   int32_t extremal[kDesignMaxCosines + 1];  // 0-based grid indices, M + 1 of them
   int32_t candidate[kDesignMaxGrid];
-  double x[kDesignMaxCosines + 1];  // cos(2 pi f) at the extremal frequencies
-  double y[kDesignMaxCosines + 1];  // the interpolated values there
+  double x[kDesignMaxCosines + 1];   // cos(2 pi f) at the extremal frequencies
+  double y[kDesignMaxCosines + 1];   // the interpolated values there
   double ad[kDesignMaxCosines + 1];  // barycentric weights
-  double deviation;  // weighted deviation of the last iteration
+  double deviation;                  // weighted deviation of the last iteration
   int32_t iterations;
 };
 

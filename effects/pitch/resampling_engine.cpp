@@ -246,6 +246,51 @@ double FoldedSum(const double* c, const double* x, uint32_t n) {
   return (s0 + s1) + (s2 + s3);
 }
 
+// The two channels of a stereo frame, added and scaled together.
+#if defined(__GNUC__)
+typedef double FramePair __attribute__((vector_size(16), aligned(8)));
+#else
+struct FramePair {
+  double v[2];
+  double operator[](int i) const { return v[i]; }
+  FramePair& operator+=(const FramePair& o) {
+    v[0] += o.v[0];
+    v[1] += o.v[1];
+    return *this;
+  }
+};
+inline FramePair operator+(FramePair a, const FramePair& b) { return a += b; }
+inline FramePair operator*(double c, const FramePair& a) { return {{c * a.v[0], c * a.v[1]}}; }
+#endif
+
+FramePair PlainPairSum(const double* c, const FramePair* x, uint32_t n) {
+  FramePair s0 = {0.0, 0.0}, s1 = {0.0, 0.0}, s2 = {0.0, 0.0}, s3 = {0.0, 0.0};
+  uint32_t m = 0;
+  for (; m + 4 <= n; m += 4) {
+    s0 += c[m] * x[m];
+    s1 += c[m + 1] * x[m + 1];
+    s2 += c[m + 2] * x[m + 2];
+    s3 += c[m + 3] * x[m + 3];
+  }
+  for (; m < n; ++m) s0 += c[m] * x[m];
+  return (s0 + s1) + (s2 + s3);
+}
+
+FramePair FoldedPairSum(const double* c, const FramePair* x, uint32_t n) {
+  const uint32_t half = n / 2;
+  FramePair s0 = {0.0, 0.0}, s1 = {0.0, 0.0}, s2 = {0.0, 0.0}, s3 = {0.0, 0.0};
+  uint32_t m = 0;
+  for (; m + 4 <= half; m += 4) {
+    s0 += c[m] * (x[m] + x[n - 1 - m]);
+    s1 += c[m + 1] * (x[m + 1] + x[n - 2 - m]);
+    s2 += c[m + 2] * (x[m + 2] + x[n - 3 - m]);
+    s3 += c[m + 3] * (x[m + 3] + x[n - 4 - m]);
+  }
+  for (; m < half; ++m) s0 += c[m] * (x[m] + x[n - 1 - m]);
+  if (n % 2 != 0) s1 += c[half] * x[half];
+  return (s0 + s1) + (s2 + s3);
+}
+
 bool IsSymmetric(const double* c, uint32_t n) {
   for (uint32_t m = 0; m < n / 2; ++m) {
     if (c[m] != c[n - 1 - m]) return false;
@@ -297,8 +342,7 @@ int32_t ResampleRange(SoundData* sound, const ResampleParams* params, uint32_t s
   const double step = static_cast<double>(oldRate) / newRate;
   if (!growing) return Shrink(sound, start, length, keepUndo, step, oldRate, name);
 
-  const int32_t grown =
-      Grow(sound, start, length, static_cast<uint32_t>(added), keepUndo, step, oldRate, name);
+  const int32_t grown = Grow(sound, start, length, static_cast<uint32_t>(added), keepUndo, step, oldRate, name);
   if (grown != 0) return grown;
   if (params->antiAlias && oldRate < newRate) {
     sound->sampleRate = newRate;
@@ -328,8 +372,9 @@ int32_t ApplyFir(SoundData* sound, const double* coefficients, int32_t taps, uin
                  const char* caption) {
   const uint32_t channels = sound->channels;
   const uint32_t n = static_cast<uint32_t>(taps);
-  // One delay line per channel, kept twice over so that the taps from any
-  // head position are contiguous: line[head + m] = x[t - 1 - m].
+  // The delay lines, kept twice over so that the taps from any head
+  // position are contiguous: line[head + m] = x[t - 1 - m]. A stereo sound
+  // keeps its two lines side by side, one pair of values per frame.
   HGLOBAL memory = GlobalAlloc(GHND, sizeof(double) * 2 * n * channels);
   if (!memory) {
     ShowLowMemory(nullptr, 0);
@@ -348,17 +393,26 @@ int32_t ApplyFir(SoundData* sound, const double* coefficients, int32_t taps, uin
       break;
     }
     const uint32_t next = head == 0 ? n - 1 : head - 1;
-    // The right channel first, then the left.
-    for (uint32_t k = 0; k < channels; ++k) {
-      const uint32_t ch = channels - 1 - k;
-      double* line = lines + ch * 2 * n;
-      const double* history = line + head;
+    if (channels == 2) {
+      auto* pairs = reinterpret_cast<FramePair*>(lines);
+      const FramePair y =
+          symmetric ? FoldedPairSum(coefficients, pairs + head, n) : PlainPairSum(coefficients, pairs + head, n);
+      // The right channel first, then the left; x[t] enters the line only
+      // after the sum.
+      const double right = ReadSample(sound, t, 1);
+      WriteSample(sound, t, 1, ToSample16(y[1]));
+      const double left = ReadSample(sound, t, 0);
+      WriteSample(sound, t, 0, ToSample16(y[0]));
+      const FramePair x = {left, right};
+      pairs[next] = x;
+      pairs[next + n] = x;
+    } else {
+      const double* history = lines + head;
       const double y = symmetric ? FoldedSum(coefficients, history, n) : PlainSum(coefficients, history, n);
-      // x[t] enters the line only after the sum.
-      const double x = ReadSample(sound, t, ch);
-      line[next] = x;
-      line[next + n] = x;
-      WriteSample(sound, t, ch, ToSample16(y));
+      const double x = ReadSample(sound, t, 0);
+      lines[next] = x;
+      lines[next + n] = x;
+      WriteSample(sound, t, 0, ToSample16(y));
     }
     head = next;
   }

@@ -143,8 +143,7 @@ using Quad = double __attribute__((vector_size(32)));
 
 // The same for the two channels of n stereo frames at once; built for the
 // wider vector unit too, where the processor has one.
-[[gnu::target_clones("avx2", "default")]] Pair StereoSumsOfSquaredSums(const double* t, const double* s,
-                                                                       int64_t n) {
+[[gnu::target_clones("avx2", "default")]] Pair StereoSumsOfSquaredSums(const double* t, const double* s, int64_t n) {
   Quad a0 = {0.0, 0.0, 0.0, 0.0};
   Quad a1 = {0.0, 0.0, 0.0, 0.0};
   int64_t k = 0;
@@ -400,14 +399,10 @@ int32_t SpliceStretch(SoundData* sound, const StretchParams* params, uint32_t st
   WorkBuffer work[kWorkBuffers] = {};
   const size_t frameBytes = sizeof(float) * ch;
   const size_t sizes[kWorkBuffers] = {
-      static_cast<size_t>(W) * frameBytes,
-      static_cast<size_t>(W) * frameBytes,
-      static_cast<size_t>(W) * sizeof(float),
-      static_cast<size_t>(h + 1) * frameBytes,
-      static_cast<size_t>(E) * frameBytes,
-      static_cast<size_t>(E) * frameBytes,
-      static_cast<size_t>(E) * frameBytes,
-      SpliceSearchScratch(z.search, z.step) * sizeof(double),
+      static_cast<size_t>(W) * frameBytes,    static_cast<size_t>(W) * frameBytes,
+      static_cast<size_t>(W) * sizeof(float), static_cast<size_t>(h + 1) * frameBytes,
+      static_cast<size_t>(E) * frameBytes,    static_cast<size_t>(E) * frameBytes,
+      static_cast<size_t>(E) * frameBytes,    SpliceSearchScratch(z.search, z.step) * sizeof(double),
   };
   for (int index = 0; index < kWorkBuffers; ++index) {
     const bool edgeBuffer = index == kHead || index == kTail || index == kBlend;

@@ -52,8 +52,7 @@ bool SpliceStretchSizes(const StretchParams& params, uint32_t sampleRate, uint32
 // 0 done (also with nothing to do), -20 cancelled, -21 undo cancelled, -1
 // out of memory or a failed shrink of the temp file, else the negative
 // status of a host insertion or stream call.
-int32_t SpliceStretch(SoundData* sound, const StretchParams* params, uint32_t start, uint32_t length,
-                      const char* name);
+int32_t SpliceStretch(SoundData* sound, const StretchParams* params, uint32_t start, uint32_t length, const char* name);
 
 // ---- The processing steps, on interleaved float frames ----
 

@@ -1,4 +1,4 @@
-// Float audio streams on a sound's samples (used by the splice stretcher).
+// Float audio streams on a sound's samples.
 //
 // A frame is read as sample / 32768, so -32768 reads as -1.0 and full scale
 // stays below 1.0; a write multiplies by 32768, rounds half away from zero

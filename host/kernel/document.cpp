@@ -12,6 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "host/kernel/audio_stream.h"
 #include "host/kernel/document_impl.h"
@@ -48,7 +51,52 @@ bool ChangedSpan(const int16_t* buffer, const int16_t* snapshot, uint32_t count,
   return true;
 }
 
+std::unordered_set<DocumentImpl*>& LiveDocuments() {
+  static std::unordered_set<DocumentImpl*> documents;
+  return documents;
+}
+
+std::unordered_map<int, DocumentImpl*>& TempHandles() {
+  static std::unordered_map<int, DocumentImpl*> handles;
+  return handles;
+}
+
+bool SameBytes(const void* a, size_t aBytes, const void* b, size_t bBytes) {
+  const auto* x = static_cast<const uint8_t*>(a);
+  const auto* y = static_cast<const uint8_t*>(b);
+  return x < y + bBytes && y < x + aBytes;
+}
+
 }  // namespace
+
+DocumentImpl* TempFileOwner(const char* file) {
+  if (file == nullptr) return nullptr;
+  for (DocumentImpl* d : LiveDocuments()) {
+    if (d->path == file) return d;
+  }
+  return nullptr;
+}
+
+void NoteTempHandle(int file, DocumentImpl* doc) { TempHandles()[file] = doc; }
+
+DocumentImpl* TempHandleOwner(int file) {
+  auto it = TempHandles().find(file);
+  return it != TempHandles().end() ? it->second : nullptr;
+}
+
+void ForgetTempHandle(int file) { TempHandles().erase(file); }
+
+void ScratchWindows(const void* buffer, size_t bytes) {
+  if (bytes == 0) return;
+  for (DocumentImpl* d : LiveDocuments()) {
+    for (Window* view : d->views) {
+      if (SameBytes(buffer, bytes, view->buffer, size_t{view->capacity} * 2)) {
+        d->Flush(*view);
+        view->Invalidate();
+      }
+    }
+  }
+}
 
 bool PreadAll(int fd, void* buffer, size_t bytes, uint64_t offset) {
   auto* out = static_cast<uint8_t*>(buffer);
@@ -106,9 +154,14 @@ DocumentImpl::DocumentImpl() {
 
   views = {&mainWindow, &peekWindow};
   regionHandle.doc = this;
+  LiveDocuments().insert(this);
 }
 
 DocumentImpl::~DocumentImpl() {
+  LiveDocuments().erase(this);
+  for (auto it = TempHandles().begin(); it != TempHandles().end();) {
+    it = it->second == this ? TempHandles().erase(it) : std::next(it);
+  }
   for (TsAudioStream* stream : streams) stream->doc = nullptr;
   for (Window* view : std::vector<Window*>(views)) {
     if (view->cache != nullptr) ReleaseCacheWindow(view);
@@ -234,8 +287,10 @@ void Propagate(std::vector<Window*>& views, const Window* source, uint64_t first
     int16_t* buffer = view->buffer + (from - view->FirstSample());
     int16_t* snapshot = view->snapshot + (from - view->FirstSample());
     const int16_t* in = data + (from - first);
+    // A clean view takes every sample; a dirty one keeps its own changes.
+    const bool clean = *view->dirty == 0;
     for (uint64_t i = 0; i < to - from; ++i) {
-      if (buffer[i] == snapshot[i]) buffer[i] = in[i];
+      if (clean || buffer[i] == snapshot[i]) buffer[i] = in[i];
       snapshot[i] = in[i];
     }
   }
@@ -251,9 +306,13 @@ bool DocumentImpl::Flush(Window& window) {
   if (*window.dirty == 0) return true;
   *window.dirty = 0;
   if (!window.Valid()) return true;
+  // Never beyond the sound's end, whatever the fields say.
+  const uint64_t samples = Samples();
+  if (window.FirstSample() >= samples) return true;
+  const auto held = static_cast<uint32_t>(std::min<uint64_t>(window.Count(), samples - window.FirstSample()));
   uint32_t from = 0;
   uint32_t to = 0;
-  if (!ChangedSpan(window.buffer, window.snapshot, window.Count(), &from, &to)) return true;
+  if (!ChangedSpan(window.buffer, window.snapshot, held, &from, &to)) return true;
   const uint64_t first = window.FirstSample() + from;
   const uint32_t count = to - from + 1;
   const bool ok = WriteRaw(first, count, window.buffer + from);
@@ -322,24 +381,10 @@ bool DocumentImpl::Place(Window& window, uint64_t sample, bool backwards) {
   return true;
 }
 
-bool DocumentImpl::Reload(Window& window) {
-  if (!window.Valid()) return false;
-  Flush(window);
-  const uint64_t start = window.FirstSample();
-  const uint64_t count = window.Count();
-  FlushOverlapping(start, count, &window);
-  if (!ReadRaw(start, count, window.buffer)) {
-    window.Invalidate();
-    return false;
-  }
-  std::memcpy(window.snapshot, window.buffer, count * 2);
-  return true;
-}
-
 int16_t DocumentImpl::Peek(uint64_t sample) {
   // A change still pending in a quick cache is newer than the file.
   for (Window* view : views) {
-    if (view == &peekWindow || !view->Holds(sample)) continue;
+    if (view == &peekWindow || *view->dirty == 0 || !view->Holds(sample)) continue;
     const uint64_t i = sample - view->FirstSample();
     if (view->buffer[i] != view->snapshot[i]) return view->buffer[i];
   }

@@ -68,7 +68,8 @@ struct Window {
   uint32_t ownDirty = 0;
   void* memory = nullptr;  // GlobalAlloc block of a quick cache
 
-  bool Valid() const { return *first <= *last; }
+  // Also false for fields that claim more than the buffer holds.
+  bool Valid() const { return *first <= *last && ((*last - *first) >> 1) < capacity; }
   uint64_t FirstSample() const { return *first >> 1; }
   uint64_t EndSample() const { return (static_cast<uint64_t>(*last) >> 1) + 1; }
   uint32_t Count() const { return Valid() ? static_cast<uint32_t>(EndSample() - FirstSample()) : 0; }
@@ -144,8 +145,6 @@ class DocumentImpl {
   // Places the window over the sample and loads it. backwards: the sample
   // is the last frame held.
   bool Place(Window& window, uint64_t sample, bool backwards);
-  // Reloads the window's own range from the file.
-  bool Reload(Window& window);
   // Serves a read without moving the sound's window.
   int16_t Peek(uint64_t sample);
 
@@ -219,6 +218,16 @@ DocumentImpl* ImplFromSound(const SoundData* sound);
 Window* WindowFromCache(const QuickCache* cache);
 // Flushes nothing; frees the view of a quick cache (the document is closing).
 void ReleaseCacheWindow(Window* window);
+
+// The temp file as the module opens it itself (_lopen on tempFileName):
+// reading it sees every pending window change, writing it leaves no window
+// stale, and reading into a window's buffer (the module's scratch use of
+// cacheData) empties that window, so the next access reloads it.
+DocumentImpl* TempFileOwner(const char* path);
+void NoteTempHandle(int file, DocumentImpl* doc);
+DocumentImpl* TempHandleOwner(int file);
+void ForgetTempHandle(int file);
+void ScratchWindows(const void* buffer, size_t bytes);
 
 // Undo file handles handed to the module (OpenUndoFile).
 void RegisterUndoHandle(HFILE file, DocumentImpl* doc);

@@ -65,8 +65,7 @@ struct PositionMap {
 };
 
 // The range's new length in mode 2. Callers store the ratio of the range
-// (Gapper, Snipper, Resample, Pitch Bend) or of the whole sound (Time
-// Compress/Expand), and the shift as a signed change or as a positive
+// or of the whole sound, and the shift as a signed change or as a positive
 // count either way, sometimes one frame off the ratio. So: the ratio says
 // whether the range grew; round(count x ratio) gives the new count when the
 // shift agrees with it within a frame or is 0; when they disagree and the

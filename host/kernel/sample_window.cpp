@@ -70,14 +70,11 @@ int16_t GetSampleValue16(SoundData* sound, uint32_t frame, uint32_t channel, int
     if (window.Holds(sample)) return window.buffer[sample - window.FirstSample()];
     return d->Peek(sample);
   }
-  if (window.Holds(sample)) {
-    // A direct call for a sample the window already holds reloads it: the
-    // module uses this after filling cacheData itself or writing the file
-    // through another path.
-    d->peekWindow.Invalidate();
-    if (!d->Reload(window)) return 0;
-    return window.buffer[sample - window.FirstSample()];
-  }
+  // The module also calls this to get its window back after writing through
+  // a quick cache or reading the temp file into cacheData (which emptied the
+  // window, see _lread): changes still pending in the caches it overlaps are
+  // written now, and their flush updates the window.
+  if (window.Holds(sample)) d->FlushOverlapping(window.FirstSample(), window.Count(), &window);
   if (!tsyhost::Ensure(*d, window, sample)) return 0;
   return window.buffer[sample - window.FirstSample()];
 }

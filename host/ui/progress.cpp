@@ -8,6 +8,8 @@
 #include <csignal>
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "frame/host/tsyusr32.h"
 #include "host/session.h"
@@ -119,6 +121,18 @@ void CancelAfterUpdates(uint32_t n) {
 
 void CancelOnceAtUpdate(uint32_t n) { P().cancelOnceIn = n; }
 
+namespace {
+constexpr size_t kPhasesKept = 256;
+std::vector<std::pair<std::string, uint32_t>>& Phases() {
+  static std::vector<std::pair<std::string, uint32_t>> phases;
+  return phases;
+}
+}  // namespace
+
+std::vector<std::pair<std::string, uint32_t>> ProgressPhases() { return Phases(); }
+
+void ClearProgressPhases() { Phases().clear(); }
+
 }  // namespace tsyhost
 
 using tsyhost::P;
@@ -134,6 +148,9 @@ void ProgressPrepare(HWND, ProgressBlock*, const char* text, int32_t, uint32_t) 
 }
 
 void ProgressInitEx(HWND, ProgressBlock*, const char* title, uint32_t total) {
+  auto& phases = tsyhost::Phases();
+  if (phases.size() == tsyhost::kPhasesKept) phases.erase(phases.begin());
+  phases.emplace_back(title != nullptr ? title : "", total);
   auto& p = P();
   if (title != nullptr) p.title = title;
   p.total = total;

@@ -147,6 +147,16 @@ bool FullWrite(int fd, const void* buffer, size_t bytes) {
   return true;
 }
 
+// A count of 0 cuts the file at the current position, as on Win32.
+UINT WriteOut(int fd, const void* buffer, UINT bytes) {
+  if (bytes == 0) {
+    const off_t position = lseek(fd, 0, SEEK_CUR);
+    return position >= 0 && ftruncate(fd, position) == 0 ? 0 : static_cast<UINT>(HFILE_ERROR);
+  }
+  if (buffer == nullptr || !FullWrite(fd, buffer, bytes)) return static_cast<UINT>(HFILE_ERROR);
+  return bytes;
+}
+
 }  // namespace
 
 namespace tsyhost {
@@ -263,7 +273,10 @@ HFILE _lopen(const char* path, int mode) {
   int flags = O_RDONLY;
   if ((mode & 3) == OF_WRITE) flags = O_WRONLY;
   if ((mode & 3) == OF_READWRITE) flags = O_RDWR;
+  tsyhost::DocumentImpl* owner = tsyhost::TempFileOwner(path);
+  if (owner != nullptr) owner->FlushAll();
   const int fd = open(path, flags | O_CLOEXEC);
+  if (fd >= 0 && owner != nullptr) tsyhost::NoteTempHandle(fd, owner);
   return fd >= 0 ? fd : HFILE_ERROR;
 }
 
@@ -279,6 +292,8 @@ HFILE _lcreat(const char* path, int attributes) {
 // Bytes read (fewer at the end of the file), or HFILE_ERROR.
 UINT _lread(HFILE file, void* buffer, UINT bytes) {
   if (file < 0 || (buffer == nullptr && bytes > 0)) return static_cast<UINT>(HFILE_ERROR);
+  if (tsyhost::DocumentImpl* owner = tsyhost::TempHandleOwner(file)) owner->FlushAll();
+  tsyhost::ScratchWindows(buffer, bytes);
   auto* out = static_cast<uint8_t*>(buffer);
   UINT done = 0;
   while (done < bytes) {
@@ -295,12 +310,13 @@ UINT _lread(HFILE file, void* buffer, UINT bytes) {
 // position, as on Win32.
 UINT _lwrite(HFILE file, const void* buffer, UINT bytes) {
   if (file < 0) return static_cast<UINT>(HFILE_ERROR);
-  if (bytes == 0) {
-    const off_t position = lseek(file, 0, SEEK_CUR);
-    return position >= 0 && ftruncate(file, position) == 0 ? 0 : static_cast<UINT>(HFILE_ERROR);
-  }
-  if (buffer == nullptr || !FullWrite(file, buffer, bytes)) return static_cast<UINT>(HFILE_ERROR);
-  return bytes;
+  // Pending window changes are older than this write; afterwards the
+  // windows reload what it wrote.
+  tsyhost::DocumentImpl* owner = tsyhost::TempHandleOwner(file);
+  if (owner != nullptr) owner->FlushAll();
+  const UINT result = WriteOut(file, buffer, bytes);
+  if (owner != nullptr) owner->InvalidateAll();
+  return result;
 }
 
 // The new position, or HFILE_ERROR (also beyond the 32-bit range).
@@ -317,6 +333,7 @@ LONG _llseek(HFILE file, LONG offset, int origin) {
 HFILE _lclose(HFILE file) {
   if (file < 0) return HFILE_ERROR;
   tsyhost::ForgetUndoHandle(file);
+  tsyhost::ForgetTempHandle(file);
   return close(file) == 0 ? 0 : HFILE_ERROR;
 }
 

@@ -32,6 +32,7 @@ struct State {
   HWND capture = nullptr;
   POINT pointer{-10000, -10000};  // far from every window until automation moves it
   std::function<void(HWND)> modalHandler;
+  std::vector<tsyhost::ModalDialogInfo> modalDialogs;  // innermost last
   HWND mainWindow = nullptr;
 };
 
@@ -356,6 +357,16 @@ const void* HostMenuRecord() {
 }
 
 size_t LiveWindowCount() { return win::LiveWindowCount(); }
+
+ModalDialogInfo CurrentModalDialog() {
+  const auto& dialogs = win::S().modalDialogs;
+  return dialogs.empty() ? ModalDialogInfo{} : dialogs.back();
+}
+
+std::vector<HWND> ChildWindows(HWND window) {
+  const Window* w = Find(window);
+  return w != nullptr ? w->children : std::vector<HWND>{};
+}
 
 std::string WindowClassName(HWND window) {
   const Window* w = Find(window);
@@ -821,9 +832,12 @@ INT_PTR DialogBoxParam(HINSTANCE instance, uintptr_t templateId, HWND owner, DLG
   }
   if (!ended()) {
     auto handler = tsyhost::win::S().modalHandler;
+    tsyhost::win::S().modalDialogs.push_back({dialog, instance, MAKEINTRESOURCE_ID(templateId), param});
     if (handler) {
       handler(dialog);
+      tsyhost::win::S().modalDialogs.pop_back();
     } else {
+      tsyhost::win::S().modalDialogs.pop_back();
       SendMessage(dialog, WM_COMMAND, MAKELONG(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
     }
     tsyhost::win::DeliverPostedMessages();

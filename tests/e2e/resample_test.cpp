@@ -37,8 +37,8 @@ double ChannelRms(const Sound& s, int channel, size_t first) {
 TEST_F(ResampleTest, HalvingWritesTheNewRate) {
   const auto input = RampStereo(4000);
   WriteSound(Path("in.wav"), 44100, 2, kWav16, input);
-  const Result r = Tsyfx({"run", "resample", "in.wav", "-o", "out.wav", "--set", "newRate=22050", "--set",
-                          "antiAlias=0", "--quiet"});
+  const Result r = Tsyfx(
+      {"run", "resample", "in.wav", "-o", "out.wav", "--set", "newRate=22050", "--set", "antiAlias=0", "--quiet"});
   ASSERT_EQ(r.status, 0) << r.err;
   const Sound out = ReadSound(Path("out.wav"));
   EXPECT_EQ(out.rate, 22050);
@@ -125,8 +125,8 @@ TEST_F(ResampleTest, LoopsAndCueMarkersMoveWithTheLength) {
 TEST_F(ResampleTest, RateOnlyKeepsEverySample) {
   const auto input = RampStereo(3000);
   WriteSound(Path("in.wav"), 44100, 2, kWav16, input);
-  const Result r = Tsyfx({"run", "resample", "in.wav", "-o", "out.wav", "--set", "newRate=32000", "--set",
-                          "rateOnly=1", "--quiet"});
+  const Result r =
+      Tsyfx({"run", "resample", "in.wav", "-o", "out.wav", "--set", "newRate=32000", "--set", "rateOnly=1", "--quiet"});
   ASSERT_EQ(r.status, 0) << r.err;
   const Sound out = ReadSound(Path("out.wav"));
   EXPECT_EQ(out.rate, 32000);

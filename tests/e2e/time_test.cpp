@@ -20,7 +20,8 @@ std::vector<int16_t> Chord(size_t frames, int rate) {
   std::vector<int16_t> v(frames * 2);
   for (size_t f = 0; f < frames; ++f) {
     const double t = static_cast<double>(f) / rate;
-    v[2 * f] = static_cast<int16_t>(std::lround(9000 * std::sin(2 * M_PI * 261.6 * t) + 5000 * std::sin(2 * M_PI * 392 * t)));
+    v[2 * f] =
+        static_cast<int16_t>(std::lround(9000 * std::sin(2 * M_PI * 261.6 * t) + 5000 * std::sin(2 * M_PI * 392 * t)));
     v[2 * f + 1] = static_cast<int16_t>(std::lround(9000 * std::sin(2 * M_PI * 329.6 * t)));
   }
   return v;

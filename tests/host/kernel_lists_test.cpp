@@ -108,29 +108,29 @@ struct Fix {
 };
 
 const Fix kModeTwo[] = {
-    // Gapper: 500 frames at 1000 became 700 (ratio 1.4, shift +200). Inside:
+    // 500 frames at 1000 became 700 (ratio 1.4, shift +200). Inside:
     // 1000 + round(100 x 1.4) = 1140, 1000 + round(400 x 1.4) = 1560.
     {"grow, positive shift",
      10200,
      {2, 1000, 500, 0, 1.4, 200},
      {{100, 199}, {1100, 1400}, {2000, 2100}, {900, 1600}},
      {{100, 199}, {1140, 1560}, {2200, 2300}, {900, 1800}}},
-    // Snipper: 1000 frames at 1000 became w - start = 600 (ratio 0.6) but the
-    // shift says end - w = 399. Inside: 1000 + round(500 x 0.6) = 1300,
+    // 1000 frames at 1000 became w - start = 600 (ratio 0.6) but the shift
+    // says end - w = 399. Inside: 1000 + round(500 x 0.6) = 1300,
     // 1000 + round(999 x 0.6) = 1599. After: -400.
     {"shrink, positive shift one frame off",
      9600,
      {2, 1000, 1000, 0, 0.6, 399},
      {{1500, 1999}, {3000, 3100}, {0, 999}},
      {{1300, 1599}, {2600, 2700}, {0, 999}}},
-    // Resample down: 3000 frames at 0 became 2000 (shift 1000 as a count).
+    // 3000 frames at 0 became 2000 (shift 1000 as a count).
     // Inside: round(1500 x 2 / 3) = 1000, round(2999 x 2 / 3) = 1999.
     {"shrink, shift as a count",
      4000,
      {2, 0, 3000, 0, 2000.0 / 3000.0, 1000},
      {{1500, 2999}, {3000, 3500}},
      {{1000, 1999}, {2000, 2500}}},
-    // Time Compress/Expand: 1000 frames at 2000 of a 10000-frame sound became
+    // 1000 frames at 2000 of a 10000-frame sound became
     // 1500; the record holds the whole sound's ratio 10500 / 10000 and the
     // signed shift +500. Inside: 2000 + round(500 x 1.5) = 2750,
     // 2000 + round(999 x 1.5) = 3499 (halves up). After: +500.
@@ -139,8 +139,8 @@ const Fix kModeTwo[] = {
      {2, 2000, 1000, 0, 1.05, 500},
      {{2500, 2999}, {5000, 5100}, {1000, 1999}},
      {{2750, 3499}, {5500, 5600}, {1000, 1999}}},
-    // Pitch Bend: 1000 frames became 1400 (ratio 1.4, shift |w - n| = 400).
-    {"bend", 10400, {2, 0, 1000, 0, 1.4, 400}, {{0, 999}, {1000, 1000}}, {{0, 1399}, {1400, 1400}}},
+    // 1000 frames became 1400 (ratio 1.4, shift |w - n| = 400).
+    {"grow, shift as a count", 10400, {2, 0, 1000, 0, 1.4, 400}, {{0, 999}, {1000, 1000}}, {{0, 1399}, {1400, 1400}}},
     // Signed negative shift with the range's own ratio.
     {"shrink, negative shift", 9500, {2, 100, 1000, 0, 0.5, -500}, {{1100, 1200}}, {{600, 700}}},
 };

@@ -84,7 +84,7 @@ const Sequence kSequences[] = {
        CreateUndo(s, 100, 300, 2);
        Scribble(s, 100, 300, 7);
      }},
-    {"gapper: insert after the range (4), written backwards", 2,
+    {"insert after the range (4), written backwards", 2,
      [](Document&, SoundData* s) {
        CreateUndo(s, 1000, 500, 2);
        ASSERT_EQ(InsertSpaceInTmpFile(s, 1500 * 2, 200 * 2, nullptr), 0);
@@ -92,7 +92,7 @@ const Sequence kSequences[] = {
        for (uint32_t f = 1699; f >= 1000; --f) WriteSample(s, f, 1, static_cast<int16_t>(f));
        FlushBuffer(s);
      }},
-    {"snipper: written forwards, surplus cut (raw 9)", 1,
+    {"written forwards, surplus cut (raw 9)", 1,
      [](Document&, SoundData* s) {
        CreateUndo(s, 200, 1000, 2);
        Scribble(s, 200, 600, -50);
@@ -100,7 +100,7 @@ const Sequence kSequences[] = {
        ASSERT_EQ(CutFromTmpFile(s, 800, 1199, 2, nullptr), 0);
        WriteRaw(s, {9, 800, 400});
      }},
-    {"resample up: insert (4) and rate (8)", 2,
+    {"rate up: insert (4) and rate (8)", 2,
      [](Document&, SoundData* s) {
        CreateUndo(s, 0, 2000, 2);
        ASSERT_EQ(InsertSpaceInTmpFile(s, 2000 * 2, 1000 * 2, nullptr), 0);
@@ -113,7 +113,7 @@ const Sequence kSequences[] = {
        FlushBufferQC(&write);
        FreeQC(&write);
      }},
-    {"resample down: cut (raw 9) and rate (8)", 2,
+    {"rate down: cut (raw 9) and rate (8)", 2,
      [](Document&, SoundData* s) {
        CreateUndo(s, 1000, 3000, 2);
        Scribble(s, 1000, 1500, 11);
@@ -148,9 +148,9 @@ const Sequence kSequences[] = {
        ListFixRecord fix{1, 1000, 1000, 0, 0.0, 0};
        EXPECT_NE(FixListsAndLoops(s, &fix, 1), 0u);
      }},
-    {"auto region: no data change, lists rebuilt", 1,
+    {"no data change, lists rebuilt", 1,
      [](Document&, SoundData* s) {
-       ASSERT_EQ(TsUndo_BuildUndoNoDataChange(s, "Auto Region", 0, kFrames), 0);
+       ASSERT_EQ(TsUndo_BuildUndoNoDataChange(s, "Regions", 0, kFrames), 0);
        edlDeleteAll(s);
        plDeleteAll(s);
        RegionEntry entry{};
@@ -159,7 +159,7 @@ const Sequence kSequences[] = {
        ASSERT_EQ(edlAddEntry(s, &entry, "Region 001"), 0);
        ASSERT_EQ(edlCopyTopl(s, 0, -1), 0);
      }},
-    {"pitch bend: bent copy inserted after the range, old range cut", 2,
+    {"new copy inserted after the range, old range cut, records after {15, 2}", 2,
      [](Document&, SoundData* s) {
        // n = 1000 frames at 500 become m = 1400 frames.
        CreateUndo(s, 500, 1000, 3);
@@ -172,7 +172,7 @@ const Sequence kSequences[] = {
        Add(s, {3, 500 * 2, 1400 * 2});
        Add(s, {4, 500 + 1400 - 1, 1000});
      }},
-    {"auto trim: nine-record list, fades, two cuts", 1,
+    {"nine-record list, fades, two cuts", 1,
      [](Document&, SoundData* s) {
        // A = [0, 300), B = [4500, 5000); fades f = [300, 400), g = [4400, 4500).
        ASSERT_EQ(CheckUndoOK(s, kFrames), 0);
@@ -272,8 +272,8 @@ TEST(Undo, AnswersAndFailures) {
   EXPECT_EQ(TsUndo_BuildUndoNoDataChange(s, "x", 0, 10), 2);
   EXPECT_EQ(doc->UndoCount(), 0u);
   doc->SetUndoAnswers(0, 0);
-  EXPECT_EQ(TsUndo_BuildUndoNoDataChange(s, "Auto Region", 0, 10), 0);
-  EXPECT_EQ(doc->UndoText(0), "Auto Region");
+  EXPECT_EQ(TsUndo_BuildUndoNoDataChange(s, "Regions", 0, 10), 0);
+  EXPECT_EQ(doc->UndoText(0), "Regions");
 
   // A records-only entry has no undo file before kind 1, and no other file is an undo file.
   doc->SetUndoAnswers(1, 0);

@@ -129,17 +129,41 @@ TEST(SampleWindow, ReadWithoutMovingKeepsTheWindow) {
   EXPECT_EQ(GetSampleValue16(s, 7, 1, 0), 999);
 }
 
-TEST(SampleWindow, DirectCallForAHeldSampleReloadsTheWindow) {
+TEST(SampleWindow, ReadingTheTempFileIntoTheWindowBufferEmptiesTheWindow) {
+  TempDir dir;
+  auto doc = MakeSound(dir, 2, 200000);
+  SoundData* s = doc->sound();
+  WriteSample(s, 0, 0, 42);  // loads the window at 0 and changes it
+  QuickCache cache{};
+  ASSERT_NE(AllocQC(s, &cache, 0, 0), 0);
+  WriteSampleQC(&cache, 60000, 1, 43);  // pending in a quick cache
+  // A scan of the temp file through the window's own buffer ...
+  const HFILE file = _lopen(s->tempFileName, OF_READWRITE);
+  ASSERT_GE(file, 0);
+  ASSERT_EQ(_llseek(file, static_cast<LONG>(s->dataOffset), FILE_BEGIN), static_cast<LONG>(s->dataOffset));
+  ASSERT_EQ(_lread(file, s->cacheData, s->cacheSize), s->cacheSize);
+  EXPECT_EQ(s->cacheData[0], 42);              // the file held the pending change
+  EXPECT_EQ(s->cacheData[60000 * 2 + 1], 43);  // also the quick cache's
+  EXPECT_GT(s->cacheFirst, s->cacheLast);      // and the window is empty now
+  _lclose(file);
+  // ... then the reload call, and the window serves the file again.
+  EXPECT_EQ(GetSampleValue16(s, 0, 0, 1), 42);
+  EXPECT_EQ(ReadSample(s, 1, 0), Pattern(1, 0));
+  FreeQC(&cache);
+}
+
+TEST(SampleWindow, WritingTheTempFileDirectlyLeavesNoWindowStale) {
   TempDir dir;
   auto doc = MakeSound(dir, 1, 1000);
   SoundData* s = doc->sound();
-  WriteSample(s, 0, 0, 42);  // loads the window at 0 and changes it
-  FlushBuffer(s);
-  // The module uses the buffer as scratch (as Normalize's scan does) ...
-  std::memset(s->cacheData, 0x7F, s->cacheSize);
-  // ... and asks for frame 0 to get its window back.
-  EXPECT_EQ(GetSampleValue16(s, 0, 0, 1), 42);
-  EXPECT_EQ(ReadSample(s, 999, 0), Pattern(999, 0));
+  EXPECT_EQ(ReadSample(s, 10, 0), Pattern(10, 0));
+  const HFILE file = _lopen(s->tempFileName, OF_READWRITE);
+  ASSERT_GE(file, 0);
+  const int16_t value = -1234;
+  _llseek(file, static_cast<LONG>(s->dataOffset + 10 * 2), FILE_BEGIN);
+  ASSERT_EQ(_lwrite(file, &value, 2), 2u);
+  _lclose(file);
+  EXPECT_EQ(ReadSample(s, 10, 0), -1234);
 }
 
 TEST(QuickCache, ReadsWhatTheMainWindowWroteBeforeItsLoad) {
@@ -167,6 +191,20 @@ TEST(QuickCache, InlineReadsSeeTheMainWindowAfterItsFlush) {
   FlushBuffer(s);
   EXPECT_EQ(ReadSampleQC(&cache, 20, 0), 2020);
   EXPECT_EQ(cache.fellBack, 0);  // served inline from the updated cache window
+  FreeQC(&cache);
+}
+
+TEST(QuickCache, TheReloadCallPicksUpWritesPendingInACache) {
+  TempDir dir;
+  auto doc = MakeSound(dir, 1, 1000);
+  SoundData* s = doc->sound();
+  EXPECT_EQ(ReadSample(s, 0, 0), Pattern(0, 0));
+  QuickCache cache{};
+  ASSERT_NE(AllocQC(s, &cache, 1, 0), 0);
+  for (uint32_t f = 999; f > 500; --f) WriteSampleQC(&cache, f, 0, static_cast<int16_t>(f));
+  EXPECT_EQ(ReadSample(s, 600, 0), Pattern(600, 0));  // not yet: still pending in the cache
+  GetSampleValue16(s, 0, 0, 1);
+  EXPECT_EQ(ReadSample(s, 600, 0), 600);
   FreeQC(&cache);
 }
 

@@ -22,9 +22,7 @@ struct RunRecord {
 };
 RunRecord g_run;
 
-uint32_t FinalLengthLimit(int32_t mode) {
-  return mode >= kFirstFoldMode ? kFinalLengthHighestBC : kFinalLengthHighest;
-}
+uint32_t FinalLengthLimit(int32_t mode) { return mode >= kFirstFoldMode ? kFinalLengthHighestBC : kFinalLengthHighest; }
 
 bool KeepsTheLength(const TimeCompressExpandParams* block) { return block->finalLength == kFinalLengthSame; }
 

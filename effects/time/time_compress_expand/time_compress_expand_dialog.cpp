@@ -40,9 +40,7 @@ constexpr ControlBinding kBindings[] = {
 
 constexpr int32_t kControlOrder[] = {kComboMode, kEditFinalLength, kCheckBlendEdges};
 
-uint32_t FinalLengthLimit(int32_t mode) {
-  return mode >= kFirstFoldMode ? kFinalLengthHighestBC : kFinalLengthHighest;
-}
+uint32_t FinalLengthLimit(int32_t mode) { return mode >= kFirstFoldMode ? kFinalLengthHighestBC : kFinalLengthHighest; }
 
 // F lives in word 12 of the preset dialog's block.
 uint32_t& FinalFrames(HWND dialog) {
@@ -194,8 +192,9 @@ void ScrollFinalLength(HWND dialog, Params* block, UINT message, WPARAM wParam, 
   uint32_t largeStep = 1;
   const bool downward = code == 1 || code == 3;
   GetPositionIncValuesEx(&format, &smallStep, &largeStep, downward ? 2 : 3, frames, 0);
-  const int32_t moved = Spinner_DefScrollProc(message, wParam, lParam, static_cast<int32_t>(smallStep),
-                                              static_cast<int32_t>(largeStep), static_cast<int32_t>(SpinnerPosition(frames)));
+  const int32_t moved =
+      Spinner_DefScrollProc(message, wParam, lParam, static_cast<int32_t>(smallStep), static_cast<int32_t>(largeStep),
+                            static_cast<int32_t>(SpinnerPosition(frames)));
   if (moved < 0 || static_cast<uint32_t>(moved) == frames) return;
   frames = static_cast<uint32_t>(moved);
   FinalLengthFromFrames(dialog, block);

@@ -62,8 +62,8 @@ std::vector<double> AlternatingExtrema(const FirCoefficients& filter, double pas
     const bool bandStart = g == 0 || g == bandEnds[0];
     const bool bandEnd = g + 1 == bandEnds[0] || g + 1 == error.size();
     const double e = error[g];
-    const bool peak = (bandStart || std::fabs(e) >= std::fabs(error[g - 1])) &&
-                      (bandEnd || std::fabs(e) >= std::fabs(error[g + 1]));
+    const bool peak =
+        (bandStart || std::fabs(e) >= std::fabs(error[g - 1])) && (bandEnd || std::fabs(e) >= std::fabs(error[g + 1]));
     if (!peak || std::fabs(e) < 0.5 * largest) continue;
     if (!extrema.empty() && (extrema.back() > 0) == (e > 0)) {
       if (std::fabs(e) > std::fabs(extrema.back())) extrema.back() = e;

@@ -280,11 +280,10 @@ TEST_F(ResamplingEngineTest, ConversionRoundsHalvesAwayFromZeroAndLimits) {
     double value;
     int16_t stored;
   };
-  const Case cases[] = {{0.0, 0},        {0.49, 0},          {0.5, 1},           {1.5, 2},
-                        {2.5, 3},        {-0.49, 0},         {-0.5, -1},         {-1.5, -2},
-                        {-2.5, -3},      {32766.5, 32767},   {32767.4, 32767},   {32767.6, 32767},
-                        {1e9, 32767},    {-32767.5, -32768}, {-32768.4, -32768}, {-32768.6, -32768},
-                        {-1e9, -32768}};
+  const Case cases[] = {{0.0, 0},           {0.49, 0},        {0.5, 1},     {1.5, 2},           {2.5, 3},
+                        {-0.49, 0},         {-0.5, -1},       {-1.5, -2},   {-2.5, -3},         {32766.5, 32767},
+                        {32767.4, 32767},   {32767.6, 32767}, {1e9, 32767}, {-32767.5, -32768}, {-32768.4, -32768},
+                        {-32768.6, -32768}, {-1e9, -32768}};
   for (const Case& c : cases) EXPECT_EQ(ToSample16(c.value), c.stored) << c.value;
   EXPECT_EQ(ToSample16(std::nan("")), 0);
 }
@@ -382,7 +381,7 @@ TEST_F(ResamplingEngineTest, CancelInTheConversionAnswersOne) {
 TEST_F(ResamplingEngineTest, FirIsCausalAndDelayedByOneFrame) {
   std::vector<int16_t> input(2 * 20, 20000);
   for (uint32_t f = 5; f < 20; ++f) input[2 * f] = input[2 * f + 1] = 0;
-  input[2 * 8] = 10001;       // left impulse
+  input[2 * 8] = 10001;        // left impulse
   input[2 * 10 + 1] = -10001;  // right impulse
   auto doc = MakeSound(44100, 2, input);
   const double c[3] = {0.5, 0.25, 0.125};

@@ -88,7 +88,13 @@ TEST(SpliceStretchSizesTest, WorkedExamples) {
       // A03 at 85 %: h = trunc(3307 / 0.85 + 0.5) = 3891; n_out = trunc(3307 / 3891 x 44100) = 37481.
       {"A03 85%", 2, 8500, 44100, 44100, 0, 112, {6615, 3307, 3891, 37481, 661, 661, 2, 15.0f, 0, kStretchCompress}},
       // A10 at 120 %: h = trunc(3307 / 1.2 + 0.5) = 2756; F = 1323, S = min(1102, 1984).
-      {"A10 120%", 9, 12000, 44100, 44100, 1, 112,
+      {"A10 120%",
+       9,
+       12000,
+       44100,
+       44100,
+       1,
+       112,
        {6615, 3307, 2756, 52916, 1323, 1102, 2, 25.0f, 882, kStretchExpand}},
       // Ratio 1.0: h = H, the same length.
       {"A02 same", 1, 10000, 44100, 30000, 0, 112, {12127, 6063, 6063, 30000, 882, 970, 2, 100.0f, 0, kStretchSame}},
@@ -163,7 +169,8 @@ float SumAt(const std::vector<float>& source, const std::vector<float>& target, 
 
 float EnergyOf(const std::vector<float>& target, uint32_t stride, uint32_t channel, int64_t range, int64_t step) {
   long double sum = 0;
-  for (int64_t j = 0; j < range; j += step) sum += static_cast<long double>(target[j * stride + channel]) * target[j * stride + channel];
+  for (int64_t j = 0; j < range; j += step)
+    sum += static_cast<long double>(target[j * stride + channel]) * target[j * stride + channel];
   return static_cast<float>(sum);
 }
 
@@ -390,9 +397,9 @@ struct RunCase {
 TEST(SpliceStretchTest, MatchesTheWholeArrayComputation) {
   // 8,000 Hz keeps the runs small: A03 has W = 1200, H = 600, F = S = 120.
   const RunCase cases[] = {
-      {2, 8500, 1, 0, 300, 5000, 700},    {2, 7000, 2, 2, 0, 4000, 500},    {9, 12000, 2, 0, 1000, 3000, 900},
-      {2, 13000, 1, 0, 100, 4500, 0},     {13, 5000, 2, 1, 250, 3000, 300}, {0, 20000, 1, 0, 0, 3000, 100},
-      {1, 10000, 2, 2, 50, 5000, 400},    {16, 15000, 2, 2, 10, 1500, 10},  {6, 9000, 1, 0, 0, 2500, 0},
+      {2, 8500, 1, 0, 300, 5000, 700}, {2, 7000, 2, 2, 0, 4000, 500},    {9, 12000, 2, 0, 1000, 3000, 900},
+      {2, 13000, 1, 0, 100, 4500, 0},  {13, 5000, 2, 1, 250, 3000, 300}, {0, 20000, 1, 0, 0, 3000, 100},
+      {1, 10000, 2, 2, 50, 5000, 400}, {16, 15000, 2, 2, 10, 1500, 10},  {6, 9000, 1, 0, 0, 2500, 0},
   };
   for (const RunCase& c : cases) {
     SCOPED_TRACE("mode " + std::to_string(c.mode) + " ratio " + std::to_string(c.ratio) + " channels " +
@@ -662,8 +669,7 @@ TEST(SpliceStretchTest, FullTempSpaceStopsInsertAndCut) {
     EXPECT_NE(result, -20);
     EXPECT_EQ(ReadAll(*document), input);
     ASSERT_EQ(messages.messages().size(), 1u);
-    EXPECT_EQ(messages.messages()[0].first,
-              "You do not have enough temporary disk space to complete the operation.");
+    EXPECT_EQ(messages.messages()[0].first, "You do not have enough temporary disk space to complete the operation.");
   }
   {
     // No room to shrink: -1 after the message.
@@ -682,8 +688,8 @@ TEST(SpliceStretchTest, FullTempSpaceStopsInsertAndCut) {
 
 // The frequency of the strongest component between lo and hi Hz, by a
 // scan of the Hann-windowed spectrum in 0.1 Hz steps.
-double PeakFrequency(const std::vector<int16_t>& samples, uint32_t channels, size_t first, size_t count,
-                     uint32_t rate, double lo, double hi) {
+double PeakFrequency(const std::vector<int16_t>& samples, uint32_t channels, size_t first, size_t count, uint32_t rate,
+                     double lo, double hi) {
   std::vector<double> x(count);
   for (size_t i = 0; i < count; ++i) {
     const double hann = 0.5 - 0.5 * std::cos(2 * M_PI * i / (count - 1));

@@ -44,12 +44,8 @@ TEST(TimeCompressExpandTest, ValidationClampsByMode) {
     Params out;
   };
   const Case cases[] = {
-      {{4999, 0, 0}, {5000, 0, 0}},
-      {{50001, 18, 1}, {50000, 18, 1}},
-      {{30000, 19, 0}, {15000, 19, 0}},
-      {{30000, 99, 0}, {15000, 25, 0}},
-      {{0xFFFFFFFFu, -4, 7}, {50000, 0, 7}},
-      {{12345, 24, 0}, {12345, 24, 0}},
+      {{4999, 0, 0}, {5000, 0, 0}},     {{50001, 18, 1}, {50000, 18, 1}},      {{30000, 19, 0}, {15000, 19, 0}},
+      {{30000, 99, 0}, {15000, 25, 0}}, {{0xFFFFFFFFu, -4, 7}, {50000, 0, 7}}, {{12345, 24, 0}, {12345, 24, 0}},
       {{4000, 23, 0}, {5000, 23, 0}},
   };
   for (const Case& c : cases) {
@@ -263,7 +259,8 @@ TEST(TimeCompressExpandTest, FullLengthDoesNothing) {
 
 TEST(TimeCompressExpandTest, OneChannelOfAStereoSoundAsksFirst) {
   const std::vector<int16_t> input = Tones(8000, 2, 8000);
-  const std::string question = "The Time Compress/Expand function will affect both channels.\n\nDo you wish to continue?";
+  const std::string question =
+      "The Time Compress/Expand function will affect both channels.\n\nDo you wish to continue?";
   {
     tsytest::MessageCapture messages(tsyhost::QuestionPolicy::No);
     auto document = MakeDocument(input, 2, 8000);

@@ -1,0 +1,41 @@
+// Chorus: validation, processing and the entry procedure.
+#include "effects/modulation/chorus/chorus.h"
+
+#include "effects/modulation/modulated_delay.h"
+#include "frame/effect_proc.h"
+#include "frame/validate.h"
+
+int32_t ValidateChorus(HWND, ChorusParams* block) {
+  ClampSigned(block->depth, 1, 1000);
+  ClampSigned(block->delay, 1, 2000);
+  ClampSigned(block->rate, 1, 200);
+  ClampSigned(block->chorusLevel, -800, 0);
+  ClampSigned(block->dryLevel, -800, 0);
+  ClampSigned(block->feedback, 0, 100);
+  ClampSigned(block->inputGain, -800, 0);
+  ClampSigned(block->attenuate, 0, 1);
+  ClampSigned(block->attenuateFrequency, 100, 10000);
+  ClampSigned(block->size, 1, 3);
+  return 1;
+}
+
+int32_t RunChorus(SoundData* sound, ChorusParams* block, uint32_t first, uint32_t frames) {
+  return RunModulatedDelay(sound, block, first, frames, kChorusName);
+}
+
+namespace {
+
+const EffectCommand<ChorusParams> kChorusCommand = {
+    .dialogId = kChorusDialogId,
+    .name = kChorusName,
+    .dialogProc = ChorusDlgProc,
+    .helpId = 2004,
+    .format = kChorusFormat,
+    .dialogFlags = kDialogFlagPreview,
+    .dialog = &ChorusDialog,
+    .resultFlags = kResultFlagsRewrite,
+};
+
+}  // namespace
+
+int32_t ChorusProc(SoundData* sound) { return RunEffectProc(sound, kChorusCommand); }

@@ -1,0 +1,140 @@
+// Dialog 10: input, dry and chorus faders, the chorus size, feedback and
+// inversion, the delay and modulation settings and the optional low-pass.
+#include <cstddef>
+
+#include "effects/modulation/chorus/chorus.h"
+
+namespace {
+
+using Params = ChorusParams;
+
+constexpr int32_t kSpinnerDelay = 100;
+constexpr int32_t kSpinnerRate = 101;
+constexpr int32_t kTrackbarDepth = 102;
+constexpr int32_t kFaderChorus = 103;
+constexpr int32_t kFaderDry = 104;
+constexpr int32_t kTrackbarFeedback = 105;
+constexpr int32_t kFaderInput = 106;
+constexpr int32_t kEditAttenuateFrequency = 107;
+constexpr int32_t kSpinnerAttenuateFrequency = 108;
+constexpr int32_t kTrackbarSize = 109;
+constexpr int32_t kEditDelay = 200;
+constexpr int32_t kEditRate = 201;
+constexpr int32_t kTextDepth = 202;
+constexpr int32_t kTextChorus = 203;
+constexpr int32_t kTextDry = 204;
+constexpr int32_t kTextFeedback = 205;
+constexpr int32_t kTextInput = 206;
+constexpr int32_t kCheckAttenuate = 207;
+constexpr int32_t kTextSize = 208;
+constexpr int32_t kCheckInvert = 209;
+
+constexpr int32_t kLevelFloor = -800;
+
+constexpr ControlBinding LevelFader(int32_t id, uint32_t offset, int32_t valueText) {
+  return {.id = id,
+          .kind = ControlKind::Fader,
+          .offset = offset,
+          .valueText = valueText,
+          .min = kLevelFloor,
+          .max = 0,
+          .lineStep = 1,
+          .pageStep = 10,
+          .levelDecimals = 1,
+          .floor = kLevelFloor};
+}
+
+constexpr ControlBinding kBindings[] = {
+    LevelFader(kFaderInput, offsetof(Params, inputGain), kTextInput),
+    LevelFader(kFaderDry, offsetof(Params, dryLevel), kTextDry),
+    LevelFader(kFaderChorus, offsetof(Params, chorusLevel), kTextChorus),
+    {.id = kTrackbarSize,
+     .kind = ControlKind::Trackbar,
+     .offset = offsetof(Params, size),
+     .valueText = kTextSize,
+     .min = 1,
+     .max = 3,
+     .lineStep = 1,
+     .pageStep = 1,
+     .format = "%d"},
+    {.id = kTrackbarFeedback,
+     .kind = ControlKind::Trackbar,
+     .offset = offsetof(Params, feedback),
+     .valueText = kTextFeedback,
+     .min = 0,
+     .max = 100,
+     .lineStep = 1,
+     .pageStep = 10,
+     .format = "%d %%"},
+    {.id = kCheckInvert, .kind = ControlKind::CheckBox, .offset = offsetof(Params, invert)},
+    {.id = kEditDelay,
+     .kind = ControlKind::DecimalEdit,
+     .offset = offsetof(Params, delay),
+     .spinner = kSpinnerDelay,
+     .min = 1,
+     .max = 1000,
+     .lineStep = 1,
+     .pageStep = 100,
+     .decimals = 1,
+     .textLimit = 20},
+    {.id = kEditRate,
+     .kind = ControlKind::DecimalEdit,
+     .offset = offsetof(Params, rate),
+     .spinner = kSpinnerRate,
+     .min = 1,
+     .max = 200,
+     .lineStep = 1,
+     .pageStep = 10,
+     .decimals = 1,
+     .textLimit = 20},
+    {.id = kTrackbarDepth,
+     .kind = ControlKind::Trackbar,
+     .offset = offsetof(Params, depth),
+     .valueText = kTextDepth,
+     .min = 1,
+     .max = 100,
+     .lineStep = 1,
+     .pageStep = 10,
+     .format = "%d %%"},
+    {.id = kCheckAttenuate,
+     .kind = ControlKind::CheckBox,
+     .offset = offsetof(Params, attenuate),
+     .enables = {kEditAttenuateFrequency, kSpinnerAttenuateFrequency}},
+    {.id = kEditAttenuateFrequency,
+     .kind = ControlKind::IntegerEdit,
+     .offset = offsetof(Params, attenuateFrequency),
+     .spinner = kSpinnerAttenuateFrequency,
+     .min = 100,
+     .max = 10000,
+     .lineStep = 1,
+     .pageStep = 100,
+     .textLimit = 20},
+};
+
+constexpr int32_t kControlOrder[] = {
+    kEditDelay,      kEditRate,    kTrackbarDepth,          kFaderChorus, kFaderDry, kTrackbarFeedback, kFaderInput,
+    kCheckAttenuate, kCheckInvert, kEditAttenuateFrequency, kTrackbarSize};
+
+constexpr int32_t kCommandIds[] = {kCheckAttenuate, kCheckInvert};
+
+}  // namespace
+
+void ShowChorusControl(HWND dialog, Params* block, int32_t id) { ShowBoundControl(dialog, kBindings, block, id); }
+
+void ReadChorusControl(HWND dialog, Params* block, int32_t id) { ReadBoundControl(dialog, kBindings, block, id); }
+
+const EffectDialog<Params> ChorusDialog = {
+    .presets = kChorusPresets,
+    .validate = ValidateChorus,
+    .show = ShowChorusControl,
+    .read = ReadChorusControl,
+    .readOrder = kControlOrder,
+    .showOrder = kControlOrder,
+    .bindings = kBindings,
+    .process = RunChorus,
+    .readOnCommand = kCommandIds,
+};
+
+INT_PTR ChorusDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  return EffectDialogProc(dialog, message, wParam, lParam, ChorusDialog);
+}

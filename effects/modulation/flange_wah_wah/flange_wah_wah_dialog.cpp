@@ -1,0 +1,129 @@
+// Dialog 18: the effect, dry and wet faders, rate and depth, and the centre
+// frequency and resonance that only the phaser and wah-wah use.
+#include <cstddef>
+
+#include "effects/modulation/flange_wah_wah/flange_wah_wah.h"
+
+namespace {
+
+using Params = FlangeParams;
+
+constexpr int32_t kSpinnerRate = 100;
+constexpr int32_t kTrackbarDepth = 101;
+constexpr int32_t kFaderWet = 102;
+constexpr int32_t kFaderDry = 103;
+constexpr int32_t kSpinnerCenter = 104;
+constexpr int32_t kTrackbarResonance = 105;
+constexpr int32_t kTextResonance = 106;
+constexpr int32_t kLabelResonance = 107;
+constexpr int32_t kEditRate = 200;
+constexpr int32_t kTextDepth = 201;
+constexpr int32_t kTextWet = 202;
+constexpr int32_t kTextDry = 203;
+constexpr int32_t kEditCenter = 204;
+constexpr int32_t kLabelCenter = 1000;
+constexpr int32_t kRadioFlange = 1001;
+constexpr int32_t kRadioPhaser = 1002;
+constexpr int32_t kRadioWahWah = 1003;
+
+constexpr int32_t kLevelFloor = -800;
+
+constexpr ControlBinding LevelFader(int32_t id, uint32_t offset, int32_t valueText) {
+  return {.id = id,
+          .kind = ControlKind::Fader,
+          .offset = offset,
+          .valueText = valueText,
+          .min = kLevelFloor,
+          .max = 120,
+          .lineStep = 1,
+          .pageStep = 10,
+          .levelDecimals = 1,
+          .floor = kLevelFloor};
+}
+
+constexpr ControlBinding kBindings[] = {
+    {.id = kRadioFlange,
+     .kind = ControlKind::RadioGroup,
+     .offset = offsetof(Params, mode),
+     .lastId = kRadioWahWah,
+     .radioBase = kRadioFlange,
+     .defaultId = kRadioFlange},
+    LevelFader(kFaderDry, offsetof(Params, dryLevel), kTextDry),
+    LevelFader(kFaderWet, offsetof(Params, wetLevel), kTextWet),
+    {.id = kEditRate,
+     .kind = ControlKind::DecimalEdit,
+     .offset = offsetof(Params, rate),
+     .spinner = kSpinnerRate,
+     .min = 1,
+     .max = 200,
+     .lineStep = 1,
+     .pageStep = 10,
+     .decimals = 1,
+     .textLimit = 20},
+    {.id = kTrackbarDepth,
+     .kind = ControlKind::Trackbar,
+     .offset = offsetof(Params, depth),
+     .valueText = kTextDepth,
+     .min = 1,
+     .max = 100,
+     .lineStep = 1,
+     .pageStep = 10,
+     .format = "%d %%"},
+    {.id = kEditCenter,
+     .kind = ControlKind::IntegerEdit,
+     .offset = offsetof(Params, centerFrequency),
+     .spinner = kSpinnerCenter,
+     .min = 100,
+     .max = 5000,
+     .lineStep = 1,
+     .pageStep = 100,
+     .textLimit = 20},
+    {.id = kTrackbarResonance,
+     .kind = ControlKind::Trackbar,
+     .offset = offsetof(Params, resonance),
+     .valueText = kTextResonance,
+     .min = 1,
+     .max = 100,
+     .lineStep = 1,
+     .pageStep = 10,
+     .format = "%d %%"},
+};
+
+constexpr int32_t kControlOrder[] = {kEditRate, kTrackbarDepth, kTrackbarResonance, kFaderWet,
+                                     kFaderDry, kRadioFlange,   kEditCenter};
+
+constexpr int32_t kCommandIds[] = {kRadioFlange, kRadioPhaser, kRadioWahWah};
+
+// Controls of the phaser and wah-wah only; Flange has no centre frequency
+// or resonance.
+constexpr int32_t kFilterControls[] = {kEditCenter,        kSpinnerCenter, kLabelCenter,
+                                       kTrackbarResonance, kTextResonance, kLabelResonance};
+
+bool IsModeButton(int32_t id) { return id >= kRadioFlange && id <= kRadioWahWah; }
+
+}  // namespace
+
+void ShowFlangeControl(HWND dialog, Params* block, int32_t id) {
+  ShowBoundControl(dialog, kBindings, block, id);
+  if (!IsModeButton(id)) return;
+  const BOOL enable = block->mode != kModeFlange ? TRUE : FALSE;
+  for (int32_t control : kFilterControls) EnableWindow(GetDlgItem(dialog, control), enable);
+}
+
+void ReadFlangeControl(HWND dialog, Params* block, int32_t id) { ReadBoundControl(dialog, kBindings, block, id); }
+
+const EffectDialog<Params> FlangeDialog = {
+    .presets = kFlangePresets,
+    .validate = ValidateFlange,
+    .show = ShowFlangeControl,
+    .read = ReadFlangeControl,
+    .readOrder = kControlOrder,
+    .showOrder = kControlOrder,
+    .bindings = kBindings,
+    .process = RunFlangeSelection,
+    .readOnCommand = kCommandIds,
+};
+
+INT_PTR FlangeDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  return EffectDialogProc(dialog, message, wParam, lParam, FlangeDialog);
+}

@@ -1,0 +1,360 @@
+// The modulated delay line, once per voice over the range:
+//
+//   x --(*gIn, voice 0)--+---------------------------(*gDry or 1)--+--> out
+//                        |                                         |
+//                        +--> (+) --> ring[W] ... ring[p] --> LP --(*wet)
+//                              ^                               |
+//                              +------------(*fb)--------------+
+//
+//   p = B + S * sin(2 pi i / P)   read point, linear interpolation
+//   LP: y = b * d + a * yPrev      a = e^(-2 pi fc / sampleRate), b = 1 - a
+//
+// B and W both step back one entry per frame, so what is written now is
+// read again B frames (plus the sweep) later. Delay D and sweep depth S are
+// whole frames; the sweep period P is in frames. Gains are linear ratios of
+// the levels in tenths of a dB (0 dB = 1.0, -Inf. = 0). Each voice runs on
+// the output of the one before; in stereo both channels share the ring.
+#include "effects/modulation/modulated_delay.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "frame/host/tsykrn32.h"
+#include "frame/protocol.h"
+
+namespace {
+
+constexpr double kTwoPi = 6.28318530718;
+constexpr int32_t kRing = kModulatedDelayRingSize;
+constexpr int32_t kLevelFloor = -800;
+
+double LevelGain(int32_t level) { return TsGetPercentFromdB(level, 3, 1, kLevelFloor) * 1e-5; }
+
+// Truncated toward zero and held to the 16-bit range.
+inline int32_t Limit16(double value) {
+  if (value >= 32767.0) return 32767;
+  if (value <= -32768.0) return -32768;
+  return static_cast<int32_t>(value);
+}
+
+inline int32_t Limit16(int32_t value) {
+  if (value > 32767) return 32767;
+  if (value < -32768) return -32768;
+  return value;
+}
+
+// The read point brought into 0 <= p < ring size.
+inline double WrapRingPosition(double p) {
+  if (p >= 0.0 && p < kRing) return p;
+  p = std::fmod(p, static_cast<double>(kRing));
+  if (p < 0.0) p += kRing;
+  // A tiny negative remainder can round up to the ring size itself.
+  if (p >= kRing) p -= kRing;
+  return p;
+}
+
+// Progress of the whole call: tested before it is incremented; every 5001
+// frames the running total grows by 5000 and is reported. The counter starts
+// high, so the first frame reports at once.
+class DelayProgress {
+ public:
+  bool Step() {
+    if (count_ > 5000) {
+      count_ = 0;
+      total_ += 5000;
+      if (ProgressUpdateEx(&ModuleProgress, 0, total_, 1) == 0) return false;
+    }
+    ++count_;
+    return true;
+  }
+
+ private:
+  uint32_t count_ = 10000;
+  uint32_t total_ = 0;
+};
+
+// Settings shared by every voice of one call.
+struct DelaySetup {
+  double gDry;
+  double gIn;
+  double feedback;
+  double a;  // low-pass: y = d * b + yPrev * a
+  double b;
+  int32_t delayFrames;  // D
+  int32_t sweepDepth;   // S
+  double periodFactor;  // q: sweep period in seconds per delay factor
+  double leftWet[3];    // voice table factors times w0
+  double rightWet[3];
+};
+
+// The state of one voice as it walks the range.
+struct VoiceState {
+  int32_t* ring;
+  int32_t base;    // B
+  int32_t write;   // W
+  int32_t sweep;   // i
+  int32_t period;  // P
+  double yPrev;
+};
+
+// The sweep's offset S sin(i x 2 pi / P) of the read point: computed frame
+// by frame, taken from a table of one period filled with the very same
+// values, or none at all when S is 0.
+struct ComputedSweep {
+  double step;
+  int32_t depth;
+  double Offset(int32_t i) const { return std::sin(i * step) * depth; }
+};
+struct TabledSweep {
+  const double* offsets;
+  double Offset(int32_t i) const { return offsets[i]; }
+};
+struct NoSweep {
+  double Offset(int32_t) const { return 0.0; }
+};
+
+// Largest sweep period tabled: 8 MB.
+constexpr int32_t kMaxTabledPeriod = 1 << 20;
+
+// Delayed value at the swept read point, through the low-pass; values of
+// magnitude below 1 are flushed to 0. Advances B and i. Without the
+// low-pass (a = 0, b = 1) the filter gives d itself.
+template <bool kLowPass, typename Sweep>
+inline double ReadDelayed(VoiceState& v, const DelaySetup& s, const Sweep& sweep) {
+  const double p = WrapRingPosition(sweep.Offset(v.sweep) + v.base);
+  const auto k = static_cast<int32_t>(p);
+  const int32_t k1 = k + 1 == kRing ? 0 : k + 1;
+  const double d = v.ring[k] + (v.ring[k1] - v.ring[k]) * (p - k);
+  double y = d;
+  if constexpr (kLowPass) y = d * s.b + v.yPrev * s.a;
+  if (y > -1.0 && y < 1.0) y = 0.0;
+  if constexpr (kLowPass) v.yPrev = y;
+  if (--v.base < 0) v.base = kRing - 1;
+  if (++v.sweep >= v.period) v.sweep = 0;
+  return y;
+}
+
+inline void WriteRing(VoiceState& v, int32_t value) {
+  v.ring[v.write] = value;
+  if (--v.write < 0) v.write = kRing - 1;
+}
+
+// What one voice needs besides its state.
+struct VoiceRun {
+  uint32_t first;
+  uint32_t frames;
+  uint32_t channel;  // one channel: the one processed
+  bool both;
+  bool firstVoice;
+  double wet;   // w: the running wet gain
+  double left;  // stereo wet factors of the voice, times w0
+  double right;
+};
+
+// A frame's samples where the sample window holds them, read and written in
+// place: the fast path of ReadSample and WriteSample taken once for a run
+// of frames instead of once a sample.
+struct WindowFrame {
+  int16_t* samples;
+  int32_t Get(uint32_t channel) const { return samples[channel]; }
+  void Set(uint32_t channel, int32_t value) const { samples[channel] = static_cast<int16_t>(value); }
+};
+
+// A frame outside the window: through the host, which moves the window.
+struct HostFrame {
+  SoundData* sound;
+  uint32_t frame;
+  int32_t Get(uint32_t channel) const { return ReadSample(sound, frame, channel); }
+  void Set(uint32_t channel, int32_t value) const { WriteSample(sound, frame, channel, static_cast<int16_t>(value)); }
+};
+
+// Frames from frame on, at most limit, whose every sample lies in the
+// sample window; 0 when the frame's first sample is outside it.
+inline uint32_t FramesInWindow(const SoundData* sound, uint32_t frame, uint32_t limit) {
+  const uint32_t channels = sound->channels;
+  const uint32_t position = frame * channels * 2;
+  if (sound->cacheData == nullptr || position < sound->cacheFirst || position > sound->cacheLast) return 0;
+  // The last frame whose last sample is at or before cacheLast.
+  const uint32_t lastSample = sound->cacheLast / 2;
+  if (lastSample + 1 < channels) return 0;
+  const uint32_t lastFrame = (lastSample + 1 - channels) / channels;
+  if (lastFrame < frame) return 0;
+  const uint32_t frames = lastFrame - frame + 1;
+  return frames < limit ? frames : limit;
+}
+
+// One frame of a voice: input, delayed value, output and feedback.
+template <bool kLowPass, typename Sweep, typename Frame>
+inline void VoiceFrame(const DelaySetup& setup, const VoiceRun& run, VoiceState& state, const Sweep& sweep,
+                       const Frame& frame) {
+  if (!run.both) {
+    int32_t x = frame.Get(run.channel);
+    if (run.firstVoice) x = static_cast<int32_t>(x * setup.gIn);
+    const double y = ReadDelayed<kLowPass>(state, setup, sweep);
+    const double out = run.firstVoice ? x * setup.gDry + run.wet * y : run.wet * y + x;
+    frame.Set(run.channel, Limit16(out));
+    WriteRing(state, Limit16(y * setup.feedback + x));
+    return;
+  }
+  int32_t l = frame.Get(0);
+  int32_t r = frame.Get(1);
+  if (run.firstVoice) {
+    l = static_cast<int32_t>(l * setup.gIn);
+    r = static_cast<int32_t>(r * setup.gIn);
+  }
+  const double y = ReadDelayed<kLowPass>(state, setup, sweep);
+  double outL;
+  double outR;
+  if (run.firstVoice) {
+    // The stereo factors already carry w0, so the wet gain enters twice.
+    outL = run.left * run.wet * y + l * setup.gDry;
+    outR = run.right * run.wet * y + r * setup.gDry;
+  } else {
+    outL = run.left * y + l;
+    outR = run.right * y + r;
+  }
+  frame.Set(0, Limit16(outL));
+  frame.Set(1, Limit16(outR));
+  WriteRing(state, Limit16(static_cast<int32_t>(y * setup.feedback) + (l + r) / 2));
+}
+
+// One voice over the range; false when the user cancelled. The loop works
+// on local copies: the ring's entries are 32-bit words that the compiler
+// must otherwise assume to overlap every counter kept in memory.
+template <bool kLowPass, typename Sweep>
+bool RunVoice(SoundData* sound, const DelaySetup& sharedSetup, const VoiceRun& sharedRun, VoiceState& sharedState,
+              const Sweep& sharedSweep, DelayProgress& sharedProgress) {
+  const DelaySetup setup = sharedSetup;
+  const VoiceRun run = sharedRun;
+  const Sweep sweep = sharedSweep;
+  VoiceState state = sharedState;
+  DelayProgress progress = sharedProgress;
+  const uint32_t end = run.first + run.frames;
+  const uint32_t channels = sound->channels;
+  bool done = true;
+  uint32_t f = run.first;
+  while (f != end && done) {
+    const uint32_t inWindow = FramesInWindow(sound, f, end - f);
+    if (inWindow == 0) {
+      done = progress.Step();
+      if (done) VoiceFrame<kLowPass>(setup, run, state, sweep, HostFrame{sound, f++});
+      continue;
+    }
+    int16_t* samples = sound->cacheData + (f * channels * 2 - sound->cacheFirst) / 2;
+    uint32_t j = 0;
+    for (; j < inWindow; ++j) {
+      if (!progress.Step()) {
+        done = false;
+        break;
+      }
+      VoiceFrame<kLowPass>(setup, run, state, sweep, WindowFrame{samples + j * channels});
+    }
+    if (j > 0) sound->cacheDirty = 1;
+    f += j;
+  }
+  sharedState = state;
+  sharedProgress = progress;
+  return done;
+}
+
+template <typename Sweep>
+bool RunVoice(SoundData* sound, const DelaySetup& setup, const VoiceRun& run, VoiceState& state, const Sweep& sweep,
+              DelayProgress& progress) {
+  if (setup.a != 0.0) return RunVoice<true>(sound, setup, run, state, sweep, progress);
+  return RunVoice<false>(sound, setup, run, state, sweep, progress);
+}
+
+// Chooses how the sweep is computed: a voice longer than its period gets a
+// table of one period when the memory is there.
+bool RunSweptVoice(SoundData* sound, const DelaySetup& setup, const VoiceRun& run, VoiceState& state,
+                   DelayProgress& progress) {
+  if (setup.sweepDepth == 0) return RunVoice(sound, setup, run, state, NoSweep{}, progress);
+  const ComputedSweep computed = {kTwoPi / state.period, setup.sweepDepth};
+  if (run.frames <= static_cast<uint32_t>(state.period) || state.period > kMaxTabledPeriod) {
+    return RunVoice(sound, setup, run, state, computed, progress);
+  }
+  HGLOBAL memory = GlobalAlloc(GHND, static_cast<size_t>(state.period) * sizeof(double));
+  auto* table = memory != nullptr ? static_cast<double*>(GlobalLock(memory)) : nullptr;
+  if (table == nullptr) {
+    // Without the memory the values are computed frame by frame, as they
+    // would be anyway.
+    if (memory != nullptr) GlobalFree(memory);
+    return RunVoice(sound, setup, run, state, computed, progress);
+  }
+  for (int32_t i = 0; i < state.period; ++i) table[i] = computed.Offset(i);
+  const bool done = RunVoice(sound, setup, run, state, TabledSweep{table}, progress);
+  GlobalUnlock(memory);
+  GlobalFree(memory);
+  return done;
+}
+
+}  // namespace
+
+int32_t RunModulatedDelay(SoundData* sound, const ChorusParams* params, uint32_t first, uint32_t frames,
+                          const char* name) {
+  if (CreateUndo(name, sound, first, frames, 2) == 2) return -21;
+
+  HGLOBAL ringMemory = GlobalAlloc(GHND, kRing * sizeof(int32_t));
+  auto* ring = ringMemory != nullptr ? static_cast<int32_t*>(GlobalLock(ringMemory)) : nullptr;
+  if (ring == nullptr) {
+    if (ringMemory != nullptr) GlobalFree(ringMemory);
+    ShowLowMemory(nullptr, 0);
+    return -1;
+  }
+
+  DelaySetup setup;
+  double w0 = LevelGain(params->chorusLevel);
+  setup.gDry = LevelGain(params->dryLevel);
+  setup.gIn = LevelGain(params->inputGain);
+  if (params->invert != 0) w0 = -w0;
+  double wet = w0;
+
+  setup.periodFactor = params->rate == 0 ? 1.0 : 10.0 / params->rate;
+  setup.feedback = params->feedback * 0.01;
+
+  const uint32_t sampleRate = sound->sampleRate;
+  setup.a = 0.0;
+  if (params->attenuate != 0 && static_cast<int64_t>(sampleRate / 2) > params->attenuateFrequency) {
+    setup.a = std::exp(-kTwoPi * params->attenuateFrequency / sampleRate);
+  }
+  setup.b = 1.0 - setup.a;
+
+  setup.delayFrames = static_cast<int32_t>(static_cast<double>(sampleRate) * params->delay * 0.0001);
+  setup.sweepDepth = static_cast<int32_t>(params->depth * 0.01 * setup.delayFrames);
+  for (int v = 0; v < 3; ++v) {
+    setup.leftWet[v] = kModulatedDelayVoices[v].leftWet * w0;
+    setup.rightWet[v] = kModulatedDelayVoices[v].rightWet * w0;
+  }
+
+  const int32_t voices = params->size;
+  ProgressInitEx(nullptr, &ModuleProgress, name, static_cast<uint32_t>(voices > 0 ? voices : 0) * frames);
+
+  // A mono sound has only channel 0, whatever the channel choice says.
+  const bool both = sound->channelSelect == 2 && sound->channels >= 2;
+  const uint32_t channel = sound->channelSelect == 1 && sound->channels >= 2 ? 1 : 0;
+  DelayProgress progress;
+  bool cancelled = false;
+  for (int32_t v = 0; v < voices && v < 3 && !cancelled; ++v) {
+    std::memset(ring, 0, kRing * sizeof(int32_t));
+    const double delayFactor = kModulatedDelayVoices[v].delayFactor;
+    VoiceState state;
+    state.ring = ring;
+    state.write = 0;
+    state.yPrev = 0.0;
+    state.sweep = 0;
+    state.base = static_cast<int32_t>(delayFactor * setup.delayFrames);
+    wet *= 0.9;
+    const double period = sampleRate * delayFactor * setup.periodFactor;
+    // A sweep shorter than a frame would divide by zero: one frame at least.
+    state.period = period >= 1.0 ? (period < 2147483647.0 ? static_cast<int32_t>(period) : 2147483647) : 1;
+
+    const VoiceRun run = {first, frames, channel, both, v == 0, wet, setup.leftWet[v], setup.rightWet[v]};
+    cancelled = !RunSweptVoice(sound, setup, run, state, progress);
+  }
+
+  ProgressEnd(&ModuleProgress);
+  GlobalUnlock(ringMemory);
+  GlobalFree(ringMemory);
+  FlushBuffer(sound);
+  return cancelled ? 1 : 0;
+}

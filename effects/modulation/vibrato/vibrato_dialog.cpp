@@ -1,0 +1,72 @@
+// Dialog 19: modulation rate and depth and the trim switch.
+#include <cstddef>
+#include <cstdio>
+
+#include "effects/modulation/vibrato/vibrato.h"
+#include "frame/host/tsykrn32.h"
+
+namespace {
+
+using Params = VibratoParams;
+
+constexpr int32_t kSpinnerRate = 100;
+constexpr int32_t kTrackbarDepth = 101;
+constexpr int32_t kEditRate = 200;
+constexpr int32_t kTextDepth = 201;
+constexpr int32_t kCheckTrim = 202;
+
+constexpr ControlBinding kBindings[] = {
+    {.id = kEditRate,
+     .kind = ControlKind::DecimalEdit,
+     .offset = offsetof(Params, rate),
+     .spinner = kSpinnerRate,
+     .min = 1,
+     .max = 10000,
+     .lineStep = 1,
+     .pageStep = 10,
+     .decimals = 1,
+     .textLimit = 20},
+    // The depth's read-out has a decimal: shown by ShowVibratoControl.
+    {.id = kTrackbarDepth,
+     .kind = ControlKind::Trackbar,
+     .offset = offsetof(Params, depth),
+     .min = 1,
+     .max = 1000,
+     .lineStep = 1,
+     .pageStep = 0},
+    {.id = kCheckTrim, .kind = ControlKind::CheckBox, .offset = offsetof(Params, trim)},
+};
+
+constexpr int32_t kControlOrder[] = {kEditRate, kTrackbarDepth, kCheckTrim};
+
+void ShowDepthText(HWND dialog, const Params* block) {
+  char format[32];
+  char text[64];
+  InternationalizeFmt(format, "%d#%d %%", '#', ',');
+  std::snprintf(text, sizeof(text), format, block->depth / 10, block->depth % 10);
+  SetDlgItemText(dialog, kTextDepth, text);
+}
+
+}  // namespace
+
+void ShowVibratoControl(HWND dialog, Params* block, int32_t id) {
+  ShowBoundControl(dialog, kBindings, block, id);
+  if (id == kTrackbarDepth) ShowDepthText(dialog, block);
+}
+
+void ReadVibratoControl(HWND dialog, Params* block, int32_t id) { ReadBoundControl(dialog, kBindings, block, id); }
+
+const EffectDialog<Params> VibratoDialog = {
+    .presets = kVibratoPresets,
+    .validate = ValidateVibrato,
+    .show = ShowVibratoControl,
+    .read = ReadVibratoControl,
+    .readOrder = kControlOrder,
+    .showOrder = kControlOrder,
+    .bindings = kBindings,
+    .process = RunVibratoSelection,
+};
+
+INT_PTR VibratoDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  return EffectDialogProc(dialog, message, wParam, lParam, VibratoDialog);
+}

@@ -1,0 +1,20 @@
+// Dialog template 19, "Vibrato".
+#pragma once
+
+#include "effects/modulation/vibrato/vibrato_params.h"
+#include "resources/dialog_builder.h"
+
+inline constexpr rsrc::ControlTemplate kVibratoControls[] = {
+    dlg::Label("&Modulation rate (0.1 to 1,000 Hz):", 6, 6, 150, 9),
+    dlg::Edit(200, 6, 17, 60, 12),
+    dlg::Spinner(100, 67, 17, 10, 12),
+
+    dlg::Label("Modulation &depth (0.1 to 100.0 %):", 6, 38, 130, 9),
+    dlg::ValueText(201, 136, 38, 40, 9, SS_RIGHT),
+    dlg::Trackbar(101, 6, 48, 170, 14),
+
+    dlg::CheckBox(202, "&Trim the end if a change of duration occurs", 6, 70, 170, 10),
+};
+
+inline constexpr rsrc::DialogTemplate kVibratoDialogTemplate =
+    dlg::MakeDialog(kVibratoDialogId, kVibratoName, 184, 88, kVibratoControls);
