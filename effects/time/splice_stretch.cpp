@@ -365,6 +365,9 @@ float* Floats(WorkBuffer (&buffers)[kWorkBuffers], WorkBufferIndex index) {
 
 int32_t SpliceStretch(SoundData* sound, const StretchParams* params, uint32_t start, uint32_t length,
                       const char* name) {
+  // Only frames of the sound can be stretched.
+  if (start >= sound->length) return 0;
+  length = std::min(length, sound->length - start);
   if (length == 0) return 0;
   const int32_t undo = CreateUndo(name, sound, start, length, 2);
   if (undo == 2) return -21;
