@@ -52,16 +52,22 @@ struct BenchCase {
 // One row per command measured.
 const BenchCase kCases[] = {
     {"amplitude-modulation", "440 Hz AM", {}},
+    {"noise-gate", "", {}},
+    {"graphic-dynamics", "2:1 compression starting at -18 dB", {}},
     {"chorus", "Chorus 1", {}},
     {"flange-wah-wah", "", {}},
     {"flange-wah-wah", "Wah-wah 1", {}, "wah-wah"},
     {"vibrato", "", {}},
     {"statistics", "", {}},
     {"find", "Find largest peak (maximum value)", {}},
+    {"auto-region", "Drum beats", {}, nullptr, true},  // reloaded: a second pass would find its regions
     {"resample", "", {{"newRate", "22050"}, {"antiAlias", "1"}}, "22050", true},
     {"resample", "", {{"newRate", "22050"}, {"antiAlias", "0"}}, "22050-unfiltered", true},
     {"resample", "", {{"newRate", "48000"}, {"antiAlias", "1"}}, "48000", true},
     {"resample", "", {{"newRate", "48000"}, {"antiAlias", "0"}}, "48000-unfiltered", true},
+    {"multi-tap-delay", "Small hall 1", {}},
+    {"reverb", "", {}},
+    {"reverb", "", {{"reverbMode", "6"}}, "medium-hall-2"},
     {"time-compress-expand", "", {{"finalLength", "8500"}, {"stretchMode", "2"}}, "A03-85%", true},
     {"time-compress-expand", "", {{"finalLength", "12000"}, {"stretchMode", "9"}}, "A10-120%", true},
 };
