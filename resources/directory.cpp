@@ -16,6 +16,7 @@
 #include "resources/dialogs/resample.h"
 #include "resources/dialogs/find.h"
 #include "resources/dialogs/auto_region.h"
+#include "resources/dialogs/auto_trim_crop.h"
 #include "resources/dialogs/graphic_dynamics.h"
 #include "resources/dialogs/noise_gate.h"
 #include "resources/dialogs/statistics.h"
@@ -34,6 +35,7 @@ constexpr rsrc::DialogTemplate kDialogs[] = {
     kStatisticsDialogTemplate,
     kFindDialogTemplate,
     kAutoRegionDialogTemplate,
+    kAutoTrimCropDialogTemplate,
 };
 
 constexpr rsrc::FieldTable kFieldTables[] = {
@@ -47,6 +49,7 @@ constexpr rsrc::FieldTable kFieldTables[] = {
     kStatisticsFieldTable,
     kFindFieldTable,
     kAutoRegionFieldTable,
+    kAutoTrimCropFieldTable,
 };
 
 constexpr rsrc::BitmapEntry kBitmaps[] = {
