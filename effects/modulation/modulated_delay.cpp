@@ -349,8 +349,15 @@ int32_t RunModulatedDelay(SoundData* sound, const ChorusParams* params, uint32_t
     // A sweep shorter than a frame would divide by zero: one frame at least.
     state.period = period >= 1.0 ? (period < 2147483647.0 ? static_cast<int32_t>(period) : 2147483647) : 1;
 
-    const VoiceRun run = {first, frames,           channel,          both, v == 0, v == 0 && setup.gIn != 1.0,
-                          wet,   setup.leftWet[v], setup.rightWet[v]};
+    const VoiceRun run = {.first = first,
+                          .frames = frames,
+                          .channel = channel,
+                          .both = both,
+                          .firstVoice = v == 0,
+                          .inputGain = v == 0 && setup.gIn != 1.0,
+                          .wet = wet,
+                          .left = setup.leftWet[v],
+                          .right = setup.rightWet[v]};
     cancelled = !RunSweptVoice(sound, setup, run, state, progress);
   }
 
