@@ -53,6 +53,7 @@ const BenchCase kCases[] = {
     {"amplitude-modulation", "440 Hz AM", {}},
     {"statistics", "", {}},
     {"find", "Find largest peak (maximum value)", {}},
+    {"envelope", "Percussive", {}},
     {"resample", "", {{"newRate", "22050"}, {"antiAlias", "1"}}, "22050", true},
     {"resample", "", {{"newRate", "22050"}, {"antiAlias", "0"}}, "22050-unfiltered", true},
     {"resample", "", {{"newRate", "48000"}, {"antiAlias", "1"}}, "48000", true},

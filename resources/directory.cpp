@@ -10,6 +10,7 @@
 #include "effects/pitch/resample/resample_params.h"
 #include "resources/bitmap.h"
 #include "resources/dialogs/amplitude_modulation.h"
+#include "resources/dialogs/envelope.h"
 #include "resources/dialogs/chorus.h"
 #include "resources/dialogs/flange_wah_wah.h"
 #include "resources/dialogs/vibrato.h"
@@ -32,6 +33,7 @@ constexpr rsrc::DialogTemplate kDialogs[] = {
     kGraphicDynamicsDialogTemplate,
     kStatisticsDialogTemplate,
     kFindDialogTemplate,
+    kEnvelopeDialogTemplate,
 };
 
 constexpr rsrc::FieldTable kFieldTables[] = {
@@ -44,6 +46,7 @@ constexpr rsrc::FieldTable kFieldTables[] = {
     kGraphicDynamicsFieldTable,
     kStatisticsFieldTable,
     kFindFieldTable,
+    kEnvelopeFieldTable,
 };
 
 constexpr rsrc::BitmapEntry kBitmaps[] = {
