@@ -233,6 +233,10 @@ int Params(const Module& module, const ParameterOptions& options, const std::str
   for (const auto& field : DescribeBlock(outcome.instance, outcome.dialogId, outcome.block)) {
     rows.push_back({field.name, field.value.empty() ? "(none)" : field.value, field.unit, field.help});
   }
+  // Values the dialog reads off the block, as it shows them.
+  for (const auto& readout : outcome.readouts) {
+    rows.push_back({readout.name, readout.text.empty() ? "(none)" : readout.text, "", readout.help});
+  }
   PrintColumns(rows);
   return 0;
 }

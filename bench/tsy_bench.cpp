@@ -51,6 +51,12 @@ struct BenchCase {
 // One row per command measured.
 const BenchCase kCases[] = {
     {"amplitude-modulation", "440 Hz AM", {}},
+    {"noise-gate", "", {}},
+    {"graphic-dynamics", "2:1 compression starting at -18 dB", {}},
+    {"chorus", "Chorus 1", {}},
+    {"flange-wah-wah", "", {}},
+    {"flange-wah-wah", "Wah-wah 1", {}, "wah-wah"},
+    {"vibrato", "", {}},
     {"statistics", "", {}},
     {"find", "Find largest peak (maximum value)", {}},
     {"envelope", "Percussive", {}},

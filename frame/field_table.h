@@ -39,3 +39,10 @@ template <size_t N>
 constexpr rsrc::FieldTable MakeFieldTable(uint32_t dialogId, const rsrc::FieldInfo (&fields)[N]) {
   return {dialogId, fields, static_cast<uint32_t>(N)};
 }
+
+// A table whose dialog also shows values read off the block.
+template <size_t N, size_t R>
+constexpr rsrc::FieldTable MakeFieldTable(uint32_t dialogId, const rsrc::FieldInfo (&fields)[N],
+                                          const rsrc::ReadoutInfo (&readouts)[R]) {
+  return {dialogId, fields, static_cast<uint32_t>(N), readouts, static_cast<uint32_t>(R)};
+}

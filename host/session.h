@@ -64,6 +64,14 @@ struct PresetOutcome {
   std::vector<std::string> builtinPresets;  // index 0 is the defaults row (no name)
   std::vector<std::string> userPresets;
   int32_t previewResult = 0;
+  // The read-outs of the field table as the dialog showed them for the
+  // accepted block: name, text, help.
+  struct Readout {
+    std::string name;
+    std::string text;
+    std::string help;
+  };
+  std::vector<Readout> readouts;
 };
 
 void SetPresetRequest(const PresetRequest& request);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "effects/dynamics/window_run.h"
 #include "frame/host/tsykrn32.h"
 #include "frame/host/tsyusr32.h"
 #include "frame/protocol.h"
@@ -41,9 +42,7 @@ double TargetGain(const GainState* state, int32_t peak) {
 // Every sample s becomes trunc(s x em / 1000).
 void WriteConstantGain(SoundData* sound, const int32_t* samples, uint32_t from, uint32_t to, uint32_t blockStart,
                        uint32_t channel, int64_t em) {
-  for (uint32_t i = from; i < to; ++i) {
-    WriteSample(sound, blockStart + i, channel, Clamp16(samples[i] * em / 1000));
-  }
+  WriteChannelRun(sound, blockStart, channel, from, to, [&](uint32_t i) { return Clamp16(samples[i] * em / 1000); });
 }
 
 }  // namespace
@@ -139,18 +138,20 @@ void ApplyBlockGain(SoundData* sound, const int32_t* samples, const GateControl*
     // Integer ramp: the gain m / k runs from S to E in steps of 1 / k.
     const int64_t d = s < e ? 1 : -1;
     int64_t m = static_cast<int64_t>(k * s);
-    for (uint32_t i = 0; i < n; ++i) {
-      WriteSample(sound, blockStart + i, channel, Clamp16(samples[i] * m / k));
+    WriteChannelRun(sound, blockStart, channel, 0, n, [&](uint32_t i) {
+      const int16_t v = Clamp16(samples[i] * m / k);
       m += d;
-    }
+      return v;
+    });
   } else {
     // Steep ramp: fewer than one sample per thousandth of gain.
     const double step = n != 0 ? (e - s) / n : 0.0;
     double gain = s;
-    for (uint32_t i = 0; i < n; ++i) {
-      WriteSample(sound, blockStart + i, channel, Clamp16(static_cast<int64_t>(samples[i] * gain)));
+    WriteChannelRun(sound, blockStart, channel, 0, n, [&](uint32_t i) {
+      const int16_t v = Clamp16(static_cast<int64_t>(samples[i] * gain));
       gain += step;
-    }
+      return v;
+    });
   }
   if (length <= count) WriteConstantGain(sound, samples, length, count, blockStart, channel, em);
 }
@@ -210,8 +211,8 @@ int32_t RunGainEngine(SoundData* sound, GateControl* control, GainState* state, 
       const uint32_t blockStart = pos;
       uint32_t n = 0;
       int32_t peak = 0;
-      for (;;) {
-        const int32_t s = ReadSample(sound, pos, channel);
+      // Takes the next sample; true when the block ends after it.
+      auto take = [&](int32_t s) {
         buffer[n] = s;
         const int32_t magnitude = s < 0 ? -s : s;
         if (magnitude > peak) peak = magnitude;
@@ -219,7 +220,35 @@ int32_t RunGainEngine(SoundData* sound, GateControl* control, GainState* state, 
         ++n;
         const bool crossing = s < 0 && previous >= 0;
         previous = s;
-        if (pos >= end || n >= maxLength || (n >= minLength && crossing)) break;
+        return pos >= end || n >= maxLength || (n >= minLength && crossing);
+      };
+      // The block's first sample brings the window to the block.
+      bool ended = take(ReadSample(sound, pos, channel));
+      while (!ended) {
+        int16_t* data = nullptr;
+        const uint32_t limit = end - pos < maxLength - n ? end - pos : maxLength - n;
+        const uint32_t run = WindowRun(sound, pos, channel, limit, &data);
+        if (run == 0) {
+          ended = take(ReadAheadSample(sound, pos, channel));
+          continue;
+        }
+        const uint32_t stride = sound->channels;
+        // Short of the minimum length no crossing ends the block, and the
+        // run ends within the range and the buffer: copy and track the peak.
+        const uint32_t plain = minLength > n + 1 ? (minLength - n - 1 < run ? minLength - n - 1 : run) : 0;
+        for (uint32_t k = 0; k < plain; ++k) {
+          const int32_t s = data[k * stride];
+          buffer[n + k] = s;
+          const int32_t magnitude = s < 0 ? -s : s;
+          if (magnitude > peak) peak = magnitude;
+        }
+        if (plain > 0) {
+          previous = data[(plain - 1) * stride];
+          n += plain;
+          pos += plain;
+          ended = pos >= end || n >= maxLength;
+        }
+        for (uint32_t k = plain; k < run && !ended; ++k) ended = take(data[k * stride]);
       }
       processed += n;
 

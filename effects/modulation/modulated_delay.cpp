@@ -117,16 +117,18 @@ struct NoSweep {
 constexpr int32_t kMaxTabledPeriod = 1 << 20;
 
 // Delayed value at the swept read point, through the low-pass; values of
-// magnitude below 1 are flushed to 0. Advances B and i.
-template <typename Sweep>
+// magnitude below 1 are flushed to 0. Advances B and i. Without the
+// low-pass (a = 0, b = 1) the filter gives d itself.
+template <bool kLowPass, typename Sweep>
 inline double ReadDelayed(VoiceState& v, const DelaySetup& s, const Sweep& sweep) {
   const double p = WrapRingPosition(sweep.Offset(v.sweep) + v.base);
   const auto k = static_cast<int32_t>(p);
   const int32_t k1 = k + 1 == kRing ? 0 : k + 1;
   const double d = v.ring[k] + (v.ring[k1] - v.ring[k]) * (p - k);
-  double y = d * s.b + v.yPrev * s.a;
+  double y = d;
+  if constexpr (kLowPass) y = d * s.b + v.yPrev * s.a;
   if (y > -1.0 && y < 1.0) y = 0.0;
-  v.yPrev = y;
+  if constexpr (kLowPass) v.yPrev = y;
   if (--v.base < 0) v.base = kRing - 1;
   if (++v.sweep >= v.period) v.sweep = 0;
   return y;
@@ -144,52 +146,122 @@ struct VoiceRun {
   uint32_t channel;  // one channel: the one processed
   bool both;
   bool firstVoice;
-  double wet;    // w: the running wet gain
-  double left;   // stereo wet factors of the voice, times w0
+  double wet;   // w: the running wet gain
+  double left;  // stereo wet factors of the voice, times w0
   double right;
 };
 
-// One voice over the range; false when the user cancelled.
+// A frame's samples where the sample window holds them, read and written in
+// place: the fast path of ReadSample and WriteSample taken once for a run
+// of frames instead of once a sample.
+struct WindowFrame {
+  int16_t* samples;
+  int32_t Get(uint32_t channel) const { return samples[channel]; }
+  void Set(uint32_t channel, int32_t value) const { samples[channel] = static_cast<int16_t>(value); }
+};
+
+// A frame outside the window: through the host, which moves the window.
+struct HostFrame {
+  SoundData* sound;
+  uint32_t frame;
+  int32_t Get(uint32_t channel) const { return ReadSample(sound, frame, channel); }
+  void Set(uint32_t channel, int32_t value) const { WriteSample(sound, frame, channel, static_cast<int16_t>(value)); }
+};
+
+// Frames from frame on, at most limit, whose every sample lies in the
+// sample window; 0 when the frame's first sample is outside it.
+inline uint32_t FramesInWindow(const SoundData* sound, uint32_t frame, uint32_t limit) {
+  const uint32_t channels = sound->channels;
+  const uint32_t position = frame * channels * 2;
+  if (sound->cacheData == nullptr || position < sound->cacheFirst || position > sound->cacheLast) return 0;
+  // The last frame whose last sample is at or before cacheLast.
+  const uint32_t lastSample = sound->cacheLast / 2;
+  if (lastSample + 1 < channels) return 0;
+  const uint32_t lastFrame = (lastSample + 1 - channels) / channels;
+  if (lastFrame < frame) return 0;
+  const uint32_t frames = lastFrame - frame + 1;
+  return frames < limit ? frames : limit;
+}
+
+// One frame of a voice: input, delayed value, output and feedback.
+template <bool kLowPass, typename Sweep, typename Frame>
+inline void VoiceFrame(const DelaySetup& setup, const VoiceRun& run, VoiceState& state, const Sweep& sweep,
+                       const Frame& frame) {
+  if (!run.both) {
+    int32_t x = frame.Get(run.channel);
+    if (run.firstVoice) x = static_cast<int32_t>(x * setup.gIn);
+    const double y = ReadDelayed<kLowPass>(state, setup, sweep);
+    const double out = run.firstVoice ? x * setup.gDry + run.wet * y : run.wet * y + x;
+    frame.Set(run.channel, Limit16(out));
+    WriteRing(state, Limit16(y * setup.feedback + x));
+    return;
+  }
+  int32_t l = frame.Get(0);
+  int32_t r = frame.Get(1);
+  if (run.firstVoice) {
+    l = static_cast<int32_t>(l * setup.gIn);
+    r = static_cast<int32_t>(r * setup.gIn);
+  }
+  const double y = ReadDelayed<kLowPass>(state, setup, sweep);
+  double outL;
+  double outR;
+  if (run.firstVoice) {
+    // The stereo factors already carry w0, so the wet gain enters twice.
+    outL = run.left * run.wet * y + l * setup.gDry;
+    outR = run.right * run.wet * y + r * setup.gDry;
+  } else {
+    outL = run.left * y + l;
+    outR = run.right * y + r;
+  }
+  frame.Set(0, Limit16(outL));
+  frame.Set(1, Limit16(outR));
+  WriteRing(state, Limit16(static_cast<int32_t>(y * setup.feedback) + (l + r) / 2));
+}
+
+// One voice over the range; false when the user cancelled. The loop works
+// on local copies: the ring's entries are 32-bit words that the compiler
+// must otherwise assume to overlap every counter kept in memory.
+template <bool kLowPass, typename Sweep>
+bool RunVoice(SoundData* sound, const DelaySetup& sharedSetup, const VoiceRun& sharedRun, VoiceState& sharedState,
+              const Sweep& sharedSweep, DelayProgress& sharedProgress) {
+  const DelaySetup setup = sharedSetup;
+  const VoiceRun run = sharedRun;
+  const Sweep sweep = sharedSweep;
+  VoiceState state = sharedState;
+  DelayProgress progress = sharedProgress;
+  const uint32_t end = run.first + run.frames;
+  const uint32_t channels = sound->channels;
+  bool done = true;
+  uint32_t f = run.first;
+  while (f != end && done) {
+    const uint32_t inWindow = FramesInWindow(sound, f, end - f);
+    if (inWindow == 0) {
+      done = progress.Step();
+      if (done) VoiceFrame<kLowPass>(setup, run, state, sweep, HostFrame{sound, f++});
+      continue;
+    }
+    int16_t* samples = sound->cacheData + (f * channels * 2 - sound->cacheFirst) / 2;
+    uint32_t j = 0;
+    for (; j < inWindow; ++j) {
+      if (!progress.Step()) {
+        done = false;
+        break;
+      }
+      VoiceFrame<kLowPass>(setup, run, state, sweep, WindowFrame{samples + j * channels});
+    }
+    if (j > 0) sound->cacheDirty = 1;
+    f += j;
+  }
+  sharedState = state;
+  sharedProgress = progress;
+  return done;
+}
+
 template <typename Sweep>
 bool RunVoice(SoundData* sound, const DelaySetup& setup, const VoiceRun& run, VoiceState& state, const Sweep& sweep,
               DelayProgress& progress) {
-  const uint32_t end = run.first + run.frames;
-  if (!run.both) {
-    for (uint32_t f = run.first; f != end; ++f) {
-      if (!progress.Step()) return false;
-      int32_t x = ReadSample(sound, f, run.channel);
-      if (run.firstVoice) x = static_cast<int32_t>(x * setup.gIn);
-      const double y = ReadDelayed(state, setup, sweep);
-      const double out = run.firstVoice ? x * setup.gDry + run.wet * y : run.wet * y + x;
-      WriteSample(sound, f, run.channel, static_cast<int16_t>(Limit16(out)));
-      WriteRing(state, Limit16(y * setup.feedback + x));
-    }
-    return true;
-  }
-  for (uint32_t f = run.first; f != end; ++f) {
-    if (!progress.Step()) return false;
-    int32_t l = ReadSample(sound, f, 0);
-    int32_t r = ReadSample(sound, f, 1);
-    if (run.firstVoice) {
-      l = static_cast<int32_t>(l * setup.gIn);
-      r = static_cast<int32_t>(r * setup.gIn);
-    }
-    const double y = ReadDelayed(state, setup, sweep);
-    double outL;
-    double outR;
-    if (run.firstVoice) {
-      // The stereo factors already carry w0, so the wet gain enters twice.
-      outL = run.left * run.wet * y + l * setup.gDry;
-      outR = run.right * run.wet * y + r * setup.gDry;
-    } else {
-      outL = run.left * y + l;
-      outR = run.right * y + r;
-    }
-    WriteSample(sound, f, 0, static_cast<int16_t>(Limit16(outL)));
-    WriteSample(sound, f, 1, static_cast<int16_t>(Limit16(outR)));
-    WriteRing(state, Limit16(static_cast<int32_t>(y * setup.feedback) + (l + r) / 2));
-  }
-  return true;
+  if (setup.a != 0.0) return RunVoice<true>(sound, setup, run, state, sweep, progress);
+  return RunVoice<false>(sound, setup, run, state, sweep, progress);
 }
 
 // Chooses how the sweep is computed: a voice longer than its period gets a
@@ -255,8 +327,7 @@ int32_t RunModulatedDelay(SoundData* sound, const ChorusParams* params, uint32_t
   }
 
   const int32_t voices = params->size;
-  ProgressInitEx(nullptr, &ModuleProgress, name,
-                 static_cast<uint32_t>(voices > 0 ? voices : 0) * frames);
+  ProgressInitEx(nullptr, &ModuleProgress, name, static_cast<uint32_t>(voices > 0 ? voices : 0) * frames);
 
   // A mono sound has only channel 0, whatever the channel choice says.
   const bool both = sound->channelSelect == 2 && sound->channels >= 2;

@@ -64,11 +64,22 @@ struct FieldInfo {
   const char* help;  // one line on the values, or null
 };
 
+// A value that a dialog reads off its parameter block and shows, but does
+// not keep in it (e.g. the threshold read off a transfer curve): the text of
+// one of the dialog's controls once the block is shown.
+struct ReadoutInfo {
+  const char* name;
+  int32_t controlId;
+  const char* help;  // one line on the value, or null
+};
+
 // The fields of the parameter block of the dialog with the same template id.
 struct FieldTable {
   uint32_t dialogId;
   const FieldInfo* fields;
   uint32_t fieldCount;
+  const ReadoutInfo* readouts = nullptr;
+  uint32_t readoutCount = 0;
 };
 
 struct ResourceDirectory {

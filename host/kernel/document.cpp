@@ -131,8 +131,8 @@ DocumentImpl::DocumentImpl() {
   std::memset(&sound, 0, sizeof(sound));
   mainBuffer.assign(kWindowSamples, 0);
   mainSnapshot.assign(kWindowSamples, 0);
-  peekBuffer.assign(kWindowSamples, 0);
-  peekSnapshot.assign(kWindowSamples, 0);
+  peekBuffer.assign(kPeekSamples, 0);
+  peekSnapshot.assign(kPeekSamples, 0);
 
   mainWindow.doc = this;
   mainWindow.buffer = mainBuffer.data();
@@ -146,7 +146,7 @@ DocumentImpl::DocumentImpl() {
   peekWindow.doc = this;
   peekWindow.buffer = peekBuffer.data();
   peekWindow.snapshot = peekSnapshot.data();
-  peekWindow.capacity = kWindowSamples;
+  peekWindow.capacity = kPeekSamples;
   peekWindow.first = &peekWindow.ownFirst;
   peekWindow.last = &peekWindow.ownLast;
   peekWindow.dirty = &peekWindow.ownDirty;

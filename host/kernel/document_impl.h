@@ -36,6 +36,10 @@ namespace tsyhost {
 constexpr uint32_t kDataOffset = 64;
 // Samples held by the sound's window and by each quick cache (256 KiB).
 constexpr uint32_t kWindowSamples = 128 * 1024;
+// Samples held by the window behind reads that leave the sound's window in
+// place (GetSampleValue16 with moveWindow 0): such reads are short runs just
+// outside the sound's window, so a small window serves them (32 KiB).
+constexpr uint32_t kPeekSamples = 16 * 1024;
 // Byte positions are 32-bit: a sound holds at most this many samples.
 constexpr uint64_t kMaxSamples = 0x7FFFFFFFu;
 // Samples moved per block by the bulk services (insert, cut, undo, streams).

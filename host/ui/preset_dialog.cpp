@@ -401,6 +401,15 @@ int32_t RunPresetDialogBox(HWND owner, PresetDialogBlock* block, const PresetReq
   }
   out->block.assign(block->paramSize / 4, 0);
   if (!out->block.empty()) std::memcpy(out->block.data(), block->params, out->block.size() * 4);
+  if (const rsrc::FieldTable* table = FindFieldTable(block->instance, block->templateId); table != nullptr) {
+    for (uint32_t i = 0; i < table->readoutCount && table->readouts != nullptr; ++i) {
+      const rsrc::ReadoutInfo& readout = table->readouts[i];
+      char text[256] = {};
+      GetDlgItemText(dialog, readout.controlId, text, sizeof(text));
+      out->readouts.push_back(
+          {readout.name != nullptr ? readout.name : "", text, readout.help != nullptr ? readout.help : ""});
+    }
+  }
   return request.action == PresetRequest::Action::Capture ? -1 : IDOK;
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "effects/dynamics/window_run.h"
 #include "frame/host/tsykrn32.h"
 #include "frame/host/tsyusr32.h"
 #include "frame/protocol.h"
@@ -190,23 +191,53 @@ void ApplyCurveBlockGain(SoundData* sound, ChannelGainTrack* track, ChannelGainT
 
   const int32_t* a = track->samples;
   const int32_t* b = second != nullptr ? second->samples : nullptr;
+  const uint32_t stride = sound->channels;
+  // First pass, in runs that the window holds; it stops at the first sample
+  // that would reach +-32766, with the samples before it written.
   uint32_t clipAt = n;
-  for (uint32_t k = 0; k < n; ++k) {
-    const int64_t v = static_cast<int64_t>(a[k] * gain);
-    if (v >= kClipLevel || v <= -kClipLevel) {
-      clipAt = k;
-      break;
-    }
-    WriteSample(sound, blockStart + k, channel, static_cast<int16_t>(v));
-    if (b != nullptr) {
-      const int64_t w = static_cast<int64_t>(b[k] * gain);
-      if (w >= kClipLevel || w <= -kClipLevel) {
+  uint32_t k = 0;
+  while (k < n && clipAt == n) {
+    int16_t* da = nullptr;
+    int16_t* db = nullptr;
+    uint32_t run = WindowRun(sound, blockStart + k, channel, n - k, &da);
+    if (b != nullptr && run > 0) run = WindowRun(sound, blockStart + k, 1, run, &db);
+    if (run == 0) {
+      const int64_t v = static_cast<int64_t>(a[k] * gain);
+      if (v >= kClipLevel || v <= -kClipLevel) {
         clipAt = k;
         break;
       }
-      WriteSample(sound, blockStart + k, 1, static_cast<int16_t>(w));
+      WriteSample(sound, blockStart + k, channel, static_cast<int16_t>(v));
+      if (b != nullptr) {
+        const int64_t w = static_cast<int64_t>(b[k] * gain);
+        if (w >= kClipLevel || w <= -kClipLevel) {
+          clipAt = k;
+          break;
+        }
+        WriteSample(sound, blockStart + k, 1, static_cast<int16_t>(w));
+      }
+      if ((step > 0.0 && gain < e) || (step < 0.0 && gain > e)) gain += step;
+      ++k;
+      continue;
     }
-    if ((step > 0.0 && gain < e) || (step < 0.0 && gain > e)) gain += step;
+    sound->cacheDirty = 1;
+    for (uint32_t j = 0; j < run; ++j, ++k) {
+      const int64_t v = static_cast<int64_t>(a[k] * gain);
+      if (v >= kClipLevel || v <= -kClipLevel) {
+        clipAt = k;
+        break;
+      }
+      da[j * stride] = static_cast<int16_t>(v);
+      if (b != nullptr) {
+        const int64_t w = static_cast<int64_t>(b[k] * gain);
+        if (w >= kClipLevel || w <= -kClipLevel) {
+          clipAt = k;
+          break;
+        }
+        db[j * stride] = static_cast<int16_t>(w);
+      }
+      if ((step > 0.0 && gain < e) || (step < 0.0 && gain > e)) gain += step;
+    }
   }
   if (clipAt == n) return;
 
@@ -229,10 +260,19 @@ void ApplyCurveBlockGain(SoundData* sound, ChannelGainTrack* track, ChannelGainT
     gain = e;
     step = 0.0;
   }
-  for (uint32_t k = 0; k < n; ++k) {
-    WriteSample(sound, blockStart + k, channel, Clamp16(static_cast<int64_t>(a[k] * gain)));
-    if (b != nullptr) WriteSample(sound, blockStart + k, 1, Clamp16(static_cast<int64_t>(b[k] * gain)));
-    if ((step > 0.0 && gain < e) || (step < 0.0 && gain > e)) gain += step;
+  // Second pass, channel by channel; both follow the same gain.
+  const double start = gain;
+  auto ramped = [&](const int32_t* samples) {
+    return [&, samples](uint32_t i) {
+      const int16_t v = Clamp16(static_cast<int64_t>(samples[i] * gain));
+      if ((step > 0.0 && gain < e) || (step < 0.0 && gain > e)) gain += step;
+      return v;
+    };
+  };
+  WriteChannelRun(sound, blockStart, channel, 0, n, ramped(a));
+  if (b != nullptr) {
+    gain = start;
+    WriteChannelRun(sound, blockStart, 1, 0, n, ramped(b));
   }
 }
 
@@ -322,30 +362,72 @@ int32_t RunCurveDynamics(SoundData* sound, GraphicDynamicsParams* params, uint32
       if (!stereo) {
         ChannelGainTrack& t = tracks[0];
         t.peak = 0;
-        for (;;) {
-          const int32_t s = ReadSample(sound, pos, channel);
+        // Takes the next sample; true when the block ends after it.
+        auto take = [&](int32_t s) {
           t.samples[n] = s;
           if (Magnitude(s) > t.peak) t.peak = Magnitude(s);
           ++pos;
           ++n;
           const bool crossing = s < 0 && previous >= 0;
           previous = s;
-          if (pos >= end || n >= maxLength || (n >= minLength && crossing)) break;
+          return pos >= end || n >= maxLength || (n >= minLength && crossing);
+        };
+        // The block's first sample brings the window to the block.
+        bool ended = take(ReadSample(sound, pos, channel));
+        while (!ended) {
+          int16_t* data = nullptr;
+          const uint32_t run =
+              WindowRun(sound, pos, channel, end - pos < maxLength - n ? end - pos : maxLength - n, &data);
+          if (run == 0) {
+            ended = take(ReadAheadSample(sound, pos, channel));
+            continue;
+          }
+          const uint32_t stride = sound->channels;
+          // Short of the minimum length no crossing ends the block.
+          const uint32_t plain = minLength > n + 1 ? (minLength - n - 1 < run ? minLength - n - 1 : run) : 0;
+          for (uint32_t k = 0; k < plain; ++k) {
+            const int32_t s = data[k * stride];
+            t.samples[n + k] = s;
+            if (Magnitude(s) > t.peak) t.peak = Magnitude(s);
+          }
+          if (plain > 0) {
+            previous = data[(plain - 1) * stride];
+            n += plain;
+            pos += plain;
+            ended = pos >= end || n >= maxLength;
+          }
+          for (uint32_t k = plain; k < run && !ended; ++k) ended = take(data[k * stride]);
         }
         t.mode = t.peak >= state->threshold ? CURVE_ATTACK : CURVE_RELEASE;
         ApplyCurveBlockGain(sound, &t, nullptr, state, blockStart, n, channel);
       } else {
         tracks[0].peak = 0;
         tracks[1].peak = 0;
-        for (;;) {
-          for (uint32_t c = 0; c < 2; ++c) {
-            const int32_t s = ReadSample(sound, pos, c);
-            tracks[c].samples[n] = s;
-            if (Magnitude(s) > tracks[c].peak) tracks[c].peak = Magnitude(s);
-          }
+        const uint32_t length = minLength < maxLength ? minLength : maxLength;
+        auto take = [&](int32_t left, int32_t right) {
+          tracks[0].samples[n] = left;
+          tracks[1].samples[n] = right;
+          if (Magnitude(left) > tracks[0].peak) tracks[0].peak = Magnitude(left);
+          if (Magnitude(right) > tracks[1].peak) tracks[1].peak = Magnitude(right);
           ++pos;
           ++n;
-          if (pos >= end || n >= minLength || n >= maxLength) break;
+          return pos >= end || n >= length;
+        };
+        // The block's first frame brings the window to the block.
+        const int32_t left = ReadSample(sound, pos, 0);
+        bool ended = take(left, ReadSample(sound, pos, 1));
+        while (!ended) {
+          int16_t* d0 = nullptr;
+          int16_t* d1 = nullptr;
+          uint32_t run = WindowRun(sound, pos, 0, end - pos < length - n ? end - pos : length - n, &d0);
+          if (run > 0) run = WindowRun(sound, pos, 1, run, &d1);
+          if (run == 0) {
+            const int32_t l = ReadAheadSample(sound, pos, 0);
+            ended = take(l, ReadAheadSample(sound, pos, 1));
+            continue;
+          }
+          const uint32_t stride = sound->channels;
+          for (uint32_t k = 0; k < run && !ended; ++k) ended = take(d0[k * stride], d1[k * stride]);
         }
         if (state->syncStereo != 0) {
           if (tracks[1].peak > tracks[0].peak) tracks[0].peak = tracks[1].peak;

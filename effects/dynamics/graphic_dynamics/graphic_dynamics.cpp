@@ -11,6 +11,9 @@ int32_t ValidateGraphicDynamics(HWND, GraphicDynamicsParams* block) {
   ClampSigned(block->attack, 0, 5000);
   ClampSigned(block->release, 0, 20000);
   ClampSigned(block->pointCount, kCurveMinPoints, kCurveMaxPoints);
+  // Points typed or stored out of order are put in order first, so that
+  // the ends pinned below are the curve's ends.
+  SortCurvePoints(block);
   CurvePoint* p = block->points;
   p[0].input = kCurveFloor;
   for (int32_t i = 0; i < block->pointCount; ++i) {

@@ -10,8 +10,8 @@
 
 int32_t GraphicDynamicsProc(SoundData* sound);
 
-// Clamps the block and pins the curve's ends to -840 and 0 on the input
-// axis; always usable.
+// Clamps the block, puts the points in order of input and pins the curve's
+// ends to -840 and 0 on the input axis; always usable.
 int32_t ValidateGraphicDynamics(HWND window, GraphicDynamicsParams* block);
 
 // The curve dynamics over frames from first, captioned "Graphic Dynamics".

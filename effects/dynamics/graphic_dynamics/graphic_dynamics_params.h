@@ -77,5 +77,11 @@ inline constexpr rsrc::FieldInfo kGraphicDynamicsFields[] = {
 };
 static_assert(FieldTableWords(kGraphicDynamicsFields) * 4 == sizeof(GraphicDynamicsParams));
 
+// The editor's Threshold and Ratio, read off the curve (their read-outs).
+inline constexpr rsrc::ReadoutInfo kGraphicDynamicsReadouts[] = {
+    {"threshold", 227, "read off the curve: its highest middle point within 1 dB of the diagonal"},
+    {"ratio", 228, "read off the curve: input change per output change above the threshold (Inf.: a limit)"},
+};
+
 inline constexpr rsrc::FieldTable kGraphicDynamicsFieldTable =
-    MakeFieldTable(kGraphicDynamicsDialogId, kGraphicDynamicsFields);
+    MakeFieldTable(kGraphicDynamicsDialogId, kGraphicDynamicsFields, kGraphicDynamicsReadouts);

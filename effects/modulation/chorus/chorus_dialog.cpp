@@ -111,9 +111,9 @@ constexpr ControlBinding kBindings[] = {
      .textLimit = 20},
 };
 
-constexpr int32_t kControlOrder[] = {kEditDelay,   kEditRate,       kTrackbarDepth, kFaderChorus,
-                                     kFaderDry,    kTrackbarFeedback, kFaderInput,  kCheckAttenuate,
-                                     kCheckInvert, kEditAttenuateFrequency, kTrackbarSize};
+constexpr int32_t kControlOrder[] = {
+    kEditDelay,      kEditRate,    kTrackbarDepth,          kFaderChorus, kFaderDry, kTrackbarFeedback, kFaderInput,
+    kCheckAttenuate, kCheckInvert, kEditAttenuateFrequency, kTrackbarSize};
 
 constexpr int32_t kCommandIds[] = {kCheckAttenuate, kCheckInvert};
 

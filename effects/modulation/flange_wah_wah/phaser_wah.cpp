@@ -45,8 +45,7 @@ inline int64_t TruncateWide(double value) {
   return static_cast<int64_t>(value);
 }
 
-inline int16_t FilterSample(int32_t x, double a1, double a2, bool wah, AllPassState& state, int64_t dry,
-                            int64_t wet) {
+inline int16_t FilterSample(int32_t x, double a1, double a2, bool wah, AllPassState& state, int64_t dry, int64_t wet) {
   const double v = x + a1 * state.y1 - a2 * state.y2;
   const double ap = a2 * v - a1 * state.y1 + state.y2;
   state.y2 = state.y1;
@@ -153,8 +152,10 @@ int32_t RunPhaserWah(SoundData* sound, const FlangeParams* block, uint32_t first
     }
     ++counter;
 
-    const int32_t x = GetSampleValue16(sound, f, channel, 0);
-    const int32_t xRight = both ? GetSampleValue16(sound, f, 1, 0) : 0;
+    // The module's fast path on the sample window: the same samples as the
+    // host's own reads and writes, without a call for each one.
+    const int32_t x = ReadSample(sound, f, channel);
+    const int32_t xRight = both ? ReadSample(sound, f, 1) : 0;
 
     auto i0 = static_cast<int32_t>(t);
     if (i0 < 0) i0 = 0;
@@ -176,8 +177,8 @@ int32_t RunPhaserWah(SoundData* sound, const FlangeParams* block, uint32_t first
       dt = -dt;
     }
 
-    SetSampleValue16(sound, f, channel, FilterSample(x, a1, a2, wah, left, dry, wet));
-    if (both) SetSampleValue16(sound, f, 1, FilterSample(xRight, a1, a2, wah, right, dry, wet));
+    WriteSample(sound, f, channel, FilterSample(x, a1, a2, wah, left, dry, wet));
+    if (both) WriteSample(sound, f, 1, FilterSample(xRight, a1, a2, wah, right, dry, wet));
   }
 
   ProgressEnd(&ModuleProgress);

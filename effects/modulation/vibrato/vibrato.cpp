@@ -24,6 +24,11 @@ constexpr int64_t kTailLeftAlone = 4;
 // The quick cache of a run; the host fills it.
 QuickCache VibratoCache;
 
+// Bit 7 of the sound's flags byte: the host fixes no lists.
+constexpr uint8_t kFlagNoListFix = 0x80;
+// Set by a run that cut the end, with the cut in ModuleListFix.
+bool VibratoCutEnd = false;
+
 // Channel choice held to the channels the sound has.
 struct ChannelChoice {
   uint32_t channel;
@@ -88,6 +93,7 @@ int32_t RunVibrato(SoundData* sound, const VibratoParams* block, uint32_t first,
   const int32_t undo = CreateUndo(name, sound, first, frames, 2);
   if (undo == 2) return -21;
   const bool withoutUndo = undo == 1;
+  VibratoCutEnd = false;
   ProgressInitEx(nullptr, &ModuleProgress, name, frames);
 
   if (AllocQC(sound, &VibratoCache, 0, 0) == 0) {
@@ -145,6 +151,16 @@ int32_t RunVibrato(SoundData* sound, const VibratoParams* block, uint32_t first,
       // still restores the range it saved.
       (void)WriteUndoRecord(sound, &record);
     }
+    // Regions, playlist entries and loops after the cut move back with it.
+    if ((sound->flags & kFlagNoListFix) == 0) {
+      ModuleListFix = {};
+      ModuleListFix.mode = 1;
+      ModuleListFix.start = end;
+      ModuleListFix.count = last - end + 1;
+      ModuleListFix.ratio = 1.0;
+      ModuleListFix.shift = -static_cast<int32_t>(last - end + 1);
+      VibratoCutEnd = true;
+    }
   } else {
     const uint32_t m = sound->sampleRate / 1000;
     const uint32_t fadeOutFrom = static_cast<int64_t>(end) - m > first ? end - m : first;
@@ -163,6 +179,15 @@ namespace {
 
 constexpr uint32_t kVibratoResultFlags = 7;
 
+// After a cut of the end the host moves what followed it; its answer joins
+// the result flags.
+uint32_t FinishVibrato(SoundData* sound, VibratoParams*, int32_t result) {
+  ProgressInitEx(nullptr, &ModuleProgress, kVibratoName, 0);
+  ProgressUnprepare(&ModuleProgress);
+  if (result != 0 || !VibratoCutEnd) return 0;
+  return FixListsAndLoops(sound, &ModuleListFix, 1);
+}
+
 const EffectCommand<VibratoParams> kVibratoCommand = {
     .dialogId = kVibratoDialogId,
     .name = kVibratoName,
@@ -173,6 +198,7 @@ const EffectCommand<VibratoParams> kVibratoCommand = {
     .dialog = &VibratoDialog,
     .resultFlags = kVibratoResultFlags,
     .confirm = ConfirmVibrato,
+    .finish = FinishVibrato,
 };
 
 }  // namespace

@@ -21,12 +21,8 @@ static_assert(sizeof(VibratoParams) == 12);
 
 // rate, depth, trim
 inline constexpr PresetRow<VibratoParams> kVibratoPresets[] = {
-    {nullptr, {40, 5, 0}},
-    {"4 Hz vibrato", {40, 5, 0}},
-    {"Fast vibrato", {100, 40, 0}},
-    {"200 Hz FM", {2000, 600, 0}},
-    {"1,000 Hz FM", {10000, 1000, 0}},
-    {"Slow detune", {8, 10, 0}},
+    {nullptr, {40, 5, 0}},         {"4 Hz vibrato", {40, 5, 0}},      {"Fast vibrato", {100, 40, 0}},
+    {"200 Hz FM", {2000, 600, 0}}, {"1,000 Hz FM", {10000, 1000, 0}}, {"Slow detune", {8, 10, 0}},
 };
 static_assert(std::size(kVibratoPresets) == 6);
 

@@ -198,6 +198,11 @@ TEST(ValidateGraphicDynamics, ClampsAndPinsTheEnds) {
   EXPECT_EQ(p.release, 20000);
   EXPECT_EQ(Points(p), (PointList{{-840, -840}, {-300, 0}, {0, -10}}));
 
+  // Out of order: sorted first, so the pinned ends are the curve's ends.
+  p = Curve({{0, -90}, {-800, -800}, {-180, -180}});
+  ValidateGraphicDynamics(nullptr, &p);
+  EXPECT_EQ(Points(p), (PointList{{-840, -800}, {-180, -180}, {0, -90}}));
+
   p.pointCount = 2;
   ValidateGraphicDynamics(nullptr, &p);
   EXPECT_EQ(p.pointCount, 3);

@@ -29,11 +29,16 @@ using tsytest::ReadAll;
 const modtest::DialogUnderTest kDialog = {10, "Chorus", ChorusDlgProc, 2004, "%d %d %d %d %d %d %d %d %d %d %d"};
 
 std::vector<uint32_t> Words(const Params& p) {
-  return {static_cast<uint32_t>(p.delay),       static_cast<uint32_t>(p.rate),
-          static_cast<uint32_t>(p.depth),       static_cast<uint32_t>(p.chorusLevel),
-          static_cast<uint32_t>(p.dryLevel),    static_cast<uint32_t>(p.feedback),
-          static_cast<uint32_t>(p.inputGain),   static_cast<uint32_t>(p.attenuate),
-          static_cast<uint32_t>(p.attenuateFrequency), static_cast<uint32_t>(p.size),
+  return {static_cast<uint32_t>(p.delay),
+          static_cast<uint32_t>(p.rate),
+          static_cast<uint32_t>(p.depth),
+          static_cast<uint32_t>(p.chorusLevel),
+          static_cast<uint32_t>(p.dryLevel),
+          static_cast<uint32_t>(p.feedback),
+          static_cast<uint32_t>(p.inputGain),
+          static_cast<uint32_t>(p.attenuate),
+          static_cast<uint32_t>(p.attenuateFrequency),
+          static_cast<uint32_t>(p.size),
           static_cast<uint32_t>(p.invert)};
 }
 
@@ -219,9 +224,9 @@ TEST_F(ChorusDialogTest, RangesAndScrollSteps) {
       int32_t min;
       int32_t max;
     };
-    for (const Range& r : {Range{100, 1, 1000}, Range{101, 1, 200}, Range{102, 1, 100}, Range{103, -800, 0},
-                           Range{104, -800, 0}, Range{105, 0, 100}, Range{106, -800, 0}, Range{109, 1, 3},
-                           Range{108, 100, 10000}}) {
+    for (const Range& r :
+         {Range{100, 1, 1000}, Range{101, 1, 200}, Range{102, 1, 100}, Range{103, -800, 0}, Range{104, -800, 0},
+          Range{105, 0, 100}, Range{106, -800, 0}, Range{109, 1, 3}, Range{108, 100, 10000}}) {
       SCOPED_TRACE(r.id);
       SendDlgItemMessage(dialog, r.id, HCM_SETPOS, 1, r.min - 1000);
       EXPECT_EQ(Position(dialog, r.id), r.min);
@@ -237,10 +242,10 @@ TEST_F(ChorusDialogTest, RangesAndScrollSteps) {
       int32_t page;
     };
     const Step steps[] = {
-        {102, WM_HSCROLL, &Params::depth, 10},        {105, WM_HSCROLL, &Params::feedback, 10},
-        {109, WM_HSCROLL, &Params::size, 1},          {100, WM_VSCROLL, &Params::delay, 100},
-        {101, WM_VSCROLL, &Params::rate, 10},         {108, WM_VSCROLL, &Params::attenuateFrequency, 100},
-        {103, WM_VSCROLL, &Params::chorusLevel, 10},  {104, WM_VSCROLL, &Params::dryLevel, 10},
+        {102, WM_HSCROLL, &Params::depth, 10},       {105, WM_HSCROLL, &Params::feedback, 10},
+        {109, WM_HSCROLL, &Params::size, 1},         {100, WM_VSCROLL, &Params::delay, 100},
+        {101, WM_VSCROLL, &Params::rate, 10},        {108, WM_VSCROLL, &Params::attenuateFrequency, 100},
+        {103, WM_VSCROLL, &Params::chorusLevel, 10}, {104, WM_VSCROLL, &Params::dryLevel, 10},
         {106, WM_VSCROLL, &Params::inputGain, 10},
     };
     for (const Step& s : steps) {

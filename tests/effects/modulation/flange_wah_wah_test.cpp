@@ -51,8 +51,8 @@ TEST(FlangeWahWahTest, SpanFromDepthAndResonanceFactor) {
     double q;
   };
   const Case cases[] = {
-      {50, 50, 2.0, 1.0},                                 // one octave each side, Q = 1
-      {100, 100, 64.0, 21.0},                             // V = 1 / 6: six octaves; 1 + 0.008 x 2500
+      {50, 50, 2.0, 1.0},                                // one octave each side, Q = 1
+      {100, 100, 64.0, 21.0},                            // V = 1 / 6: six octaves; 1 + 0.008 x 2500
       {1, 1, std::pow(2.0, 1.0 / 5.802), 1.0 / 20.208},  // V = 1 + 0.002 x 49^2; Q = 1 / (1 + 0.008 x 49^2)
   };
   for (const Case& c : cases) {
@@ -162,8 +162,7 @@ std::vector<int16_t> PhaserModel(const std::vector<int16_t>& input, uint32_t cha
   return out;
 }
 
-int32_t Process(tsyhost::Document& document, const Params& p, uint32_t first, uint32_t frames,
-                int32_t channelSelect) {
+int32_t Process(tsyhost::Document& document, const Params& p, uint32_t first, uint32_t frames, int32_t channelSelect) {
   document.SetChannelSelect(channelSelect);
   document.Select(first, first + frames - 1);
   ProgressPrepare(nullptr, &ModuleProgress, nullptr, 0, 0);
@@ -308,9 +307,8 @@ TEST(FlangeWahWahTest, FailuresAndCancel) {
 const modtest::DialogUnderTest kDialog = {18, "Flange", FlangeDlgProc, 2009, "%d %d %d %d %d %d %d"};
 
 std::vector<uint32_t> Words(const Params& p) {
-  return {static_cast<uint32_t>(p.rate),     static_cast<uint32_t>(p.depth),
-          static_cast<uint32_t>(p.wetLevel), static_cast<uint32_t>(p.dryLevel),
-          static_cast<uint32_t>(p.mode),     static_cast<uint32_t>(p.centerFrequency),
+  return {static_cast<uint32_t>(p.rate),     static_cast<uint32_t>(p.depth), static_cast<uint32_t>(p.wetLevel),
+          static_cast<uint32_t>(p.dryLevel), static_cast<uint32_t>(p.mode),  static_cast<uint32_t>(p.centerFrequency),
           static_cast<uint32_t>(p.resonance)};
 }
 

@@ -29,8 +29,8 @@ using tsytest::ReadAll;
 constexpr double kTwoPi = 6.28318530718;
 constexpr long kRing = 6500;
 
-ChorusParams Block(int32_t delay, int32_t rate, int32_t depth, int32_t chorusLevel, int32_t dryLevel,
-                   int32_t feedback, int32_t size) {
+ChorusParams Block(int32_t delay, int32_t rate, int32_t depth, int32_t chorusLevel, int32_t dryLevel, int32_t feedback,
+                   int32_t size) {
   return {delay, rate, depth, chorusLevel, dryLevel, feedback, 0, 0, 5000, size, 0};
 }
 

@@ -175,10 +175,8 @@ TEST(VibratoTest, TrimCutsTheEndAndUndoRestoresIt) {
     ASSERT_EQ(Process(*document, p, 0, 1000, channelSelect), 0);
     ASSERT_EQ(document->length(), 1014u);
     const auto phases = tsyhost::ProgressPhases();
-    EXPECT_NE(std::find(phases.begin(), phases.end(), std::pair<std::string, uint32_t>{"Vibrato", 1000}),
-              phases.end());
-    EXPECT_NE(std::find(phases.begin(), phases.end(), std::pair<std::string, uint32_t>{"Cutting", 100}),
-              phases.end());
+    EXPECT_NE(std::find(phases.begin(), phases.end(), std::pair<std::string, uint32_t>{"Vibrato", 1000}), phases.end());
+    EXPECT_NE(std::find(phases.begin(), phases.end(), std::pair<std::string, uint32_t>{"Cutting", 100}), phases.end());
     std::vector<int16_t> expected = Processed(input, 2, channelSelect, 0, walk);
     expected.erase(expected.begin() + 994 * 2, expected.begin() + 1000 * 2);
     EXPECT_EQ(ReadAll(*document), expected);
@@ -198,6 +196,49 @@ TEST(VibratoTest, TrimCutsTheEndAndUndoRestoresIt) {
 }
 
 // Without undo the cut still happens, and no cut record is written.
+// After the cut, what followed it moves back by the frames cut, and the
+// host's answer joins the result flags; the undo gives everything back.
+TEST(VibratoTest, TrimMovesTheRegionsAfterTheCut) {
+  const std::vector<int16_t> input = tsytest::Ramp(1020, 1, 613);
+  for (uint8_t flags : {uint8_t{0}, uint8_t{0x80}}) {
+    SCOPED_TRACE(flags);
+    auto document = MakeDocument(input, 1, 8000);
+    ASSERT_NE(document, nullptr);
+    document->Select(0, 999);
+    document->sound()->flags = flags;
+    document->regions() = {{100, 200, "kept"}, {990, 1002, "across"}, {1005, 1015, "after"}};
+    document->sound()->resultFlags = 0;
+    tsyhost::PresetRequest request = tsytest::AcceptPreset("");
+    request.sets = {{"rate", "10"}, {"depth", "15"}, {"trim", "1"}};
+    ASSERT_EQ(tsytest::RunCommand(VibratoProc, *document, request), 0);
+    ASSERT_EQ(document->length(), 1014u);
+    const std::vector<tsyhost::Region>& regions = document->regions();
+    ASSERT_EQ(regions.size(), 3u);
+    EXPECT_EQ(regions[0].first, 100u);
+    EXPECT_EQ(regions[0].last, 200u);
+    if (flags == 0) {
+      // Frames 994 to 999 were cut.
+      EXPECT_EQ(regions[1].first, 990u);
+      EXPECT_EQ(regions[1].last, 996u);
+      EXPECT_EQ(regions[2].first, 999u);
+      EXPECT_EQ(regions[2].last, 1009u);
+      EXPECT_EQ(document->sound()->resultFlags & 7u, 7u);
+      EXPECT_NE(document->sound()->resultFlags & ~7u, 0u);
+    } else {
+      // Bit 7: the lists are the host's to fix.
+      EXPECT_EQ(regions[2].first, 1005u);
+      EXPECT_EQ(document->sound()->resultFlags, 7u);
+    }
+    std::string error;
+    ASSERT_TRUE(document->Undo(&error)) << error;
+    EXPECT_EQ(document->length(), 1020u);
+    EXPECT_EQ(ReadAll(*document), input);
+    ASSERT_EQ(document->regions().size(), 3u);
+    EXPECT_EQ(document->regions()[2].first, 1005u);
+    EXPECT_EQ(document->regions()[2].last, 1015u);
+  }
+}
+
 TEST(VibratoTest, TrimWithoutUndoWritesNoRecord) {
   const std::vector<int16_t> input = tsytest::Ramp(1020, 1, 613);
   auto document = MakeDocument(input, 1, 8000);
@@ -380,7 +421,8 @@ TEST(VibratoTest, DialogShowsReadsAndScrolls) {
       EXPECT_EQ(live.depth, 500);
       EXPECT_EQ(modtest::Scroll(kDialog, dialog, WM_HSCROLL, SB_LINEDOWN, 101), 1);
       EXPECT_EQ(std::abs(live.depth - 500), 1);
-      EXPECT_EQ(modtest::Text(dialog, 201), std::to_string(live.depth / 10) + d + std::to_string(live.depth % 10) + " %");
+      EXPECT_EQ(modtest::Text(dialog, 201),
+                std::to_string(live.depth / 10) + d + std::to_string(live.depth % 10) + " %");
       // The rate spinner: line 1, page 10.
       EXPECT_EQ(modtest::Scroll(kDialog, dialog, WM_VSCROLL, SB_PAGEUP, 100), 1);
       EXPECT_EQ(std::abs(live.rate - 40), 10);
