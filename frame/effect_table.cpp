@@ -13,6 +13,7 @@
 #include "effects/modulation/flange_wah_wah/flange_wah_wah.h"
 #include "effects/modulation/vibrato/vibrato.h"
 #include "effects/pitch/resample/resample.h"
+#include "tools/auto_region/auto_region.h"
 #include "tools/find/find.h"
 #include "tools/statistics/statistics.h"
 #include "frame/host/tsykrn32.h"
@@ -34,7 +35,6 @@ constexpr char kVibrato[] = "Vibrato";
 constexpr char kNoiseGate[] = "Noise Gate";
 constexpr char kPitchBend[] = "Pitch Bend";
 constexpr char kNormalize[] = "Normalize";
-constexpr char kAutoRegion[] = "Auto Region";
 
 }  // namespace
 
@@ -59,7 +59,7 @@ const EffectEntry EffectTable[] = {
     {0, CommandNotAvailable<kNormalize>, 100, "Normalize...", nullptr, 20, 130, 2113, {}},
     {0x24, FindProc, 102, "Find...", nullptr, 15, 125, 2205, {}},
     {0xA4, StatisticsProc, 102, "Statistics...", nullptr, 19, 123, 2202, {}},
-    {0x4, CommandNotAvailable<kAutoRegion>, 102, "Auto Region...", nullptr, 16, 126, 2212, {}},
+    {0x4, AutoRegionProc, 102, "Auto Region...", nullptr, 16, 126, 2212, {}},
 };
 static_assert(std::size(EffectTable) == kEffectCount, "the effect table has one row per command");
 

@@ -16,6 +16,7 @@
 #include "resources/dialogs/vibrato.h"
 #include "resources/dialogs/resample.h"
 #include "resources/dialogs/find.h"
+#include "resources/dialogs/auto_region.h"
 #include "resources/dialogs/graphic_dynamics.h"
 #include "resources/dialogs/noise_gate.h"
 #include "resources/dialogs/statistics.h"
@@ -31,9 +32,10 @@ constexpr rsrc::DialogTemplate kDialogs[] = {
     kResampleDialogTemplate,
     kNoiseGateDialogTemplate,
     kGraphicDynamicsDialogTemplate,
+    kEnvelopeDialogTemplate,
     kStatisticsDialogTemplate,
     kFindDialogTemplate,
-    kEnvelopeDialogTemplate,
+    kAutoRegionDialogTemplate,
 };
 
 constexpr rsrc::FieldTable kFieldTables[] = {
@@ -44,9 +46,10 @@ constexpr rsrc::FieldTable kFieldTables[] = {
     kResampleFieldTable,
     kNoiseGateFieldTable,
     kGraphicDynamicsFieldTable,
+    kEnvelopeFieldTable,
     kStatisticsFieldTable,
     kFindFieldTable,
-    kEnvelopeFieldTable,
+    kAutoRegionFieldTable,
 };
 
 constexpr rsrc::BitmapEntry kBitmaps[] = {

@@ -42,7 +42,14 @@ double TargetGain(const GainState* state, int32_t peak) {
 // Every sample s becomes trunc(s x em / 1000).
 void WriteConstantGain(SoundData* sound, const int32_t* samples, uint32_t from, uint32_t to, uint32_t blockStart,
                        uint32_t channel, int64_t em) {
-  WriteChannelRun(sound, blockStart, channel, from, to, [&](uint32_t i) { return Clamp16(samples[i] * em / 1000); });
+  if (em <= 65534) {
+    // The product of a 16-bit sample and em then fits 32 bits.
+    const auto em32 = static_cast<int32_t>(em);
+    WriteChannelRun(sound, blockStart, channel, from, to,
+                    [&](uint32_t i) { return Clamp16(samples[i] * em32 / 1000); });
+  } else {
+    WriteChannelRun(sound, blockStart, channel, from, to, [&](uint32_t i) { return Clamp16(samples[i] * em / 1000); });
+  }
 }
 
 }  // namespace
