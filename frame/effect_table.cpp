@@ -5,6 +5,8 @@
 
 #include <iterator>
 
+#include "effects/delay/multi_tap_delay/multi_tap_delay.h"
+#include "effects/delay/reverb/reverb.h"
 #include "effects/dynamics/envelope/envelope.h"
 #include "effects/dynamics/graphic_dynamics/graphic_dynamics.h"
 #include "effects/dynamics/noise_gate/noise_gate.h"
@@ -46,8 +48,8 @@ const EffectEntry EffectTable[] = {
     {0, ChorusProc, 101, "Chorus...", nullptr, 13, 100, 2004, {}},
     {0, GraphicDynamicsProc, 101, "Dynamics", "Graphic...", 3, 101, 2007, {}},
     {0, CommandNotAvailable<kMultiBandDynamics>, 101, "Dynamics", "Multi-Band...", 17, 129, 2018, {}},
-    {0, CommandNotAvailable<kMultiTapDelay>, 101, "Delay/Echo", "Multi-Tap...", 9, 103, 2017, {}},
-    {0, CommandNotAvailable<kReverb>, 101, "Reverb...", nullptr, 7, 128, 2014, {}},
+    {0, MultiTapProc, 101, "Delay/Echo", "Multi-Tap...", 9, 103, 2017, {}},
+    {0, ReverbProc, 101, "Reverb...", nullptr, 7, 128, 2014, {}},
     {0, ResampleProc, 100, "Resample...", nullptr, 18, 105, 2117, {}},
     {0, CommandNotAvailable<kPitchShift>, 101, "Pitch", "Shift...", 0, 104, 2013, {}},
     {0, CommandNotAvailable<kGapperSnipper>, 101, "Gapper/Snipper...", nullptr, 12, 107, 2010, {}},

@@ -4,6 +4,8 @@
 
 #include <iterator>
 
+#include "effects/delay/multi_tap_delay/multi_tap_delay_params.h"
+#include "effects/delay/reverb/reverb_params.h"
 #include "effects/dynamics/graphic_dynamics/graphic_dynamics_params.h"
 #include "effects/dynamics/noise_gate/noise_gate_params.h"
 #include "effects/modulation/amplitude_modulation/amplitude_modulation_params.h"
@@ -13,6 +15,8 @@
 #include "resources/dialogs/envelope.h"
 #include "resources/dialogs/chorus.h"
 #include "resources/dialogs/flange_wah_wah.h"
+#include "resources/dialogs/multi_tap_delay.h"
+#include "resources/dialogs/reverb.h"
 #include "resources/dialogs/vibrato.h"
 #include "resources/dialogs/resample.h"
 #include "resources/dialogs/find.h"
@@ -36,6 +40,8 @@ constexpr rsrc::DialogTemplate kDialogs[] = {
     kStatisticsDialogTemplate,
     kFindDialogTemplate,
     kAutoRegionDialogTemplate,
+    kMultiTapDialogTemplate,
+    kReverbDialogTemplate,
 };
 
 constexpr rsrc::FieldTable kFieldTables[] = {
@@ -50,6 +56,8 @@ constexpr rsrc::FieldTable kFieldTables[] = {
     kStatisticsFieldTable,
     kFindFieldTable,
     kAutoRegionFieldTable,
+    kMultiTapFieldTable,
+    kReverbFieldTable,
 };
 
 constexpr rsrc::BitmapEntry kBitmaps[] = {
