@@ -57,6 +57,7 @@ const BenchCase kCases[] = {
     {"flange-wah-wah", "", {}},
     {"flange-wah-wah", "Wah-wah 1", {}, "wah-wah"},
     {"vibrato", "", {}},
+    {"envelope", "Percussive", {}},
     {"statistics", "", {}},
     {"find", "Find largest peak (maximum value)", {}},
     {"auto-region", "Drum beats", {}, nullptr, true},  // reloaded: a second pass would find its regions
