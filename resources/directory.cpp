@@ -4,17 +4,23 @@
 
 #include <iterator>
 
+#include "effects/delay/multi_tap_delay/multi_tap_delay_params.h"
+#include "effects/delay/reverb/reverb_params.h"
 #include "effects/dynamics/graphic_dynamics/graphic_dynamics_params.h"
 #include "effects/dynamics/noise_gate/noise_gate_params.h"
 #include "effects/modulation/amplitude_modulation/amplitude_modulation_params.h"
 #include "effects/pitch/resample/resample_params.h"
 #include "resources/bitmap.h"
 #include "resources/dialogs/amplitude_modulation.h"
+#include "resources/dialogs/envelope.h"
 #include "resources/dialogs/chorus.h"
 #include "resources/dialogs/flange_wah_wah.h"
+#include "resources/dialogs/multi_tap_delay.h"
+#include "resources/dialogs/reverb.h"
 #include "resources/dialogs/vibrato.h"
 #include "resources/dialogs/resample.h"
 #include "resources/dialogs/find.h"
+#include "resources/dialogs/auto_region.h"
 #include "resources/dialogs/graphic_dynamics.h"
 #include "resources/dialogs/noise_gate.h"
 #include "resources/dialogs/statistics.h"
@@ -30,8 +36,12 @@ constexpr rsrc::DialogTemplate kDialogs[] = {
     kResampleDialogTemplate,
     kNoiseGateDialogTemplate,
     kGraphicDynamicsDialogTemplate,
+    kEnvelopeDialogTemplate,
     kStatisticsDialogTemplate,
     kFindDialogTemplate,
+    kAutoRegionDialogTemplate,
+    kMultiTapDialogTemplate,
+    kReverbDialogTemplate,
 };
 
 constexpr rsrc::FieldTable kFieldTables[] = {
@@ -42,8 +52,12 @@ constexpr rsrc::FieldTable kFieldTables[] = {
     kResampleFieldTable,
     kNoiseGateFieldTable,
     kGraphicDynamicsFieldTable,
+    kEnvelopeFieldTable,
     kStatisticsFieldTable,
     kFindFieldTable,
+    kAutoRegionFieldTable,
+    kMultiTapFieldTable,
+    kReverbFieldTable,
 };
 
 constexpr rsrc::BitmapEntry kBitmaps[] = {

@@ -1,0 +1,153 @@
+// Dialog 26: the attack, release and minimum level faders and the beat
+// duration of the level mode, or the measures and beats of the tempo mode.
+#include <cstddef>
+#include <cstdio>
+
+#include "tools/auto_region/auto_region.h"
+
+namespace {
+
+using Params = AutoRegionParams;
+
+constexpr int32_t kSpinnerMinBeat = 101;
+constexpr int32_t kFaderRelease = 102;
+constexpr int32_t kFaderAttack = 103;
+constexpr int32_t kFaderMinLevel = 104;
+constexpr int32_t kEditMinBeat = 201;
+constexpr int32_t kTextRelease = 202;
+constexpr int32_t kTextAttack = 203;
+constexpr int32_t kTextMinLevel = 204;
+constexpr int32_t kEditBeats = 205;
+constexpr int32_t kEditMeasures = 206;
+constexpr int32_t kSpinnerBeats = 207;
+constexpr int32_t kSpinnerMeasures = 208;
+constexpr int32_t kCheckTempo = 209;
+constexpr int32_t kCheckReleasePoint = 210;
+constexpr int32_t kSmallLabels[] = {250, 251, 252, 253};
+
+constexpr ControlBinding kBindings[] = {
+    {.id = kFaderRelease,
+     .kind = ControlKind::Fader,
+     .offset = offsetof(Params, release),
+     .valueText = kTextRelease,
+     .min = 1,
+     .max = 109,
+     .lineStep = 1,
+     .pageStep = 10},
+    {.id = kFaderAttack,
+     .kind = ControlKind::Fader,
+     .offset = offsetof(Params, attack),
+     .valueText = kTextAttack,
+     .min = 1,
+     .max = 100,
+     .lineStep = 1,
+     .pageStep = 10,
+     .format = "%d %%"},
+    {.id = kFaderMinLevel,
+     .kind = ControlKind::Fader,
+     .offset = offsetof(Params, minLevel),
+     .valueText = kTextMinLevel,
+     .min = 1,
+     .max = 1000,
+     .lineStep = 1,
+     .pageStep = 100},
+    {.id = kEditMinBeat,
+     .kind = ControlKind::DecimalEdit,
+     .offset = offsetof(Params, minBeat),
+     .isUnsigned = true,
+     .spinner = kSpinnerMinBeat,
+     .min = 1,
+     .max = 300,
+     .lineStep = 1,
+     .pageStep = 10,
+     .decimals = 2},
+    {.id = kEditMeasures,
+     .kind = ControlKind::IntegerEdit,
+     .offset = offsetof(Params, measures),
+     .spinner = kSpinnerMeasures,
+     .min = 0,
+     .max = 100,
+     .lineStep = 1,
+     .pageStep = 10},
+    {.id = kEditBeats,
+     .kind = ControlKind::IntegerEdit,
+     .offset = offsetof(Params, beats),
+     .spinner = kSpinnerBeats,
+     .min = 0,
+     .max = 100,
+     .lineStep = 1,
+     .pageStep = 10},
+    {.id = kCheckTempo, .kind = ControlKind::CheckBox, .offset = offsetof(Params, useTempo)},
+    {.id = kCheckReleasePoint, .kind = ControlKind::CheckBox, .offset = offsetof(Params, useReleasePoint)},
+};
+
+constexpr int32_t kReadOrder[] = {kFaderRelease, kFaderAttack,  kEditMinBeat, kFaderMinLevel,
+                                  kEditMeasures, kEditBeats,    kCheckTempo,  kCheckReleasePoint};
+constexpr int32_t kShowOrder[] = {kFaderRelease, kFaderAttack,   kEditMinBeat, kEditMeasures,
+                                  kEditBeats,    kFaderMinLevel, kCheckTempo,  kCheckReleasePoint};
+constexpr int32_t kReadOnCommand[] = {kCheckTempo};
+
+// The level mode's controls, and the tempo mode's.
+constexpr int32_t kLevelControls[] = {300, kEditMinBeat, kSpinnerMinBeat, kFaderRelease, kTextRelease,
+                                      301, kTextAttack,  kFaderAttack,    302,           303,
+                                      kTextMinLevel,     kFaderMinLevel,  kCheckReleasePoint};
+constexpr int32_t kTempoControls[] = {304, 306, kEditBeats, kEditMeasures, kSpinnerBeats, kSpinnerMeasures};
+
+// A level in tenths of a percent as "12.5 %".
+void ShowTenthsPercent(HWND dialog, int32_t textId, int32_t fader, int32_t tenths, int32_t position) {
+  char picture[32];
+  char text[64];
+  InternationalizeFmt(picture, "%d#%d %%", '#', ',');
+  std::snprintf(text, sizeof(text), picture, tenths / 10, tenths % 10);
+  SetDlgItemText(dialog, textId, text);
+  SendDlgItemMessage(dialog, fader, HCM_SETPOS, 1, position);
+}
+
+void ShowTempoMode(HWND dialog, const Params* block) {
+  const bool tempo = block->useTempo != 0;
+  CheckDlgButton(dialog, kCheckTempo, tempo ? BST_CHECKED : BST_UNCHECKED);
+  for (int32_t id : kLevelControls) EnableWindow(GetDlgItem(dialog, id), tempo ? FALSE : TRUE);
+  for (int32_t id : kTempoControls) EnableWindow(GetDlgItem(dialog, id), tempo ? TRUE : FALSE);
+}
+
+void InitAutoRegionDialog(HWND dialog, SoundData*) {
+  const auto font = reinterpret_cast<WPARAM>(TsGetUIFont(100));
+  for (int32_t id : kSmallLabels) SendDlgItemMessage(dialog, id, WM_SETFONT, font, 0);
+}
+
+}  // namespace
+
+void ShowAutoRegionControl(HWND dialog, Params* block, int32_t id) {
+  switch (id) {
+    case kFaderRelease:
+      ShowTenthsPercent(dialog, kTextRelease, kFaderRelease, ReleaseFromPosition(block->release), block->release);
+      return;
+    case kFaderMinLevel:
+      ShowTenthsPercent(dialog, kTextMinLevel, kFaderMinLevel, block->minLevel, block->minLevel);
+      return;
+    case kCheckTempo:
+      ShowTempoMode(dialog, block);
+      return;
+    default:
+      ShowBoundControl(dialog, kBindings, block, id);
+  }
+}
+
+void ReadAutoRegionControl(HWND dialog, Params* block, int32_t id) { ReadBoundControl(dialog, kBindings, block, id); }
+
+const EffectDialog<Params> AutoRegionDialog = {
+    .presets = kAutoRegionPresets,
+    .validate = ValidateAutoRegion,
+    .show = ShowAutoRegionControl,
+    .read = ReadAutoRegionControl,
+    .readOrder = kReadOrder,
+    .showOrder = kShowOrder,
+    .bindings = kBindings,
+    .process = nullptr,
+    .init = InitAutoRegionDialog,
+    .readOnCommand = kReadOnCommand,
+};
+
+INT_PTR AutoRegionDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  return EffectDialogProc(dialog, message, wParam, lParam, AutoRegionDialog);
+}
