@@ -42,6 +42,7 @@ struct ParameterOptions {
   std::string command;
   std::string preset;
   std::vector<std::string> sets;
+  std::string graph;  // params and run: where the dialog's graph is saved as PNG
 };
 
 struct RunOptions {
@@ -220,7 +221,7 @@ int Params(const Module& module, const ParameterOptions& options, const std::str
     loaded = LoadSoundFile(input);
   }
   ApplySelection(*loaded.document, Selection{});
-  const auto outcome = CaptureParameters(command, *loaded.document, options.preset, sets);
+  const auto outcome = CaptureParameters(command, *loaded.document, options.preset, sets, options.graph);
   if (!outcome.opened) {
     if (!options.preset.empty() || !sets.empty()) {
       throw Error(ExitStatus::kUsage,
@@ -255,6 +256,7 @@ int Run(const Module& module, const RunOptions& options) {
   request.action = tsyhost::PresetRequest::Action::Accept;
   request.preset = options.parameters.preset;
   request.sets = ParseSets(options.parameters.sets);
+  request.graphPath = options.parameters.graph;
   const Selection selection = ParseSelection(options);
 
   const std::string output = options.output.empty() ? DefaultOutput(options.input, command.slug) : options.output;
@@ -317,6 +319,11 @@ int Run(const Module& module, const RunOptions& options) {
   return 0;
 }
 
+void AddGraphOption(CLI::App* sub, ParameterOptions* options) {
+  sub->add_option("--graph", options->graph, "Save the graph of the command's dialog as a PNG file")
+      ->type_name("PATH");
+}
+
 void AddParameterOptions(CLI::App* sub, ParameterOptions* options) {
   sub->add_option("--preset", options->preset, "Built-in preset (name or index) or user preset")
       ->type_name("NAME|INDEX");
@@ -356,6 +363,7 @@ int Main(int argc, char** argv) {
   params->add_option("CMD", paramOptions.command, "The command's slug (see 'tsyfx list')")->required();
   params->add_option("INPUT", paramInput, "Sound the dialog is opened on (default: the built-in sample)");
   AddParameterOptions(params, &paramOptions);
+  AddGraphOption(params, &paramOptions);
 
   RunOptions runOptions;
   CLI::App* run = app.add_subcommand("run", "Run a command on a sound and write the result");
@@ -368,6 +376,7 @@ int Main(int argc, char** argv) {
                       " (default: CMD.wav, or INPUT-STEM.CMD.EXT for an input, in the current directory)")
       ->type_name("OUTPUT");
   AddParameterOptions(run, &runOptions.parameters);
+  AddGraphOption(run, &runOptions.parameters);
   run->add_option("--select", runOptions.select, "Process frames FIRST to LAST, inclusive (default: the whole sound)")
       ->type_name("FIRST:LAST");
   run->add_option("--channel", runOptions.channel, "Channel to process (default: both; mono sounds: left)")

@@ -57,6 +57,7 @@ const BenchCase kCases[] = {
     {"flange-wah-wah", "", {}},
     {"flange-wah-wah", "Wah-wah 1", {}, "wah-wah"},
     {"vibrato", "", {}},
+    {"envelope", "Percussive", {}},
     {"statistics", "", {}},
     {"find", "Find largest peak (maximum value)", {}},
     {"auto-region", "Drum beats", {}, nullptr, true},  // reloaded: a second pass would find its regions
@@ -65,6 +66,9 @@ const BenchCase kCases[] = {
     {"resample", "", {{"newRate", "22050"}, {"antiAlias", "0"}}, "22050-unfiltered", true},
     {"resample", "", {{"newRate", "48000"}, {"antiAlias", "1"}}, "48000", true},
     {"resample", "", {{"newRate", "48000"}, {"antiAlias", "0"}}, "48000-unfiltered", true},
+    {"multi-tap-delay", "Small hall 1", {}},
+    {"reverb", "", {}},
+    {"reverb", "", {{"reverbMode", "6"}}, "medium-hall-2"},
 };
 
 constexpr uint32_t kRate = 44100;

@@ -5,6 +5,9 @@
 
 #include <iterator>
 
+#include "effects/delay/multi_tap_delay/multi_tap_delay.h"
+#include "effects/delay/reverb/reverb.h"
+#include "effects/dynamics/envelope/envelope.h"
 #include "effects/dynamics/graphic_dynamics/graphic_dynamics.h"
 #include "effects/dynamics/noise_gate/noise_gate.h"
 #include "effects/modulation/amplitude_modulation/amplitude_modulation.h"
@@ -32,7 +35,6 @@ constexpr char kGapperSnipper[] = "Gapper/Snipper";
 constexpr char kFlangeWahWah[] = "Flange/Wah-Wah";
 constexpr char kVibrato[] = "Vibrato";
 constexpr char kNoiseGate[] = "Noise Gate";
-constexpr char kEnvelope[] = "Envelope";
 constexpr char kPitchBend[] = "Pitch Bend";
 constexpr char kNormalize[] = "Normalize";
 
@@ -46,15 +48,15 @@ const EffectEntry EffectTable[] = {
     {0, ChorusProc, 101, "Chorus...", nullptr, 13, 100, 2004, {}},
     {0, GraphicDynamicsProc, 101, "Dynamics", "Graphic...", 3, 101, 2007, {}},
     {0, CommandNotAvailable<kMultiBandDynamics>, 101, "Dynamics", "Multi-Band...", 17, 129, 2018, {}},
-    {0, CommandNotAvailable<kMultiTapDelay>, 101, "Delay/Echo", "Multi-Tap...", 9, 103, 2017, {}},
-    {0, CommandNotAvailable<kReverb>, 101, "Reverb...", nullptr, 7, 128, 2014, {}},
+    {0, MultiTapProc, 101, "Delay/Echo", "Multi-Tap...", 9, 103, 2017, {}},
+    {0, ReverbProc, 101, "Reverb...", nullptr, 7, 128, 2014, {}},
     {0, ResampleProc, 100, "Resample...", nullptr, 18, 105, 2117, {}},
     {0, CommandNotAvailable<kPitchShift>, 101, "Pitch", "Shift...", 0, 104, 2013, {}},
     {0, CommandNotAvailable<kGapperSnipper>, 101, "Gapper/Snipper...", nullptr, 12, 107, 2010, {}},
     {0, FlangeProc, 101, "Flange/Wah-Wah...", nullptr, 8, 118, 2009, {}},
     {0, VibratoProc, 101, "Vibrato...", nullptr, 11, 119, 2015, {}},
     {0, NoiseGateProc, 101, "Noise Gate...", nullptr, 4, 120, 2011, {}},
-    {0, CommandNotAvailable<kEnvelope>, 101, "Envelope...", nullptr, 2, 121, 2008, {}},
+    {0, EnvelopeProc, 101, "Envelope...", nullptr, 2, 121, 2008, {}},
     {0, CommandNotAvailable<kPitchBend>, 101, "Pitch", "Bend...", 1, 122, 2012, {}},
     {0, CommandNotAvailable<kNormalize>, 100, "Normalize...", nullptr, 20, 130, 2113, {}},
     {0x24, FindProc, 102, "Find...", nullptr, 15, 125, 2205, {}},

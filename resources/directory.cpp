@@ -4,14 +4,19 @@
 
 #include <iterator>
 
+#include "effects/delay/multi_tap_delay/multi_tap_delay_params.h"
+#include "effects/delay/reverb/reverb_params.h"
 #include "effects/dynamics/graphic_dynamics/graphic_dynamics_params.h"
 #include "effects/dynamics/noise_gate/noise_gate_params.h"
 #include "effects/modulation/amplitude_modulation/amplitude_modulation_params.h"
 #include "effects/pitch/resample/resample_params.h"
 #include "resources/bitmap.h"
 #include "resources/dialogs/amplitude_modulation.h"
+#include "resources/dialogs/envelope.h"
 #include "resources/dialogs/chorus.h"
 #include "resources/dialogs/flange_wah_wah.h"
+#include "resources/dialogs/multi_tap_delay.h"
+#include "resources/dialogs/reverb.h"
 #include "resources/dialogs/vibrato.h"
 #include "resources/dialogs/resample.h"
 #include "resources/dialogs/find.h"
@@ -32,10 +37,13 @@ constexpr rsrc::DialogTemplate kDialogs[] = {
     kResampleDialogTemplate,
     kNoiseGateDialogTemplate,
     kGraphicDynamicsDialogTemplate,
+    kEnvelopeDialogTemplate,
     kStatisticsDialogTemplate,
     kFindDialogTemplate,
     kAutoRegionDialogTemplate,
     kAutoTrimCropDialogTemplate,
+    kMultiTapDialogTemplate,
+    kReverbDialogTemplate,
 };
 
 constexpr rsrc::FieldTable kFieldTables[] = {
@@ -46,10 +54,13 @@ constexpr rsrc::FieldTable kFieldTables[] = {
     kResampleFieldTable,
     kNoiseGateFieldTable,
     kGraphicDynamicsFieldTable,
+    kEnvelopeFieldTable,
     kStatisticsFieldTable,
     kFindFieldTable,
     kAutoRegionFieldTable,
     kAutoTrimCropFieldTable,
+    kMultiTapFieldTable,
+    kReverbFieldTable,
 };
 
 constexpr rsrc::BitmapEntry kBitmaps[] = {

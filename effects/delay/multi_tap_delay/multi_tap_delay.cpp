@@ -1,0 +1,223 @@
+// The multi-tap delay line.
+//
+//   in --x gIn--+--> [one-pole] --v--> (+) --> ring[W]
+//               |                       ^
+//               |                       x fb
+//               |                       |
+//               |   ring --> taps, each swept and x g_i --> sum --> [one-pole] --w--+
+//               |                                                                    |
+//               +--x gDry--> (+) <--x gWet-------------------------------------------+
+//                             |
+//                            out
+//
+// Delays are in ms, gains and pans in percent, levels in 0.1 dB, the
+// low-pass corner in Hz and the sweep rate in 0.1 Hz. The ring is written
+// backwards: a tap's read counter starts its delay ahead of the write index
+// and both move down by one per frame, so the distance between them stays
+// the tap's delay; the sweep pulls each read back by up to twice its share
+// of the sweep depth.
+#include "effects/delay/multi_tap_delay/multi_tap_delay.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "effects/delay/delay_shared.h"
+#include "frame/effect_proc.h"
+#include "frame/validate.h"
+
+namespace {
+
+constexpr double kTwoPi = 6.28318530718;
+constexpr double kRingLimit = 16777216.0;
+
+struct Tap {
+  int32_t pos;   // read counter
+  double share;  // frames of sweep per unit of (1 + sin)
+  double gain;   // one channel
+  double gainL;  // both channels
+  double gainR;
+};
+
+double LevelGain(int32_t level) { return TsGetPercentFromdB(level, 2, 1, kMultiTapSilent) * 1e-4; }
+
+// Flushes filter states that have decayed below one step of the 16-bit
+// scale, so that the recursion does not run on in denormals.
+double Flush(double value) { return (value > -1.0 && value < 1.0) ? 0.0 : value; }
+
+// (pos - back) mod length, never negative. The sweep reaches back less
+// than a ring length, so the division is rarely needed.
+inline int32_t RingIndex(int32_t pos, int32_t back, int32_t length) {
+  int32_t index = pos - back;
+  if (index < 0) index += length;
+  if (index < 0 || index >= length) {
+    index %= length;
+    if (index < 0) index += length;
+  }
+  return index;
+}
+
+int32_t ToRing(double value) {
+  if (value > kRingLimit) value = kRingLimit;
+  if (value < -kRingLimit) value = -kRingLimit;
+  return static_cast<int32_t>(value);
+}
+
+}  // namespace
+
+int32_t ValidateMultiTap(HWND, MultiTapParams* block) {
+  ClampSigned(block->taps, 1, kMultiTapMaxTaps);
+  for (int i = 0; i < kMultiTapMaxTaps; ++i) {
+    ClampSigned(block->tapDelays[i], 1, 2500);
+    ClampSigned(block->tapGains[i], -100, 100);
+    ClampSigned(block->tapPans[i], -100, 100);
+  }
+  ClampSigned(block->wetLevel, kMultiTapSilent, 0);
+  ClampSigned(block->dryLevel, kMultiTapSilent, 0);
+  ClampSigned(block->feedback, 0, 150);
+  ClampSigned(block->inputGain, kMultiTapSilent, 0);
+  ClampSigned(block->lowpass, 0, 1);
+  ClampSigned(block->lowpassFrequency, 100, 10000);
+  ClampSigned(block->rate, 1, 100);
+  ClampSigned(block->depth, 0, 100);
+  return 1;
+}
+
+int32_t RunMultiTap(SoundData* sound, const MultiTapParams* params, uint32_t first, uint32_t frames, const char* name) {
+  if (CreateUndo(name, sound, first, frames, 2) == 2) return -21;
+
+  const double rate = sound->sampleRate;
+  const int taps = std::clamp(params->taps, 1, kMultiTapMaxTaps);
+  const bool stereo = sound->channels == 2 && sound->channelSelect == 2;
+  const uint32_t channel = (sound->channelSelect == 1 && sound->channels == 2) ? 1 : 0;
+
+  const double sweepStep = kTwoPi / ((10.0 / params->rate) * rate);
+  const double sweepDepth = params->depth * 3e-05 * rate;
+
+  Tap tap[kMultiTapMaxTaps] = {};
+  double sum = 0.0;
+  for (int i = 0; i < taps; ++i) {
+    const double g = params->tapGains[i] * 0.01;
+    const int32_t p = params->tapPans[i];
+    tap[i].share = kMultiTapTapConstants[i].sweepShare * sweepDepth;
+    tap[i].gain = g;
+    if (p > 0) {
+      tap[i].gainR = g;
+      tap[i].gainL = g * (100 - p) / 100;
+    } else {
+      tap[i].gainL = g;
+      tap[i].gainR = g * (100 + p) / 100;
+    }
+    sum += stereo ? tap[i].gainL + tap[i].gainR : g;
+  }
+  if (sum < 1.0) sum = 1.0;
+  const double fb = params->feedback / (sum * 100.0);
+
+  const double gWet = LevelGain(params->wetLevel);
+  const double gDry = LevelGain(params->dryLevel);
+  const double gIn = LevelGain(params->inputGain);
+
+  double a = 0.0;
+  if (params->lowpass != 0 && static_cast<uint32_t>(params->lowpassFrequency) <= sound->sampleRate / 2)
+    a = std::exp(-kTwoPi * params->lowpassFrequency / rate);
+  const double b = 1.0 - a;
+
+  const int64_t perMs = static_cast<int64_t>(rate * 0.001);
+  int64_t longest = 0;
+  int64_t start[kMultiTapMaxTaps] = {};
+  for (int i = 0; i < taps; ++i) {
+    const double offset = kMultiTapTapConstants[i].positionOffsetMs * rate * 0.001;
+    start[i] = params->tapDelays[i] * perMs + static_cast<int64_t>(offset);
+    longest = std::max(longest, start[i]);
+  }
+  // A little room beyond the longest tap, and four times the sweep depth
+  // for the sweep to reach back into.
+  const int64_t length = std::max<int64_t>(1, longest * 105 / 100 + static_cast<int64_t>(sweepDepth * 4.0));
+  HGLOBAL ringHandle = nullptr;
+  int32_t* ring = length <= INT32_MAX ? AllocDelayBlock<int32_t>(&ringHandle, static_cast<uint64_t>(length)) : nullptr;
+  if (ring == nullptr) {
+    ShowLowMemory(nullptr, 0);
+    return -1;
+  }
+  const int32_t M = static_cast<int32_t>(length);
+  for (int i = 0; i < taps; ++i) tap[i].pos = RingIndex(static_cast<int32_t>(start[i]), 0, M);
+
+  int32_t W = 0;
+  double phase = 0.0;
+  double vPrev = 0.0, wPrev = 0.0;
+  double vL = 0.0, vR = 0.0, wL = 0.0, wR = 0.0;
+
+  ProgressInitEx(nullptr, &ModuleProgress, name, frames);
+  DelayProgress progress;
+  int32_t result = 0;
+  for (uint32_t n = 0; n < frames; ++n) {
+    if (!progress.Step(n)) {
+      result = 1;
+      break;
+    }
+    const uint32_t f = first + n;
+    const double s = 1.0 + std::sin(phase);
+    phase += sweepStep;
+
+    if (!stereo) {
+      const double x = ReadSample(sound, f, channel) * gIn;
+      const double v = Flush(b * x + a * vPrev);
+      vPrev = v;
+      double acc = 0.0;
+      for (int i = 0; i < taps; ++i) {
+        const int32_t k = static_cast<int32_t>(tap[i].share * s + 0.5);
+        acc += ring[RingIndex(tap[i].pos, k, M)] * tap[i].gain;
+        if (--tap[i].pos < 0) tap[i].pos = M - 1;
+      }
+      const double w = Flush(b * acc + a * wPrev);
+      wPrev = w;
+      WriteSample(sound, f, channel, RoundToSample(w * gWet + x * gDry));
+      ring[W] = ToRing(w * fb + v);
+    } else {
+      const double xL = ReadSample(sound, f, 0) * gIn;
+      const double xR = ReadSample(sound, f, 1) * gIn;
+      vL = Flush(b * xL + a * vL);
+      vR = Flush(b * xR + a * vR);
+      double accL = 0.0, accR = 0.0;
+      for (int i = 0; i < taps; ++i) {
+        const int32_t k = static_cast<int32_t>(tap[i].share * s);
+        const double value = ring[RingIndex(tap[i].pos, k, M)];
+        accL += value * tap[i].gainL;
+        accR += value * tap[i].gainR;
+        if (--tap[i].pos < 0) tap[i].pos = M - 1;
+      }
+      wL = Flush(b * accL + a * wL);
+      wR = Flush(b * accR + a * wR);
+      WriteSample(sound, f, 0, RoundToSample(wL * gWet + xL * gDry));
+      WriteSample(sound, f, 1, RoundToSample(wR * gWet + xR * gDry));
+      ring[W] = ToRing(((wR + wL) * fb + (vR + vL)) * 0.5);
+    }
+    if (--W < 0) W = M - 1;
+  }
+
+  ProgressEnd(&ModuleProgress);
+  FlushBuffer(sound);
+  FreeDelayBlock(&ringHandle);
+  return result;
+}
+
+int32_t ProcessMultiTap(SoundData* sound, MultiTapParams* block, uint32_t first, uint32_t frames) {
+  return RunMultiTap(sound, block, first, frames, kMultiTapName);
+}
+
+namespace {
+
+const EffectCommand<MultiTapParams> kMultiTapCommand = {
+    .dialogId = kMultiTapDialogId,
+    .name = kMultiTapName,
+    .dialogProc = MultiTapDlgProc,
+    .helpId = kMultiTapHelpId,
+    .format = kMultiTapFormat,
+    .dialogFlags = kDialogFlagPreview,
+    .dialog = &MultiTapDialog,
+    .resultFlags = kResultFlagsRewrite,
+};
+
+}  // namespace
+
+int32_t MultiTapProc(SoundData* sound) { return RunEffectProc(sound, kMultiTapCommand); }

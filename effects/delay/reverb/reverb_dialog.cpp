@@ -1,0 +1,140 @@
+// Dialog 28: the reverberation mode and early-reflection style, the dry,
+// reverb and early faders, the decay and pre-delay, and the two filters.
+#include <cstddef>
+
+#include "effects/delay/reverb/reverb.h"
+
+namespace {
+
+using Params = ReverbParams;
+
+constexpr int32_t kTrackDecay = 100;
+constexpr int32_t kFaderEarly = 101;
+constexpr int32_t kFaderReverb = 102;
+constexpr int32_t kFaderDry = 103;
+constexpr int32_t kEditHighCut = 105;
+constexpr int32_t kSpinHighCut = 106;
+constexpr int32_t kCheckHighCut = 107;
+constexpr int32_t kCheckLowCut = 108;
+constexpr int32_t kEditLowCut = 109;
+constexpr int32_t kTrackPreDelay = 113;
+constexpr int32_t kSpinLowCut = 114;
+constexpr int32_t kTextDecay = 200;
+constexpr int32_t kTextEarly = 201;
+constexpr int32_t kTextReverb = 202;
+constexpr int32_t kTextDry = 203;
+constexpr int32_t kTextPreDelay = 213;
+constexpr int32_t kComboMode = 303;
+constexpr int32_t kComboStyle = 304;
+
+constexpr ControlBinding Level(int32_t id, uint32_t offset, int32_t text) {
+  return {.id = id,
+          .kind = ControlKind::Fader,
+          .offset = offset,
+          .valueText = text,
+          .min = kReverbSilent,
+          .max = 0,
+          .lineStep = 1,
+          .pageStep = 10,
+          .levelDecimals = 1,
+          .floor = kReverbSilent};
+}
+
+constexpr ControlBinding Frequency(int32_t id, uint32_t offset, int32_t spinner, int32_t min, int32_t max) {
+  return {.id = id,
+          .kind = ControlKind::IntegerEdit,
+          .offset = offset,
+          .spinner = spinner,
+          .min = min,
+          .max = max,
+          .lineStep = 1,
+          .pageStep = 100,
+          .textLimit = 40};
+}
+
+// The decay and pre-delay read-outs are written here, not by the bindings.
+constexpr ControlBinding kBindings[] = {
+    Level(kFaderDry, offsetof(Params, dryLevel), kTextDry),
+    Level(kFaderReverb, offsetof(Params, reverbLevel), kTextReverb),
+    Level(kFaderEarly, offsetof(Params, earlyLevel), kTextEarly),
+    {.id = kTrackDecay,
+     .kind = ControlKind::Trackbar,
+     .offset = offsetof(Params, decay),
+     .min = 5,
+     .max = 50,
+     .lineStep = 1,
+     .pageStep = 5},
+    {.id = kTrackPreDelay,
+     .kind = ControlKind::Trackbar,
+     .offset = offsetof(Params, preDelay),
+     .min = 0,
+     .max = 200,
+     .lineStep = 1,
+     .pageStep = 10},
+    {.id = kCheckLowCut,
+     .kind = ControlKind::CheckBox,
+     .offset = offsetof(Params, lowCut),
+     .enables = {kEditLowCut, kSpinLowCut}},
+    Frequency(kEditLowCut, offsetof(Params, lowCutFrequency), kSpinLowCut, 10, 5000),
+    {.id = kCheckHighCut,
+     .kind = ControlKind::CheckBox,
+     .offset = offsetof(Params, highCut),
+     .enables = {kEditHighCut, kSpinHighCut}},
+    Frequency(kEditHighCut, offsetof(Params, highCutFrequency), kSpinHighCut, 100, 15000),
+    {.id = kComboMode, .kind = ControlKind::Combo, .offset = offsetof(Params, reverbMode)},
+    {.id = kComboStyle, .kind = ControlKind::Combo, .offset = offsetof(Params, earlyStyle)},
+};
+
+constexpr int32_t kControlOrder[] = {kFaderReverb,   kFaderDry,    kTrackDecay,  kFaderEarly,
+                                     kCheckHighCut,  kEditHighCut, kCheckLowCut, kEditLowCut,
+                                     kTrackPreDelay, kComboMode,   kComboStyle};
+constexpr int32_t kReadOnCommand[] = {kCheckHighCut, kCheckLowCut};
+
+void InitReverbDialog(HWND dialog, SoundData*) {
+  for (const ReverbMode& mode : kReverbModes)
+    SendDlgItemMessage(dialog, kComboMode, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(mode.name));
+  for (const EarlyStyle& style : kEarlyStyles)
+    SendDlgItemMessage(dialog, kComboStyle, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(style.name));
+}
+
+}  // namespace
+
+void ShowReverbControl(HWND dialog, Params* block, int32_t id) {
+  ShowBoundControl(dialog, kBindings, block, id);
+  if (id == kTrackDecay) {
+    TsSetDlgItemText(dialog, kTextDecay, "%d.%d", block->decay / 10, block->decay % 10);
+  } else if (id == kTrackPreDelay) {
+    if (block->preDelay == 0) {
+      SetDlgItemText(dialog, kTextPreDelay, "Off");
+    } else {
+      TsSetDlgItemText(dialog, kTextPreDelay, "%d", block->preDelay);
+    }
+  }
+}
+
+void ReadReverbControl(HWND dialog, Params* block, int32_t id) { ReadBoundControl(dialog, kBindings, block, id); }
+
+const EffectDialog<Params> ReverbDialog = {
+    .presets = kReverbPresets,
+    .validate = ValidateReverb,
+    .show = ShowReverbControl,
+    .read = ReadReverbControl,
+    .readOrder = kControlOrder,
+    .showOrder = kControlOrder,
+    .bindings = kBindings,
+    .process = ProcessReverb,
+    .init = InitReverbDialog,
+    .readOnCommand = kReadOnCommand,
+};
+
+INT_PTR ReverbDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_COMMAND) {
+    const int32_t id = LOWORD(wParam);
+    if (id == kComboMode || id == kComboStyle) {
+      if (HIWORD(wParam) != CBN_SELCHANGE) return 0;
+      if (Params* live = DialogParams<Params>(dialog)) ReadReverbControl(dialog, live, id);
+      return 1;
+    }
+  }
+  return EffectDialogProc(dialog, message, wParam, lParam, ReverbDialog);
+}

@@ -1,0 +1,407 @@
+// Reverb: comb lengths and gains, pre-delay, early reflections, filters and
+// the decay time, on impulses worked out from the stated arithmetic.
+#include "effects/delay/reverb/reverb.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <utility>
+#include <vector>
+
+#include "frame/protocol.h"
+#include "host/session.h"
+#include "tests/effects/delay/delay_fixture.h"
+
+namespace {
+
+using delaytest::Channel;
+using delaytest::Impulse;
+using delaytest::MakeSound;
+using delaytest::Samples;
+
+// "Concert hall", as listed: ten combs.
+constexpr double kConcertHall[10] = {53.703, 67.624, 41.051, 72.937, 84.262, 49.613, 45.85, 57.837, 62.5, 78.724};
+constexpr int kConcertHallMode = 2;
+
+// Reverb only, no early reflections, no dry signal, no filters, no
+// pre-delay.
+ReverbParams CombsOnly(int32_t mode, int32_t decay) {
+  ReverbParams p{};
+  p.reverbLevel = 0;
+  p.dryLevel = -800;
+  p.earlyLevel = -800;
+  p.preDelay = 0;
+  p.highCut = 0;
+  p.highCutFrequency = 10000;
+  p.lowCut = 0;
+  p.lowCutFrequency = 20;
+  p.decay = decay;
+  p.reverbMode = mode;
+  p.earlyStyle = 3;
+  return p;
+}
+
+int32_t Process(tsyhost::Document& doc, const ReverbParams& p) {
+  SoundData* s = doc.sound();
+  ProgressPrepare(nullptr, &ModuleProgress, nullptr, 0, 0);
+  const int32_t result = RunReverb(s, &p, s->selStart, s->selEnd - s->selStart + 1, kReverbName);
+  ProgressUnprepare(&ModuleProgress);
+  return result;
+}
+
+struct CombSpec {
+  int32_t length;
+  double gain;
+};
+
+// Impulse response of parallel undamped feedback combs fed once with
+// amplitude at frame 0: comb i adds amplitude * g^k at frame k * L.
+std::vector<int16_t> CombResponse(const std::vector<CombSpec>& combs, int frames, int shift, double amplitude) {
+  std::vector<double> y(frames, 0.0);
+  for (const CombSpec& c : combs) {
+    double v = amplitude;
+    for (int n = c.length; n + shift < frames; n += c.length) {
+      v *= c.gain;
+      y[n + shift] += v;
+    }
+  }
+  std::vector<int16_t> out(frames);
+  for (int n = 0; n < frames; ++n) out[n] = static_cast<int16_t>(std::round(y[n]));
+  return out;
+}
+
+std::vector<CombSpec> ConcertHallCombs(uint32_t rate, double decaySeconds) {
+  std::vector<CombSpec> combs;
+  for (double ms : kConcertHall) {
+    const double d = ms / 1000;
+    combs.push_back({static_cast<int32_t>(rate * d + 0.5), std::pow(10.0, -3.0 * d / decaySeconds)});
+  }
+  return combs;
+}
+
+TEST(ReverbCombs, LengthsAndGainsFollowTheModeAndTheDecay) {
+  // 44.1 kHz: L = R * d + 0.5 truncated; gain 0.1^(3 d / T).
+  const int32_t lengths[10] = {2368, 2982, 1810, 3217, 3716, 2188, 2022, 2551, 2756, 3472};
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_EQ(CombLength(44100, kConcertHall[i] / 1000), lengths[i]) << i;
+    EXPECT_EQ(kReverbModes[kConcertHallMode].combDelays[i], kConcertHall[i]);
+  }
+  EXPECT_EQ(kReverbModes[kConcertHallMode].combs, 10);
+  EXPECT_NEAR(CombGain(0.053703, 3.0), 0.88368401684744, 1e-12);
+  // A comb whose delay equals a third of the decay falls by 20 dB per trip.
+  EXPECT_NEAR(CombGain(1.0, 3.0), 0.1, 1e-15);
+  // The 3.9-second comb of "Medium hall 2".
+  EXPECT_EQ(kReverbModes[6].combDelays[6], 3901.707);
+  EXPECT_EQ(CombLength(44100, 3.901707), 172065);
+  EXPECT_EQ(CombLength(48000, 3.901707), 187282);
+  EXPECT_NEAR(CombGain(3.901707, 3.0), 0.000125398690, 1e-12);
+}
+
+TEST(ReverbCombs, ImpulseResponseIsTheSumOfTheCombs) {
+  const int frames = 12000;
+  auto doc = MakeSound(44100, 1, Impulse(frames, 1, 0, 10000));
+  ASSERT_EQ(Process(*doc, CombsOnly(kConcertHallMode, 30)), 0);
+  const std::vector<int16_t> expected = CombResponse(ConcertHallCombs(44100, 3.0), frames, 0, 10000);
+  EXPECT_EQ(Samples(*doc), expected);
+  EXPECT_EQ(expected[1810], 9098);  // the shortest comb, 41.051 ms
+}
+
+TEST(ReverbCombs, StereoGivesTheFirstTwoCombsRightChannelTwins) {
+  // Both channels carry the impulse, so the combs' mid input is 10000.
+  // Left: the ten combs; right: combs 2 to 9 and the twins of 0 and 1,
+  // 0.93 and 1.06 times as long.
+  const int frames = 8000;
+  auto doc = MakeSound(44100, 2, Impulse(frames, 2, 0, 10000));
+  ASSERT_EQ(Process(*doc, CombsOnly(kConcertHallMode, 30)), 0);
+  std::vector<CombSpec> left = ConcertHallCombs(44100, 3.0);
+  std::vector<CombSpec> right(left.begin() + 2, left.end());
+  for (int i = 0; i < 2; ++i) {
+    const double d = kConcertHall[i] * (i == 0 ? 0.93 : 1.06) / 1000;
+    right.push_back({static_cast<int32_t>(44100 * d + 0.5), std::pow(10.0, -d)});
+  }
+  EXPECT_EQ(right[8].length, 2203);
+  EXPECT_EQ(right[9].length, 3161);
+  const std::vector<int16_t> out = Samples(*doc);
+  EXPECT_EQ(Channel(out, 2, 0), CombResponse(left, frames, 0, 10000));
+  EXPECT_EQ(Channel(out, 2, 1), CombResponse(right, frames, 0, 10000));
+}
+
+TEST(ReverbPreDelay, ZeroUsesTheCombSumAtOnceTenMsDelaysBy440Frames) {
+  EXPECT_EQ(PreDelayLength(44100, 0), 1);
+  EXPECT_EQ(PreDelayLength(44100, 10), 441);
+  EXPECT_EQ(PreDelayLength(48000, 200), 9600);
+  const int frames = 6000;
+  ReverbParams p = CombsOnly(kConcertHallMode, 30);
+  p.preDelay = 10;
+  auto doc = MakeSound(44100, 1, Impulse(frames, 1, 0, 10000));
+  ASSERT_EQ(Process(*doc, p), 0);
+  EXPECT_EQ(Samples(*doc), CombResponse(ConcertHallCombs(44100, 3.0), frames, 440, 10000));
+}
+
+TEST(ReverbEarly, DelaysAndPanSharesOfAStyle) {
+  // "Mode 4 (16 ms)": 16.011, 30.058, 55.013 ms plus 0.051, 0.151, 0.078;
+  // gains 79, -80, 40 %; pans 64, -100, -26 %.
+  ReverbSetup setup;
+  ReverbParams p = CombsOnly(0, 30);
+  p.earlyStyle = 3;
+  BuildReverbSetup(&p, &setup);
+  const EarlyTaps mono = ComputeEarlyTaps(&setup, 44100, false);
+  EXPECT_EQ(mono.delay[0], 708);   // 16.062 * 44.1 = 708.33
+  EXPECT_EQ(mono.delay[1], 1332);  // 30.209 * 44.1 = 1332.22
+  EXPECT_EQ(mono.delay[2], 2429);  // 55.091 * 44.1 = 2429.51
+  EXPECT_EQ(mono.gainL[0], 79);
+  EXPECT_EQ(mono.gainL[1], -80);
+  EXPECT_EQ(mono.gainL[2], 40);
+  const EarlyTaps stereo = ComputeEarlyTaps(&setup, 44100, true);
+  // Left (1 - (p + 100) / 200) * gain, right gain * (p + 100) / 200,
+  // each truncated.
+  EXPECT_EQ(stereo.gainL[0], 14);  // 0.18 * 79 = 14.22
+  EXPECT_EQ(stereo.gainR[0], 64);  // 79 * 0.82 = 64.78
+  EXPECT_EQ(stereo.gainL[1], -80);
+  EXPECT_EQ(stereo.gainR[1], 0);
+  EXPECT_EQ(stereo.gainL[2], 25);  // 0.63 * 40 = 25.2
+  EXPECT_EQ(stereo.gainR[2], 14);  // 40 * 0.37 = 14.8
+}
+
+TEST(ReverbEarly, SwapsPutTheLongestReflectionLast) {
+  ReverbSetup setup;
+  ReverbParams p = CombsOnly(0, 30);
+  BuildReverbSetup(&p, &setup);
+  struct Case {
+    double delays[3];
+    int32_t expected[3];
+    int32_t gains[3];
+  };
+  // At 1000 Hz the offsets truncate away. Gains 1, 2, 3 follow their
+  // reflections through the swaps.
+  const Case cases[] = {
+      {{30, 20, 10}, {20, 10, 30}, {2, 3, 1}}, {{10, 30, 20}, {10, 20, 30}, {1, 3, 2}},
+      {{20, 10, 30}, {10, 20, 30}, {2, 1, 3}}, {{30, 10, 20}, {10, 20, 30}, {2, 3, 1}},
+      {{10, 20, 30}, {10, 20, 30}, {1, 2, 3}},
+  };
+  for (const Case& c : cases) {
+    for (int k = 0; k < 3; ++k) {
+      setup.earlyDelays[k] = c.delays[k];
+      setup.earlyGains[k] = k + 1;
+      setup.earlyPans[k] = 0;
+    }
+    const EarlyTaps t = ComputeEarlyTaps(&setup, 1000, false);
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_EQ(t.delay[k], c.expected[k]) << c.delays[0] << " " << c.delays[1] << " " << c.delays[2];
+      EXPECT_EQ(t.gainL[k], c.gains[k]);
+    }
+  }
+}
+
+TEST(ReverbEarly, PanMinus100ReachesOnlyTheLeftOutput) {
+  // Early reflections only, impulse on the left channel: the history is
+  // the sum of both channels, 10000 at frame 0; gEarly = 1 % per percent.
+  ReverbParams p = CombsOnly(kConcertHallMode, 30);
+  p.reverbLevel = -800;
+  p.earlyLevel = 0;
+  p.earlyStyle = 3;
+  const int frames = 3000;
+  auto doc = MakeSound(44100, 2, Impulse(frames, 2, 0, 10000, false));
+  ASSERT_EQ(Process(*doc, p), 0);
+  const std::vector<int16_t> out = Samples(*doc);
+  std::vector<int16_t> left(frames, 0), right(frames, 0);
+  left[708] = 1400;
+  right[708] = 6400;
+  left[1332] = -8000;  // pan -100: all of it on the left
+  right[1332] = 0;
+  left[2429] = 2500;
+  right[2429] = 1400;
+  EXPECT_EQ(Channel(out, 2, 0), left);
+  EXPECT_EQ(Channel(out, 2, 1), right);
+}
+
+TEST(ReverbEarly, OneChannelUsesTheStyleGainsAndTheDrySignal) {
+  ReverbParams p = CombsOnly(kConcertHallMode, 30);
+  p.reverbLevel = -800;
+  p.earlyLevel = 0;
+  p.dryLevel = 0;
+  p.earlyStyle = 3;
+  auto doc = MakeSound(44100, 1, Impulse(3000, 1, 0, 10000));
+  ASSERT_EQ(Process(*doc, p), 0);
+  std::vector<int16_t> expected(3000, 0);
+  expected[0] = 10000;
+  expected[708] = 7900;
+  expected[1332] = -8000;
+  expected[2429] = 4000;
+  EXPECT_EQ(Samples(*doc), expected);
+}
+
+TEST(ReverbFilters, HighCutFiltersTheCombInput) {
+  // a = e^(-4 pi f / R) for 10000 Hz at 44.1 kHz; the first spike of the
+  // shortest comb (1810 frames, gain 0.1^0.041051) is b * 10000 * g, the
+  // next frame a * b * 10000 * g.
+  const double a = std::exp(-4 * M_PI * 10000 / 44100);
+  const double b = 1 - a;
+  const double g = std::pow(0.1, 0.041051);
+  ReverbParams p = CombsOnly(kConcertHallMode, 30);
+  p.highCut = 1;
+  p.highCutFrequency = 10000;
+  auto doc = MakeSound(44100, 1, Impulse(1900, 1, 0, 10000));
+  ASSERT_EQ(Process(*doc, p), 0);
+  const std::vector<int16_t> out = Samples(*doc);
+  for (int n = 0; n < 1810; ++n) ASSERT_EQ(out[n], 0) << n;
+  EXPECT_EQ(out[1810], static_cast<int16_t>(std::round(b * 10000 * g)));
+  EXPECT_EQ(out[1811], static_cast<int16_t>(std::round(a * b * 10000 * g)));
+  EXPECT_EQ(out[1812], static_cast<int16_t>(std::round(a * a * b * 10000 * g)));
+}
+
+TEST(ReverbFilters, BassResonatorPassesLowFrequenciesAtUnityGain) {
+  for (double f : {0.0004, 0.001, 0.01, 0.2}) {
+    const BassResonator r = DesignBassResonator(f, 0.1);
+    EXPECT_NEAR(r.gain / (1 - r.c1 + r.c2), 1.0, 1e-12) << f;
+    EXPECT_NEAR(r.c2, std::exp(-2 * M_PI * f / 0.1), 1e-9) << f;
+  }
+  // The frequency is held within 0.0004 .. 0.49.
+  const BassResonator low = DesignBassResonator(0.00001, 0.1);
+  const BassResonator floor = DesignBassResonator(0.0004, 0.1);
+  EXPECT_EQ(low.c1, floor.c1);
+  EXPECT_EQ(low.c2, floor.c2);
+  const BassResonator high = DesignBassResonator(0.9, 0.1);
+  const BassResonator ceiling = DesignBassResonator(0.49, 0.1);
+  EXPECT_EQ(high.c1, ceiling.c1);
+}
+
+TEST(ReverbFilters, BassCutRemovesLowFrequenciesAndKeepsHighOnes) {
+  // The cut subtracts the resonator from the signal. With the 20 Hz
+  // setting at 44.1 kHz: more than 15 dB down at 5 Hz, within 0.5 dB at
+  // 1 kHz.
+  double f = 20.0 / 44100 * 0.45454545454545453;
+  const BassResonator r = DesignBassResonator(f, 0.1);
+  auto level = [&](double hz) {
+    double y1 = 0, y2 = 0, energy = 0;
+    const int n = 88200;
+    for (int i = 0; i < n; ++i) {
+      const double u = std::sin(2 * M_PI * hz * i / 44100);
+      const double y = r.gain * u - r.c2 * y2 + r.c1 * y1;
+      y2 = y1;
+      y1 = y;
+      if (i >= n / 2) energy += (u - y) * (u - y);
+    }
+    return 10 * std::log10(energy / (n / 2) / 0.5);
+  };
+  EXPECT_LT(level(5), -15.0);
+  EXPECT_NEAR(level(1000), 0.0, 0.5);
+}
+
+TEST(ReverbFilters, BassCutLetsADirectCurrentTailDie) {
+  std::vector<int16_t> dc(8000, 10000);
+  ReverbParams p = CombsOnly(kConcertHallMode, 5);
+  auto plain = MakeSound(8000, 1, dc);
+  ASSERT_EQ(Process(*plain, p), 0);
+  const std::vector<int16_t> built = Samples(*plain);
+  EXPECT_EQ(built[7999], 32767);  // the combs pile up the constant input
+  p.lowCut = 1;
+  p.lowCutFrequency = 10;
+  auto cut = MakeSound(8000, 1, dc);
+  ASSERT_EQ(Process(*cut, p), 0);
+  const std::vector<int16_t> out = Samples(*cut);
+  for (int n = 7000; n < 8000; ++n) ASSERT_LT(std::abs(out[n]), 100) << n;
+}
+
+TEST(ReverbDecay, AnImpulseFallsBy60DbInTheDecayTime) {
+  // Decay 1.0 s at 44.1 kHz. The backward-integrated energy of the
+  // impulse response falls at a steady rate; the time it takes from -5 to
+  // -35 dB, doubled, is the time for 60 dB.
+  const uint32_t rate = 44100;
+  const int frames = static_cast<int>(rate * 1.25);
+  auto doc = MakeSound(rate, 1, Impulse(frames, 1, 0, 20000));
+  ASSERT_EQ(Process(*doc, CombsOnly(kConcertHallMode, 10)), 0);
+  const std::vector<int16_t> out = Samples(*doc);
+  std::vector<double> tail(frames + 1, 0.0);
+  for (int n = frames - 1; n >= 0; --n) tail[n] = tail[n + 1] + double(out[n]) * out[n];
+  auto reach = [&](double db) {
+    int n = 0;
+    while (n < frames && 10 * std::log10(tail[n] / tail[0]) > db) ++n;
+    return double(n) / rate;
+  };
+  const double t60 = 2 * (reach(-35) - reach(-5));
+  EXPECT_NEAR(t60, 1.0, 0.05);
+}
+
+TEST(ReverbModes, MediumHall2RunsAt44And48Kilohertz) {
+  for (uint32_t rate : {44100u, 48000u}) {
+    ReverbParams p = kReverbPresets[0].values;
+    p.reverbMode = 6;
+    std::vector<int16_t> in(static_cast<size_t>(rate / 5) * 2);
+    for (size_t i = 0; i < in.size(); ++i) in[i] = static_cast<int16_t>((i * 7919) % 16000 - 8000);
+    auto doc = MakeSound(rate, 2, in);
+    EXPECT_EQ(Process(*doc, p), 0) << rate;
+    EXPECT_NE(Samples(*doc), in);
+  }
+}
+
+TEST(ReverbRun, UndoRestoresTheInputCancelAndMemoryFailures) {
+  std::vector<int16_t> in(4000);
+  for (int n = 0; n < 4000; ++n) in[n] = static_cast<int16_t>((n * 131) % 3000 - 1500);
+  const ReverbParams p = kReverbPresets[1].values;  // "Bright hall"
+  auto doc = MakeSound(22050, 1, in);
+  ASSERT_EQ(Process(*doc, p), 0);
+  EXPECT_NE(Samples(*doc), in);
+  std::string error;
+  ASSERT_TRUE(doc->Undo(&error)) << error;
+  EXPECT_EQ(Samples(*doc), in);
+
+  // No memory for the rings: nothing changes, no undo is made.
+  const size_t undoCount = doc->UndoCount();
+  tsyhost::FailGlobalAllocAfter(1);
+  EXPECT_EQ(Process(*doc, p), -1);
+  tsyhost::FailGlobalAllocAfter(0);
+  EXPECT_EQ(Samples(*doc), in);
+  EXPECT_EQ(doc->UndoCount(), undoCount);
+
+  doc->SetUndoAnswers(2, 0);
+  EXPECT_EQ(Process(*doc, p), -21);
+  EXPECT_EQ(Samples(*doc), in);
+  doc->SetUndoAnswers(0, 0);
+
+  // Cancel at the second progress report, after frames 0 .. 1001 (no
+  // undo this time, so that only the processing reports progress).
+  doc->SetUndoAnswers(1, 0);
+  tsyhost::CancelAfterUpdates(2);
+  EXPECT_EQ(Process(*doc, p), 1);
+  tsyhost::CancelAfterUpdates(0);
+  tsyhost::ClearCancel();
+  const std::vector<int16_t> out = Samples(*doc);
+  EXPECT_NE(std::vector<int16_t>(out.begin(), out.begin() + 1002), std::vector<int16_t>(in.begin(), in.begin() + 1002));
+  EXPECT_EQ(std::vector<int16_t>(out.begin() + 1002, out.end()), std::vector<int16_t>(in.begin() + 1002, in.end()));
+}
+
+TEST(ReverbValidate, ClampsEveryFieldAndRaisesTheMediumRoomEarlyLevel) {
+  ReverbParams p{1, -801, -900, 201, 2, 99, -1, 5001, 4, 19, -1};
+  EXPECT_EQ(ValidateReverb(nullptr, &p), 1);
+  const ReverbParams low{0, -800, -800, 200, 1, 100, 0, 5000, 5, 18, 0};
+  EXPECT_EQ(std::memcmp(&p, &low, sizeof p), 0);
+  ReverbParams q{-2000, 5, 5, -1, -1, 15001, 3, 9, 51, -1, 10};
+  ValidateReverb(nullptr, &q);
+  const ReverbParams high{-800, 0, 0, 0, 0, 15000, 1, 10, 50, 0, 9};
+  EXPECT_EQ(std::memcmp(&q, &high, sizeof q), 0);
+
+  ASSERT_EQ(std::size(kReverbPresets), 12u);
+  EXPECT_STREQ(kReverbPresets[11].name, "Medium room");
+  ReverbParams room = kReverbPresets[11].values;
+  EXPECT_EQ(room.earlyLevel, -900);
+  ValidateReverb(nullptr, &room);
+  EXPECT_EQ(room.earlyLevel, -800);
+}
+
+TEST(ReverbTables, ModesStylesAndDefaults) {
+  EXPECT_STREQ(kReverbModes[0].name, "Rich hall");
+  EXPECT_STREQ(kReverbModes[18].name, "Metal tank");
+  EXPECT_EQ(kReverbModes[1].combs, 8);
+  EXPECT_EQ(kReverbModes[7].combs, 9);
+  EXPECT_STREQ(kEarlyStyles[9].name, "Mode 10 (16 ms, pan left)");
+  EXPECT_EQ(kEarlyStyles[9].pans[1], -90);
+  const ReverbParams defaults{-240, 0, -200, 50, 1, 10000, 1, 20, 30, 0, 3};
+  EXPECT_EQ(kReverbPresets[0].name, nullptr);
+  EXPECT_EQ(std::memcmp(&kReverbPresets[0].values, &defaults, sizeof defaults), 0);
+}
+
+}  // namespace
