@@ -58,9 +58,11 @@ const BenchCase kCases[] = {
     {"flange-wah-wah", "", {}},
     {"flange-wah-wah", "Wah-wah 1", {}, "wah-wah"},
     {"vibrato", "", {}},
+    {"envelope", "Percussive", {}},
     {"statistics", "", {}},
     {"find", "Find largest peak (maximum value)", {}},
     {"auto-region", "Drum beats", {}, nullptr, true},  // reloaded: a second pass would find its regions
+    {"auto-trim-crop", "Phrase concatenator 1", {}, nullptr, true},
     {"resample", "", {{"newRate", "22050"}, {"antiAlias", "1"}}, "22050", true},
     {"resample", "", {{"newRate", "22050"}, {"antiAlias", "0"}}, "22050-unfiltered", true},
     {"resample", "", {{"newRate", "48000"}, {"antiAlias", "1"}}, "48000", true},

@@ -13,6 +13,7 @@
 #include "effects/time/time_compress_expand/time_compress_expand_params.h"
 #include "resources/bitmap.h"
 #include "resources/dialogs/amplitude_modulation.h"
+#include "resources/dialogs/envelope.h"
 #include "resources/dialogs/chorus.h"
 #include "resources/dialogs/flange_wah_wah.h"
 #include "resources/dialogs/multi_tap_delay.h"
@@ -21,6 +22,7 @@
 #include "resources/dialogs/resample.h"
 #include "resources/dialogs/find.h"
 #include "resources/dialogs/auto_region.h"
+#include "resources/dialogs/auto_trim_crop.h"
 #include "resources/dialogs/graphic_dynamics.h"
 #include "resources/dialogs/noise_gate.h"
 #include "resources/dialogs/statistics.h"
@@ -37,9 +39,11 @@ constexpr rsrc::DialogTemplate kDialogs[] = {
     kResampleDialogTemplate,
     kNoiseGateDialogTemplate,
     kGraphicDynamicsDialogTemplate,
+    kEnvelopeDialogTemplate,
     kStatisticsDialogTemplate,
     kFindDialogTemplate,
     kAutoRegionDialogTemplate,
+    kAutoTrimCropDialogTemplate,
     kMultiTapDialogTemplate,
     kReverbDialogTemplate,
     kTimeCompressExpandDialogTemplate,
@@ -53,9 +57,11 @@ constexpr rsrc::FieldTable kFieldTables[] = {
     kResampleFieldTable,
     kNoiseGateFieldTable,
     kGraphicDynamicsFieldTable,
+    kEnvelopeFieldTable,
     kStatisticsFieldTable,
     kFindFieldTable,
     kAutoRegionFieldTable,
+    kAutoTrimCropFieldTable,
     kMultiTapFieldTable,
     kReverbFieldTable,
     kTimeCompressExpandFieldTable,
