@@ -13,6 +13,7 @@
 #include "resources/bitmap.h"
 #include "resources/dialogs/amplitude_modulation.h"
 #include "resources/dialogs/envelope.h"
+#include "resources/dialogs/gapper_snipper.h"
 #include "resources/dialogs/chorus.h"
 #include "resources/dialogs/flange_wah_wah.h"
 #include "resources/dialogs/multi_tap_delay.h"
@@ -37,6 +38,7 @@ constexpr rsrc::DialogTemplate kDialogs[] = {
     kNoiseGateDialogTemplate,
     kGraphicDynamicsDialogTemplate,
     kEnvelopeDialogTemplate,
+    kGapperSnipperDialogTemplate,
     kStatisticsDialogTemplate,
     kFindDialogTemplate,
     kAutoRegionDialogTemplate,
@@ -53,6 +55,7 @@ constexpr rsrc::FieldTable kFieldTables[] = {
     kNoiseGateFieldTable,
     kGraphicDynamicsFieldTable,
     kEnvelopeFieldTable,
+    kGapperSnipperFieldTable,
     kStatisticsFieldTable,
     kFindFieldTable,
     kAutoRegionFieldTable,
