@@ -62,6 +62,7 @@ const BenchCase kCases[] = {
     {"statistics", "", {}},
     {"find", "Find largest peak (maximum value)", {}},
     {"auto-region", "Drum beats", {}, nullptr, true},  // reloaded: a second pass would find its regions
+    {"auto-trim-crop", "Phrase concatenator 1", {}, nullptr, true},
     {"resample", "", {{"newRate", "22050"}, {"antiAlias", "1"}}, "22050", true},
     {"resample", "", {{"newRate", "22050"}, {"antiAlias", "0"}}, "22050-unfiltered", true},
     {"resample", "", {{"newRate", "48000"}, {"antiAlias", "1"}}, "48000", true},

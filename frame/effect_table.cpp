@@ -17,13 +17,13 @@
 #include "effects/pitch/resample/resample.h"
 #include "effects/time/gapper_snipper/gapper_snipper.h"
 #include "tools/auto_region/auto_region.h"
+#include "tools/auto_trim_crop/auto_trim_crop.h"
 #include "tools/find/find.h"
 #include "tools/statistics/statistics.h"
 #include "frame/host/tsykrn32.h"
 
 namespace {
 
-constexpr char kAutoTrimCrop[] = "Auto Trim/Crop";
 constexpr char kTimeCompressExpand[] = "Time Compress/Expand";
 constexpr char kChorus[] = "Chorus";
 constexpr char kGraphicDynamics[] = "Graphic Dynamics";
@@ -42,7 +42,7 @@ constexpr char kNormalize[] = "Normalize";
 
 // flags, entry, menu, text, subtext, ordinal, description, help
 const EffectEntry EffectTable[] = {
-    {0, CommandNotAvailable<kAutoTrimCrop>, 100, "Auto Trim/Crop...", nullptr, 14, 124, 2103, {}},
+    {0, AutoTrimCropProc, 100, "Auto Trim/Crop...", nullptr, 14, 124, 2103, {}},
     {0, AmplitudeModulationProc, 101, "Amplitude Modulation...", nullptr, 6, 106, 2003, {}},
     {0, CommandNotAvailable<kTimeCompressExpand>, 100, "Time Compress/Expand...", nullptr, 10, 102, 2120, {}},
     {0, ChorusProc, 101, "Chorus...", nullptr, 13, 100, 2004, {}},

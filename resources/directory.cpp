@@ -22,6 +22,7 @@
 #include "resources/dialogs/resample.h"
 #include "resources/dialogs/find.h"
 #include "resources/dialogs/auto_region.h"
+#include "resources/dialogs/auto_trim_crop.h"
 #include "resources/dialogs/graphic_dynamics.h"
 #include "resources/dialogs/noise_gate.h"
 #include "resources/dialogs/statistics.h"
@@ -42,6 +43,7 @@ constexpr rsrc::DialogTemplate kDialogs[] = {
     kStatisticsDialogTemplate,
     kFindDialogTemplate,
     kAutoRegionDialogTemplate,
+    kAutoTrimCropDialogTemplate,
     kMultiTapDialogTemplate,
     kReverbDialogTemplate,
 };
@@ -59,6 +61,7 @@ constexpr rsrc::FieldTable kFieldTables[] = {
     kStatisticsFieldTable,
     kFindFieldTable,
     kAutoRegionFieldTable,
+    kAutoTrimCropFieldTable,
     kMultiTapFieldTable,
     kReverbFieldTable,
 };
