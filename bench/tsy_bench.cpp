@@ -59,6 +59,7 @@ const BenchCase kCases[] = {
     {"flange-wah-wah", "Wah-wah 1", {}, "wah-wah"},
     {"vibrato", "", {}},
     {"envelope", "Percussive", {}},
+    {"gapper-snipper", "", {}, nullptr, true},
     {"statistics", "", {}},
     {"find", "Find largest peak (maximum value)", {}},
     {"auto-region", "Drum beats", {}, nullptr, true},  // reloaded: a second pass would find its regions

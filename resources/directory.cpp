@@ -14,6 +14,7 @@
 #include "resources/bitmap.h"
 #include "resources/dialogs/amplitude_modulation.h"
 #include "resources/dialogs/envelope.h"
+#include "resources/dialogs/gapper_snipper.h"
 #include "resources/dialogs/chorus.h"
 #include "resources/dialogs/flange_wah_wah.h"
 #include "resources/dialogs/multi_tap_delay.h"
@@ -40,6 +41,7 @@ constexpr rsrc::DialogTemplate kDialogs[] = {
     kNoiseGateDialogTemplate,
     kGraphicDynamicsDialogTemplate,
     kEnvelopeDialogTemplate,
+    kGapperSnipperDialogTemplate,
     kStatisticsDialogTemplate,
     kFindDialogTemplate,
     kAutoRegionDialogTemplate,
@@ -58,6 +60,7 @@ constexpr rsrc::FieldTable kFieldTables[] = {
     kNoiseGateFieldTable,
     kGraphicDynamicsFieldTable,
     kEnvelopeFieldTable,
+    kGapperSnipperFieldTable,
     kStatisticsFieldTable,
     kFindFieldTable,
     kAutoRegionFieldTable,
