@@ -7,6 +7,7 @@
 
 #include "effects/delay/multi_tap_delay/multi_tap_delay.h"
 #include "effects/delay/reverb/reverb.h"
+#include "effects/dynamics/envelope/envelope.h"
 #include "effects/dynamics/graphic_dynamics/graphic_dynamics.h"
 #include "effects/dynamics/noise_gate/noise_gate.h"
 #include "effects/modulation/amplitude_modulation/amplitude_modulation.h"
@@ -14,14 +15,16 @@
 #include "effects/modulation/flange_wah_wah/flange_wah_wah.h"
 #include "effects/modulation/vibrato/vibrato.h"
 #include "effects/pitch/resample/resample.h"
+#include "effects/time/gapper_snipper/gapper_snipper.h"
+#include "effects/time/time_compress_expand/time_compress_expand.h"
 #include "tools/auto_region/auto_region.h"
+#include "tools/auto_trim_crop/auto_trim_crop.h"
 #include "tools/find/find.h"
 #include "tools/statistics/statistics.h"
 #include "frame/host/tsykrn32.h"
 
 namespace {
 
-constexpr char kAutoTrimCrop[] = "Auto Trim/Crop";
 constexpr char kTimeCompressExpand[] = "Time Compress/Expand";
 constexpr char kChorus[] = "Chorus";
 constexpr char kGraphicDynamics[] = "Graphic Dynamics";
@@ -30,11 +33,9 @@ constexpr char kMultiTapDelay[] = "Multi-Tap Delay";
 constexpr char kReverb[] = "Reverb";
 constexpr char kResample[] = "Resample";
 constexpr char kPitchShift[] = "Pitch Shift";
-constexpr char kGapperSnipper[] = "Gapper/Snipper";
 constexpr char kFlangeWahWah[] = "Flange/Wah-Wah";
 constexpr char kVibrato[] = "Vibrato";
 constexpr char kNoiseGate[] = "Noise Gate";
-constexpr char kEnvelope[] = "Envelope";
 constexpr char kPitchBend[] = "Pitch Bend";
 constexpr char kNormalize[] = "Normalize";
 
@@ -42,9 +43,9 @@ constexpr char kNormalize[] = "Normalize";
 
 // flags, entry, menu, text, subtext, ordinal, description, help
 const EffectEntry EffectTable[] = {
-    {0, CommandNotAvailable<kAutoTrimCrop>, 100, "Auto Trim/Crop...", nullptr, 14, 124, 2103, {}},
+    {0, AutoTrimCropProc, 100, "Auto Trim/Crop...", nullptr, 14, 124, 2103, {}},
     {0, AmplitudeModulationProc, 101, "Amplitude Modulation...", nullptr, 6, 106, 2003, {}},
-    {0, CommandNotAvailable<kTimeCompressExpand>, 100, "Time Compress/Expand...", nullptr, 10, 102, 2120, {}},
+    {0, TimeCompressExpandProc, 100, "Time Compress/Expand...", nullptr, 10, 102, 2120, {}},
     {0, ChorusProc, 101, "Chorus...", nullptr, 13, 100, 2004, {}},
     {0, GraphicDynamicsProc, 101, "Dynamics", "Graphic...", 3, 101, 2007, {}},
     {0, CommandNotAvailable<kMultiBandDynamics>, 101, "Dynamics", "Multi-Band...", 17, 129, 2018, {}},
@@ -52,11 +53,11 @@ const EffectEntry EffectTable[] = {
     {0, ReverbProc, 101, "Reverb...", nullptr, 7, 128, 2014, {}},
     {0, ResampleProc, 100, "Resample...", nullptr, 18, 105, 2117, {}},
     {0, CommandNotAvailable<kPitchShift>, 101, "Pitch", "Shift...", 0, 104, 2013, {}},
-    {0, CommandNotAvailable<kGapperSnipper>, 101, "Gapper/Snipper...", nullptr, 12, 107, 2010, {}},
+    {0, GapperSnipperProc, 101, "Gapper/Snipper...", nullptr, 12, 107, 2010, {}},
     {0, FlangeProc, 101, "Flange/Wah-Wah...", nullptr, 8, 118, 2009, {}},
     {0, VibratoProc, 101, "Vibrato...", nullptr, 11, 119, 2015, {}},
     {0, NoiseGateProc, 101, "Noise Gate...", nullptr, 4, 120, 2011, {}},
-    {0, CommandNotAvailable<kEnvelope>, 101, "Envelope...", nullptr, 2, 121, 2008, {}},
+    {0, EnvelopeProc, 101, "Envelope...", nullptr, 2, 121, 2008, {}},
     {0, CommandNotAvailable<kPitchBend>, 101, "Pitch", "Bend...", 1, 122, 2012, {}},
     {0, CommandNotAvailable<kNormalize>, 100, "Normalize...", nullptr, 20, 130, 2113, {}},
     {0x24, FindProc, 102, "Find...", nullptr, 15, 125, 2205, {}},

@@ -146,8 +146,9 @@ struct VoiceRun {
   uint32_t channel;  // one channel: the one processed
   bool both;
   bool firstVoice;
-  double wet;   // w: the running wet gain
-  double left;  // stereo wet factors of the voice, times w0
+  bool inputGain;  // voice 0 with an input gain other than 1 (x 1.0 changes nothing)
+  double wet;      // w: the running wet gain
+  double left;     // stereo wet factors of the voice, times w0
   double right;
 };
 
@@ -189,7 +190,7 @@ inline void VoiceFrame(const DelaySetup& setup, const VoiceRun& run, VoiceState&
                        const Frame& frame) {
   if (!run.both) {
     int32_t x = frame.Get(run.channel);
-    if (run.firstVoice) x = static_cast<int32_t>(x * setup.gIn);
+    if (run.inputGain) x = static_cast<int32_t>(x * setup.gIn);
     const double y = ReadDelayed<kLowPass>(state, setup, sweep);
     const double out = run.firstVoice ? x * setup.gDry + run.wet * y : run.wet * y + x;
     frame.Set(run.channel, Limit16(out));
@@ -198,7 +199,7 @@ inline void VoiceFrame(const DelaySetup& setup, const VoiceRun& run, VoiceState&
   }
   int32_t l = frame.Get(0);
   int32_t r = frame.Get(1);
-  if (run.firstVoice) {
+  if (run.inputGain) {
     l = static_cast<int32_t>(l * setup.gIn);
     r = static_cast<int32_t>(r * setup.gIn);
   }
@@ -348,7 +349,15 @@ int32_t RunModulatedDelay(SoundData* sound, const ChorusParams* params, uint32_t
     // A sweep shorter than a frame would divide by zero: one frame at least.
     state.period = period >= 1.0 ? (period < 2147483647.0 ? static_cast<int32_t>(period) : 2147483647) : 1;
 
-    const VoiceRun run = {first, frames, channel, both, v == 0, wet, setup.leftWet[v], setup.rightWet[v]};
+    const VoiceRun run = {.first = first,
+                          .frames = frames,
+                          .channel = channel,
+                          .both = both,
+                          .firstVoice = v == 0,
+                          .inputGain = v == 0 && setup.gIn != 1.0,
+                          .wet = wet,
+                          .left = setup.leftWet[v],
+                          .right = setup.rightWet[v]};
     cancelled = !RunSweptVoice(sound, setup, run, state, progress);
   }
 

@@ -96,5 +96,62 @@ TEST_F(RegionsTest, AutoRegionLimitFromTheIniFile) {
   EXPECT_EQ(cues.back(), 36001u);
 }
 
+TEST_F(RegionsTest, AutoTrimCropKeepsTheSoundingPartBitForBit) {
+  // -40 dB is a level of 327: the sound runs from 70 to 119.
+  std::vector<int16_t> samples(200, 100);
+  for (size_t k = 70; k < 120; ++k) samples[k] = static_cast<int16_t>(k % 2 == 0 ? 1000 + k : -1000 - k);
+  WriteSound(Path("in.wav"), 1000, 1, kWav16, samples);
+  const Result r = Tsyfx({"run", "auto-trim-crop", "in.wav", "-o", "out.wav", "--preset", "Trim outside of selection",
+                          "--set", "fadeInMs=0", "--set", "fadeOutMs=0", "--quiet"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const Sound out = ReadSound(Path("out.wav"));
+  EXPECT_EQ(out.samples, std::vector<int16_t>(samples.begin() + 70, samples.begin() + 120));
+}
+
+TEST_F(RegionsTest, AutoTrimCropPhrasesBecomeCueMarkers) {
+  // Phrases at 0 .. 299 and 600 .. 899 with quiet between: the 200-frame
+  // silence shrinks to a 20-frame fade-out and a 100-frame block with a
+  // fade-in, the quiet end goes; regions 0 .. 320 and 321 .. 719.
+  std::vector<int16_t> samples(1000, 200);
+  for (size_t k = 0; k < 300; ++k) samples[k] = 10000;
+  for (size_t k = 600; k < 900; ++k) samples[k] = 10000;
+  WriteSound(Path("in.wav"), 1000, 1, kWav16, samples);
+  const Result r = Tsyfx({"run", "auto-trim-crop", "in.wav", "-o", "out.wav", "--set", "trimFunction=2", "--set",
+                          "minSilence=1", "--quiet"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadSound(Path("out.wav")).frames(), 720u);
+  EXPECT_EQ(CuePositions(Path("out.wav")), (std::vector<uint32_t>{0, 321}));
+}
+
+TEST_F(RegionsTest, AutoTrimCropCutsTheDataBeyondTheLoop) {
+  SF_INFO info{};
+  info.samplerate = 8000;
+  info.channels = 2;
+  info.format = kWav16;
+  SNDFILE* file = sf_open(Path("in.wav").c_str(), SFM_WRITE, &info);
+  ASSERT_NE(file, nullptr);
+  SF_INSTRUMENT instrument{};
+  instrument.basenote = 60;
+  instrument.gain = 1;
+  instrument.velocity_lo = 1;
+  instrument.velocity_hi = 127;
+  instrument.key_hi = 127;
+  instrument.loop_count = 1;
+  instrument.loops[0] = {SF_LOOP_FORWARD, 1000, 3000, 0};
+  ASSERT_EQ(sf_command(file, SFC_SET_INSTRUMENT, &instrument, sizeof instrument), SF_TRUE);
+  const auto samples = RampStereo(4000);
+  sf_writef_short(file, samples.data(), 4000);
+  sf_close(file);
+
+  const Result r = Tsyfx({"run", "auto-trim-crop", "in.wav", "-o", "out.wav", "--set", "trimFunction=3", "--set",
+                          "minTail=200", "--quiet"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const Sound out = ReadSound(Path("out.wav"));
+  // libsndfile's loop end 3000 is one past the loop's last frame 2999:
+  // 200 frames follow it.
+  ASSERT_EQ(out.frames(), 3200u);
+  EXPECT_EQ(out.samples, std::vector<int16_t>(samples.begin(), samples.begin() + 2 * 3200));
+}
+
 }  // namespace
 }  // namespace e2e

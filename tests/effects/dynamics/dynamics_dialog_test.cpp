@@ -344,6 +344,21 @@ TEST_F(GraphicDynamicsDialogTest, StatusLineTellsTheGainUnderThePointer) {
   }));
 }
 
+TEST_F(GraphicDynamicsDialogTest, PreviewRunsOnTheHostsCopy) {
+  tsyhost::PresetRequest request;
+  request.action = tsyhost::PresetRequest::Action::Capture;
+  request.preset = "Compressor/Gate";
+  request.preview = true;
+  tsyhost::SetPresetRequest(request);
+  const auto before = tsytest::ReadAll(*document_);
+  RunPresetDialog(document_->sound(), 27, "Graphic Dynamics", GraphicDynamicsDlgProc, 2007, kGraphicDynamicsFormat,
+                  &live_, sizeof(live_), kDialogFlagPreview);
+  EXPECT_EQ(tsyhost::LastPresetOutcome().error, "");
+  EXPECT_EQ(tsyhost::LastPresetOutcome().previewResult, 1);
+  // The preview works on a copy: the edited sound is as it was.
+  EXPECT_EQ(tsytest::ReadAll(*document_), before);
+}
+
 TEST_F(GraphicDynamicsDialogTest, SyncStereoNeedsBothChannels) {
   ASSERT_TRUE(Probe([this](HWND dialog) {
     GraphicDynamicsDlgProc(dialog, PDM_SELCHANGED, 0, 0);
@@ -352,6 +367,47 @@ TEST_F(GraphicDynamicsDialogTest, SyncStereoNeedsBothChannels) {
     GraphicDynamicsDlgProc(dialog, PDM_SELCHANGED, 0, 0);
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, 229)));
   }));
+}
+
+}  // namespace
+
+namespace {
+
+// The entry procedures: the run protocol with each command's values.
+TEST(DynamicsEntry, ResultFlagsAndCancels) {
+  for (EffectProcFn proc : {EffectProcFn{NoiseGateProc}, EffectProcFn{GraphicDynamicsProc}}) {
+    auto doc = tsytest::MakeDocument(tsytest::Ramp(2000, 2), 2, 8000);
+    doc->sound()->resultFlags = 0;
+    EXPECT_EQ(tsytest::RunCommand(proc, *doc, tsytest::AcceptPreset("")), 0);
+    EXPECT_EQ(doc->sound()->resultFlags, 263u);
+    EXPECT_EQ(doc->UndoCount(), 1u);
+
+    // Cancelled in the dialog: -1, nothing changed.
+    const auto before = tsytest::ReadAll(*doc);
+    tsyhost::PresetRequest cancel;
+    cancel.action = tsyhost::PresetRequest::Action::Cancel;
+    doc->sound()->resultFlags = 5;
+    EXPECT_EQ(tsytest::RunCommand(proc, *doc, cancel), -1);
+    EXPECT_EQ(doc->sound()->resultFlags, 5u);
+
+    // Cancelled at undo: -21 and resultFlags left alone.
+    doc->SetUndoAnswers(2, 0);
+    EXPECT_EQ(tsytest::RunCommand(proc, *doc, tsytest::AcceptPreset("")), -21);
+    EXPECT_EQ(doc->sound()->resultFlags, 5u);
+    EXPECT_EQ(tsytest::ReadAll(*doc), before);
+  }
+  // Each opens its own dialog with its name and preset format.
+  auto doc = tsytest::MakeDocument(tsytest::Ramp(100, 1), 1, 8000);
+  tsyhost::PresetRequest capture;
+  capture.action = tsyhost::PresetRequest::Action::Capture;
+  EXPECT_EQ(tsytest::RunCommand(GraphicDynamicsProc, *doc, capture), -1);
+  EXPECT_EQ(tsyhost::LastPresetOutcome().dialogId, 27u);
+  EXPECT_EQ(tsyhost::LastPresetOutcome().format, kGraphicDynamicsFormat);
+  EXPECT_EQ(tsyhost::LastPresetOutcome().effectName, "Graphic Dynamics");
+  EXPECT_EQ(tsytest::RunCommand(NoiseGateProc, *doc, capture), -1);
+  EXPECT_EQ(tsyhost::LastPresetOutcome().dialogId, 20u);
+  EXPECT_EQ(tsyhost::LastPresetOutcome().format, "%d %d %d");
+  EXPECT_EQ(tsyhost::LastPresetOutcome().effectName, "Noise Gate");
 }
 
 }  // namespace

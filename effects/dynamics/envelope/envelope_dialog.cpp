@@ -1,0 +1,249 @@
+// Dialog 21: the curve over the selection's waveform, its time and level
+// labels, the status line under the pointer and the smoothing switch.
+#include <cmath>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+
+#include "effects/dynamics/envelope/envelope.h"
+#include "effects/dynamics/envelope/envelope_wave.h"
+
+namespace {
+
+using Params = EnvelopeParams;
+
+constexpr int32_t kCurve = 100;
+constexpr int32_t kCheckSmooth = 101;
+constexpr int32_t kButtonReset = 102;
+constexpr int32_t kStatusLine = 103;
+constexpr int32_t kFirstTimeLabel = 104;
+constexpr int32_t kLastTimeLabel = 108;
+constexpr int32_t kFirstLevelLabel = 140;
+constexpr int32_t kLastLevelLabel = 143;
+
+constexpr UINT kMessageDrawWave = 0x664;
+constexpr UINT_PTR kPointerTimer = 100;
+constexpr UINT kPointerPeriod = 750;
+constexpr int32_t kStatusFont = 102;
+constexpr int32_t kLabelFont = 100;
+constexpr int32_t kWaveMode = 2;  // the rectified peak from the bottom edge
+
+constexpr ControlBinding kBindings[] = {
+    {.id = kCheckSmooth, .kind = ControlKind::CheckBox, .offset = offsetof(Params, smooth)},
+};
+
+constexpr int32_t kControlOrder[] = {kCheckSmooth, kCurve};
+
+// The dialog's own values; one dialog is open at a time.
+EnvelopeWaveState Wave;
+
+HWND Curve(HWND dialog) { return GetDlgItem(dialog, kCurve); }
+
+void StripLeadingBlanks(char* text) {
+  size_t skip = 0;
+  while (text[skip] == ' ') ++skip;
+  if (skip > 0) std::memmove(text, text + skip, std::strlen(text + skip) + 1);
+}
+
+void FormatPosition(SoundData* sound, char* text, uint32_t position) {
+  text[0] = '\0';
+  TsFormatStatusStringEx(sound, text, position, -1, 0, 0);
+  StripLeadingBlanks(text);
+}
+
+// Width of text in the font of the control.
+int32_t TextWidth(HWND control, const char* text) {
+  const HDC dc = GetDC(control);
+  const auto font = reinterpret_cast<HGDIOBJ>(SendMessage(control, WM_GETFONT, 0, 0));
+  const HGDIOBJ old = font != nullptr ? SelectObject(dc, font) : nullptr;
+  SIZE size{0, 0};
+  GetTextExtentPoint32(dc, text, static_cast<int>(std::strlen(text)), &size);
+  if (old != nullptr) SelectObject(dc, old);
+  ReleaseDC(control, dc);
+  return size.cx;
+}
+
+void InitEnvelopeDialog(HWND dialog, SoundData*) {
+  Wave.busy = false;
+  const HWND curve = Curve(dialog);
+  SendMessage(curve, HCM_ENVSETYMIN, 0, 0);
+  SendMessage(curve, HCM_ENVSETYMAX, 0, kEnvelopeMaxLevel);
+  SendMessage(curve, HCM_ENVSETXMIN, 0, 0);
+  SendMessage(curve, HCM_ENVSETXMAX, 0, kEnvelopeMaxPosition);
+  SendMessage(curve, HCM_ENVSETMAXPOINTS, 0, kEnvelopeMaxPoints);
+  SendMessage(curve, HCM_ENVCURSOR, 0, reinterpret_cast<LPARAM>(dialog));
+  SendDlgItemMessage(dialog, kStatusLine, WM_SETFONT, reinterpret_cast<WPARAM>(TsGetUIFont(kStatusFont)), 0);
+  SetDlgItemText(dialog, kStatusLine, "");
+  const auto labelFont = reinterpret_cast<WPARAM>(TsGetUIFont(kLabelFont));
+  for (int32_t id = kFirstTimeLabel; id <= kLastTimeLabel; ++id)
+    SendDlgItemMessage(dialog, id, WM_SETFONT, labelFont, 0);
+  for (int32_t id = kFirstLevelLabel; id <= kLastLevelLabel; ++id) {
+    SendDlgItemMessage(dialog, id, WM_SETFONT, labelFont, 0);
+  }
+  SetTimer(dialog, kPointerTimer, kPointerPeriod, nullptr);
+  Wave.graphMade = false;
+  Wave.drawnChannel = 0;
+  PostMessage(dialog, kMessageDrawWave, 0, 0);
+}
+
+void DrawWave(HWND dialog, bool keepCombo, bool honourHostFlag) {
+  DrawEnvelopeWave(dialog, Curve(dialog), DialogSound(dialog), keepCombo, honourHostFlag, kWaveMode, &Wave);
+}
+
+void SelectionChanged(HWND dialog, SoundData*) {
+  DrawWave(dialog, IsDlgButtonChecked(dialog, kWaveCheckId) != 0, false);
+}
+
+// The status line is emptied once the pointer has left the curve.
+void PointerTimer(HWND dialog) {
+  if (Wave.busy) return;
+  POINT pointer;
+  RECT area;
+  if (!GetCursorPos(&pointer) || !GetWindowRect(Curve(dialog), &area)) return;
+  if (!PtInRect(&area, pointer)) SetDlgItemText(dialog, kStatusLine, "");
+}
+
+void ResetEnvelope(HWND dialog) {
+  Params* block = DialogParams<Params>(dialog);
+  if (block == nullptr) return;
+  const Params& defaults = kEnvelopePresets[0].values;
+  block->count = defaults.count;
+  std::memcpy(block->points, defaults.points, sizeof(block->points));
+  ShowEnvelopeControl(dialog, block, kCurve);
+}
+
+}  // namespace
+
+void ShowEnvelopeTimeLabels(HWND dialog) {
+  SoundData* sound = DialogSound(dialog);
+  int32_t first = 0;
+  int32_t last = 0;
+  if (!EnvelopeWaveRange(sound, &first, &last)) return;
+  const double len = static_cast<double>(last) - first + 1.0;
+  char text[64];
+  FormatPosition(sound, text, static_cast<uint32_t>(last));
+  const HWND widest = GetDlgItem(dialog, kLastTimeLabel);
+  RECT client{0, 0, 0, 0};
+  GetClientRect(widest, &client);
+  if (TextWidth(widest, text) <= client.right - client.left) {
+    const uint32_t positions[] = {static_cast<uint32_t>(first), static_cast<uint32_t>(len * 0.25 + first + 0.5),
+                                  static_cast<uint32_t>(len * 0.5 + first + 0.5),
+                                  static_cast<uint32_t>(len * 0.75 + first + 0.5), static_cast<uint32_t>(last)};
+    for (int32_t i = 0; i < 5; ++i) {
+      FormatPosition(sound, text, positions[i]);
+      SetDlgItemText(dialog, kFirstTimeLabel + i, text);
+    }
+    return;
+  }
+  const char* const percents[] = {"0 %", "25 %", "50 %", "75 %", "100 %"};
+  for (int32_t i = 0; i < 5; ++i) SetDlgItemText(dialog, kFirstTimeLabel + i, percents[i]);
+}
+
+void FormatEnvelopeCursor(HWND dialog, char* text, int32_t x, int32_t y) {
+  text[0] = '\0';
+  SoundData* sound = DialogSound(dialog);
+  int32_t first = 0;
+  int32_t last = 0;
+  if (!EnvelopeWaveRange(sound, &first, &last)) return;
+  x = std::min(std::max(x, 0), kEnvelopeMaxPosition);
+  y = std::min(std::max(y, 0), kEnvelopeMaxLevel);
+  const double fx = x * 0.002;
+  const double fy = y * 0.01;
+  const auto t = static_cast<int32_t>(fy * 1000.0);
+  const int32_t d = fy != 0.0 ? static_cast<int32_t>(std::log10(fy) * 200.0) : 0;
+  char position[64];
+  FormatPosition(sound, position, static_cast<uint32_t>((static_cast<double>(last) - first + 1.0) * fx + first + 0.5));
+  char format[64];
+  if (t == 0) {
+    InternationalizeFmt(format, "%d#%u %% (-Inf. dB) at %s", 35, 44);
+    std::snprintf(text, 128, format, t / 10, t % 10, position);
+  } else if (d < 0 && d / 10 == 0) {
+    InternationalizeFmt(format, "%d#%u %% (-0#%u dB) at %s", 35, 44);
+    std::snprintf(text, 128, format, t / 10, t % 10, std::abs(d % 10), position);
+  } else {
+    InternationalizeFmt(format, "%d#%u %% (%d#%u dB) at %s", 35, 44);
+    std::snprintf(text, 128, format, t / 10, t % 10, d / 10, std::abs(d % 10), position);
+  }
+}
+
+void ShowEnvelopeControl(HWND dialog, Params* block, int32_t id) {
+  if (id == kCurve) {
+    SendDlgItemMessage(dialog, kCurve, HCM_ENVSETPOINTS, block->count, reinterpret_cast<LPARAM>(block->points));
+    ShowEnvelopeTimeLabels(dialog);
+    return;
+  }
+  ShowBoundControl(dialog, kBindings, block, id);
+}
+
+void ReadEnvelopeControl(HWND dialog, Params* block, int32_t id) {
+  if (id == kCurve) {
+    const LRESULT count = SendDlgItemMessage(dialog, kCurve, HCM_ENVGETPOINTS, kEnvelopeMaxPoints,
+                                             reinterpret_cast<LPARAM>(block->points));
+    block->count = static_cast<uint32_t>(count);
+    return;
+  }
+  ReadBoundControl(dialog, kBindings, block, id);
+}
+
+const EffectDialog<Params> EnvelopeDialog = {
+    .presets = kEnvelopePresets,
+    .validate = ValidateEnvelope,
+    .show = ShowEnvelopeControl,
+    .read = ReadEnvelopeControl,
+    .readOrder = kControlOrder,
+    .showOrder = kControlOrder,
+    .bindings = kBindings,
+    .init = InitEnvelopeDialog,
+    .selectionChanged = SelectionChanged,
+};
+
+INT_PTR EnvelopeDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case kMessageDrawWave:
+      DrawWave(dialog, false, true);
+      return 1;
+    case WM_DESTROY:
+      KillTimer(dialog, kPointerTimer);
+      return 0;
+    case WM_TIMER:
+      if (wParam != kPointerTimer) return 0;
+      PointerTimer(dialog);
+      return 1;
+    case PDM_ISBUSY:
+      return DialogAnswer(dialog, Wave.busy ? 1 : 0);
+    case HCM_ENVCURSOR: {
+      if (Wave.busy) return 1;
+      char text[128];
+      const auto word = static_cast<uint32_t>(lParam);
+      FormatEnvelopeCursor(dialog, text, static_cast<int16_t>(LOWORD(word)), static_cast<int16_t>(HIWORD(word)));
+      SetDlgItemText(dialog, kStatusLine, text);
+      return 1;
+    }
+    case PDM_PREVIEW: {
+      Params* block = MessageParams<Params>(dialog, lParam);
+      if (block == nullptr) return DialogAnswer(dialog, 0);
+      Wave.busy = true;
+      const int32_t answer = RunEnvelopePreview(dialog, block);
+      Wave.busy = false;
+      return DialogAnswer(dialog, answer);
+    }
+    case WM_COMMAND:
+      switch (LOWORD(wParam)) {
+        case kButtonReset:
+          ResetEnvelope(dialog);
+          return 1;
+        case kWaveCheckId:
+          if (IsDlgButtonChecked(dialog, kWaveCheckId) != 0) DrawWave(dialog, true, false);
+          return 1;
+        case kWaveComboId:
+          if (HIWORD(wParam) == CBN_SELCHANGE) EnvelopeWaveComboChanged(dialog, Wave);
+          return 1;
+        default:
+          break;
+      }
+      break;
+    default:
+      break;
+  }
+  return EffectDialogProc(dialog, message, wParam, lParam, EnvelopeDialog);
+}

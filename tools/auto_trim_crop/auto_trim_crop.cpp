@@ -1,0 +1,465 @@
+// Auto Trim/Crop: validation, the three processing routines and the entry
+// procedure.
+//
+// TrimEdges:      |--A cut--|fade-in|== kept ==|fade-out|--B cut--|
+//                 s (or 0)  f1      a          r        g2        e (or the end)
+// The attack frame a is the first frame at or above the attack level from
+// the selection's start, the release frame r the last at or above the
+// release level; the fades are written in place before the cuts.
+// RemoveSilences copies the selection forwards block by block (100 ms),
+// dropping silences of at least minSilence, joining the phrases with a
+// fade-out and a fade-in, one region per phrase; the surplus is cut.
+// TrimAfterLoop cuts or pads the data so that minTail frames follow the
+// loop end.
+#include "tools/auto_trim_crop/auto_trim_crop.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "frame/effect_proc.h"
+#include "frame/validate.h"
+#include "tools/auto_region/add_region.h"
+
+uint32_t TrimListFixAnswer = 0;
+
+namespace {
+
+constexpr uint32_t kAutoTrimCropHelpId = 2103;
+constexpr uint32_t kStyleInformation = 64;
+// Yes/No with a question icon, No the default button.
+constexpr uint32_t kStyleQuestionNoDefault = 292;
+constexpr int32_t kYes = 6;
+constexpr uint32_t kResultFlagsLength = 7;
+constexpr uint32_t kResultFlagsRegions = 0xC0;
+constexpr uint8_t kFlagNoListFix = 0x80;
+
+using Frame = int64_t;
+
+// The level of one frame: the selected channel's magnitude, or the larger
+// of the two when both channels of a stereo sound are selected.
+template <typename Read>
+int32_t FrameLevel(const SoundData* sound, Frame frame, Read read) {
+  const auto f = static_cast<uint32_t>(frame);
+  if (sound->channels == 2 && sound->channelSelect == 2) {
+    return std::max(std::abs(static_cast<int32_t>(read(f, 0))), std::abs(static_cast<int32_t>(read(f, 1))));
+  }
+  const uint32_t channel = sound->channels == 2 && sound->channelSelect == 1 ? 1 : 0;
+  return std::abs(static_cast<int32_t>(read(f, channel)));
+}
+
+// The levels of functions 0 and 1, and of function 2.
+int32_t EdgeLevel(int32_t level) {
+  return static_cast<int32_t>(std::trunc(TsGetPercentFromdB(level, 3, 2, -8000) * 0.32767));
+}
+int32_t PhraseLevel(int32_t level) {
+  return static_cast<int32_t>(int64_t{TsGetPercentFromdB(level, 3, 2, -8000)} * 32767 / 100000);
+}
+
+// One report every 501 frames examined or written, the first at the first
+// frame, each 500 more than the last.
+class TrimProgress {
+ public:
+  bool Step() {
+    if (count_ >= 500) {
+      count_ = 0;
+      if (ProgressUpdateEx(&ModuleProgress, 0, done_, 1) == 0) return false;
+      done_ += 500;
+    }
+    ++count_;
+    return true;
+  }
+
+ private:
+  uint32_t count_ = 500;
+  uint32_t done_ = 0;
+};
+
+// Multiplies every channel of the frames [from, to) by a gain that starts
+// at start and changes by step per frame. False when cancelled.
+bool Fade(SoundData* sound, Frame from, Frame to, double start, double step, TrimProgress* progress) {
+  double gain = start;
+  for (Frame f = from; f < to; ++f) {
+    if (!progress->Step()) return false;
+    for (uint32_t c = 0; c < sound->channels; ++c) {
+      const auto frame = static_cast<uint32_t>(f);
+      WriteSample(sound, frame, c, static_cast<int16_t>(std::trunc(ReadSample(sound, frame, c) * gain)));
+    }
+    gain += step;
+  }
+  return true;
+}
+
+// A cut's failure as the routines answer it.
+int32_t CutFailed(SoundData* sound, int32_t result) {
+  if (result == -20) return -20;
+  ReportTempShrinkError(sound);
+  return -1;
+}
+
+struct CacheHolder {
+  QuickCache cache{};
+  bool open = false;
+  bool Open(SoundData* sound, int32_t backwards) {
+    open = AllocQC(sound, &cache, backwards, 0) != 0;
+    return open;
+  }
+  void Close() {
+    if (open) FreeQC(&cache);
+    open = false;
+  }
+};
+
+// Static storage for the windows: one command runs at a time.
+CacheHolder ReadWindow;
+CacheHolder WriteWindow;
+
+}  // namespace
+
+int32_t ValidateAutoTrimCrop(HWND, TrimParams* block) {
+  ClampSigned(block->trimFunction, kTrimKeepOutside, kTrimAfterLoop);
+  ClampSigned(block->attackLevel, -8000, 0);
+  ClampSigned(block->releaseLevel, -8000, 0);
+  ClampSigned(block->fadeInMs, 0, 100);
+  ClampSigned(block->fadeOutMs, 0, 100);
+  ClampSigned(block->minSilence, 1, 30);
+  ClampUnsigned(block->minTail, 0, 48000);
+  return 1;
+}
+
+int32_t TrimEdges(SoundData* sound, const TrimParams* block, uint32_t first, uint32_t frames, const char* name) {
+  const Frame s = first;
+  const Frame e = s + frames - 1;
+  const auto fadeIn = static_cast<Frame>(std::trunc(sound->sampleRate * block->fadeInMs * 0.001));
+  const auto fadeOut = static_cast<Frame>(std::trunc(block->fadeOutMs * sound->sampleRate * 0.001));
+  const int32_t attack = EdgeLevel(block->attackLevel);
+  const int32_t release = EdgeLevel(block->releaseLevel);
+  const bool crop = block->trimFunction == kTrimRemoveOutside;
+
+  if (!ReadWindow.Open(sound, 1)) {
+    ShowLowMemory(nullptr, 0);
+    return -1;
+  }
+  QuickCache* cache = &ReadWindow.cache;
+  auto readMain = [sound](uint32_t f, uint32_t c) { return ReadSample(sound, f, c); };
+  auto readCache = [cache](uint32_t f, uint32_t c) { return ReadSampleQC(cache, f, c); };
+  ProgressInitEx(nullptr, &ModuleProgress, name, frames);
+  TrimProgress progress;
+
+  // A cancel ends the run quietly: what was faded stays, nothing is cut.
+  auto cancelled = [] {
+    ReadWindow.Close();
+    return 0;
+  };
+
+  Frame a = s;
+  for (;; ++a) {
+    if (!progress.Step()) return cancelled();
+    if (FrameLevel(sound, a, readMain) >= attack) break;
+    if (a + 1 >= e) {
+      TsMsgBox(nullptr, kStyleInformation, "The specified threshold level was not detected.");
+      ReadWindow.Close();
+      return 0;
+    }
+  }
+
+  Frame f1 = a - fadeIn;
+  Frame f2 = a;
+  if (f1 < s) {
+    f1 = s;
+    f2 = std::min(s + fadeIn, e);
+  }
+
+  Frame r = f2 + 1;
+  for (Frame f = e; f > f2; --f) {
+    if (!progress.Step()) return cancelled();
+    if (FrameLevel(sound, f, readCache) >= release) {
+      r = f;
+      break;
+    }
+  }
+
+  Frame g1 = r;
+  Frame g2 = r + fadeOut;
+  if (g2 > e) {
+    g2 = e;
+    g1 = std::max(e - fadeOut, f2);
+  }
+
+  // Without a fade-out the cut starts just after the release frame, which
+  // is kept.
+  const Frame bStart = fadeOut == 0 ? std::min(r + 1, e + 1) : g2;
+  const Frame bEnd = crop ? Frame{sound->length} - 1 : e;
+  const Frame bCount = std::max<Frame>(bEnd - bStart + 1, 0);
+  const Frame aStart = crop ? 0 : s;
+  const Frame aCount = std::max<Frame>(f1 - aStart, 0);
+
+  if (CheckUndoOK(sound, sound->channels * frames) != 1) {
+    const auto ch = static_cast<Frame>(sound->channels);
+    auto u = [](Frame v) { return static_cast<uint32_t>(v); };
+    UndoRecord records[9] = {
+        {3, u(aStart), u(aCount)},
+        {3, u(bStart), u(bCount)},
+        {2, u(f1), u(f2 - f1)},
+        {2, u(g1), u(g2 - g1)},
+        {15, 4, 0},
+        {4, u(bStart), u(bCount)},
+        {4, u(aStart), u(aCount)},
+        {2, u((f1 - aCount) * ch), u((f2 - f1) * ch)},
+        {2, u((g1 - aCount) * ch), u((g2 - g1) * ch)},
+    };
+    const Frame total = aCount + bCount + (f2 - f1) + (g2 - g1);
+    if (CreateUndoList(name, sound, records, 9, u(total)) == 2) {
+      ReadWindow.Close();
+      return kResultUndoCancelled;
+    }
+  }
+
+  if (fadeIn > 0 && !Fade(sound, f1, f2, 0.0, 1.0 / static_cast<double>(fadeIn), &progress)) return cancelled();
+  if (fadeOut > 0 && !Fade(sound, g1, g2, 1.0, -1.0 / static_cast<double>(fadeOut), &progress)) return cancelled();
+  GetSampleValue16(sound, 0, 0, 1);
+  ProgressEnd(&ModuleProgress);
+  ReadWindow.Close();
+
+  if (bCount > 0) {
+    const int32_t result = CutSpace(sound, static_cast<uint32_t>(bStart), static_cast<uint32_t>(bEnd), 2);
+    if (result != 0) return CutFailed(sound, result);
+  }
+  if (aCount > 0) {
+    const int32_t result = CutSpace(sound, static_cast<uint32_t>(aStart), static_cast<uint32_t>(f1 - 1), 2);
+    if (result != 0) return CutFailed(sound, result);
+  }
+
+  if ((sound->flags & kFlagNoListFix) == 0) {
+    // The second record is in the positions left after the first fix.
+    ListFixRecord head{1, static_cast<uint32_t>(aStart), static_cast<uint32_t>(aCount), 0, 0.0, 0};
+    ListFixRecord tail{1, static_cast<uint32_t>(bStart - aCount), static_cast<uint32_t>(bCount), 0, 0.0, 0};
+    TrimListFixAnswer = FixListsAndLoops(sound, &head, 0);
+    TrimListFixAnswer |= FixListsAndLoops(sound, &tail, 1);
+  }
+  return 0;
+}
+
+int32_t RemoveSilences(SoundData* sound, const TrimParams* block, uint32_t first, uint32_t frames, const char* name) {
+  const Frame s = first;
+  const Frame e = s + frames - 1;
+  const Frame blockLength = std::max<Frame>(Frame{sound->sampleRate} * 100 / 1000, 1);
+  const int32_t attack = PhraseLevel(block->attackLevel);
+  const int32_t release = PhraseLevel(block->releaseLevel);
+  const Frame minSilence = Frame{sound->sampleRate} * block->minSilence / 10;
+  const Frame fadeOut = Frame{sound->sampleRate} * block->fadeOutMs / 1000;
+  const Frame fadeIn = Frame{sound->sampleRate} * block->fadeInMs / 1000;
+  const uint32_t channels = sound->channels;
+
+  const int32_t undo = CreateUndo(name, sound, first, frames, 2);
+  if (undo == 2) return kResultUndoCancelled;
+  const bool recorded = undo == 0;
+
+  if (!ReadWindow.Open(sound, 0)) return -1;
+  if (!WriteWindow.Open(sound, 0)) {
+    ReadWindow.Close();
+    return -1;
+  }
+  QuickCache* in = &ReadWindow.cache;
+  QuickCache* out = &WriteWindow.cache;
+  auto closeWindows = [] {
+    ReadWindow.Close();
+    WriteWindow.Close();
+  };
+  auto readIn = [in](uint32_t f, uint32_t c) { return ReadSampleQC(in, f, c); };
+
+  ResetRegions(sound);
+  if (s != 0) AddRegion(sound, static_cast<int32_t>(s));
+
+  ProgressInitEx(nullptr, &ModuleProgress, name, frames);
+  bool sounding = false;
+  Frame q = s;  // start of the current silence
+  Frame u = s;  // end of its fade-out
+  Frame w = s;  // next frame written
+  Frame p = s;
+
+  // Copies [from, to) to w; gain(k) for the k-th frame copied.
+  auto copy = [&](Frame from, Frame to, auto gain) {
+    for (Frame f = from; f < to; ++f) {
+      for (uint32_t c = 0; c < channels; ++c) {
+        const int32_t sample = ReadSampleQC(in, static_cast<uint32_t>(f), c);
+        WriteSampleQC(out, static_cast<uint32_t>(w), c, static_cast<int16_t>(gain(f - from, sample)));
+      }
+      ++w;
+    }
+  };
+  auto unchanged = [](Frame, int32_t sample) { return sample; };
+
+  while (p < e) {
+    if (ProgressUpdateEx(&ModuleProgress, 0, static_cast<uint32_t>(p - s), 1) == 0) {
+      closeWindows();
+      return -1;
+    }
+    const Frame start = p;
+    const Frame end = std::min(p + blockLength, e);
+    int32_t peak = 0;
+    for (Frame f = p + 1; f <= end; ++f) peak = std::max(peak, FrameLevel(sound, f, readIn));
+    p = end;
+
+    if (!sounding) {
+      if (peak <= attack) continue;
+      sounding = true;
+      if (start - q < minSilence) {
+        copy(q, p, unchanged);
+        continue;
+      }
+      const Frame outFrames = u - q;
+      copy(q, u, [&](Frame k, int32_t sample) {
+        return fadeOut == 0 ? sample : static_cast<int32_t>(int64_t{sample} * (outFrames - k) / fadeOut);
+      });
+      AddRegion(sound, static_cast<int32_t>(w));
+      copy(start, p, [&](Frame k, int32_t sample) {
+        return k < fadeIn ? static_cast<int32_t>(int64_t{sample} * k / fadeIn) : sample;
+      });
+    } else if (peak > release) {
+      copy(start, p, unchanged);
+    } else {
+      sounding = false;
+      q = start;
+      u = std::min(q + fadeOut, e);
+    }
+  }
+
+  FlushBufferQC(out);
+  closeWindows();
+  if (w < e) {
+    const int32_t result = CutSpace(sound, static_cast<uint32_t>(w), static_cast<uint32_t>(e), 2);
+    if (result != 0) return CutFailed(sound, result);
+    if (recorded) {
+      const UndoRecord cut{9, static_cast<uint32_t>(w * channels), static_cast<uint32_t>((e - w + 1) * channels)};
+      (void)WriteUndoRecord(sound, &cut);
+    }
+    AddRegion(sound, static_cast<int32_t>(w - 1));
+  }
+  AddRegion(sound, static_cast<int32_t>(sound->length) - 1);
+  ProgressEnd(&ModuleProgress);
+  return 0;
+}
+
+int32_t TrimAfterLoop(SoundData* sound, const TrimParams* block, uint32_t, uint32_t, const char* name) {
+  if (sound->length < 1 || sound->samplerChunk == nullptr) return 0;
+  uint32_t loopCount = 0;
+  std::memcpy(&loopCount, sound->samplerChunk + 28, sizeof(loopCount));
+  const uint8_t* loops = loopCount != 0 ? GetPcmRiffLoop(sound) : nullptr;
+  if (loops == nullptr) return 0;
+
+  auto loopEnd = [loops](uint32_t index) {
+    uint32_t end = 0;
+    std::memcpy(&end, loops + 24 * index + 12, sizeof(end));
+    return Frame{end};
+  };
+  const Frame tail = block->minTail;
+  Frame used = loopEnd(0);
+  Frame keep = used + tail + 1;  // the length that leaves minTail frames after the loop end
+  if (loopCount >= 2 && loopEnd(1) + 1 > keep) {
+    used = loopEnd(1);
+    keep = used + tail + 1;
+  }
+  const Frame length = sound->length;
+  const Frame last = length - 1;
+  const uint32_t channels = sound->channels;
+  if (keep == length) return 0;
+
+  if (keep > length) {
+    // Pad the end with silence, on both channels.
+    const Frame from = std::min(used, last);
+    const int32_t undo =
+        CreateUndo(name, sound, static_cast<uint32_t>(from), static_cast<uint32_t>(last - from + 1), 2);
+    if (undo == 2) return kResultUndoCancelled;
+    const Frame added = keep - length;
+    const int32_t result =
+        InsertSpace(sound, static_cast<uint32_t>(length * channels), static_cast<uint32_t>(added * channels));
+    if (result == -20) return -20;
+    if (result != 0) {
+      ReportNoTempSpace(sound);
+      return -1;
+    }
+    FlushBuffer(sound);
+    if (undo == 0) {
+      UndoRecord inserted{4, static_cast<uint32_t>(length), static_cast<uint32_t>(added)};
+      AddUndoOperation(sound, &inserted, inserted.start, nullptr);
+    }
+    SampleModify(sound, 6, static_cast<uint32_t>(length), static_cast<uint32_t>(added), 2, 0, 0, nullptr);
+    FlushBuffer(sound);
+    return 0;
+  }
+
+  const int32_t undo =
+      CreateUndo(name, sound, static_cast<uint32_t>(keep), static_cast<uint32_t>(last - keep + 1), 2);
+  if (undo == 2) return kResultUndoCancelled;
+  const int32_t result = CutSpace(sound, static_cast<uint32_t>(keep), static_cast<uint32_t>(last), 2);
+  if (result == -20) return -20;
+  if (result != 0) {
+    ReportTempShrinkError(sound);
+    return result;
+  }
+  if (undo == 0) {
+    const UndoRecord cut{9, static_cast<uint32_t>(keep * channels), static_cast<uint32_t>((last - keep + 1) * channels)};
+    (void)WriteUndoRecord(sound, &cut);
+  }
+  const ListFixRecord fix{1, static_cast<uint32_t>(keep), static_cast<uint32_t>(last - keep + 1), 0, 0.0, 0};
+  TrimListFixAnswer |= FixListsAndLoops(sound, &fix, 1);
+  FlushBuffer(sound);
+  return 0;
+}
+
+namespace {
+
+const EffectCommand<TrimParams> kAutoTrimCropCommand = {
+    .dialogId = kAutoTrimCropDialogId,
+    .name = kAutoTrimCropName,
+    .dialogProc = AutoTrimCropDlgProc,
+    .helpId = kAutoTrimCropHelpId,
+    .format = kAutoTrimCropFormat,
+    .dialogFlags = 0,
+    .dialog = &AutoTrimCropDialog,
+    .resultFlags = kResultFlagsLength,
+};
+
+}  // namespace
+
+int32_t AutoTrimCropProc(SoundData* sound) {
+  TrimListFixAnswer = 0;
+  TrimParams block;
+  if (RunEffectDialog(sound, kAutoTrimCropCommand, &block) != 0) return -1;
+  if (ConfirmBothChannels(sound, kAutoTrimCropName) != 0) return -1;
+  if (block.trimFunction == kTrimSilences && sound->regionList != nullptr && Info_GetCount(sound->regionList) >= 1 &&
+      TsMsgBox(sound->hwndOwner, kStyleQuestionNoDefault,
+               "The %s function will clear the current Region List and Playlist.\n\nDo you wish to continue?",
+               kAutoTrimCropName) != kYes) {
+    return -1;
+  }
+
+  ProgressPrepare(nullptr, &ModuleProgress, nullptr, 0, 0);
+  int32_t result = 0;
+  // Without a selection there is nothing to trim.
+  if (sound->selStart >= 0 && sound->selEnd >= sound->selStart) {
+    const auto first = static_cast<uint32_t>(sound->selStart);
+    const auto frames = static_cast<uint32_t>(sound->selEnd - sound->selStart) + 1;
+    switch (block.trimFunction) {
+      case kTrimSilences:
+        result = RemoveSilences(sound, &block, first, frames, kAutoTrimCropName);
+        break;
+      case kTrimAfterLoop:
+        result = TrimAfterLoop(sound, &block, first, frames, kAutoTrimCropName);
+        break;
+      default:
+        result = TrimEdges(sound, &block, first, frames, kAutoTrimCropName);
+        break;
+    }
+  }
+  if (result != kResultUndoCancelled) {
+    sound->resultFlags |= TrimListFixAnswer | kResultFlagsLength;
+    if (block.trimFunction >= kTrimSilences) sound->resultFlags |= kResultFlagsRegions;
+  }
+  FlushBuffer(sound);
+  ProgressInitEx(nullptr, &ModuleProgress, kAutoTrimCropName, 0);
+  ProgressUnprepare(&ModuleProgress);
+  return result;
+}

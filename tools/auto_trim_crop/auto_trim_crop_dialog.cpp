@@ -1,0 +1,151 @@
+// Dialog 24: the function, the attack and release faders, the fades, the
+// minimum silence (function 2) and the tail after the loop (function 3).
+#include <cstddef>
+
+#include "tools/auto_trim_crop/auto_trim_crop.h"
+
+namespace {
+
+using Params = TrimParams;
+
+constexpr int32_t kComboFunction = 100;
+constexpr int32_t kSpinnerFadeIn = 101;
+constexpr int32_t kSpinnerFadeOut = 102;
+constexpr int32_t kFaderRelease = 103;
+constexpr int32_t kFaderAttack = 104;
+constexpr int32_t kEditFadeIn = 105;
+constexpr int32_t kEditFadeOut = 106;
+constexpr int32_t kTextRelease = 107;
+constexpr int32_t kTextAttack = 108;
+constexpr int32_t kSpinnerSilence = 113;
+constexpr int32_t kEditSilence = 114;
+constexpr int32_t kSpinnerTail = 116;
+constexpr int32_t kEditTail = 117;
+
+constexpr const char* kFunctionNames[] = {
+    "Keep edges outside of the selection",
+    "Remove edges outside of the selection",
+    "Remove silence between phrases (creates regions)",
+    "Remove data beyond loop points",
+};
+
+constexpr ControlBinding kBindings[] = {
+    {.id = kComboFunction, .kind = ControlKind::Combo, .offset = offsetof(Params, trimFunction)},
+    {.id = kEditFadeIn,
+     .kind = ControlKind::IntegerEdit,
+     .offset = offsetof(Params, fadeInMs),
+     .spinner = kSpinnerFadeIn,
+     .min = 0,
+     .max = 100,
+     .lineStep = 1,
+     .pageStep = 100,
+     .ungrouped = true},
+    {.id = kEditFadeOut,
+     .kind = ControlKind::IntegerEdit,
+     .offset = offsetof(Params, fadeOutMs),
+     .spinner = kSpinnerFadeOut,
+     .min = 0,
+     .max = 100,
+     .lineStep = 1,
+     .pageStep = 100,
+     .ungrouped = true},
+    {.id = kFaderRelease,
+     .kind = ControlKind::Fader,
+     .offset = offsetof(Params, releaseLevel),
+     .valueText = kTextRelease,
+     .min = -8000,
+     .max = 0,
+     .lineStep = 1,
+     .pageStep = 100,
+     .levelDecimals = 2,
+     .floor = -8000},
+    {.id = kFaderAttack,
+     .kind = ControlKind::Fader,
+     .offset = offsetof(Params, attackLevel),
+     .valueText = kTextAttack,
+     .min = -8000,
+     .max = 0,
+     .lineStep = 1,
+     .pageStep = 100,
+     .levelDecimals = 2,
+     .floor = -8000},
+    {.id = kEditSilence,
+     .kind = ControlKind::DecimalEdit,
+     .offset = offsetof(Params, minSilence),
+     .spinner = kSpinnerSilence,
+     .min = 1,
+     .max = 30,
+     .lineStep = 1,
+     .pageStep = 100,
+     .decimals = 1,
+     .ungrouped = true},
+    {.id = kEditTail,
+     .kind = ControlKind::IntegerEdit,
+     .offset = offsetof(Params, minTail),
+     .isUnsigned = true,
+     .spinner = kSpinnerTail,
+     .min = 0,
+     .max = 48000,
+     .lineStep = 1,
+     .pageStep = 1000,
+     .parseDword = true},
+};
+
+constexpr int32_t kControlOrder[] = {kComboFunction, kEditFadeIn,  kEditFadeOut, kFaderRelease,
+                                     kFaderAttack,   kEditSilence, kEditTail};
+
+void EnableRange(HWND dialog, int32_t firstId, int32_t lastId, bool enable) {
+  for (int32_t id = firstId; id <= lastId; ++id) EnableWindow(GetDlgItem(dialog, id), enable ? TRUE : FALSE);
+}
+
+void ShowFunction(HWND dialog, const Params* block) {
+  ShowBoundControl(dialog, kBindings, block, kComboFunction);
+  const int32_t function = block->trimFunction;
+  EnableRange(dialog, 101, 115, function <= kTrimSilences);
+  EnableRange(dialog, 116, 118, function == kTrimAfterLoop);
+  EnableRange(dialog, 113, 115, function == kTrimSilences);
+}
+
+void InitAutoTrimCropDialog(HWND dialog, SoundData*) {
+  SendDlgItemMessage(dialog, kComboFunction, CB_RESETCONTENT, 0, 0);
+  for (const char* name : kFunctionNames) {
+    SendDlgItemMessage(dialog, kComboFunction, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+  }
+}
+
+}  // namespace
+
+void ShowAutoTrimCropControl(HWND dialog, Params* block, int32_t id) {
+  if (id == kComboFunction) {
+    ShowFunction(dialog, block);
+    return;
+  }
+  ShowBoundControl(dialog, kBindings, block, id);
+}
+
+void ReadAutoTrimCropControl(HWND dialog, Params* block, int32_t id) { ReadBoundControl(dialog, kBindings, block, id); }
+
+const EffectDialog<Params> AutoTrimCropDialog = {
+    .presets = kAutoTrimCropPresets,
+    .validate = ValidateAutoTrimCrop,
+    .show = ShowAutoTrimCropControl,
+    .read = ReadAutoTrimCropControl,
+    .readOrder = kControlOrder,
+    .showOrder = kControlOrder,
+    .bindings = kBindings,
+    .process = nullptr,
+    .init = InitAutoTrimCropDialog,
+};
+
+INT_PTR AutoTrimCropDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_COMMAND) {
+    if (LOWORD(wParam) != kComboFunction || HIWORD(wParam) != CBN_SELCHANGE) return 0;
+    Params* live = DialogParams<Params>(dialog);
+    if (live != nullptr) {
+      ReadAutoTrimCropControl(dialog, live, kComboFunction);
+      ShowFunction(dialog, live);
+    }
+    return 1;
+  }
+  return EffectDialogProc(dialog, message, wParam, lParam, AutoTrimCropDialog);
+}
