@@ -2,6 +2,8 @@
 // small fixtures whose boundaries are worked out by hand from the analysis
 // rules (at 1,000 Hz a window is 30 frames, the look-ahead 100, the first
 // gap 40 and minBeat 5 a gap of 50), and the command through the host.
+#include "tools/auto_region/auto_region.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,7 +15,6 @@
 #include "host/session.h"
 #include "tests/support/module_support.h"
 #include "tools/auto_region/add_region.h"
-#include "tools/auto_region/auto_region.h"
 
 namespace {
 
@@ -99,6 +100,23 @@ TEST(AutoRegionValidate, ClampsEveryField) {
 TEST(AutoRegionRelease, PositionsToTenthsOfAPercent) {
   const std::pair<int32_t, int32_t> cases[] = {{0, 0}, {5, 5}, {9, 9}, {10, 10}, {11, 20}, {89, 800}, {109, 1000}};
   for (auto [position, tenths] : cases) EXPECT_EQ(ReleaseFromPosition(position), tenths) << position;
+}
+
+// Every field shown in its control and read back from it unchanged.
+TEST_F(AutoRegionTest, DialogControlsGiveBackTheBlock) {
+  auto document = MakeDocument(tsytest::Constant(100, 1, 0), 1);
+  tsyhost::PresetRequest request = tsytest::AcceptPreset("Speech phrases");
+  request.action = tsyhost::PresetRequest::Action::Capture;
+  request.sets = {{"minBeat", "37"}, {"attack", "40"},  {"release", "12"}, {"minLevel", "396"},
+                  {"useTempo", "1"}, {"measures", "3"}, {"beats", "2"}};
+  EXPECT_EQ(tsytest::RunCommand(AutoRegionProc, *document, request), -1);
+  const tsyhost::PresetOutcome& outcome = tsyhost::LastPresetOutcome();
+  EXPECT_EQ(outcome.error, "");
+  EXPECT_EQ(outcome.dialogId, 26u);
+  EXPECT_EQ(outcome.format, "%lu %d %d %d %d %d %d %d");
+  // useReleasePoint comes from the preset.
+  EXPECT_EQ(outcome.block, (std::vector<uint32_t>{37, 40, 12, 396, 1, 3, 2, 1}));
+  EXPECT_EQ(outcome.builtinPresets.size(), 6u);
 }
 
 TEST_F(AutoRegionTest, AddRegionTilesNamesAndSkipsShortRegions) {

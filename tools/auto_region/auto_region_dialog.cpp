@@ -81,16 +81,16 @@ constexpr ControlBinding kBindings[] = {
     {.id = kCheckReleasePoint, .kind = ControlKind::CheckBox, .offset = offsetof(Params, useReleasePoint)},
 };
 
-constexpr int32_t kReadOrder[] = {kFaderRelease, kFaderAttack,  kEditMinBeat, kFaderMinLevel,
-                                  kEditMeasures, kEditBeats,    kCheckTempo,  kCheckReleasePoint};
+constexpr int32_t kReadOrder[] = {kFaderRelease, kFaderAttack, kEditMinBeat, kFaderMinLevel,
+                                  kEditMeasures, kEditBeats,   kCheckTempo,  kCheckReleasePoint};
 constexpr int32_t kShowOrder[] = {kFaderRelease, kFaderAttack,   kEditMinBeat, kEditMeasures,
                                   kEditBeats,    kFaderMinLevel, kCheckTempo,  kCheckReleasePoint};
 constexpr int32_t kReadOnCommand[] = {kCheckTempo};
 
 // The level mode's controls, and the tempo mode's.
-constexpr int32_t kLevelControls[] = {300, kEditMinBeat, kSpinnerMinBeat, kFaderRelease, kTextRelease,
-                                      301, kTextAttack,  kFaderAttack,    302,           303,
-                                      kTextMinLevel,     kFaderMinLevel,  kCheckReleasePoint};
+constexpr int32_t kLevelControls[] = {300,           kEditMinBeat,   kSpinnerMinBeat,   kFaderRelease, kTextRelease,
+                                      301,           kTextAttack,    kFaderAttack,      302,           303,
+                                      kTextMinLevel, kFaderMinLevel, kCheckReleasePoint};
 constexpr int32_t kTempoControls[] = {304, 306, kEditBeats, kEditMeasures, kSpinnerBeats, kSpinnerMeasures};
 
 // A level in tenths of a percent as "12.5 %".
