@@ -133,7 +133,20 @@ void ShowAutoRegionControl(HWND dialog, Params* block, int32_t id) {
   }
 }
 
-void ReadAutoRegionControl(HWND dialog, Params* block, int32_t id) { ReadBoundControl(dialog, kBindings, block, id); }
+void ReadAutoRegionControl(HWND dialog, Params* block, int32_t id) {
+  if (id == kEditBeats || id == kEditMeasures) {
+    // Counts are typed as numbers and truncated: "2.5" gives 2.
+    char text[21];
+    GetDlgItemText(dialog, id, text, sizeof(text));
+    double value = 0.0;
+    if (myatof(text, &value) == 0) {
+      (id == kEditBeats ? block->beats : block->measures) = static_cast<int32_t>(TruncateToField(value, false));
+    }
+    ShowBoundControl(dialog, kBindings, block, id);
+    return;
+  }
+  ReadBoundControl(dialog, kBindings, block, id);
+}
 
 const EffectDialog<Params> AutoRegionDialog = {
     .presets = kAutoRegionPresets,
