@@ -15,6 +15,8 @@
 #include "effects/modulation/flange_wah_wah/flange_wah_wah.h"
 #include "effects/modulation/vibrato/vibrato.h"
 #include "effects/pitch/resample/resample.h"
+#include "effects/time/gapper_snipper/gapper_snipper.h"
+#include "effects/time/time_compress_expand/time_compress_expand.h"
 #include "tools/auto_region/auto_region.h"
 #include "tools/auto_trim_crop/auto_trim_crop.h"
 #include "tools/find/find.h"
@@ -31,7 +33,6 @@ constexpr char kMultiTapDelay[] = "Multi-Tap Delay";
 constexpr char kReverb[] = "Reverb";
 constexpr char kResample[] = "Resample";
 constexpr char kPitchShift[] = "Pitch Shift";
-constexpr char kGapperSnipper[] = "Gapper/Snipper";
 constexpr char kFlangeWahWah[] = "Flange/Wah-Wah";
 constexpr char kVibrato[] = "Vibrato";
 constexpr char kNoiseGate[] = "Noise Gate";
@@ -44,7 +45,7 @@ constexpr char kNormalize[] = "Normalize";
 const EffectEntry EffectTable[] = {
     {0, AutoTrimCropProc, 100, "Auto Trim/Crop...", nullptr, 14, 124, 2103, {}},
     {0, AmplitudeModulationProc, 101, "Amplitude Modulation...", nullptr, 6, 106, 2003, {}},
-    {0, CommandNotAvailable<kTimeCompressExpand>, 100, "Time Compress/Expand...", nullptr, 10, 102, 2120, {}},
+    {0, TimeCompressExpandProc, 100, "Time Compress/Expand...", nullptr, 10, 102, 2120, {}},
     {0, ChorusProc, 101, "Chorus...", nullptr, 13, 100, 2004, {}},
     {0, GraphicDynamicsProc, 101, "Dynamics", "Graphic...", 3, 101, 2007, {}},
     {0, CommandNotAvailable<kMultiBandDynamics>, 101, "Dynamics", "Multi-Band...", 17, 129, 2018, {}},
@@ -52,7 +53,7 @@ const EffectEntry EffectTable[] = {
     {0, ReverbProc, 101, "Reverb...", nullptr, 7, 128, 2014, {}},
     {0, ResampleProc, 100, "Resample...", nullptr, 18, 105, 2117, {}},
     {0, CommandNotAvailable<kPitchShift>, 101, "Pitch", "Shift...", 0, 104, 2013, {}},
-    {0, CommandNotAvailable<kGapperSnipper>, 101, "Gapper/Snipper...", nullptr, 12, 107, 2010, {}},
+    {0, GapperSnipperProc, 101, "Gapper/Snipper...", nullptr, 12, 107, 2010, {}},
     {0, FlangeProc, 101, "Flange/Wah-Wah...", nullptr, 8, 118, 2009, {}},
     {0, VibratoProc, 101, "Vibrato...", nullptr, 11, 119, 2015, {}},
     {0, NoiseGateProc, 101, "Noise Gate...", nullptr, 4, 120, 2011, {}},

@@ -10,9 +10,11 @@
 #include "effects/dynamics/noise_gate/noise_gate_params.h"
 #include "effects/modulation/amplitude_modulation/amplitude_modulation_params.h"
 #include "effects/pitch/resample/resample_params.h"
+#include "effects/time/time_compress_expand/time_compress_expand_params.h"
 #include "resources/bitmap.h"
 #include "resources/dialogs/amplitude_modulation.h"
 #include "resources/dialogs/envelope.h"
+#include "resources/dialogs/gapper_snipper.h"
 #include "resources/dialogs/chorus.h"
 #include "resources/dialogs/flange_wah_wah.h"
 #include "resources/dialogs/multi_tap_delay.h"
@@ -25,6 +27,7 @@
 #include "resources/dialogs/graphic_dynamics.h"
 #include "resources/dialogs/noise_gate.h"
 #include "resources/dialogs/statistics.h"
+#include "resources/dialogs/time_compress_expand.h"
 #include "resources/strings.h"
 
 namespace {
@@ -38,12 +41,14 @@ constexpr rsrc::DialogTemplate kDialogs[] = {
     kNoiseGateDialogTemplate,
     kGraphicDynamicsDialogTemplate,
     kEnvelopeDialogTemplate,
+    kGapperSnipperDialogTemplate,
     kStatisticsDialogTemplate,
     kFindDialogTemplate,
     kAutoRegionDialogTemplate,
     kAutoTrimCropDialogTemplate,
     kMultiTapDialogTemplate,
     kReverbDialogTemplate,
+    kTimeCompressExpandDialogTemplate,
 };
 
 constexpr rsrc::FieldTable kFieldTables[] = {
@@ -55,12 +60,14 @@ constexpr rsrc::FieldTable kFieldTables[] = {
     kNoiseGateFieldTable,
     kGraphicDynamicsFieldTable,
     kEnvelopeFieldTable,
+    kGapperSnipperFieldTable,
     kStatisticsFieldTable,
     kFindFieldTable,
     kAutoRegionFieldTable,
     kAutoTrimCropFieldTable,
     kMultiTapFieldTable,
     kReverbFieldTable,
+    kTimeCompressExpandFieldTable,
 };
 
 constexpr rsrc::BitmapEntry kBitmaps[] = {

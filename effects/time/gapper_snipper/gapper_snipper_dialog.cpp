@@ -1,0 +1,129 @@
+// Dialog 17: the function, the event frequency and length with their
+// spinners, the edge fade, and the read-outs of the length the selection
+// will have.
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+
+#include "effects/time/gapper_snipper/gapper_snipper.h"
+
+namespace {
+
+using Params = GapperSnipperParams;
+
+constexpr int32_t kFinalLength = 101;
+constexpr int32_t kFinalPercent = 102;
+constexpr int32_t kRadioGapper = 103;
+constexpr int32_t kRadioSnipper = 104;
+constexpr int32_t kSpinnerLength = 106;
+constexpr int32_t kSpinnerFrequency = 107;
+constexpr int32_t kTextFade = 108;
+constexpr int32_t kEditLength = 200;
+constexpr int32_t kEditFrequency = 201;
+constexpr int32_t kTrackbarFade = 202;
+constexpr int32_t kReadOutFont = 102;
+
+constexpr ControlBinding kBindings[] = {
+    {.id = kEditFrequency,
+     .kind = ControlKind::DecimalEdit,
+     .offset = offsetof(Params, eventFrequency),
+     .isUnsigned = true,
+     .spinner = kSpinnerFrequency,
+     .min = 1,
+     .max = 10000,
+     .lineStep = 1,
+     .pageStep = 100,
+     .decimals = 1,
+     .textLimit = 20},
+    {.id = kEditLength,
+     .kind = ControlKind::DecimalEdit,
+     .offset = offsetof(Params, eventLength),
+     .isUnsigned = true,
+     .spinner = kSpinnerLength,
+     .min = 1,
+     .max = 10000,
+     .lineStep = 10,
+     .pageStep = 1000,
+     .decimals = 4,
+     .textLimit = 20,
+     .ungrouped = true},
+    {.id = kRadioGapper,
+     .kind = ControlKind::RadioGroup,
+     .offset = offsetof(Params, function),
+     .lastId = kRadioSnipper,
+     .defaultId = kRadioGapper},
+    {.id = kTrackbarFade,
+     .kind = ControlKind::Trackbar,
+     .offset = offsetof(Params, edgeFade),
+     .valueText = kTextFade,
+     .min = 0,
+     .max = 50,
+     .lineStep = 1,
+     .pageStep = 5,
+     .format = "%d %%"},
+};
+
+constexpr int32_t kControlOrder[] = {kEditFrequency, kEditLength, kRadioGapper, kTrackbarFade};
+constexpr int32_t kReadOnCommand[] = {kRadioGapper, kRadioSnipper};
+
+void InitGapperSnipperDialog(HWND dialog, SoundData*) {
+  const auto font = reinterpret_cast<WPARAM>(TsGetUIFont(kReadOutFont));
+  SendDlgItemMessage(dialog, kFinalLength, WM_SETFONT, font, 0);
+  SendDlgItemMessage(dialog, kFinalPercent, WM_SETFONT, font, 0);
+}
+
+// The selection's length after the run, and as a percentage of now.
+void ShowFinalLength(HWND dialog, const Params* block) {
+  SoundData* sound = DialogSound(dialog);
+  if (sound == nullptr || sound->selStart < 0 || sound->selEnd < sound->selStart) return;
+  const int64_t length = int64_t{sound->selEnd} - sound->selStart + 1;
+  const GapperSnipperSizes z = GapperSnipperSizesFor(sound->sampleRate, block);
+  int64_t final = 0;
+  int64_t percent = 0;
+  if (block->function == kFunctionSnipper) {
+    const float kept = static_cast<float>(z.piece) / static_cast<float>(z.event + z.piece);
+    final = static_cast<int64_t>(static_cast<double>(length) * kept);
+    percent = static_cast<int64_t>(static_cast<double>(kept) * 100.0);
+  } else {
+    final = length / z.piece * z.event + length;
+    percent = static_cast<int64_t>(static_cast<double>(final) / static_cast<double>(length) * 100.0);
+  }
+  char text[64] = {};
+  TsFormatStatusStringEx(sound, text, static_cast<uint32_t>(std::min<int64_t>(final, UINT32_MAX)), -1, 0, 1);
+  SetDlgItemText(dialog, kFinalLength, text);
+  std::snprintf(text, sizeof(text), "%ld", static_cast<long>(percent));
+  PrettyNumber(text);
+  std::strncat(text, " %", sizeof(text) - std::strlen(text) - 1);
+  SetDlgItemText(dialog, kFinalPercent, text);
+}
+
+}  // namespace
+
+void ShowGapperSnipperControl(HWND dialog, Params* block, int32_t id) {
+  ShowBoundControl(dialog, kBindings, block, id);
+  // The function is shown too: the length it leaves differs.
+  if (id == kEditLength || id == kEditFrequency || id == kRadioGapper || id == kRadioSnipper) {
+    ShowFinalLength(dialog, block);
+  }
+}
+
+void ReadGapperSnipperControl(HWND dialog, Params* block, int32_t id) {
+  ReadBoundControl(dialog, kBindings, block, id);
+}
+
+const EffectDialog<Params> GapperSnipperDialog = {
+    .presets = kGapperSnipperPresets,
+    .validate = ValidateGapperSnipper,
+    .show = ShowGapperSnipperControl,
+    .read = ReadGapperSnipperControl,
+    .readOrder = kControlOrder,
+    .showOrder = kControlOrder,
+    .bindings = kBindings,
+    .process = RunGapperSnipper,
+    .init = InitGapperSnipperDialog,
+    .readOnCommand = kReadOnCommand,
+};
+
+INT_PTR GapperSnipperDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  return EffectDialogProc(dialog, message, wParam, lParam, GapperSnipperDialog);
+}
