@@ -31,6 +31,7 @@
 #include "app/core/module.h"
 #include "app/core/sound_file.h"
 #include "bench/resample_peers.h"
+#include "bench/stretch_peers.h"
 #include "frame/protocol.h"
 #include "host/session.h"
 
@@ -70,6 +71,8 @@ const BenchCase kCases[] = {
     {"multi-tap-delay", "Small hall 1", {}},
     {"reverb", "", {}},
     {"reverb", "", {{"reverbMode", "6"}}, "medium-hall-2"},
+    {"time-compress-expand", "", {{"finalLength", "8500"}, {"stretchMode", "2"}}, "A03-85%", true},
+    {"time-compress-expand", "", {{"finalLength", "12000"}, {"stretchMode", "9"}}, "A10-120%", true},
 };
 
 constexpr uint32_t kRate = 44100;
@@ -306,6 +309,7 @@ int main(int argc, char** argv) {
           ->Unit(benchmark::kMillisecond);
     }
     RegisterResamplePeers(fixture.input, fixture.dir.string(), kSeconds, &fixture.hostPassSeconds);
+    RegisterStretchPeers(fixture.input, fixture.dir.string(), kSeconds, &fixture.hostPassSeconds);
     benchmark::RunSpecifiedBenchmarks();
   } catch (const tsyfx::Error& e) {
     std::fprintf(stderr, "tsy_bench: %s\n", e.what());

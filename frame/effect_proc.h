@@ -33,6 +33,9 @@ struct EffectCommand {
   // place of the plain ProgressUnprepare (it must call it); answers the
   // bits ORed into resultFlags.
   uint32_t (*finish)(SoundData* sound, Params* block, int32_t result) = nullptr;
+  // After validation, before any question: true answers 0 at once (a
+  // neutral setting that changes nothing).
+  bool (*nothingToDo)(const Params* block) = nullptr;
 };
 
 // Steps 1 to 3: the defaults into block, the preset dialog, validation.
@@ -58,6 +61,7 @@ template <typename Params>
 int32_t RunEffectProc(SoundData* sound, const EffectCommand<Params>& command) {
   Params block;
   if (RunEffectDialog(sound, command, &block) != 0) return -1;
+  if (command.nothingToDo != nullptr && command.nothingToDo(&block)) return 0;
   if (command.confirm != nullptr) {
     const int32_t answer = command.confirm(sound, &block);
     if (answer != 0) return answer;

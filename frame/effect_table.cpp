@@ -16,6 +16,7 @@
 #include "effects/modulation/vibrato/vibrato.h"
 #include "effects/pitch/resample/resample.h"
 #include "effects/time/gapper_snipper/gapper_snipper.h"
+#include "effects/time/time_compress_expand/time_compress_expand.h"
 #include "tools/auto_region/auto_region.h"
 #include "tools/auto_trim_crop/auto_trim_crop.h"
 #include "tools/find/find.h"
@@ -44,7 +45,7 @@ constexpr char kNormalize[] = "Normalize";
 const EffectEntry EffectTable[] = {
     {0, AutoTrimCropProc, 100, "Auto Trim/Crop...", nullptr, 14, 124, 2103, {}},
     {0, AmplitudeModulationProc, 101, "Amplitude Modulation...", nullptr, 6, 106, 2003, {}},
-    {0, CommandNotAvailable<kTimeCompressExpand>, 100, "Time Compress/Expand...", nullptr, 10, 102, 2120, {}},
+    {0, TimeCompressExpandProc, 100, "Time Compress/Expand...", nullptr, 10, 102, 2120, {}},
     {0, ChorusProc, 101, "Chorus...", nullptr, 13, 100, 2004, {}},
     {0, GraphicDynamicsProc, 101, "Dynamics", "Graphic...", 3, 101, 2007, {}},
     {0, CommandNotAvailable<kMultiBandDynamics>, 101, "Dynamics", "Multi-Band...", 17, 129, 2018, {}},

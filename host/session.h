@@ -94,6 +94,9 @@ bool CancelRequested();
 bool ProgressCancelled();
 // Test hook: ProgressUpdateEx answers 0 from its n-th call on (0: never).
 void CancelAfterUpdates(uint32_t n);
+// Test hook: only the n-th call of ProgressUpdateEx from now answers 0, as
+// when the user cancels one progress bar (0: never).
+void CancelOnceAtUpdate(uint32_t n);
 // Test hook: the phases begun with ProgressInitEx since the last
 // ClearProgressPhases, as (title, total); the latest 256 are kept.
 std::vector<std::pair<std::string, uint32_t>> ProgressPhases();

@@ -10,6 +10,7 @@
 #include "effects/dynamics/noise_gate/noise_gate_params.h"
 #include "effects/modulation/amplitude_modulation/amplitude_modulation_params.h"
 #include "effects/pitch/resample/resample_params.h"
+#include "effects/time/time_compress_expand/time_compress_expand_params.h"
 #include "resources/bitmap.h"
 #include "resources/dialogs/amplitude_modulation.h"
 #include "resources/dialogs/envelope.h"
@@ -26,6 +27,7 @@
 #include "resources/dialogs/graphic_dynamics.h"
 #include "resources/dialogs/noise_gate.h"
 #include "resources/dialogs/statistics.h"
+#include "resources/dialogs/time_compress_expand.h"
 #include "resources/strings.h"
 
 namespace {
@@ -46,6 +48,7 @@ constexpr rsrc::DialogTemplate kDialogs[] = {
     kAutoTrimCropDialogTemplate,
     kMultiTapDialogTemplate,
     kReverbDialogTemplate,
+    kTimeCompressExpandDialogTemplate,
 };
 
 constexpr rsrc::FieldTable kFieldTables[] = {
@@ -64,6 +67,7 @@ constexpr rsrc::FieldTable kFieldTables[] = {
     kAutoTrimCropFieldTable,
     kMultiTapFieldTable,
     kReverbFieldTable,
+    kTimeCompressExpandFieldTable,
 };
 
 constexpr rsrc::BitmapEntry kBitmaps[] = {

@@ -35,6 +35,8 @@ struct Progress {
   // CancelAfterUpdates: calls still answered 1 (0: the hook is off).
   uint32_t cancelAfter = 0;
   uint32_t updates = 0;
+  // CancelOnceAtUpdate: calls left before the one answered 0 (0: the hook is off).
+  uint32_t cancelOnceIn = 0;
 };
 
 Progress& P() {
@@ -117,6 +119,8 @@ void CancelAfterUpdates(uint32_t n) {
   P().updates = 0;
 }
 
+void CancelOnceAtUpdate(uint32_t n) { P().cancelOnceIn = n; }
+
 namespace {
 constexpr size_t kPhasesKept = 256;
 std::vector<std::pair<std::string, uint32_t>>& Phases() {
@@ -156,7 +160,9 @@ void ProgressInitEx(HWND, ProgressBlock*, const char* title, uint32_t total) {
 
 int32_t ProgressUpdateEx(ProgressBlock*, int32_t, uint32_t done, int32_t) {
   auto& p = P();
-  if ((p.cancelAfter != 0 && ++p.updates >= p.cancelAfter) || tsyhost::cancelFlag.load(std::memory_order_relaxed)) {
+  const bool cancelOnce = p.cancelOnceIn != 0 && --p.cancelOnceIn == 0;
+  if (cancelOnce || (p.cancelAfter != 0 && ++p.updates >= p.cancelAfter) ||
+      tsyhost::cancelFlag.load(std::memory_order_relaxed)) {
     tsyhost::answeredCancel.store(true);
     return 0;
   }

@@ -2,8 +2,11 @@
 // small fixtures whose boundaries are worked out by hand from the analysis
 // rules (at 1,000 Hz a window is 30 frames, the look-ahead 100, the first
 // gap 40 and minBeat 5 a gap of 50), and the command through the host.
+#include "tools/auto_region/auto_region.h"
+
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,7 +16,6 @@
 #include "host/session.h"
 #include "tests/support/module_support.h"
 #include "tools/auto_region/add_region.h"
-#include "tools/auto_region/auto_region.h"
 
 namespace {
 
@@ -99,6 +101,89 @@ TEST(AutoRegionValidate, ClampsEveryField) {
 TEST(AutoRegionRelease, PositionsToTenthsOfAPercent) {
   const std::pair<int32_t, int32_t> cases[] = {{0, 0}, {5, 5}, {9, 9}, {10, 10}, {11, 20}, {89, 800}, {109, 1000}};
   for (auto [position, tenths] : cases) EXPECT_EQ(ReleaseFromPosition(position), tenths) << position;
+}
+
+// Every field shown in its control and read back from it unchanged.
+TEST_F(AutoRegionTest, DialogControlsGiveBackTheBlock) {
+  auto document = MakeDocument(tsytest::Constant(100, 1, 0), 1);
+  tsyhost::PresetRequest request = tsytest::AcceptPreset("Speech phrases");
+  request.action = tsyhost::PresetRequest::Action::Capture;
+  request.sets = {{"minBeat", "37"}, {"attack", "40"},  {"release", "12"}, {"minLevel", "396"},
+                  {"useTempo", "1"}, {"measures", "3"}, {"beats", "2"}};
+  EXPECT_EQ(tsytest::RunCommand(AutoRegionProc, *document, request), -1);
+  const tsyhost::PresetOutcome& outcome = tsyhost::LastPresetOutcome();
+  EXPECT_EQ(outcome.error, "");
+  EXPECT_EQ(outcome.dialogId, 26u);
+  EXPECT_EQ(outcome.format, "%lu %d %d %d %d %d %d %d");
+  // useReleasePoint comes from the preset.
+  EXPECT_EQ(outcome.block, (std::vector<uint32_t>{37, 40, 12, 396, 1, 3, 2, 1}));
+  EXPECT_EQ(outcome.builtinPresets.size(), 6u);
+}
+
+std::function<void(HWND)> g_probe;
+
+INT_PTR ProbeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  // The first preset-dialog message: the host has created and set up the dialog.
+  if (g_probe && message >= PDM_GETPARAMS && message <= PDM_PREVIEW) {
+    auto probe = std::move(g_probe);
+    g_probe = nullptr;
+    probe(dialog);
+  }
+  return AutoRegionDlgProc(dialog, message, wParam, lParam);
+}
+
+LONG_PTR Send(HWND dialog, UINT message, WPARAM wParam, AutoRegionParams* block) {
+  SetWindowLongPtr(dialog, DWLP_MSGRESULT, -77);
+  EXPECT_EQ(AutoRegionDlgProc(dialog, message, wParam, reinterpret_cast<LPARAM>(block)), 1);
+  return GetWindowLongPtr(dialog, DWLP_MSGRESULT);
+}
+
+std::string Text(HWND dialog, int id) {
+  char text[64] = {};
+  GetDlgItemText(dialog, id, text, sizeof(text));
+  return text;
+}
+
+TEST_F(AutoRegionTest, DialogShowsLevelsAndReadsTypedValues) {
+  auto document = MakeDocument(tsytest::Constant(100, 1, 0), 1);
+  bool ran = false;
+  g_probe = [&ran](HWND dialog) {
+    ran = true;
+    AutoRegionParams block = kDefaults;
+    EXPECT_EQ(Send(dialog, PDM_SETPARAMS, 0, &block), 1);
+    EXPECT_EQ(Text(dialog, 202), "80.0 %");  // position 89
+    EXPECT_EQ(Text(dialog, 203), "75 %");
+    EXPECT_EQ(Text(dialog, 204), "15.1 %");
+    EXPECT_EQ(Text(dialog, 201), "0.05");
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, 103)));
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, 205)));
+
+    SetDlgItemText(dialog, 201, "1.25");
+    SetDlgItemText(dialog, 205, "2.5");
+    SetDlgItemText(dialog, 206, "x");  // not a number: measures stays
+    CheckDlgButton(dialog, 209, BST_CHECKED);
+    EXPECT_EQ(Send(dialog, PDM_GETPARAMS, 0xFFFF, &block), 1);
+    EXPECT_EQ(block.minBeat, 125u);
+    EXPECT_EQ(block.beats, 2);
+    EXPECT_EQ(block.measures, 1);
+    EXPECT_EQ(block.useTempo, 1);
+    EXPECT_EQ(block.release, 89);
+    EXPECT_EQ(Text(dialog, 205), "2");
+
+    block.release = 5;
+    EXPECT_EQ(Send(dialog, PDM_SETPARAMS, 0, &block), 1);
+    EXPECT_EQ(Text(dialog, 202), "0.5 %");
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, 103)));
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, 205)));
+  };
+  tsyhost::PresetRequest request;
+  request.action = tsyhost::PresetRequest::Action::Capture;
+  tsyhost::SetPresetRequest(request);
+  AutoRegionParams live = kDefaults;
+  RunPresetDialog(document->sound(), kAutoRegionDialogId, kAutoRegionName, ProbeDialogProc, 2212, kAutoRegionFormat,
+                  &live, sizeof live, 0);
+  g_probe = nullptr;
+  EXPECT_TRUE(ran);
 }
 
 TEST_F(AutoRegionTest, AddRegionTilesNamesAndSkipsShortRegions) {

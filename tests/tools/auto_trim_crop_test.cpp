@@ -2,6 +2,8 @@
 // millisecond is a frame, a 100 ms block 100 frames); -40 dB is 1 % of full
 // scale, a level of 327 in 16-bit terms. Expected frames, lengths and
 // regions are worked out by hand from the trimming rules.
+#include "tools/auto_trim_crop/auto_trim_crop.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,7 +16,6 @@
 #include "host/session.h"
 #include "tests/support/module_support.h"
 #include "tools/auto_region/add_region.h"
-#include "tools/auto_trim_crop/auto_trim_crop.h"
 
 namespace {
 
@@ -100,6 +101,36 @@ TEST(AutoTrimCropValidate, ClampsEveryField) {
     EXPECT_EQ(block.minSilence, c.out.minSilence);
     EXPECT_EQ(block.minTail, c.out.minTail);
   }
+}
+
+// Every field shown in its control and read back from it unchanged.
+TEST_F(AutoTrimCropTest, DialogControlsGiveBackTheBlock) {
+  auto document = MakeDocument(tsytest::Constant(100, 1, 0), 1);
+  tsyhost::PresetRequest request = tsytest::AcceptPreset("Phrase concatenator 2");
+  request.action = tsyhost::PresetRequest::Action::Capture;
+  request.sets = {
+      {"attackLevel", "-3204"}, {"fadeInMs", "7"}, {"fadeOutMs", "55"}, {"minSilence", "15"}, {"minTail", "12345"}};
+  EXPECT_EQ(tsytest::RunCommand(AutoTrimCropProc, *document, request), -1);
+  const tsyhost::PresetOutcome& outcome = tsyhost::LastPresetOutcome();
+  EXPECT_EQ(outcome.error, "");
+  EXPECT_EQ(outcome.dialogId, 24u);
+  const std::vector<uint32_t> expected = {2,    static_cast<uint32_t>(-3204), static_cast<uint32_t>(-4602), 7, 55, 15,
+                                          12345};
+  EXPECT_EQ(outcome.block, expected);
+  EXPECT_EQ(outcome.builtinPresets.size(), 5u);
+}
+
+// A user preset with a release level of 0 dB comes back as it was saved.
+TEST_F(AutoTrimCropTest, UserPresetsKeepEveryField) {
+  const std::string previousStore = tsyhost::PresetStorePath();
+  tsyhost::SetPresetStorePath(dir_.path() + "/store.presets");
+  const std::vector<uint32_t> block = {0, static_cast<uint32_t>(-3000), 0, 5, 6, 7, 8};
+  std::string error;
+  ASSERT_TRUE(tsyhost::SaveUserPreset(kAutoTrimCropName, "Mine", kAutoTrimCropFormat, block, &error)) << error;
+  std::vector<uint32_t> loaded;
+  ASSERT_TRUE(tsyhost::LoadUserPreset(kAutoTrimCropName, "Mine", kAutoTrimCropFormat, 7, &loaded, &error)) << error;
+  EXPECT_EQ(loaded, block);
+  tsyhost::SetPresetStorePath(previousStore);
 }
 
 TEST(AutoTrimCropLevels, MinusFortyDecibelsIs327) {
@@ -319,8 +350,7 @@ TEST_F(AutoTrimCropTest, PhrasesAskBeforeReplacingRegions) {
     auto document = MakeDocument(samples, 1, 1000);
     AddHostRegion(*document, 5, 15);
     tsytest::MessageCapture messages(policy);
-    const int32_t result =
-        tsytest::RunCommand(AutoTrimCropProc, *document, Request(2, 20, 20, {{"minSilence", "1"}}));
+    const int32_t result = tsytest::RunCommand(AutoTrimCropProc, *document, Request(2, 20, 20, {{"minSilence", "1"}}));
     ASSERT_EQ(messages.messages().size(), 1u);
     EXPECT_EQ(messages.messages()[0].first,
               "The Auto Trim/Crop function will clear the current Region List and Playlist.\n\nDo you wish to "
@@ -346,7 +376,7 @@ struct LoopCase {
 
 TEST_F(AutoTrimCropTest, DataBeyondTheLoopIsCutOrPadded) {
   const LoopCase cases[] = {
-      {1000, {{0, 0, 100, 500, 0, 0}}, 100, 601},                         // cut 601 .. 999
+      {1000, {{0, 0, 100, 500, 0, 0}}, 100, 601},                          // cut 601 .. 999
       {1000, {{0, 0, 100, 500, 0, 0}, {1, 0, 550, 700, 0, 0}}, 100, 801},  // the second loop ends later
       {1000, {{0, 0, 100, 500, 0, 0}, {1, 0, 50, 300, 0, 0}}, 0, 501},     // the first loop decides
       {550, {{0, 0, 100, 500, 0, 0}}, 100, 601},                           // padded with 51 silent frames
@@ -357,9 +387,9 @@ TEST_F(AutoTrimCropTest, DataBeyondTheLoopIsCutOrPadded) {
     const std::vector<int16_t> samples = tsytest::Ramp(c.length, 2);
     auto document = MakeDocument(samples, 2, 1000);
     document->SetLoops(c.loops);
-    EXPECT_EQ(tsytest::RunCommand(AutoTrimCropProc, *document,
-                                  Request(3, 0, 0, {{"minTail", std::to_string(c.minTail)}})),
-              0);
+    EXPECT_EQ(
+        tsytest::RunCommand(AutoTrimCropProc, *document, Request(3, 0, 0, {{"minTail", std::to_string(c.minTail)}})),
+        0);
     ASSERT_EQ(document->length(), c.expectedLength) << c.length << " " << c.loops.size();
     std::vector<int16_t> expected = samples;
     expected.resize(size_t{c.expectedLength} * 2, 0);

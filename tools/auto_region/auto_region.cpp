@@ -106,8 +106,8 @@ int32_t ScanWindow(SoundData* sound, int32_t start, LevelTracker* tracker) {
   int32_t k = start;
   while (k < end) {
     ++k;
-    tracker->peak = std::max(tracker->peak, Magnitude(ReadSample(sound, static_cast<uint32_t>(k),
-                                                                 static_cast<uint32_t>(tracker->channel))));
+    tracker->peak = std::max(
+        tracker->peak, Magnitude(ReadSample(sound, static_cast<uint32_t>(k), static_cast<uint32_t>(tracker->channel))));
   }
   return k;
 }
@@ -116,8 +116,8 @@ int32_t LookAheadPeak(SoundData* sound, const LevelTracker* tracker) {
   int32_t peak = tracker->peak;
   const int64_t end = std::min<int64_t>(int64_t{tracker->position} + tracker->lookAhead, tracker->last);
   for (int64_t k = int64_t{tracker->position} + 1; k <= end; ++k) {
-    peak = std::max(peak, Magnitude(ReadSample(sound, static_cast<uint32_t>(k),
-                                               static_cast<uint32_t>(tracker->channel))));
+    peak =
+        std::max(peak, Magnitude(ReadSample(sound, static_cast<uint32_t>(k), static_cast<uint32_t>(tracker->channel))));
   }
   return peak;
 }

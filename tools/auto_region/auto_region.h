@@ -17,12 +17,12 @@ struct LevelTracker {
   int32_t lastStart;   // frame of the last boundary
   int32_t state;       // 0 waiting for an onset, 1 inside a sounding region
   int32_t channel;
-  int32_t position;    // first frame of the current window (the window covers the frames after it)
-  int32_t window;      // frames: 30 ms
-  int32_t last;        // last frame of the selection
-  int32_t lookAhead;   // frames: 100 ms
-  int32_t floor;       // minimum level as a sample magnitude
-  int32_t count;       // boundaries placed by this tracker
+  int32_t position;   // first frame of the current window (the window covers the frames after it)
+  int32_t window;     // frames: 30 ms
+  int32_t last;       // last frame of the selection
+  int32_t lookAhead;  // frames: 100 ms
+  int32_t floor;      // minimum level as a sample magnitude
+  int32_t count;      // boundaries placed by this tracker
 };
 
 int32_t AutoRegionProc(SoundData* sound);

@@ -81,16 +81,16 @@ constexpr ControlBinding kBindings[] = {
     {.id = kCheckReleasePoint, .kind = ControlKind::CheckBox, .offset = offsetof(Params, useReleasePoint)},
 };
 
-constexpr int32_t kReadOrder[] = {kFaderRelease, kFaderAttack,  kEditMinBeat, kFaderMinLevel,
-                                  kEditMeasures, kEditBeats,    kCheckTempo,  kCheckReleasePoint};
+constexpr int32_t kReadOrder[] = {kFaderRelease, kFaderAttack, kEditMinBeat, kFaderMinLevel,
+                                  kEditMeasures, kEditBeats,   kCheckTempo,  kCheckReleasePoint};
 constexpr int32_t kShowOrder[] = {kFaderRelease, kFaderAttack,   kEditMinBeat, kEditMeasures,
                                   kEditBeats,    kFaderMinLevel, kCheckTempo,  kCheckReleasePoint};
 constexpr int32_t kReadOnCommand[] = {kCheckTempo};
 
 // The level mode's controls, and the tempo mode's.
-constexpr int32_t kLevelControls[] = {300, kEditMinBeat, kSpinnerMinBeat, kFaderRelease, kTextRelease,
-                                      301, kTextAttack,  kFaderAttack,    302,           303,
-                                      kTextMinLevel,     kFaderMinLevel,  kCheckReleasePoint};
+constexpr int32_t kLevelControls[] = {300,           kEditMinBeat,   kSpinnerMinBeat,   kFaderRelease, kTextRelease,
+                                      301,           kTextAttack,    kFaderAttack,      302,           303,
+                                      kTextMinLevel, kFaderMinLevel, kCheckReleasePoint};
 constexpr int32_t kTempoControls[] = {304, 306, kEditBeats, kEditMeasures, kSpinnerBeats, kSpinnerMeasures};
 
 // A level in tenths of a percent as "12.5 %".
@@ -133,7 +133,20 @@ void ShowAutoRegionControl(HWND dialog, Params* block, int32_t id) {
   }
 }
 
-void ReadAutoRegionControl(HWND dialog, Params* block, int32_t id) { ReadBoundControl(dialog, kBindings, block, id); }
+void ReadAutoRegionControl(HWND dialog, Params* block, int32_t id) {
+  if (id == kEditBeats || id == kEditMeasures) {
+    // Counts are typed as numbers and truncated: "2.5" gives 2.
+    char text[21];
+    GetDlgItemText(dialog, id, text, sizeof(text));
+    double value = 0.0;
+    if (myatof(text, &value) == 0) {
+      (id == kEditBeats ? block->beats : block->measures) = static_cast<int32_t>(TruncateToField(value, false));
+    }
+    ShowBoundControl(dialog, kBindings, block, id);
+    return;
+  }
+  ReadBoundControl(dialog, kBindings, block, id);
+}
 
 const EffectDialog<Params> AutoRegionDialog = {
     .presets = kAutoRegionPresets,

@@ -24,12 +24,9 @@ struct AutoRegionParams {
 static_assert(sizeof(AutoRegionParams) == 32);
 
 inline constexpr PresetRow<AutoRegionParams> kAutoRegionPresets[] = {
-    {nullptr, {5, 75, 89, 151, 0, 1, 0, 0}},
-    {"Drum beats", {5, 75, 89, 151, 0, 1, 0, 0}},
-    {"Speech phrases", {10, 75, 5, 5, 0, 1, 0, 1}},
-    {"Music 1", {5, 90, 89, 25, 0, 1, 0, 0}},
-    {"Slow music", {10, 90, 89, 25, 0, 1, 0, 0}},
-    {"Music 2", {10, 70, 89, 396, 0, 1, 0, 0}},
+    {nullptr, {5, 75, 89, 151, 0, 1, 0, 0}},        {"Drum beats", {5, 75, 89, 151, 0, 1, 0, 0}},
+    {"Speech phrases", {10, 75, 5, 5, 0, 1, 0, 1}}, {"Music 1", {5, 90, 89, 25, 0, 1, 0, 0}},
+    {"Slow music", {10, 90, 89, 25, 0, 1, 0, 0}},   {"Music 2", {10, 70, 89, 396, 0, 1, 0, 0}},
 };
 
 inline constexpr rsrc::FieldInfo kAutoRegionFields[] = {

@@ -390,8 +390,7 @@ int32_t TrimAfterLoop(SoundData* sound, const TrimParams* block, uint32_t, uint3
     return 0;
   }
 
-  const int32_t undo =
-      CreateUndo(name, sound, static_cast<uint32_t>(keep), static_cast<uint32_t>(last - keep + 1), 2);
+  const int32_t undo = CreateUndo(name, sound, static_cast<uint32_t>(keep), static_cast<uint32_t>(last - keep + 1), 2);
   if (undo == 2) return kResultUndoCancelled;
   const int32_t result = CutSpace(sound, static_cast<uint32_t>(keep), static_cast<uint32_t>(last), 2);
   if (result == -20) return -20;
@@ -400,7 +399,8 @@ int32_t TrimAfterLoop(SoundData* sound, const TrimParams* block, uint32_t, uint3
     return result;
   }
   if (undo == 0) {
-    const UndoRecord cut{9, static_cast<uint32_t>(keep * channels), static_cast<uint32_t>((last - keep + 1) * channels)};
+    const UndoRecord cut{9, static_cast<uint32_t>(keep * channels),
+                         static_cast<uint32_t>((last - keep + 1) * channels)};
     (void)WriteUndoRecord(sound, &cut);
   }
   const ListFixRecord fix{1, static_cast<uint32_t>(keep), static_cast<uint32_t>(last - keep + 1), 0, 0.0, 0};

@@ -52,5 +52,4 @@ inline constexpr rsrc::FieldInfo kAutoTrimCropFields[] = {
 };
 static_assert(FieldTableWords(kAutoTrimCropFields) * 4 == sizeof(TrimParams));
 
-inline constexpr rsrc::FieldTable kAutoTrimCropFieldTable =
-    MakeFieldTable(kAutoTrimCropDialogId, kAutoTrimCropFields);
+inline constexpr rsrc::FieldTable kAutoTrimCropFieldTable = MakeFieldTable(kAutoTrimCropDialogId, kAutoTrimCropFields);

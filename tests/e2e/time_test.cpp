@@ -1,0 +1,128 @@
+// `tsyfx run time-compress-expand` end to end: the length of the selection
+// changes by the ratio, what follows it keeps its samples, loops and cue
+// markers after it move with the change, the both-channels question, and
+// the modes this build does not carry.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "tests/e2e/e2e_support.h"
+
+namespace e2e {
+namespace {
+
+using TimeTest = Workspace;
+
+constexpr int kWav16 = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+
+std::vector<int16_t> Chord(size_t frames, int rate) {
+  std::vector<int16_t> v(frames * 2);
+  for (size_t f = 0; f < frames; ++f) {
+    const double t = static_cast<double>(f) / rate;
+    v[2 * f] =
+        static_cast<int16_t>(std::lround(9000 * std::sin(2 * M_PI * 261.6 * t) + 5000 * std::sin(2 * M_PI * 392 * t)));
+    v[2 * f + 1] = static_cast<int16_t>(std::lround(9000 * std::sin(2 * M_PI * 329.6 * t)));
+  }
+  return v;
+}
+
+// A03 at 85 % of a second at 44.1 kHz: W = 6615, H = 3307,
+// h = trunc(3307 / 0.85 + 0.5) = 3891, n_out = trunc(3307 / 3891 x 44100) = 37481.
+TEST_F(TimeTest, CompressToEightyFivePercent) {
+  WriteSound(Path("in.wav"), 44100, 2, kWav16, Chord(44100, 44100));
+  for (const std::vector<std::string>& how :
+       {std::vector<std::string>{"--set", "finalLength=8500", "--set", "stretchMode=2"},
+        std::vector<std::string>{"--preset", "Time compress to 85 % of original"}}) {
+    std::vector<std::string> args = {"run", "time-compress-expand", "in.wav", "-o", "out.wav", "--quiet"};
+    args.insert(args.end(), how.begin(), how.end());
+    const Result r = Tsyfx(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Sound out = ReadSound(Path("out.wav"));
+    EXPECT_EQ(out.rate, 44100);
+    EXPECT_EQ(out.channels, 2);
+    EXPECT_EQ(out.frames(), 37481u);
+  }
+}
+
+TEST_F(TimeTest, SelectionStretchesAndTheRestMoves) {
+  SF_INFO info{};
+  info.samplerate = 22050;
+  info.channels = 2;
+  info.format = kWav16;
+  SNDFILE* file = sf_open(Path("in.wav").c_str(), SFM_WRITE, &info);
+  ASSERT_NE(file, nullptr);
+  SF_INSTRUMENT instrument{};
+  instrument.basenote = 60;
+  instrument.gain = 1;
+  instrument.velocity_lo = 1;
+  instrument.velocity_hi = 127;
+  instrument.key_hi = 127;
+  instrument.loop_count = 1;
+  instrument.loops[0] = {SF_LOOP_FORWARD, 30000, 32000, 0};
+  ASSERT_EQ(sf_command(file, SFC_SET_INSTRUMENT, &instrument, sizeof instrument), SF_TRUE);
+  SF_CUES cues{};
+  cues.cue_count = 2;
+  cues.cue_points[0] = {1, 500, 0x61746164, 0, 0, 500, ""};
+  cues.cue_points[1] = {2, 31000, 0x61746164, 0, 0, 31000, ""};
+  ASSERT_EQ(sf_command(file, SFC_SET_CUE, &cues, sizeof cues), SF_TRUE);
+  const auto input = Chord(34000, 22050);
+  sf_writef_short(file, input.data(), 34000);
+  sf_close(file);
+
+  // A10 at 120 % and 22,050 Hz over frames 2000 to 24049: W = 3307,
+  // H = 1653, h = trunc(1653 / 1.2 + 0.5) = 1378,
+  // n_out = trunc(1653 / 1378 x 22050) = 26450: 4400 frames more.
+  const Result r = Tsyfx({"run", "time-compress-expand", "in.wav", "-o", "out.wav", "--select", "2000:24049", "--set",
+                          "finalLength=12000", "--set", "stretchMode=9", "--set", "blendEdges=1", "--quiet"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const Sound out = ReadSound(Path("out.wav"));
+  ASSERT_EQ(out.frames(), 34000u + 4400u);
+  for (size_t f = 0; f < 2000; ++f) ASSERT_EQ(out.at(f, 0), input[2 * f]) << f;
+  // With the edges blended the first frame of the selection is unchanged.
+  EXPECT_EQ(out.at(2000, 0), input[4000]);
+  EXPECT_EQ(out.at(2000, 1), input[4001]);
+  for (size_t f = 24050; f < 34000; ++f) {
+    ASSERT_EQ(out.at(f + 4400, 0), input[2 * f]) << f;
+    ASSERT_EQ(out.at(f + 4400, 1), input[2 * f + 1]) << f;
+  }
+
+  file = sf_open(Path("out.wav").c_str(), SFM_READ, &info);
+  ASSERT_NE(file, nullptr);
+  SF_INSTRUMENT moved{};
+  ASSERT_EQ(sf_command(file, SFC_GET_INSTRUMENT, &moved, sizeof moved), SF_TRUE);
+  ASSERT_EQ(moved.loop_count, 1);
+  EXPECT_EQ(moved.loops[0].start, 34400u);
+  EXPECT_EQ(moved.loops[0].end, 36400u);
+  SF_CUES outCues{};
+  ASSERT_EQ(sf_command(file, SFC_GET_CUE, &outCues, sizeof outCues), SF_TRUE);
+  ASSERT_EQ(outCues.cue_count, 2u);
+  EXPECT_EQ(outCues.cue_points[0].sample_offset, 500u);
+  EXPECT_EQ(outCues.cue_points[1].sample_offset, 35400u);
+  sf_close(file);
+}
+
+TEST_F(TimeTest, OneChannelAsksAboutBoth) {
+  WriteSound(Path("in.wav"), 44100, 2, kWav16, Chord(20000, 44100));
+  Result r = Tsyfx({"run", "time-compress-expand", "in.wav", "-o", "no.wav", "--channel", "left", "--no", "--set",
+                    "finalLength=7000", "--quiet"});
+  EXPECT_NE(r.status, 0);
+  EXPECT_FALSE(std::filesystem::exists(Path("no.wav")));
+  r = Tsyfx({"run", "time-compress-expand", "in.wav", "-o", "yes.wav", "--channel", "left", "--yes", "--set",
+             "finalLength=7000", "--quiet"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_LT(ReadSound(Path("yes.wav")).frames(), 20000u);
+}
+
+TEST_F(TimeTest, ModesOfLaterEnginesAreRefused) {
+  const auto input = Chord(20000, 44100);
+  WriteSound(Path("in.wav"), 44100, 2, kWav16, input);
+  const Result r = Tsyfx({"run", "time-compress-expand", "in.wav", "-o", "out.wav", "--set", "finalLength=9000",
+                          "--set", "stretchMode=24", "--quiet"});
+  EXPECT_EQ(r.status, 4);
+  EXPECT_NE(r.err.find("The C01. Tessaly 3.0 mode is not available in this build."), std::string::npos) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(Path("out.wav")));
+}
+
+}  // namespace
+}  // namespace e2e
