@@ -93,6 +93,7 @@ int32_t RunMultiTap(SoundData* sound, const MultiTapParams* params, uint32_t fir
 
   const double sweepStep = kTwoPi / ((10.0 / params->rate) * rate);
   const double sweepDepth = params->depth * 3e-05 * rate;
+  const bool sweeping = sweepDepth != 0.0;
 
   Tap tap[kMultiTapMaxTaps] = {};
   double sum = 0.0;
@@ -156,7 +157,8 @@ int32_t RunMultiTap(SoundData* sound, const MultiTapParams* params, uint32_t fir
       break;
     }
     const uint32_t f = first + n;
-    const double s = 1.0 + std::sin(phase);
+    // Without a sweep every share is 0 and the sine would not count.
+    const double s = sweeping ? 1.0 + std::sin(phase) : 1.0;
     phase += sweepStep;
 
     if (!stereo) {

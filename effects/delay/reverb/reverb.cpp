@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "effects/delay/delay_shared.h"
 #include "frame/effect_proc.h"
@@ -46,10 +47,10 @@ struct ReverbState {
   double* preR;
   int32_t P;
   int32_t prePos;
-  int32_t* histL;
-  int32_t* histR;
+  // The input history, linear: H frames before the block, then the
+  // block's own (in stereo the sum of both channels).
+  double* hist;
   int32_t H;
-  int32_t histPos;
   EarlyTaps early;
   double a, b;  // high-cut one-pole, also the combs' damping
   bool bassCut;
@@ -59,8 +60,6 @@ struct ReverbState {
 };
 
 double LevelGain(int32_t level) { return level <= kReverbSilent ? 0.0 : std::pow(10.0, level * 0.005); }
-
-inline int32_t LimitSample(int32_t value) { return std::clamp(value, -32768, 32767); }
 
 }  // namespace
 
@@ -146,7 +145,7 @@ namespace {
 // of the block, then the combs frame by frame, then the pre-delay, the
 // early reflections and the output. Each stage's frames depend on each
 // other only through a few filter states, so the processor overlaps them.
-constexpr uint32_t kBlock = 256;
+constexpr uint32_t kBlock = 2048;
 
 struct ReverbBlock {
   int32_t xL[kBlock];
@@ -165,6 +164,10 @@ struct ReverbBlock {
 // back (damp + u) x g; what they read adds to acc. The combs run side by
 // side, so that their filter states stay in registers and their
 // recursions overlap; the block is cut where a ring wraps.
+// Two doubles side by side, in one vector register where the processor
+// has them.
+using Lanes = double __attribute__((vector_size(16)));
+
 template <int G>
 void RunCombGroup(ReverbState& st, int first, const double* __restrict u, double* __restrict acc, uint32_t count) {
   double damp[G], gain[G];
@@ -178,6 +181,12 @@ void RunCombGroup(ReverbState& st, int first, const double* __restrict u, double
     ring[j] = st.ring[first + j];
   }
   const double a = st.a, b = st.b;
+  Lanes pairDamp[G / 2 + 1], pairGain[G / 2 + 1];
+  for (int p = 0; p < G / 2; ++p) {
+    pairDamp[p] = Lanes{damp[2 * p], damp[2 * p + 1]};
+    pairGain[p] = Lanes{gain[2 * p], gain[2 * p + 1]};
+  }
+  double lastDamp = damp[G - 1];
   uint32_t k = 0;
   while (k < count) {
     uint32_t run = count - k;
@@ -188,16 +197,26 @@ void RunCombGroup(ReverbState& st, int first, const double* __restrict u, double
     }
     for (uint32_t t = 0; t < run; ++t) {
       const double uk = u[k + t];
-      double sum = 0.0;
-      // Unrolled, so that the states are registers rather than memory.
-#pragma GCC unroll 4
-      for (int j = 0; j < G; ++j) {
-        const double s = at[j][t];
+      // Two combs in each pair of lanes: the same operations in the same
+      // order as one at a time, half as many instructions.
+      Lanes sum = {0.0, 0.0};
+#pragma GCC unroll 2
+      for (int p = 0; p < G / 2; ++p) {
+        const Lanes s = {at[2 * p][t], at[2 * p + 1][t]};
         sum += s;
-        damp[j] = damp[j] * a + s * b;
-        at[j][t] = (damp[j] + uk) * gain[j];
+        pairDamp[p] = pairDamp[p] * a + s * b;
+        const Lanes w = (pairDamp[p] + uk) * pairGain[p];
+        at[2 * p][t] = w[0];
+        at[2 * p + 1][t] = w[1];
       }
-      acc[k + t] += sum;
+      double total = sum[0] + sum[1];
+      if constexpr (G % 2 == 1) {
+        const double s = at[G - 1][t];
+        total += s;
+        lastDamp = lastDamp * a + s * b;
+        at[G - 1][t] = (lastDamp + uk) * gain[G - 1];
+      }
+      acc[k + t] += total;
     }
     for (int j = 0; j < G; ++j) {
       pos[j] += static_cast<int32_t>(run);
@@ -205,6 +224,11 @@ void RunCombGroup(ReverbState& st, int first, const double* __restrict u, double
     }
     k += run;
   }
+  for (int p = 0; p < G / 2; ++p) {
+    damp[2 * p] = pairDamp[p][0];
+    damp[2 * p + 1] = pairDamp[p][1];
+  }
+  if constexpr (G % 2 == 1) damp[G - 1] = lastDamp;
   for (int j = 0; j < G; ++j) {
     st.damp[first + j] = damp[j];
     st.pos[first + j] = pos[j];
@@ -275,22 +299,18 @@ void ReverbInput(ReverbState& st, ReverbBlock& block, SoundData* sound, uint32_t
   st.y2 = y2;
 }
 
-// The pre-delay, the early reflections and the output of the block.
+// The pre-delay, the early reflections and the output of the block, each
+// as a loop of its own over the block.
 template <bool Stereo>
 void ReverbOutput(ReverbState& st, ReverbBlock& block, SoundData* sound, uint32_t first, uint32_t count,
                   uint32_t channel) {
+  // The pre-delay: the comb sum goes in, the entry P - 1 frames old comes
+  // out.
   double* const preL = st.preL;
   double* const preR = st.preR;
-  const int32_t* const histL = st.histL;
-  const int32_t* const histR = st.histR;
-  int32_t* const histLw = st.histL;
-  int32_t* const histRw = st.histR;
-  const int32_t P = st.P, H = st.H;
-  const EarlyTaps early = st.early;
-  const double gEarly = st.gEarly, gRev = st.gRev, gDry = st.gDry;
-  int32_t prePos = st.prePos, histPos = st.histPos;
+  const int32_t P = st.P;
+  int32_t prePos = st.prePos;
   for (uint32_t k = 0; k < count; ++k) {
-    // The pre-delay: the sum goes in, the entry P - 1 frames old comes out.
     if constexpr (Stereo) {
       preL[prePos] = block.shared[k] + block.left[k];
       preR[prePos] = block.shared[k] + block.right[k];
@@ -298,39 +318,48 @@ void ReverbOutput(ReverbState& st, ReverbBlock& block, SoundData* sound, uint32_
       preL[prePos] = block.shared[k];
     }
     if (++prePos >= P) prePos = 0;
-    const double r = preL[prePos];
-    const double rR = Stereo ? preR[prePos] : 0.0;
-
-    // Early reflections read the input history E frames back; in stereo
-    // both histories feed both sides.
-    int32_t eL = 0, eR = 0;
-    for (int j = kEarlyReflections - 1; j >= 0; --j) {
-      int32_t at = histPos - early.delay[j];
-      if (at < 0) at += H;
-      if constexpr (Stereo) {
-        const int32_t h = histL[at] + histR[at];
-        eL += h * early.gainL[j];
-        eR += h * early.gainR[j];
-      } else {
-        eL += histL[at] * early.gainL[j];
-      }
-    }
-
-    const int32_t xL = block.xL[k];
-    if constexpr (Stereo) {
-      const int32_t xR = block.xR[k];
-      block.outL[k] = RoundToSample(eL * gEarly + r * gRev + xL * gDry);
-      block.outR[k] = RoundToSample(eR * gEarly + rR * gRev + xR * gDry);
-      histLw[histPos] = LimitSample(xL);
-      histRw[histPos] = LimitSample(xR);
-    } else {
-      block.outL[k] = RoundToSample(eL * gEarly + r * gRev + block.x[k] * gDry);
-      histLw[histPos] = LimitSample(xL);
-    }
-    if (++histPos >= H) histPos = 0;
+    block.left[k] = preL[prePos];
+    if constexpr (Stereo) block.right[k] = preR[prePos];
   }
   st.prePos = prePos;
-  st.histPos = histPos;
+
+  // Early reflections: the input E frames back. The history holds the H
+  // frames before the block followed by the block's own, so that frame k
+  // finds it at H + k - E. The inputs are 16-bit samples already, so they
+  // need no limiting, and the integer products are exact in doubles.
+  double* const hist = st.hist;
+  const int32_t H = st.H;
+  for (uint32_t k = 0; k < count; ++k) {
+    if constexpr (Stereo) {
+      hist[H + k] = static_cast<double>(block.xL[k]) + block.xR[k];
+    } else {
+      hist[H + k] = block.xL[k];
+    }
+  }
+  double* const eL = block.shared;  // the comb sums are no longer needed
+  double* const eR = block.x;       // nor, in stereo, the mid signal
+  const double* const h3 = hist + H - st.early.delay[2];
+  const double* const h2 = hist + H - st.early.delay[1];
+  const double* const h1 = hist + H - st.early.delay[0];
+  const double gL3 = st.early.gainL[2], gL2 = st.early.gainL[1], gL1 = st.early.gainL[0];
+  const double gR3 = st.early.gainR[2], gR2 = st.early.gainR[1], gR1 = st.early.gainR[0];
+  for (uint32_t k = 0; k < count; ++k) {
+    eL[k] = h3[k] * gL3 + h2[k] * gL2 + h1[k] * gL1;
+    if constexpr (Stereo) eR[k] = h3[k] * gR3 + h2[k] * gR2 + h1[k] * gR1;
+  }
+  // The last H frames stay for the next block.
+  std::memmove(hist, hist + count, static_cast<size_t>(H) * sizeof(double));
+
+  // The output, rounded and limited.
+  const double gEarly = st.gEarly, gRev = st.gRev, gDry = st.gDry;
+  for (uint32_t k = 0; k < count; ++k) {
+    if constexpr (Stereo) {
+      block.outL[k] = RoundToSample(eL[k] * gEarly + block.left[k] * gRev + block.xL[k] * gDry);
+      block.outR[k] = RoundToSample(eR[k] * gEarly + block.right[k] * gRev + block.xR[k] * gDry);
+    } else {
+      block.outL[k] = RoundToSample(eL[k] * gEarly + block.left[k] * gRev + block.xL[k] * gDry);
+    }
+  }
 
   const uint32_t channels = sound->channels;
   if (int16_t* window = WindowFrames(sound, first, count)) {
@@ -349,8 +378,8 @@ void ReverbOutput(ReverbState& st, ReverbBlock& block, SoundData* sound, uint32_
 
 // The frames of one run. 0 done, 1 cancelled.
 template <bool Stereo>
-int32_t ReverbFrames(ReverbState& st, SoundData* sound, uint32_t first, uint32_t frames, uint32_t channel) {
-  ReverbBlock block;
+int32_t ReverbFrames(ReverbState& st, ReverbBlock& block, SoundData* sound, uint32_t first, uint32_t frames,
+                     uint32_t channel) {
   DelayProgress progress;
   for (uint32_t start = 0; start < frames; start += kBlock) {
     uint32_t count = std::min(kBlock, frames - start);
@@ -410,12 +439,13 @@ int32_t RunReverb(SoundData* sound, const ReverbParams* params, uint32_t first, 
   st.early = ComputeEarlyTaps(&setup, R, stereo);
   st.H = st.early.delay[2];
 
-  HGLOBAL ringHandle = nullptr, historyHandle = nullptr;
+  // The rings, the pre-delay and the history in one block, the working
+  // arrays of a block of frames in another.
+  doubles += static_cast<uint64_t>(st.H) + kBlock;
+  HGLOBAL ringHandle = nullptr, blockHandle = nullptr;
   double* memory = AllocDelayBlock<double>(&ringHandle, doubles);
-  int32_t* history = memory != nullptr
-                         ? AllocDelayBlock<int32_t>(&historyHandle, static_cast<uint64_t>(st.H) * (stereo ? 2 : 1))
-                         : nullptr;
-  if (history == nullptr) {
+  ReverbBlock* block = memory != nullptr ? AllocDelayBlock<ReverbBlock>(&blockHandle, 1) : nullptr;
+  if (block == nullptr) {
     FreeDelayBlock(&ringHandle);
     ShowLowMemory(nullptr, 0);
     return -1;
@@ -427,8 +457,7 @@ int32_t RunReverb(SoundData* sound, const ReverbParams* params, uint32_t first, 
   }
   st.preL = next;
   st.preR = stereo ? next + st.P : nullptr;
-  st.histL = history;
-  st.histR = stereo ? history + st.H : nullptr;
+  st.hist = next + st.P * (stereo ? 2 : 1);
 
   st.gRev = LevelGain(p.reverbLevel);
   st.gDry = LevelGain(p.dryLevel);
@@ -447,17 +476,17 @@ int32_t RunReverb(SoundData* sound, const ReverbParams* params, uint32_t first, 
   }
 
   if (CreateUndo(name, sound, first, frames, 2) == 2) {
-    FreeDelayBlock(&historyHandle);
+    FreeDelayBlock(&blockHandle);
     FreeDelayBlock(&ringHandle);
     return -21;
   }
   ProgressInitEx(nullptr, &ModuleProgress, name, frames);
-  const int32_t result =
-      stereo ? ReverbFrames<true>(st, sound, first, frames, 0) : ReverbFrames<false>(st, sound, first, frames, channel);
+  const int32_t result = stereo ? ReverbFrames<true>(st, *block, sound, first, frames, 0)
+                                : ReverbFrames<false>(st, *block, sound, first, frames, channel);
 
   ProgressEnd(&ModuleProgress);
   FlushBuffer(sound);
-  FreeDelayBlock(&historyHandle);
+  FreeDelayBlock(&blockHandle);
   FreeDelayBlock(&ringHandle);
   return result;
 }

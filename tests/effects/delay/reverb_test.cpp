@@ -349,13 +349,16 @@ TEST(ReverbRun, UndoRestoresTheInputCancelAndMemoryFailures) {
   ASSERT_TRUE(doc->Undo(&error)) << error;
   EXPECT_EQ(Samples(*doc), in);
 
-  // No memory for the rings: nothing changes, no undo is made.
+  // No memory for the rings (first block) or the working arrays (second):
+  // nothing changes, no undo is made.
   const size_t undoCount = doc->UndoCount();
-  tsyhost::FailGlobalAllocAfter(1);
-  EXPECT_EQ(Process(*doc, p), -1);
-  tsyhost::FailGlobalAllocAfter(0);
-  EXPECT_EQ(Samples(*doc), in);
-  EXPECT_EQ(doc->UndoCount(), undoCount);
+  for (uint32_t failing : {1u, 2u}) {
+    tsyhost::FailGlobalAllocAfter(failing);
+    EXPECT_EQ(Process(*doc, p), -1) << failing;
+    tsyhost::FailGlobalAllocAfter(0);
+    EXPECT_EQ(Samples(*doc), in);
+    EXPECT_EQ(doc->UndoCount(), undoCount);
+  }
 
   doc->SetUndoAnswers(2, 0);
   EXPECT_EQ(Process(*doc, p), -21);
