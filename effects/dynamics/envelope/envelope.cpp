@@ -22,6 +22,9 @@ constexpr int32_t kQuietPeak = 300;
 constexpr uint32_t kLongestBlock = 1000;
 constexpr uint32_t kBlocksPerReport = 10;
 constexpr double kMinBlockSeconds = 0.01;
+// Samples of a block kept between its two passes; a longer block (10 ms at
+// rates above 819.2 kHz) reads the rest again.
+constexpr uint32_t kHeldSamples = 8192;
 
 // The line of the current segment at frame e. A curve walked faster than
 // its points (several points inside one block) would extend the line past
@@ -51,6 +54,7 @@ struct EnvelopeRun {
   int64_t b;          // weight of the previous gain
   int16_t previous = 0;
   uint32_t processed = 0;
+  int16_t held[kHeldSamples];
 };
 
 // One channel. false when the user cancelled.
@@ -72,6 +76,7 @@ bool EnvelopeChannel(SoundData* sound, uint32_t channel, const EnvelopeParams* b
     uint32_t length = 0;
     while (frame < run->end) {
       const int16_t s = ReadSample(sound, frame, channel);
+      if (length < kHeldSamples) run->held[length] = s;
       ++frame;
       ++length;
       peak = std::max(peak, std::abs(static_cast<int32_t>(s)));
@@ -87,10 +92,14 @@ bool EnvelopeChannel(SoundData* sound, uint32_t channel, const EnvelopeParams* b
     int32_t target = TargetLevel(block->points[segment], block->points[segment + 1], e);
     if (peak < kQuietPeak && target > kQuietPeak) target = kQuietPeak;
 
+    // s x g / p truncated: |s x g| < 2^31 and p < 2^16, so the quotient in
+    // double is never rounded across an integer and truncates exactly.
+    const double divisor = peak;
     for (uint32_t f = blockFirst; f < e; ++f) {
       g = target * run->a / 10000 + g * run->b / 10000;
-      const int16_t s = ReadSample(sound, f, channel);
-      const int64_t out = peak != 0 ? s * g / peak : s;
+      const uint32_t i = f - blockFirst;
+      const int16_t s = i < kHeldSamples ? run->held[i] : ReadSample(sound, f, channel);
+      const int64_t out = peak != 0 ? static_cast<int64_t>(static_cast<double>(s * g) / divisor) : s;
       WriteSample(sound, f, channel, Limit(out));
     }
   }

@@ -162,6 +162,20 @@ TEST_F(EnvelopeTest, SmoothedGainGlidesTowardTheTarget) {
   }
 }
 
+// s x g / p truncates toward zero: -700 x 32767 / 900 = -25485.4 gives
+// -25485. Frames 0 to 10 (the first negative one ends it) form a block of
+// peak 900, frames 11 to 19 one of peak 700.
+TEST_F(EnvelopeTest, ScaledSamplesTruncateTowardZero) {
+  std::vector<int16_t> in(20, -700);
+  for (int f = 0; f < 10; ++f) in[f] = 900;
+  auto doc = Mono(in);
+  ASSERT_EQ(tsytest::RunCommand(EnvelopeProc, *doc, Curve("0:100,500:100")), 0);
+  const std::vector<int16_t> out = tsytest::ReadAll(*doc);
+  for (int f = 0; f < 10; ++f) EXPECT_EQ(out[f], 32767) << f;
+  EXPECT_EQ(out[10], -25485);
+  for (int f = 11; f < 20; ++f) EXPECT_EQ(out[f], -32767) << f;
+}
+
 TEST_F(EnvelopeTest, QuietBlocksAreRaisedTo300AtMost) {
   auto doc = Mono(tsytest::Constant(50, 1, 100));
   ASSERT_EQ(tsytest::RunCommand(EnvelopeProc, *doc, Curve("0:100,500:100")), 0);
