@@ -46,6 +46,21 @@ struct ControlBinding {
 
 using ControlBindings = std::span<const ControlBinding>;
 
+// The most common row: a fader of a level in tenths of a dB with its dB
+// read-out, shown as -Inf. at the floor; line step 1, page step 10.
+constexpr ControlBinding LevelFader(int32_t id, uint32_t offset, int32_t valueText, int32_t floor, int32_t max = 0) {
+  return {.id = id,
+          .kind = ControlKind::Fader,
+          .offset = offset,
+          .valueText = valueText,
+          .min = floor,
+          .max = max,
+          .lineStep = 1,
+          .pageStep = 10,
+          .levelDecimals = 1,
+          .floor = floor};
+}
+
 // The row of a control: by id, by its spinner or by any button of its group.
 const ControlBinding* FindBinding(ControlBindings bindings, int32_t id);
 

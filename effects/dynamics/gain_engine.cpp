@@ -202,17 +202,12 @@ int32_t RunGainEngine(SoundData* sound, GateControl* control, GainState* state, 
   for (uint32_t channel = firstChannel; channel <= lastChannel && result == 0; ++channel) {
     control->gateState = GATE_CLOSED;
     state->currentGain = 0.0;
-    uint32_t blocks = 0;
+    BlockProgress progress;
     uint32_t pos = start;
     while (pos < end) {
-      if (blocks > 10) {
-        blocks = 0;
-        if (ProgressUpdateEx(&ModuleProgress, 0, processed, 1) == 0) {
-          result = 1;
-          break;
-        }
-      } else {
-        ++blocks;
+      if (!progress.Step(processed)) {
+        result = 1;
+        break;
       }
 
       const uint32_t blockStart = pos;

@@ -55,3 +55,22 @@ inline void WriteChannelRun(SoundData* sound, uint32_t first, uint32_t channel, 
     sound->cacheDirty = 1;
   }
 }
+
+// The progress rule of the block engines: the block counter is tested
+// before it counts; after more than ten blocks it restarts and the frames
+// processed so far are reported. Step() answers false when the user
+// cancelled.
+class BlockProgress {
+ public:
+  bool Step(uint32_t processed) {
+    if (blocks_ > 10) {
+      blocks_ = 0;
+      return ProgressUpdateEx(&ModuleProgress, 0, processed, 1) != 0;
+    }
+    ++blocks_;
+    return true;
+  }
+
+ private:
+  uint32_t blocks_ = 0;
+};

@@ -238,6 +238,44 @@ TEST_F(AutoTrimCropTest, ListsFollowBothCutsAndUndoRestoresEverything) {
   EXPECT_EQ(document->loops()[0].start, 35u);
 }
 
+TEST_F(AutoTrimCropTest, EdgeUndoListScalesTheRecordsBeforeTheWholeSoundRecord) {
+  // Stereo, left loud at 30 .. 59, fades of 10 frames: a = 30, f1 = 20,
+  // r = 59, g2 = 69; A = 0 .. 19 (20 frames), B = 69 .. 99 (31 frames).
+  std::vector<int16_t> samples(2 * 100, 0);
+  for (size_t k = 30; k < 60; ++k) samples[2 * k] = 10000;
+  auto document = MakeDocument(samples, 2, 1000);
+  EXPECT_EQ(tsytest::RunCommand(AutoTrimCropProc, *document, Request(0, 10, 10)), 0);
+  EXPECT_EQ(document->length(), 49u);
+  const std::vector<UndoRecord> records = document->UndoRecords(document->UndoCount() - 1);
+  ASSERT_GE(records.size(), 9u);
+  const std::vector<UndoRecord> tail(records.end() - 9, records.end());
+  const UndoRecord expected[9] = {
+      {3, 0, 40}, {3, 138, 62}, {2, 40, 20}, {2, 118, 20},  // frames x 2 channels
+      {15, 4, 0}, {4, 69, 31},  {4, 0, 20},  {2, 0, 20},   {2, 78, 20},
+  };
+  for (size_t i = 0; i < 9; ++i) {
+    EXPECT_EQ(tail[i].kind, expected[i].kind) << i;
+    EXPECT_EQ(tail[i].start, expected[i].start) << i;
+    EXPECT_EQ(tail[i].count, expected[i].count) << i;
+  }
+  std::string error;
+  ASSERT_TRUE(document->Undo(&error)) << error;
+  EXPECT_EQ(tsytest::ReadAll(*document), samples);
+}
+
+TEST_F(AutoTrimCropTest, FailedCutIsReported) {
+  std::vector<int16_t> samples(100, 0);
+  Fill(samples, 30, 60, 10000);
+  auto document = MakeDocument(samples, 1, 1000);
+  document->SetWriteLimit(1);
+  tsytest::MessageCapture messages;
+  EXPECT_EQ(tsytest::RunCommand(AutoTrimCropProc, *document, Request(0, 0, 0)), -1);
+  ASSERT_EQ(messages.messages().size(), 1u);
+  EXPECT_EQ(messages.messages()[0].first, "An error has occured while reducing the size of the temporary file.");
+  EXPECT_EQ(messages.messages()[0].second, 48u);
+  EXPECT_EQ(document->length(), 100u);
+}
+
 TEST_F(AutoTrimCropTest, OneChannelOfStereoAsksAndTrimsBoth) {
   // The right channel decides: loud at 20 .. 39; the left is loud elsewhere.
   std::vector<int16_t> samples(2 * 60, 0);
@@ -317,6 +355,16 @@ TEST_F(AutoTrimCropTest, SilencesBetweenPhrasesBecomeFadesAndRegions) {
   ASSERT_TRUE(document->Undo(&error)) << error;
   EXPECT_EQ(tsytest::ReadAll(*document), samples);
   EXPECT_TRUE(document->regions().empty());
+}
+
+TEST_F(AutoTrimCropTest, PhraseCancelCutsNothing) {
+  const std::vector<int16_t> samples = Phrases();
+  auto document = MakeDocument(samples, 1, 1000);
+  // A cancel while the blocks are copied, before the silence is dropped.
+  tsyhost::CancelAfterUpdates(6);
+  EXPECT_EQ(tsytest::RunCommand(AutoTrimCropProc, *document, Request(2, 20, 20, {{"minSilence", "1"}})), -1);
+  EXPECT_EQ(tsytest::ReadAll(*document), samples);
+  EXPECT_EQ(document->sound()->resultFlags & 0xC7u, 0xC7u);
 }
 
 TEST_F(AutoTrimCropTest, ShortSilencesStayWhole) {

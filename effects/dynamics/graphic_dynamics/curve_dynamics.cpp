@@ -344,17 +344,12 @@ int32_t RunCurveDynamics(SoundData* sound, GraphicDynamicsParams* params, uint32
     const uint32_t end = first + count;
     int32_t previous = 0;
     uint32_t processed = 0;
-    uint32_t blocks = 0;
+    BlockProgress progress;
     uint32_t pos = first;
     while (pos < end) {
-      if (blocks > 10) {
-        blocks = 0;
-        if (ProgressUpdateEx(&ModuleProgress, 0, processed, 1) == 0) {
-          result = 1;
-          break;
-        }
-      } else {
-        ++blocks;
+      if (!progress.Step(processed)) {
+        result = 1;
+        break;
       }
 
       const uint32_t blockStart = pos;

@@ -31,23 +31,10 @@ constexpr int32_t kCheckInvert = 209;
 
 constexpr int32_t kLevelFloor = -800;
 
-constexpr ControlBinding LevelFader(int32_t id, uint32_t offset, int32_t valueText) {
-  return {.id = id,
-          .kind = ControlKind::Fader,
-          .offset = offset,
-          .valueText = valueText,
-          .min = kLevelFloor,
-          .max = 0,
-          .lineStep = 1,
-          .pageStep = 10,
-          .levelDecimals = 1,
-          .floor = kLevelFloor};
-}
-
 constexpr ControlBinding kBindings[] = {
-    LevelFader(kFaderInput, offsetof(Params, inputGain), kTextInput),
-    LevelFader(kFaderDry, offsetof(Params, dryLevel), kTextDry),
-    LevelFader(kFaderChorus, offsetof(Params, chorusLevel), kTextChorus),
+    LevelFader(kFaderInput, offsetof(Params, inputGain), kTextInput, kLevelFloor),
+    LevelFader(kFaderDry, offsetof(Params, dryLevel), kTextDry, kLevelFloor),
+    LevelFader(kFaderChorus, offsetof(Params, chorusLevel), kTextChorus, kLevelFloor),
     {.id = kTrackbarSize,
      .kind = ControlKind::Trackbar,
      .offset = offsetof(Params, size),

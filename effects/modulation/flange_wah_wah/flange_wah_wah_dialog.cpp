@@ -28,19 +28,6 @@ constexpr int32_t kRadioWahWah = 1003;
 
 constexpr int32_t kLevelFloor = -800;
 
-constexpr ControlBinding LevelFader(int32_t id, uint32_t offset, int32_t valueText) {
-  return {.id = id,
-          .kind = ControlKind::Fader,
-          .offset = offset,
-          .valueText = valueText,
-          .min = kLevelFloor,
-          .max = 120,
-          .lineStep = 1,
-          .pageStep = 10,
-          .levelDecimals = 1,
-          .floor = kLevelFloor};
-}
-
 constexpr ControlBinding kBindings[] = {
     {.id = kRadioFlange,
      .kind = ControlKind::RadioGroup,
@@ -48,8 +35,8 @@ constexpr ControlBinding kBindings[] = {
      .lastId = kRadioWahWah,
      .radioBase = kRadioFlange,
      .defaultId = kRadioFlange},
-    LevelFader(kFaderDry, offsetof(Params, dryLevel), kTextDry),
-    LevelFader(kFaderWet, offsetof(Params, wetLevel), kTextWet),
+    LevelFader(kFaderDry, offsetof(Params, dryLevel), kTextDry, kLevelFloor, 120),
+    LevelFader(kFaderWet, offsetof(Params, wetLevel), kTextWet, kLevelFloor, 120),
     {.id = kEditRate,
      .kind = ControlKind::DecimalEdit,
      .offset = offsetof(Params, rate),
