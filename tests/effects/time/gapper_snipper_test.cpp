@@ -320,6 +320,20 @@ TEST_F(GapperSnipperTest, CancelAnswersMinus20AndUndoRestores) {
   EXPECT_EQ(tsytest::ReadAll(*doc), input);
 }
 
+// The preview runs on the host's copy; the edited sound then takes the
+// same run as without it.
+TEST_F(GapperSnipperTest, PreviewRunsOnTheCopy) {
+  const std::vector<int16_t> input = Traced(30);
+  auto doc = tsytest::MakeDocument(input, 1, 1000);
+  PresetRequest request = Settings(kFunctionSnipper, "0");
+  request.preview = true;
+  ASSERT_EQ(tsytest::RunCommand(GapperSnipperProc, *doc, request), 0);
+  EXPECT_EQ(tsyhost::LastPresetOutcome().previewResult, 1);
+  ASSERT_EQ(doc->length(), 22u);
+  EXPECT_EQ(tsytest::ReadAll(*doc)[10], 1014);
+  ASSERT_EQ(doc->UndoCount(), 1u);
+}
+
 TEST_F(GapperSnipperTest, DialogShowsTheFinalLength) {
   auto doc = tsytest::MakeDocument(tsytest::Constant(100000, 1, 0), 1, 44100);
   GapperSnipperParams live = kGapperSnipperPresets[0].values;
@@ -353,6 +367,23 @@ TEST_F(GapperSnipperTest, DialogShowsTheFinalLength) {
     EXPECT_EQ(modtest::Send(kDialog, dialog, PDM_GETPARAMS, 9, &read), 0);
     EXPECT_EQ(modtest::Send(kDialog, dialog, PDM_GETPARAMS, 8, &read), 1);
     EXPECT_EQ(read.eventFrequency, 3500u);
+
+    // The live block as the dialog shows it now.
+    EXPECT_EQ(modtest::Send(kDialog, dialog, PDM_SETPARAMS, 0, &live), 1);
+    EXPECT_EQ(modtest::Text(dialog, 102), "248 %");  // 100000 / 2205 x 3307 + 100000
+    // Switching the function shows the length the other one leaves.
+    ASSERT_TRUE(tsyhost::ClickButton(GetDlgItem(dialog, 104)));
+    EXPECT_EQ(live.function, kFunctionSnipper);
+    EXPECT_EQ(modtest::Text(dialog, 102), "40 %");
+    // The scroll steps: the fade trackbar by 1 and 5, the frequency spinner by 1.
+    tsyhost::ScrollControl(GetDlgItem(dialog, 202), SB_LINEDOWN);
+    EXPECT_EQ(live.edgeFade, 16);
+    EXPECT_EQ(modtest::Text(dialog, 108), "16 %");
+    tsyhost::ScrollControl(GetDlgItem(dialog, 202), SB_PAGEDOWN);
+    EXPECT_EQ(live.edgeFade, 21);
+    const uint32_t frequency = live.eventFrequency;
+    tsyhost::ScrollControl(GetDlgItem(dialog, 107), SB_LINEUP);
+    EXPECT_EQ(live.eventFrequency, frequency + 1);
   }));
 }
 
