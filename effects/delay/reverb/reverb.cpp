@@ -203,7 +203,7 @@ void RunCombGroup(ReverbState& st, int first, const double* __restrict u, double
       // Two combs in each pair of lanes: the same operations in the same
       // order as one at a time, half as many instructions.
       Lanes sum = {0.0, 0.0};
-#pragma GCC unroll 2
+#pragma GCC unroll 4
       for (int p = 0; p < G / 2; ++p) {
         const Lanes s = {at[2 * p][t], at[2 * p + 1][t]};
         sum += s;
@@ -238,12 +238,25 @@ void RunCombGroup(ReverbState& st, int first, const double* __restrict u, double
   }
 }
 
-// Combs first .. last - 1 into acc, four at a time.
+// Combs first .. last - 1 into acc, up to eight at a time.
 void RunCombs(ReverbState& st, int first, int last, const double* u, double* acc, uint32_t count) {
   for (uint32_t k = 0; k < count; ++k) acc[k] = 0.0;
   int i = first;
-  for (; i + 4 <= last; i += 4) RunCombGroup<4>(st, i, u, acc, count);
+  for (; i + 8 <= last; i += 8) RunCombGroup<8>(st, i, u, acc, count);
   switch (last - i) {
+    case 7:
+      RunCombGroup<4>(st, i, u, acc, count);
+      RunCombGroup<3>(st, i + 4, u, acc, count);
+      break;
+    case 6:
+      RunCombGroup<6>(st, i, u, acc, count);
+      break;
+    case 5:
+      RunCombGroup<5>(st, i, u, acc, count);
+      break;
+    case 4:
+      RunCombGroup<4>(st, i, u, acc, count);
+      break;
     case 3:
       RunCombGroup<3>(st, i, u, acc, count);
       break;
