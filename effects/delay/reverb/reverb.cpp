@@ -34,7 +34,7 @@ constexpr double kEarlyOffsetsMs[kEarlyReflections] = {0.051, 0.151, 0.078};
 constexpr int kMaxCombRings = kReverbMaxCombs + 2;
 
 // The running state of one run: the combs (the twins after the others),
-// the pre-delay and input history rings, the filters and the gains.
+// the pre-delay rings, the input history, the filters and the gains.
 struct ReverbState {
   int combCount;  // combs of the mode
   int twinCount;  // right-channel twins (stereo only)
@@ -142,11 +142,13 @@ EarlyTaps ComputeEarlyTaps(const ReverbSetup* setup, uint32_t sampleRate, bool s
 namespace {
 
 // Frames are taken in blocks: first the inputs and the filtered comb input
-// of the block, then the combs frame by frame, then the pre-delay, the
-// early reflections and the output. Each stage's frames depend on each
+// of the block, then the combs, a few side by side, then the pre-delay,
+// the early reflections and the output. Each stage's frames depend on each
 // other only through a few filter states, so the processor overlaps them.
 constexpr uint32_t kBlock = 2048;
 
+// The working arrays of a block. Once the combs are summed, left and right
+// take the pre-delay's output and shared and x the early reflections.
 struct ReverbBlock {
   int32_t xL[kBlock];
   int32_t xR[kBlock];
@@ -159,14 +161,15 @@ struct ReverbBlock {
   double right[kBlock];   // stereo: their twins
 };
 
+// Two doubles side by side, in one vector register where the processor
+// has them.
+using Lanes = double __attribute__((vector_size(16)));
+
 // G combs, from index first on, over count frames of the block: each comb
 // reads its ring, damps what it read with the high-cut one-pole and writes
 // back (damp + u) x g; what they read adds to acc. The combs run side by
 // side, so that their filter states stay in registers and their
 // recursions overlap; the block is cut where a ring wraps.
-// Two doubles side by side, in one vector register where the processor
-// has them.
-using Lanes = double __attribute__((vector_size(16)));
 
 template <int G>
 void RunCombGroup(ReverbState& st, int first, const double* __restrict u, double* __restrict acc, uint32_t count) {

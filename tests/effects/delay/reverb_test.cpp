@@ -326,6 +326,42 @@ TEST(ReverbDecay, AnImpulseFallsBy60DbInTheDecayTime) {
   EXPECT_NEAR(t60, 1.0, 0.05);
 }
 
+TEST(ReverbRun, DryOnlyGivesBackEveryFrameAcrossTheSampleWindow) {
+  // 70,000 stereo frames are more than the host's sample window holds, so
+  // some blocks of frames lie across its edge. With only the dry signal at
+  // 0 dB every sample must come back as it was; one channel of a stereo
+  // sound leaves the other alone.
+  const uint32_t frames = 70000;
+  const std::vector<int16_t> input = tsytest::Ramp(frames, 2, 7);
+  ReverbParams p = CombsOnly(kConcertHallMode, 30);
+  p.reverbLevel = -800;
+  p.dryLevel = 0;
+  auto both = MakeSound(44100, 2, input);
+  ASSERT_EQ(Process(*both, p), 0);
+  EXPECT_EQ(Samples(*both), input);
+  // A selection from an odd frame on puts the edge inside a block.
+  both->Select(1001, frames - 2);
+  ASSERT_EQ(Process(*both, p), 0);
+  EXPECT_EQ(Samples(*both), input);
+
+  // The right channel with early reflections: the left stays, the right
+  // gets 79 % of itself 708 frames later (style "Mode 4", one channel).
+  p.earlyLevel = 0;
+  p.dryLevel = -800;
+  std::vector<int16_t> impulses(static_cast<size_t>(frames) * 2, 0);
+  for (uint32_t f = 0; f < frames; ++f) impulses[f * 2] = static_cast<int16_t>(f % 1000);
+  impulses[65000 * 2 + 1] = 10000;
+  auto right = MakeSound(44100, 2, impulses, 1);
+  ASSERT_EQ(Process(*right, p), 0);
+  const std::vector<int16_t> out = Samples(*right);
+  EXPECT_EQ(Channel(out, 2, 0), Channel(impulses, 2, 0));
+  std::vector<int16_t> expected(frames, 0);
+  expected[65000 + 708] = 7900;
+  expected[65000 + 1332] = -8000;
+  expected[65000 + 2429] = 4000;
+  EXPECT_EQ(Channel(out, 2, 1), expected);
+}
+
 TEST(ReverbModes, MediumHall2RunsAt44And48Kilohertz) {
   for (uint32_t rate : {44100u, 48000u}) {
     ReverbParams p = kReverbPresets[0].values;
