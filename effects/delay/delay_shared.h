@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cfloat>
+#include <cmath>
 #include <cstdint>
 
 #include "frame/protocol.h"
@@ -50,7 +51,9 @@ inline int16_t RoundToSample(double value) {
   constexpr double kRound = 6755399441055744.0;
   double nearest = (value + kRound) - kRound;
   const double rest = value - nearest;
-  if (rest == 0.5 || rest == -0.5) nearest = value < 0 ? nearest - (rest < 0) : nearest + (rest > 0);
+  if (std::fabs(rest) == 0.5) [[unlikely]] {
+    nearest = value < 0 ? nearest - (rest < 0) : nearest + (rest > 0);
+  }
   return static_cast<int16_t>(static_cast<int32_t>(nearest));
 #else
   // The fraction of a double is exact, so this rounding is exact too.
