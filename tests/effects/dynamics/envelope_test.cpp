@@ -147,6 +147,19 @@ TEST_F(EnvelopeTest, BlocksEndAfterAThousandSamples) {
   }
 }
 
+// At 200 kHz 10 ms is 2000 samples, more than 1000: every block is exactly
+// 2000 samples long, zero crossings or not (ends 2000, 4000, 5000).
+TEST_F(EnvelopeTest, HighRatesMakeEveryBlockTheMinimumLength) {
+  const std::vector<int16_t> in = Square(5000, 1000);
+  auto doc = Mono(in, 200000);
+  ASSERT_EQ(tsytest::RunCommand(EnvelopeProc, *doc, Curve("0:0,500:100")), 0);
+  const std::vector<int16_t> out = tsytest::ReadAll(*doc);
+  for (uint32_t f = 0; f < 5000; ++f) {
+    const int32_t target = f < 2000 ? 13106 : (f < 4000 ? 26213 : 32767);  // trunc(e / 5000 x 32767)
+    ASSERT_EQ(out[f], in[f] > 0 ? target : -target) << f;
+  }
+}
+
 // With smoothing at 1000 Hz: m = 10, a = trunc((1 - 0.1^0.1) x 10000) =
 // 2056, b = 7944; g = T a / 10000 + g b / 10000, output s g / p.
 TEST_F(EnvelopeTest, SmoothedGainGlidesTowardTheTarget) {
