@@ -9,6 +9,7 @@
 #include "effects/delay/reverb/reverb.h"
 #include "effects/dynamics/envelope/envelope.h"
 #include "effects/dynamics/graphic_dynamics/graphic_dynamics.h"
+#include "effects/dynamics/multi_band_dynamics/multi_band_dynamics.h"
 #include "effects/dynamics/noise_gate/noise_gate.h"
 #include "effects/modulation/amplitude_modulation/amplitude_modulation.h"
 #include "effects/modulation/chorus/chorus.h"
@@ -48,7 +49,7 @@ const EffectEntry EffectTable[] = {
     {0, TimeCompressExpandProc, 100, "Time Compress/Expand...", nullptr, 10, 102, 2120, {}},
     {0, ChorusProc, 101, "Chorus...", nullptr, 13, 100, 2004, {}},
     {0, GraphicDynamicsProc, 101, "Dynamics", "Graphic...", 3, 101, 2007, {}},
-    {0, CommandNotAvailable<kMultiBandDynamics>, 101, "Dynamics", "Multi-Band...", 17, 129, 2018, {}},
+    {0, MultiBandProc, 101, "Dynamics", "Multi-Band...", 17, 129, 2018, {}},
     {0, MultiTapProc, 101, "Delay/Echo", "Multi-Tap...", 9, 103, 2017, {}},
     {0, ReverbProc, 101, "Reverb...", nullptr, 7, 128, 2014, {}},
     {0, ResampleProc, 100, "Resample...", nullptr, 18, 105, 2117, {}},

@@ -7,6 +7,7 @@
 #include "effects/delay/multi_tap_delay/multi_tap_delay_params.h"
 #include "effects/delay/reverb/reverb_params.h"
 #include "effects/dynamics/graphic_dynamics/graphic_dynamics_params.h"
+#include "effects/dynamics/multi_band_dynamics/multi_band_dynamics_params.h"
 #include "effects/dynamics/noise_gate/noise_gate_params.h"
 #include "effects/modulation/amplitude_modulation/amplitude_modulation_params.h"
 #include "effects/pitch/resample/resample_params.h"
@@ -25,6 +26,7 @@
 #include "resources/dialogs/auto_region.h"
 #include "resources/dialogs/auto_trim_crop.h"
 #include "resources/dialogs/graphic_dynamics.h"
+#include "resources/dialogs/multi_band_dynamics.h"
 #include "resources/dialogs/noise_gate.h"
 #include "resources/dialogs/statistics.h"
 #include "resources/dialogs/time_compress_expand.h"
@@ -40,6 +42,7 @@ constexpr rsrc::DialogTemplate kDialogs[] = {
     kResampleDialogTemplate,
     kNoiseGateDialogTemplate,
     kGraphicDynamicsDialogTemplate,
+    kMultiBandDialogTemplate,
     kEnvelopeDialogTemplate,
     kGapperSnipperDialogTemplate,
     kStatisticsDialogTemplate,
@@ -59,6 +62,7 @@ constexpr rsrc::FieldTable kFieldTables[] = {
     kResampleFieldTable,
     kNoiseGateFieldTable,
     kGraphicDynamicsFieldTable,
+    kMultiBandFieldTable,
     kEnvelopeFieldTable,
     kGapperSnipperFieldTable,
     kStatisticsFieldTable,
