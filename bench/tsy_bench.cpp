@@ -54,6 +54,7 @@ const BenchCase kCases[] = {
     {"amplitude-modulation", "440 Hz AM", {}},
     {"noise-gate", "", {}},
     {"graphic-dynamics", "2:1 compression starting at -18 dB", {}},
+    {"multi-band-dynamics", "Anti-DTMF talk-off", {}},
     {"chorus", "Chorus 1", {}},
     {"flange-wah-wah", "", {}},
     {"flange-wah-wah", "Wah-wah 1", {}, "wah-wah"},
