@@ -522,3 +522,143 @@ TEST_F(NormalizeTest, UndoCancelLeavesTheResultFlags) {
 }
 
 }  // namespace
+
+namespace {
+
+// Dialog 30 as the host's preset dialog creates it: a probe in front of the
+// dialog procedure runs the checks once the host has set the dialog up.
+std::function<void(HWND)> g_probe;
+
+INT_PTR ProbeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (g_probe && message >= PDM_GETPARAMS && message <= PDM_PREVIEW) {
+    auto probe = std::move(g_probe);
+    g_probe = nullptr;
+    probe(dialog);
+  }
+  return NormalizeDlgProc(dialog, message, wParam, lParam);
+}
+
+bool RunProbe(tsyhost::Document& document, NormalizeParams* live, std::function<void(HWND)> probe) {
+  bool ran = false;
+  g_probe = [&ran, probe](HWND dialog) {
+    ran = true;
+    probe(dialog);
+  };
+  tsyhost::PresetRequest request;
+  request.action = tsyhost::PresetRequest::Action::Capture;
+  tsyhost::SetPresetRequest(request);
+  RunPresetDialog(document.sound(), kNormalizeDialogId, kNormalizeName, ProbeDialogProc, 0, kNormalizeFormat, live,
+                  sizeof(NormalizeParams), kDialogFlagPreview);
+  g_probe = nullptr;
+  return ran;
+}
+
+LONG_PTR Send(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  SetWindowLongPtr(dialog, DWLP_MSGRESULT, -77);
+  EXPECT_EQ(NormalizeDlgProc(dialog, message, wParam, lParam), 1);
+  return GetWindowLongPtr(dialog, DWLP_MSGRESULT);
+}
+
+std::string Text(HWND dialog, int id) {
+  char text[256] = {};
+  GetDlgItemText(dialog, id, text, sizeof(text));
+  return text;
+}
+
+bool Enabled(HWND dialog, int id) { return IsWindowEnabled(GetDlgItem(dialog, id)) != FALSE; }
+
+class NormalizeDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = tsyhost::GetLocale();
+    tsyhost::SetLocale({'.', ',', ';'});
+    NormalizeScan = NormalizeScanState{};
+    document_ = MakeSound(1000, 1, std::vector<int16_t>(1000, 8192));
+    ASSERT_NE(document_, nullptr);
+  }
+  void TearDown() override {
+    tsyhost::SetLocale(saved_);
+    NormalizeScan = NormalizeScanState{};
+  }
+  tsyhost::Locale saved_;
+  std::unique_ptr<tsyhost::Document> document_;
+};
+
+TEST_F(NormalizeDialogTest, ScanLevelsShowsThePeakAndRmsAndKeepsThem) {
+  NormalizeParams live = kNormalizePresets[0].values;
+  live.peakTarget = -600;
+  live.attack = 1;
+  live.release = 1;
+  live.ignoreBelow = -800;
+  const bool ran = RunProbe(*document_, &live, [&](HWND dialog) {
+    ASSERT_EQ(Send(dialog, PDM_SETPARAMS, 0, reinterpret_cast<LPARAM>(&live)), 1);
+    EXPECT_EQ(Text(dialog, 103), "-6.00 dB (50.12 %)");
+    EXPECT_EQ(Text(dialog, 105), "--\n--");
+    EXPECT_FALSE(Enabled(dialog, 106));
+    EXPECT_FALSE(Enabled(dialog, 200));  // peak mode
+    EXPECT_EQ(Send(dialog, PDM_ISBUSY, 0, 0), 0);
+
+    NormalizeDlgProc(dialog, WM_COMMAND, 104, 0);
+    EXPECT_EQ(NormalizeScan.peak, 8192);
+    EXPECT_NEAR(NormalizeScan.rmsLevel, ConstantRmsLevel(8192, 1000), 1e-9);
+    EXPECT_EQ(NormalizeScan.valid, 1);
+    EXPECT_EQ(NormalizeScan.busy, 0);
+    // -12.04 dB peak and -12.04 dB RMS, to a tenth.
+    EXPECT_EQ(Text(dialog, 105), "-12.0 dB\n-12.0 dB");
+    EXPECT_TRUE(Enabled(dialog, 106));
+    EXPECT_EQ(live.mode, 101);
+    EXPECT_EQ(live.clipping, 0);
+
+    // Another selection: the levels are marked as not measured on it.
+    Send(dialog, PDM_SELCHANGED, 0, 0);
+    EXPECT_EQ(NormalizeScan.valid, 0);
+    ASSERT_EQ(Send(dialog, PDM_SETPARAMS, 0, reinterpret_cast<LPARAM>(&live)), 1);
+    EXPECT_EQ(Text(dialog, 105), "-12.0 dB*\n-12.0 dB*");
+
+    // RMS mode: the fader shows the RMS target, the scan settings are enabled.
+    CheckRadioButton(dialog, 101, 102, 102);
+    NormalizeDlgProc(dialog, WM_COMMAND, 102, 0);
+    EXPECT_EQ(live.mode, 102);
+    EXPECT_EQ(SendDlgItemMessage(dialog, 100, HCM_GETPOS, 0, 0), -1200);
+    EXPECT_EQ(Text(dialog, 103), "-12.00 dB (25.12 %)");
+    EXPECT_TRUE(Enabled(dialog, 200));
+    EXPECT_TRUE(Enabled(dialog, 210));
+
+    // Reading the fader stores the RMS target; the peak target stays.
+    SendDlgItemMessage(dialog, 100, HCM_SETPOS, 1, -300);
+    NormalizeParams read = live;
+    read.peakTarget = 0;
+    ASSERT_EQ(Send(dialog, PDM_GETPARAMS, 0xFFFF, reinterpret_cast<LPARAM>(&read)), 1);
+    EXPECT_EQ(read.mode, 102);
+    EXPECT_EQ(read.rmsTarget, -300);
+    EXPECT_EQ(read.peakTarget, -600);
+    EXPECT_EQ(read.attack, 1);
+    EXPECT_EQ(read.ignoreBelow, -800);
+  });
+  EXPECT_TRUE(ran);
+  // Nothing was changed by the scan.
+  EXPECT_EQ(Samples(*document_), std::vector<int16_t>(1000, 8192));
+  EXPECT_EQ(document_->UndoCount(), 0u);
+}
+
+TEST_F(NormalizeDialogTest, OpeningClearsTheScanValidFlagButKeepsTheLevels) {
+  NormalizeScan.peak = 16384;
+  NormalizeScan.rmsLevel = -20.04;
+  NormalizeScan.valid = 1;
+  NormalizeParams live = kNormalizePresets[0].values;
+  const bool ran = RunProbe(*document_, &live, [&](HWND dialog) {
+    EXPECT_EQ(NormalizeScan.valid, 0);
+    ASSERT_EQ(Send(dialog, PDM_SETPARAMS, 0, reinterpret_cast<LPARAM>(&live)), 1);
+    EXPECT_EQ(Text(dialog, 105), "-6.0 dB*\n-20.0 dB*");
+    EXPECT_TRUE(Enabled(dialog, 106));
+    // The combo holds the four choices.
+    EXPECT_EQ(SendDlgItemMessage(dialog, 200, CB_GETCOUNT, 0, 0), 4);
+    NormalizeParams preset{};
+    ASSERT_EQ(Send(dialog, PDM_GETPARAMS, 3, reinterpret_cast<LPARAM>(&preset)), 1);
+    EXPECT_EQ(preset.rmsTarget, -1600);
+    EXPECT_EQ(Send(dialog, PDM_GETPARAMS, 5, reinterpret_cast<LPARAM>(&preset)), 0);
+  });
+  EXPECT_TRUE(ran);
+}
+
+}  // namespace
