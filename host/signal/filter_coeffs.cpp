@@ -25,9 +25,11 @@
 //               pole angle moved so that the band output has unity gain and
 //               zero phase at the centre: subtracting it removes a tone at
 //               the centre exactly.
-// A cut design scales the filtered path by (1 - G), G = 10^(dB / 20), so
-// that the input less the path is the input cut by the level; a boost
-// design keeps the unit path and adds (G - 1) of it to the input.
+// The shelves' paths are unit paths whatever the level (a detector or a
+// weighting runs them alone); the level G = 10^(dB / 20) is in the output
+// shares of slots 6 and 7. The band has no such slots: its output scale
+// is (1 - G) times the unit band, so the input less the band output is
+// the input with the band at the level (cut or boost).
 #include <cmath>
 #include <complex>
 
@@ -86,39 +88,31 @@ void LowShelf(double* coeffs, const double* spec, bool boost) {
   Clear(coeffs, 8);
   const Poles poles = ShelfPoles(spec);
   const double g = LevelGain(spec);
-  const double unit = 1.0 - poles.p1 + poles.p2;
   coeffs[2] = poles.p1;
   coeffs[3] = poles.p2;
+  coeffs[4] = 1.0 - poles.p1 + poles.p2;
   if (boost) {
-    // out = x + (G - 1) w
-    coeffs[4] = unit;
+    // out = w (G - 1) + x
     coeffs[6] = 1.0;
     coeffs[7] = g - 1.0;
   } else {
-    // w = (1 - G) lowpass; out = x - w
-    coeffs[4] = (1.0 - g) * unit;
-    coeffs[6] = 0.0;
-    coeffs[7] = 1.0;
+    // out = (x - w) (1 - G) + x G
+    coeffs[6] = g;
+    coeffs[7] = 1.0 - g;
   }
 }
 
 // High shelf: v = p1 s0 - p2 s1 + c5 x, path v - 2 s0 + s1, unity at
-// Nyquist when c5 = (1 + p1 + p2) / 4.
-void HighShelf(double* coeffs, const double* spec, bool boost) {
+// Nyquist when c5 = (1 + p1 + p2) / 4; out = path (G - 1) + x for a boost
+// and a cut alike.
+void HighShelf(double* coeffs, const double* spec) {
   Clear(coeffs, 8);
   const Poles poles = ShelfPoles(spec);
-  const double g = LevelGain(spec);
-  const double unit = (1.0 + poles.p1 + poles.p2) / 4.0;
   coeffs[2] = poles.p1;
   coeffs[3] = poles.p2;
+  coeffs[5] = (1.0 + poles.p1 + poles.p2) / 4.0;
   coeffs[6] = 1.0;
-  if (boost) {
-    coeffs[5] = unit;
-    coeffs[7] = g - 1.0;
-  } else {
-    coeffs[5] = (1.0 - g) * unit;
-    coeffs[7] = -1.0;
-  }
+  coeffs[7] = LevelGain(spec) - 1.0;
 }
 
 }  // namespace
@@ -129,9 +123,9 @@ void TsSig_FindLowShelfCutCoeffs(double* coeffs, const double* spec) { LowShelf(
 
 void TsSig_FindLowShelfBoostCoeffs(double* coeffs, const double* spec) { LowShelf(coeffs, spec, true); }
 
-void TsSig_FindHiShelfCutCoeffs(double* coeffs, const double* spec) { HighShelf(coeffs, spec, false); }
+void TsSig_FindHiShelfCutCoeffs(double* coeffs, const double* spec) { HighShelf(coeffs, spec); }
 
-void TsSig_FindHiShelfBoostCoeffs(double* coeffs, const double* spec) { HighShelf(coeffs, spec, true); }
+void TsSig_FindHiShelfBoostCoeffs(double* coeffs, const double* spec) { HighShelf(coeffs, spec); }
 
 // Band: u = p1 s0 - p2 s1 + c4 x, output (s0 - u) c5. The output scaled
 // to unity at the centre is cut by (1 - G); G above 1 makes it a boost.

@@ -65,10 +65,10 @@ TEST(SignalFilters, StateSlotsStartAtZero) {
   EXPECT_EQ(b[6], 7.0);  // a 6-slot record
 }
 
-// The detectors (cut designs at -25 dB) pass (1 - G) of their region, G =
-// 10^(-25 / 20), so that removing the detected content cuts by 25 dB.
+// The shelf detectors pass their region whole; the band detector (1 - G)
+// of it, G = 10^(-25 / 20), so that removing it leaves the band 25 dB down.
 TEST(SignalFilters, DetectorsPassTheirRegion) {
-  const double share = 1.0 - std::pow(10.0, -25.0 / 20.0);
+  const double share = 1.0;
   const double f = 500.0 / 44100.0;
   double c[8];
   const double low[3] = {f, -25.0, 0.1};
@@ -116,12 +116,11 @@ TEST(SignalFilters, ShelfGainsAtDcTheFrequencyAndNyquist) {
     }
     // The path turns at the edge: with a Q of 0.5 to 0.71 its magnitude
     // there is about the Q (a little more or less after the warping).
-    const double share = k.boost ? 1.0 : 1.0 - std::pow(10.0, k.db / 20.0);
-    const double path = std::abs(k.low ? LowPath(c, Angular(f)) : HighPath(c, Angular(f))) / share;
+    const double path = std::abs(k.low ? LowPath(c, Angular(f)) : HighPath(c, Angular(f)));
     EXPECT_GT(path, 0.4) << k.low << k.db;
     EXPECT_LT(path, 0.8) << k.low << k.db;
     // An octave and more away from the edge the path has mostly gone.
-    const double beyond = std::abs(k.low ? LowPath(c, Angular(4 * f)) : HighPath(c, Angular(f / 4))) / share;
+    const double beyond = std::abs(k.low ? LowPath(c, Angular(4 * f)) : HighPath(c, Angular(f / 4)));
     EXPECT_LT(beyond, 0.1) << k.low << k.db;
   }
 }

@@ -288,8 +288,8 @@ TEST(MultiBandProcTest, CancelledDialogChangesNothing) {
 }
 
 // The measured threshold: trunc(200 log10(max / 32768)) - 60, -600 on
-// silence. A constant through the low-shelf detector settles at (1 -
-// 10^(-25/20)) of itself.
+// silence. A constant through the low-shelf detector (unity at DC)
+// settles at itself.
 TEST(MultiBandMeasure, ThresholdFromThePeak) {
   MultiBandParams p = Defaults();
   p.band[1].type = BAND_LOW_SHELF;
@@ -299,7 +299,7 @@ TEST(MultiBandMeasure, ThresholdFromThePeak) {
 
   auto doc = MakeSound(8000, 1, tsytest::Constant(8000, 1, 16384));
   EXPECT_EQ(MeasureBandThreshold(doc->sound(), &p, 1, "Getting threshold"), 0);
-  const double peak = 16384 * (1.0 - kDetectorCut);
+  const double peak = 16384;
   EXPECT_EQ(p.band[1].threshold, static_cast<int32_t>(200 * std::log10(peak / 32768.0)) - 60);
   EXPECT_EQ(p.band[0].threshold, 0);  // the other bands keep theirs
 }
