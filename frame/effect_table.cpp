@@ -14,6 +14,7 @@
 #include "effects/modulation/chorus/chorus.h"
 #include "effects/modulation/flange_wah_wah/flange_wah_wah.h"
 #include "effects/modulation/vibrato/vibrato.h"
+#include "effects/pitch/pitch_shift/pitch_shift.h"
 #include "effects/pitch/resample/resample.h"
 #include "effects/time/gapper_snipper/gapper_snipper.h"
 #include "effects/time/time_compress_expand/time_compress_expand.h"
@@ -32,7 +33,6 @@ constexpr char kMultiBandDynamics[] = "Multi-band Dynamics";
 constexpr char kMultiTapDelay[] = "Multi-Tap Delay";
 constexpr char kReverb[] = "Reverb";
 constexpr char kResample[] = "Resample";
-constexpr char kPitchShift[] = "Pitch Shift";
 constexpr char kFlangeWahWah[] = "Flange/Wah-Wah";
 constexpr char kVibrato[] = "Vibrato";
 constexpr char kNoiseGate[] = "Noise Gate";
@@ -52,7 +52,7 @@ const EffectEntry EffectTable[] = {
     {0, MultiTapProc, 101, "Delay/Echo", "Multi-Tap...", 9, 103, 2017, {}},
     {0, ReverbProc, 101, "Reverb...", nullptr, 7, 128, 2014, {}},
     {0, ResampleProc, 100, "Resample...", nullptr, 18, 105, 2117, {}},
-    {0, CommandNotAvailable<kPitchShift>, 101, "Pitch", "Shift...", 0, 104, 2013, {}},
+    {0, PitchShiftProc, 101, "Pitch", "Shift...", 0, 104, 2013, {}},
     {0, GapperSnipperProc, 101, "Gapper/Snipper...", nullptr, 12, 107, 2010, {}},
     {0, FlangeProc, 101, "Flange/Wah-Wah...", nullptr, 8, 118, 2009, {}},
     {0, VibratoProc, 101, "Vibrato...", nullptr, 11, 119, 2015, {}},

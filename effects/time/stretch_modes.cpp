@@ -16,9 +16,7 @@ constexpr const char* kCrossingModeNames[] = {"C01. Tessaly 3.0", "C02. Tessaly 
 // A mode whose engine this build does not carry: it says so, in the words
 // the frame uses for a missing command, and changes nothing.
 int32_t ReportModeNotAvailable(SoundData* sound, int32_t mode) {
-  TsMsgBox(sound != nullptr ? sound->hwndOwner : nullptr, 48, "The %s mode is not available in this build.",
-           StretchModeName(mode));
-  return -1;
+  return ReportStretchModeNotAvailable(sound, StretchModeName(mode));
 }
 
 }  // namespace
@@ -50,6 +48,12 @@ const StretchMode StretchModeTable[kStretchModeRows] = {
     {"B04. Unpitched drums", {20, 10500, 10, 50, 25, kChange, 10, 300, 1, 0}},
     {"B05. Speech", {50, 7600, 25, 25, 70, kChange, 10, 300, 1, 0}},
 };
+
+int32_t ReportStretchModeNotAvailable(SoundData* sound, const char* modeName) {
+  TsMsgBox(sound != nullptr ? sound->hwndOwner : nullptr, 48, "The %s mode is not available in this build.",
+           modeName);
+  return -1;
+}
 
 const char* StretchModeName(int32_t mode) {
   if (mode >= 0 && mode < static_cast<int32_t>(kStretchModeRows)) return StretchModeTable[mode].name;
