@@ -50,8 +50,7 @@ const StretchMode StretchModeTable[kStretchModeRows] = {
 };
 
 int32_t ReportStretchModeNotAvailable(SoundData* sound, const char* modeName) {
-  TsMsgBox(sound != nullptr ? sound->hwndOwner : nullptr, 48, "The %s mode is not available in this build.",
-           modeName);
+  TsMsgBox(sound != nullptr ? sound->hwndOwner : nullptr, 48, "The %s mode is not available in this build.", modeName);
   return -1;
 }
 

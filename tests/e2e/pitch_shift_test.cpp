@@ -60,9 +60,9 @@ TEST_F(PitchShiftTest, ToneRaisedAndLowered) {
   };
   for (const Case c : {Case{12, 1}, Case{-7, 1}, Case{12, 0}, Case{-7, 0}}) {
     SCOPED_TRACE(std::to_string(c.semitones) + " preserve " + std::to_string(c.preserve));
-    const Result r = Tsyfx({"run", "pitch-shift", "in.wav", "-o", "out.wav", "--set",
-                            "semitones=" + std::to_string(c.semitones), "--set",
-                            "preserveDuration=" + std::to_string(c.preserve), "--quiet"});
+    const Result r =
+        Tsyfx({"run", "pitch-shift", "in.wav", "-o", "out.wav", "--set", "semitones=" + std::to_string(c.semitones),
+               "--set", "preserveDuration=" + std::to_string(c.preserve), "--quiet"});
     ASSERT_EQ(r.status, 0) << r.err;
     const Sound out = ReadSound(Path("out.wav"));
     EXPECT_EQ(out.rate, kRate);
@@ -80,8 +80,8 @@ TEST_F(PitchShiftTest, ToneRaisedAndLowered) {
 TEST_F(PitchShiftTest, OneChannelAsksBeforeResampling) {
   const auto input = StereoTone(300.0, 8000);
   WriteSound(Path("in.wav"), kRate, 2, kWav16, input);
-  Result r = Tsyfx({"run", "pitch-shift", "in.wav", "-o", "no.wav", "--channel", "left", "--preset", "Fifth up",
-                    "--no", "--quiet"});
+  Result r = Tsyfx(
+      {"run", "pitch-shift", "in.wav", "-o", "no.wav", "--channel", "left", "--preset", "Fifth up", "--no", "--quiet"});
   EXPECT_NE(r.status, 0);
   EXPECT_FALSE(std::filesystem::exists(Path("no.wav")));
   r = Tsyfx({"run", "pitch-shift", "in.wav", "-o", "yes.wav", "--channel", "left", "--preset", "Fifth up", "--yes",

@@ -69,7 +69,8 @@ const StretchMode PitchShiftModeTable[kPitchFirstSpectralMode] = {
 
 const char* PitchShiftModeName(int32_t mode) {
   if (mode >= 0 && mode < kPitchFirstSpectralMode) return PitchShiftModeTable[mode].name;
-  if (mode >= kPitchFirstSpectralMode && mode < kPitchModeCount) return kSpectralModeNames[mode - kPitchFirstSpectralMode];
+  if (mode >= kPitchFirstSpectralMode && mode < kPitchModeCount)
+    return kSpectralModeNames[mode - kPitchFirstSpectralMode];
   return nullptr;
 }
 

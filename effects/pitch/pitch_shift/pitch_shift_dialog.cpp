@@ -58,9 +58,9 @@ constexpr ControlBinding kBindings[] = {
     {.id = kCheckBlendEdges, .kind = ControlKind::CheckBox, .offset = offsetof(Params, blendEdges)},
 };
 
-constexpr int32_t kReadOrder[] = {kCheckPreserve, kEditSemitones, kEditCents,
+constexpr int32_t kReadOrder[] = {kCheckPreserve, kEditSemitones,  kEditCents,
                                   kComboMode,     kCheckAntiAlias, kCheckBlendEdges};
-constexpr int32_t kShowOrder[] = {kEditSemitones,  kEditCents,      kComboMode,
+constexpr int32_t kShowOrder[] = {kEditSemitones, kEditCents,      kComboMode,
                                   kCheckPreserve, kCheckAntiAlias, kCheckBlendEdges};
 constexpr int32_t kReadOnCommand[] = {kCheckPreserve};
 

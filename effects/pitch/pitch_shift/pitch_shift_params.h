@@ -12,9 +12,9 @@ inline constexpr uint32_t kPitchShiftDialogId = 14;
 inline constexpr char kPitchShiftName[] = "Pitch Shift";
 inline constexpr char kPitchShiftFormat[] = "%d %d %d %d %d %d %d";
 
-inline constexpr int32_t kSemitonesKeepLength = 12;   // with preserveDuration
-inline constexpr int32_t kSemitonesResampled = 50;    // without it
-inline constexpr int32_t kCentsLimit = 1000;          // tenths of a cent
+inline constexpr int32_t kSemitonesKeepLength = 12;  // with preserveDuration
+inline constexpr int32_t kSemitonesResampled = 50;   // without it
+inline constexpr int32_t kCentsLimit = 1000;         // tenths of a cent
 
 struct PitchShiftParams {
   int32_t semitones;         // -12..12 with preserveDuration, else -50..50

@@ -66,9 +66,12 @@ double MeasureFrequency(const std::vector<int16_t>& v, uint32_t channels, uint32
 tsyhost::PresetRequest Sets(int32_t semitones, int32_t cents, int32_t preserve, int32_t mode = 0, int32_t antiAlias = 0,
                             int32_t blend = 0) {
   tsyhost::PresetRequest request;
-  request.sets = {{"semitones", std::to_string(semitones)},  {"cents", std::to_string(cents)},
-                  {"preserveDuration", std::to_string(preserve)}, {"antiAlias", std::to_string(antiAlias)},
-                  {"mode", std::to_string(mode)},            {"blendEdges", std::to_string(blend)}};
+  request.sets = {{"semitones", std::to_string(semitones)},
+                  {"cents", std::to_string(cents)},
+                  {"preserveDuration", std::to_string(preserve)},
+                  {"antiAlias", std::to_string(antiAlias)},
+                  {"mode", std::to_string(mode)},
+                  {"blendEdges", std::to_string(blend)}};
   return request;
 }
 
@@ -149,8 +152,8 @@ TEST(PitchShiftTest, SpectralSizesByRate) {
     PitchShiftSpectralRow row;
   };
   const Case cases[] = {
-      {23, 22050, {512, 512, 128, 128, 25}},  {24, 22050, {128, 256, 64, 64, 100}},
-      {23, 30000, {512, 512, 128, 128, 25}},  {23, 30001, {1024, 1024, 128, 128, 10}},
+      {23, 22050, {512, 512, 128, 128, 25}},   {24, 22050, {128, 256, 64, 64, 100}},
+      {23, 30000, {512, 512, 128, 128, 25}},   {23, 30001, {1024, 1024, 128, 128, 10}},
       {23, 44100, {1024, 1024, 128, 128, 10}}, {24, 44100, {256, 256, 64, 64, 40}},
   };
   for (const Case& c : cases) {
@@ -570,8 +573,8 @@ TEST_F(PitchShiftDialogTest, TypedCentsAreTruncatedToTenths) {
     };
     Params p = {0, 0, 0, 0, 123, 0, 0};
     EXPECT_EQ(Send(dialog, PDM_SETPARAMS, 0, &p), 1);
-    for (const Case c : {Case{"12.34", 123}, Case{"-12.34", -123}, Case{"100.0", 1000}, Case{"250", 1000},
-                         Case{"abc", 1000}}) {
+    for (const Case c :
+         {Case{"12.34", 123}, Case{"-12.34", -123}, Case{"100.0", 1000}, Case{"250", 1000}, Case{"abc", 1000}}) {
       SetDlgItemText(dialog, 102, c.typed);
       EXPECT_EQ(Send(dialog, PDM_GETPARAMS, 0xFFFF, &p), 1);
       EXPECT_EQ(p.cents, c.cents) << c.typed;
