@@ -73,6 +73,7 @@ const BenchCase kCases[] = {
     {"reverb", "", {{"reverbMode", "6"}}, "medium-hall-2"},
     {"time-compress-expand", "", {{"finalLength", "8500"}, {"stretchMode", "2"}}, "A03-85%", true},
     {"time-compress-expand", "", {{"finalLength", "12000"}, {"stretchMode", "9"}}, "A10-120%", true},
+    {"time-compress-expand", "", {{"finalLength", "8500"}, {"stretchMode", "24"}}, "C01-85%", true},
 };
 
 constexpr uint32_t kRate = 44100;
