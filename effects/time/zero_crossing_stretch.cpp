@@ -72,7 +72,8 @@ int32_t Compress(SoundData* sound, const CrossingSizes& z, uint32_t start, uint3
   int16_t in[2];
   auto copyFrame = [&] {
     for (uint32_t c = 0; c < ch; ++c) {
-      WriteSample(sound, static_cast<uint32_t>(write), c, ReadSampleQC(&StretchReadCache, static_cast<uint32_t>(read), c));
+      WriteSample(sound, static_cast<uint32_t>(write), c,
+                  ReadSampleQC(&StretchReadCache, static_cast<uint32_t>(read), c));
     }
     ++read;
     ++write;

@@ -16,10 +16,10 @@ struct TimeCompressExpandParams;
 
 // The sizes of a run at a sample rate and ratio (x 10000), in frames.
 struct CrossingSizes {
-  uint32_t minSegment;  // s; segments are at most 2 s frames long
-  uint32_t leadIn;      // frames left in place at the start of a compressed range
-  double stretchFactor; // K = trunc(stretchFactor x L) unchanged frames after a segment of L
-  bool expand;          // lengthen (1 < r <= 1.5) rather than shorten (0.5 <= r < 1)
+  uint32_t minSegment;   // s; segments are at most 2 s frames long
+  uint32_t leadIn;       // frames left in place at the start of a compressed range
+  double stretchFactor;  // K = trunc(stretchFactor x L) unchanged frames after a segment of L
+  bool expand;           // lengthen (1 < r <= 1.5) rather than shorten (0.5 <= r < 1)
 };
 // false when the ratio gives nothing to do (1.0, above 1.5 or below 0.5).
 bool CrossingStretchSizes(uint32_t sampleRate, uint32_t ratio, int32_t mode, CrossingSizes* sizes);

@@ -47,9 +47,9 @@ TEST_F(ZeroCrossingStretchTest, SelectionLengthAndTheFramesAroundIt) {
     const std::vector<int16_t> input = SilenceBetweenRamps(c.silent);
     WriteSound(Path("in.wav"), 1000, 2, kWav16, input);
     const std::string select = "100:" + std::to_string(100 + c.silent - 1);
-    const Result r = Tsyfx({"run", "time-compress-expand", "in.wav", "-o", "out.wav", "--select", select, "--set",
-                            std::string("finalLength=") + c.finalLength, "--set",
-                            std::string("stretchMode=") + c.mode, "--quiet"});
+    const Result r =
+        Tsyfx({"run", "time-compress-expand", "in.wav", "-o", "out.wav", "--select", select, "--set",
+               std::string("finalLength=") + c.finalLength, "--set", std::string("stretchMode=") + c.mode, "--quiet"});
     ASSERT_EQ(r.status, 0) << r.err;
     const Sound out = ReadSound(Path("out.wav"));
     ASSERT_EQ(out.frames(), 100 + c.expected + 40);

@@ -283,20 +283,17 @@ TEST_F(ZeroCrossingStretchTest, ExpandRepeatsTheFirstHalfOfASegment) {
 // segment: with frame 30 set to -5 in a rising ramp, frame 29 is one. C02
 // (s = 19) from top 49: the count reaches 21 at frame 29, so the segment is
 // 30 to 49 (L = 20, h = 10, 30 out); frame 29 is copied and passes the
-// crossing; then 28 down to 10 make the next segment (count 19, L = 18 over
-// stopping frame 10 at... ) - checked here by the length alone: with the
-// crossing the range grows by 10 + 9 and frames 0 to 9 are copied.
+// crossing at once. The next scan, from 28, finds no crossing and stops when
+// the next read position would be start: count 28 at frame 1 (L = 27,
+// h = 13, 41 out); frames 1 and 0 are copied. T = 30 + 1 + 41 + 2 = 74, the
+// range 75 frames. Without the crossing: one segment of 38 and 12 frames
+// copied, T = 69 (as above).
 TEST_F(ZeroCrossingStretchTest, ExpandSegmentsEndAtFallingCrossings) {
-  // Second segment: top 28, frames 28 down; the count reaches 19 at frame 10
-  // but a rising ramp has no crossing, so it runs on to the bottom: the next
-  // read position reaches start after frame 1 (count 28, L = 27, h = 13,
-  // 41 out), then frame 1 and frame 0 are copied. T = 30 + 1 + 41 + 2 = 74.
   std::vector<int16_t> range = RisingRamp(50);
   range[30] = -5;
   auto doc = MakeDocument(WithTail(range, 5, 1), 1, 1000);
   ASSERT_EQ(Stretch(*doc, 15000, 1, 0, 50), 0);
   EXPECT_EQ(doc->length(), 75u + 5u);
-  // Without the crossing: one segment of 38 and 12 copied, T = 69 (above).
   auto plain = MakeDocument(WithTail(RisingRamp(50), 5, 1), 1, 1000);
   ASSERT_EQ(Stretch(*plain, 15000, 1, 0, 50), 0);
   EXPECT_EQ(plain->length(), 70u + 5u);
@@ -308,7 +305,8 @@ std::vector<int16_t> Tone(uint32_t frames, uint32_t channels, uint32_t rate, dou
   std::vector<int16_t> v(size_t{frames} * channels);
   for (uint32_t f = 0; f < frames; ++f) {
     for (uint32_t c = 0; c < channels; ++c) {
-      v[f * channels + c] = static_cast<int16_t>(std::lround(9000 * std::sin(2 * M_PI * hz * (1 + 0.25 * c) * f / rate)));
+      v[f * channels + c] =
+          static_cast<int16_t>(std::lround(9000 * std::sin(2 * M_PI * hz * (1 + 0.25 * c) * f / rate)));
     }
   }
   return v;
