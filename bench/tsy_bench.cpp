@@ -74,6 +74,7 @@ const BenchCase kCases[] = {
     {"reverb", "", {{"reverbMode", "6"}}, "medium-hall-2"},
     {"time-compress-expand", "", {{"finalLength", "8500"}, {"stretchMode", "2"}}, "A03-85%", true},
     {"time-compress-expand", "", {{"finalLength", "12000"}, {"stretchMode", "9"}}, "A10-120%", true},
+    {"normalize", "Normalize RMS to -16 dB (music)", {}},
 };
 
 constexpr uint32_t kRate = 44100;

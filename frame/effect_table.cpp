@@ -10,6 +10,7 @@
 #include "effects/dynamics/envelope/envelope.h"
 #include "effects/dynamics/graphic_dynamics/graphic_dynamics.h"
 #include "effects/dynamics/noise_gate/noise_gate.h"
+#include "effects/dynamics/normalize/normalize.h"
 #include "effects/modulation/amplitude_modulation/amplitude_modulation.h"
 #include "effects/modulation/chorus/chorus.h"
 #include "effects/modulation/flange_wah_wah/flange_wah_wah.h"
@@ -37,7 +38,6 @@ constexpr char kPitchShift[] = "Pitch Shift";
 constexpr char kFlangeWahWah[] = "Flange/Wah-Wah";
 constexpr char kVibrato[] = "Vibrato";
 constexpr char kNoiseGate[] = "Noise Gate";
-constexpr char kNormalize[] = "Normalize";
 
 }  // namespace
 
@@ -59,7 +59,7 @@ const EffectEntry EffectTable[] = {
     {0, NoiseGateProc, 101, "Noise Gate...", nullptr, 4, 120, 2011, {}},
     {0, EnvelopeProc, 101, "Envelope...", nullptr, 2, 121, 2008, {}},
     {0, PitchBendProc, 101, "Pitch", "Bend...", 1, 122, 2012, {}},
-    {0, CommandNotAvailable<kNormalize>, 100, "Normalize...", nullptr, 20, 130, 2113, {}},
+    {0, NormalizeProc, 100, "Normalize...", nullptr, 20, 130, 2113, {}},
     {0x24, FindProc, 102, "Find...", nullptr, 15, 125, 2205, {}},
     {0xA4, StatisticsProc, 102, "Statistics...", nullptr, 19, 123, 2202, {}},
     {0x4, AutoRegionProc, 102, "Auto Region...", nullptr, 16, 126, 2212, {}},

@@ -8,6 +8,7 @@
 #include "effects/delay/reverb/reverb_params.h"
 #include "effects/dynamics/graphic_dynamics/graphic_dynamics_params.h"
 #include "effects/dynamics/noise_gate/noise_gate_params.h"
+#include "effects/dynamics/normalize/normalize_params.h"
 #include "effects/modulation/amplitude_modulation/amplitude_modulation_params.h"
 #include "effects/pitch/pitch_bend/pitch_bend_params.h"
 #include "effects/pitch/resample/resample_params.h"
@@ -28,6 +29,7 @@
 #include "resources/dialogs/auto_trim_crop.h"
 #include "resources/dialogs/graphic_dynamics.h"
 #include "resources/dialogs/noise_gate.h"
+#include "resources/dialogs/normalize.h"
 #include "resources/dialogs/statistics.h"
 #include "resources/dialogs/time_compress_expand.h"
 #include "resources/strings.h"
@@ -52,6 +54,7 @@ constexpr rsrc::DialogTemplate kDialogs[] = {
     kReverbDialogTemplate,
     kTimeCompressExpandDialogTemplate,
     kPitchBendDialogTemplate,
+    kNormalizeDialogTemplate,
 };
 
 constexpr rsrc::FieldTable kFieldTables[] = {
@@ -72,6 +75,7 @@ constexpr rsrc::FieldTable kFieldTables[] = {
     kReverbFieldTable,
     kTimeCompressExpandFieldTable,
     kPitchBendFieldTable,
+    kNormalizeFieldTable,
 };
 
 constexpr rsrc::BitmapEntry kBitmaps[] = {

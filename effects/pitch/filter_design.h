@@ -72,7 +72,7 @@ struct RemezWork {
 // the achieved deviation of each band in dB: the ripple 20 log10(1 + d) in
 // bands with a non-zero desired value, 20 log10(d) in the others. A band
 // that keeps no grid point (the point at half the rate is dropped for even
-// tap counts) makes the specification impossible (-4).
+// tap counts) makes the requested design impossible (-4).
 [[nodiscard]] int32_t DesignEquiripple(int32_t taps, int32_t bands, int32_t gridDensity, FirCoefficients* result,
                                        const double* edges, const double* desired, const double* weights,
                                        double* deviations);

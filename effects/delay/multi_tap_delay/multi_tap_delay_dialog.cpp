@@ -50,19 +50,6 @@ constexpr int32_t kComboLength = 311;
 
 constexpr int32_t kGraphLengths[] = {500, 1000, 3000, 5000};
 
-constexpr ControlBinding Level(int32_t id, uint32_t offset, int32_t text) {
-  return {.id = id,
-          .kind = ControlKind::Fader,
-          .offset = offset,
-          .valueText = text,
-          .min = kMultiTapSilent,
-          .max = 0,
-          .lineStep = 1,
-          .pageStep = 10,
-          .levelDecimals = 1,
-          .floor = kMultiTapSilent};
-}
-
 constexpr ControlBinding Track(int32_t id, uint32_t offset, int32_t text, int32_t min, int32_t max, int32_t page,
                                const char* format) {
   return {.id = id,
@@ -77,9 +64,9 @@ constexpr ControlBinding Track(int32_t id, uint32_t offset, int32_t text, int32_
 }
 
 constexpr ControlBinding kBindings[] = {
-    Level(kFaderInput, offsetof(Params, inputGain), kTextInput),
-    Level(kFaderWet, offsetof(Params, wetLevel), kTextWet),
-    Level(kFaderDry, offsetof(Params, dryLevel), kTextDry),
+    LevelFader(kFaderInput, offsetof(Params, inputGain), kTextInput, kMultiTapSilent),
+    LevelFader(kFaderWet, offsetof(Params, wetLevel), kTextWet, kMultiTapSilent),
+    LevelFader(kFaderDry, offsetof(Params, dryLevel), kTextDry, kMultiTapSilent),
     Track(kTrackFeedback, offsetof(Params, feedback), kTextFeedback, 0, 150, 10, "%d %%"),
     Track(kTrackTaps, offsetof(Params, taps), kTextTaps, 1, kMultiTapMaxTaps, 2, "%d"),
     Track(kTrackDepth, offsetof(Params, depth), kTextDepth, 0, 100, 10, "%d %%"),

@@ -27,19 +27,6 @@ constexpr int32_t kTextPreDelay = 213;
 constexpr int32_t kComboMode = 303;
 constexpr int32_t kComboStyle = 304;
 
-constexpr ControlBinding Level(int32_t id, uint32_t offset, int32_t text) {
-  return {.id = id,
-          .kind = ControlKind::Fader,
-          .offset = offset,
-          .valueText = text,
-          .min = kReverbSilent,
-          .max = 0,
-          .lineStep = 1,
-          .pageStep = 10,
-          .levelDecimals = 1,
-          .floor = kReverbSilent};
-}
-
 constexpr ControlBinding Frequency(int32_t id, uint32_t offset, int32_t spinner, int32_t min, int32_t max) {
   return {.id = id,
           .kind = ControlKind::IntegerEdit,
@@ -54,9 +41,9 @@ constexpr ControlBinding Frequency(int32_t id, uint32_t offset, int32_t spinner,
 
 // The decay and pre-delay read-outs are written here, not by the bindings.
 constexpr ControlBinding kBindings[] = {
-    Level(kFaderDry, offsetof(Params, dryLevel), kTextDry),
-    Level(kFaderReverb, offsetof(Params, reverbLevel), kTextReverb),
-    Level(kFaderEarly, offsetof(Params, earlyLevel), kTextEarly),
+    LevelFader(kFaderDry, offsetof(Params, dryLevel), kTextDry, kReverbSilent),
+    LevelFader(kFaderReverb, offsetof(Params, reverbLevel), kTextReverb, kReverbSilent),
+    LevelFader(kFaderEarly, offsetof(Params, earlyLevel), kTextEarly, kReverbSilent),
     {.id = kTrackDecay,
      .kind = ControlKind::Trackbar,
      .offset = offsetof(Params, decay),
