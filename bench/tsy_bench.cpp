@@ -64,6 +64,7 @@ const BenchCase kCases[] = {
     {"find", "Find largest peak (maximum value)", {}},
     {"auto-region", "Drum beats", {}, nullptr, true},  // reloaded: a second pass would find its regions
     {"auto-trim-crop", "Phrase concatenator 1", {}, nullptr, true},
+    {"pitch-bend", "Whammy bar", {}, nullptr, true},
     {"resample", "", {{"newRate", "22050"}, {"antiAlias", "1"}}, "22050", true},
     {"resample", "", {{"newRate", "22050"}, {"antiAlias", "0"}}, "22050-unfiltered", true},
     {"resample", "", {{"newRate", "48000"}, {"antiAlias", "1"}}, "48000", true},
