@@ -8,8 +8,10 @@
 #include "effects/delay/reverb/reverb_params.h"
 #include "effects/dynamics/graphic_dynamics/graphic_dynamics_params.h"
 #include "effects/dynamics/noise_gate/noise_gate_params.h"
+#include "effects/dynamics/normalize/normalize_params.h"
 #include "effects/modulation/amplitude_modulation/amplitude_modulation_params.h"
 #include "effects/pitch/pitch_shift/pitch_shift_params.h"
+#include "effects/pitch/pitch_bend/pitch_bend_params.h"
 #include "effects/pitch/resample/resample_params.h"
 #include "effects/time/time_compress_expand/time_compress_expand_params.h"
 #include "resources/bitmap.h"
@@ -23,11 +25,13 @@
 #include "resources/dialogs/vibrato.h"
 #include "resources/dialogs/resample.h"
 #include "resources/dialogs/pitch_shift.h"
+#include "resources/dialogs/pitch_bend.h"
 #include "resources/dialogs/find.h"
 #include "resources/dialogs/auto_region.h"
 #include "resources/dialogs/auto_trim_crop.h"
 #include "resources/dialogs/graphic_dynamics.h"
 #include "resources/dialogs/noise_gate.h"
+#include "resources/dialogs/normalize.h"
 #include "resources/dialogs/statistics.h"
 #include "resources/dialogs/time_compress_expand.h"
 #include "resources/strings.h"
@@ -52,6 +56,8 @@ constexpr rsrc::DialogTemplate kDialogs[] = {
     kReverbDialogTemplate,
     kTimeCompressExpandDialogTemplate,
     kPitchShiftDialogTemplate,
+    kPitchBendDialogTemplate,
+    kNormalizeDialogTemplate,
 };
 
 constexpr rsrc::FieldTable kFieldTables[] = {
@@ -72,6 +78,8 @@ constexpr rsrc::FieldTable kFieldTables[] = {
     kReverbFieldTable,
     kTimeCompressExpandFieldTable,
     kPitchShiftFieldTable,
+    kPitchBendFieldTable,
+    kNormalizeFieldTable,
 };
 
 constexpr rsrc::BitmapEntry kBitmaps[] = {
