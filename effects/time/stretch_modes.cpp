@@ -3,6 +3,7 @@
 
 #include "effects/time/splice_stretch.h"
 #include "effects/time/time_compress_expand/time_compress_expand_params.h"
+#include "effects/time/zero_crossing_stretch.h"
 #include "frame/host/tsykrn32.h"
 #include "frame/validate.h"
 
@@ -61,6 +62,13 @@ int32_t RunTimeStretch(SoundData* sound, TimeCompressExpandParams* block, uint32
                        const char* name) {
   ClampSigned(block->stretchMode, 0, kLastStretchMode);
   const int32_t mode = block->stretchMode;
+  if (mode >= kFirstCrossingMode) {
+    // The engine gets its own mode number on a copy: the caller's block (the
+    // dialog's, during a preview) keeps the mode the user chose.
+    TimeCompressExpandParams crossing = *block;
+    crossing.stretchMode = mode - kFirstCrossingMode;
+    return CrossingStretch(sound, &crossing, start, length, name);
+  }
   if (mode >= kFirstFoldMode) return ReportModeNotAvailable(sound, mode);
 
   StretchParams params = StretchModeTable[mode].params;

@@ -6,8 +6,8 @@
 //   modes 24 and 25 "C01.", "C02."    the zero-crossing engine
 //
 // Each A and B mode is a row of StretchModeTable; the caller supplies the
-// ratio. Engines B and C are not carried by this build yet: their modes say
-// so and change nothing.
+// ratio. Engine B is not carried by this build yet: its modes say so and
+// change nothing.
 #pragma once
 
 #include <cstdint>
