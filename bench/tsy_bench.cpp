@@ -65,6 +65,7 @@ const BenchCase kCases[] = {
     {"find", "Find largest peak (maximum value)", {}},
     {"auto-region", "Drum beats", {}, nullptr, true},  // reloaded: a second pass would find its regions
     {"auto-trim-crop", "Phrase concatenator 1", {}, nullptr, true},
+    {"pitch-bend", "Whammy bar", {}, nullptr, true},
     {"resample", "", {{"newRate", "22050"}, {"antiAlias", "1"}}, "22050", true},
     {"resample", "", {{"newRate", "22050"}, {"antiAlias", "0"}}, "22050-unfiltered", true},
     {"resample", "", {{"newRate", "48000"}, {"antiAlias", "1"}}, "48000", true},
@@ -74,6 +75,8 @@ const BenchCase kCases[] = {
     {"reverb", "", {{"reverbMode", "6"}}, "medium-hall-2"},
     {"time-compress-expand", "", {{"finalLength", "8500"}, {"stretchMode", "2"}}, "A03-85%", true},
     {"time-compress-expand", "", {{"finalLength", "12000"}, {"stretchMode", "9"}}, "A10-120%", true},
+    {"pitch-shift", "Fifth up", {{"preserveDuration", "1"}}, "fifth-up-A01"},
+    {"time-compress-expand", "", {{"finalLength", "8500"}, {"stretchMode", "24"}}, "C01-85%", true},
     {"normalize", "Normalize RMS to -16 dB (music)", {}},
 };
 

@@ -16,6 +16,8 @@
 #include "effects/modulation/chorus/chorus.h"
 #include "effects/modulation/flange_wah_wah/flange_wah_wah.h"
 #include "effects/modulation/vibrato/vibrato.h"
+#include "effects/pitch/pitch_shift/pitch_shift.h"
+#include "effects/pitch/pitch_bend/pitch_bend.h"
 #include "effects/pitch/resample/resample.h"
 #include "effects/time/gapper_snipper/gapper_snipper.h"
 #include "effects/time/time_compress_expand/time_compress_expand.h"
@@ -34,11 +36,9 @@ constexpr char kMultiBandDynamics[] = "Multi-band Dynamics";
 constexpr char kMultiTapDelay[] = "Multi-Tap Delay";
 constexpr char kReverb[] = "Reverb";
 constexpr char kResample[] = "Resample";
-constexpr char kPitchShift[] = "Pitch Shift";
 constexpr char kFlangeWahWah[] = "Flange/Wah-Wah";
 constexpr char kVibrato[] = "Vibrato";
 constexpr char kNoiseGate[] = "Noise Gate";
-constexpr char kPitchBend[] = "Pitch Bend";
 
 }  // namespace
 
@@ -53,13 +53,13 @@ const EffectEntry EffectTable[] = {
     {0, MultiTapProc, 101, "Delay/Echo", "Multi-Tap...", 9, 103, 2017, {}},
     {0, ReverbProc, 101, "Reverb...", nullptr, 7, 128, 2014, {}},
     {0, ResampleProc, 100, "Resample...", nullptr, 18, 105, 2117, {}},
-    {0, CommandNotAvailable<kPitchShift>, 101, "Pitch", "Shift...", 0, 104, 2013, {}},
+    {0, PitchShiftProc, 101, "Pitch", "Shift...", 0, 104, 2013, {}},
     {0, GapperSnipperProc, 101, "Gapper/Snipper...", nullptr, 12, 107, 2010, {}},
     {0, FlangeProc, 101, "Flange/Wah-Wah...", nullptr, 8, 118, 2009, {}},
     {0, VibratoProc, 101, "Vibrato...", nullptr, 11, 119, 2015, {}},
     {0, NoiseGateProc, 101, "Noise Gate...", nullptr, 4, 120, 2011, {}},
     {0, EnvelopeProc, 101, "Envelope...", nullptr, 2, 121, 2008, {}},
-    {0, CommandNotAvailable<kPitchBend>, 101, "Pitch", "Bend...", 1, 122, 2012, {}},
+    {0, PitchBendProc, 101, "Pitch", "Bend...", 1, 122, 2012, {}},
     {0, NormalizeProc, 100, "Normalize...", nullptr, 20, 130, 2113, {}},
     {0x24, FindProc, 102, "Find...", nullptr, 15, 125, 2205, {}},
     {0xA4, StatisticsProc, 102, "Statistics...", nullptr, 19, 123, 2202, {}},

@@ -11,6 +11,8 @@
 #include "effects/dynamics/noise_gate/noise_gate_params.h"
 #include "effects/dynamics/normalize/normalize_params.h"
 #include "effects/modulation/amplitude_modulation/amplitude_modulation_params.h"
+#include "effects/pitch/pitch_shift/pitch_shift_params.h"
+#include "effects/pitch/pitch_bend/pitch_bend_params.h"
 #include "effects/pitch/resample/resample_params.h"
 #include "effects/time/time_compress_expand/time_compress_expand_params.h"
 #include "resources/bitmap.h"
@@ -23,6 +25,8 @@
 #include "resources/dialogs/reverb.h"
 #include "resources/dialogs/vibrato.h"
 #include "resources/dialogs/resample.h"
+#include "resources/dialogs/pitch_shift.h"
+#include "resources/dialogs/pitch_bend.h"
 #include "resources/dialogs/find.h"
 #include "resources/dialogs/auto_region.h"
 #include "resources/dialogs/auto_trim_crop.h"
@@ -54,6 +58,8 @@ constexpr rsrc::DialogTemplate kDialogs[] = {
     kMultiTapDialogTemplate,
     kReverbDialogTemplate,
     kTimeCompressExpandDialogTemplate,
+    kPitchShiftDialogTemplate,
+    kPitchBendDialogTemplate,
     kNormalizeDialogTemplate,
 };
 
@@ -75,6 +81,8 @@ constexpr rsrc::FieldTable kFieldTables[] = {
     kMultiTapFieldTable,
     kReverbFieldTable,
     kTimeCompressExpandFieldTable,
+    kPitchShiftFieldTable,
+    kPitchBendFieldTable,
     kNormalizeFieldTable,
 };
 

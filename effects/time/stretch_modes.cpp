@@ -3,6 +3,7 @@
 
 #include "effects/time/splice_stretch.h"
 #include "effects/time/time_compress_expand/time_compress_expand_params.h"
+#include "effects/time/zero_crossing_stretch.h"
 #include "frame/host/tsykrn32.h"
 #include "frame/validate.h"
 
@@ -16,9 +17,7 @@ constexpr const char* kCrossingModeNames[] = {"C01. Tessaly 3.0", "C02. Tessaly 
 // A mode whose engine this build does not carry: it says so, in the words
 // the frame uses for a missing command, and changes nothing.
 int32_t ReportModeNotAvailable(SoundData* sound, int32_t mode) {
-  TsMsgBox(sound != nullptr ? sound->hwndOwner : nullptr, 48, "The %s mode is not available in this build.",
-           StretchModeName(mode));
-  return -1;
+  return ReportStretchModeNotAvailable(sound, StretchModeName(mode));
 }
 
 }  // namespace
@@ -51,6 +50,11 @@ const StretchMode StretchModeTable[kStretchModeRows] = {
     {"B05. Speech", {50, 7600, 25, 25, 70, kChange, 10, 300, 1, 0}},
 };
 
+int32_t ReportStretchModeNotAvailable(SoundData* sound, const char* modeName) {
+  TsMsgBox(sound != nullptr ? sound->hwndOwner : nullptr, 48, "The %s mode is not available in this build.", modeName);
+  return -1;
+}
+
 const char* StretchModeName(int32_t mode) {
   if (mode >= 0 && mode < static_cast<int32_t>(kStretchModeRows)) return StretchModeTable[mode].name;
   if (mode >= kFirstCrossingMode && mode <= kLastStretchMode) return kCrossingModeNames[mode - kFirstCrossingMode];
@@ -61,6 +65,13 @@ int32_t RunTimeStretch(SoundData* sound, TimeCompressExpandParams* block, uint32
                        const char* name) {
   ClampSigned(block->stretchMode, 0, kLastStretchMode);
   const int32_t mode = block->stretchMode;
+  if (mode >= kFirstCrossingMode) {
+    // The engine gets its own mode number on a copy: the caller's block (the
+    // dialog's, during a preview) keeps the mode the user chose.
+    TimeCompressExpandParams crossing = *block;
+    crossing.stretchMode = mode - kFirstCrossingMode;
+    return CrossingStretch(sound, &crossing, start, length, name);
+  }
   if (mode >= kFirstFoldMode) return ReportModeNotAvailable(sound, mode);
 
   StretchParams params = StretchModeTable[mode].params;

@@ -6,8 +6,8 @@
 //   modes 24 and 25 "C01.", "C02."    the zero-crossing engine
 //
 // Each A and B mode is a row of StretchModeTable; the caller supplies the
-// ratio. Engines B and C are not carried by this build yet: their modes say
-// so and change nothing.
+// ratio. Engine B is not carried by this build yet: its modes say so and
+// change nothing.
 #pragma once
 
 #include <cstdint>
@@ -53,6 +53,10 @@ extern const StretchMode StretchModeTable[kStretchModeRows];
 
 // The text of mode 0 to 25 in the mode list, or null.
 const char* StretchModeName(int32_t mode);
+
+// Says that the named mode's engine is not carried by this build (a
+// warning box) and answers -1; nothing is changed.
+int32_t ReportStretchModeNotAvailable(SoundData* sound, const char* modeName);
 
 // Clamps block->stretchMode to [0, 25] (written back) and runs the mode's
 // engine over frames start to start + length - 1 with the block's final

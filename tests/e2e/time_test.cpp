@@ -118,9 +118,11 @@ TEST_F(TimeTest, ModesOfLaterEnginesAreRefused) {
   const auto input = Chord(20000, 44100);
   WriteSound(Path("in.wav"), 44100, 2, kWav16, input);
   const Result r = Tsyfx({"run", "time-compress-expand", "in.wav", "-o", "out.wav", "--set", "finalLength=9000",
-                          "--set", "stretchMode=24", "--quiet"});
+                          "--set", "stretchMode=19", "--quiet"});
   EXPECT_EQ(r.status, 4);
-  EXPECT_NE(r.err.find("The C01. Tessaly 3.0 mode is not available in this build."), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("The B01. Music (small changes, slight chorusing) mode is not available in this build."),
+            std::string::npos)
+      << r.err;
   EXPECT_FALSE(std::filesystem::exists(Path("out.wav")));
 }
 

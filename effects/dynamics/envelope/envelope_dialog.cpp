@@ -17,7 +17,6 @@ constexpr int32_t kCheckSmooth = 101;
 constexpr int32_t kButtonReset = 102;
 constexpr int32_t kStatusLine = 103;
 constexpr int32_t kFirstTimeLabel = 104;
-constexpr int32_t kLastTimeLabel = 108;
 constexpr int32_t kFirstLevelLabel = 140;
 constexpr int32_t kLastLevelLabel = 143;
 
@@ -39,30 +38,6 @@ EnvelopeWaveState Wave;
 
 HWND Curve(HWND dialog) { return GetDlgItem(dialog, kCurve); }
 
-void StripLeadingBlanks(char* text) {
-  size_t skip = 0;
-  while (text[skip] == ' ') ++skip;
-  if (skip > 0) std::memmove(text, text + skip, std::strlen(text + skip) + 1);
-}
-
-void FormatPosition(SoundData* sound, char* text, uint32_t position) {
-  text[0] = '\0';
-  TsFormatStatusStringEx(sound, text, position, -1, 0, 0);
-  StripLeadingBlanks(text);
-}
-
-// Width of text in the font of the control.
-int32_t TextWidth(HWND control, const char* text) {
-  const HDC dc = GetDC(control);
-  const auto font = reinterpret_cast<HGDIOBJ>(SendMessage(control, WM_GETFONT, 0, 0));
-  const HGDIOBJ old = font != nullptr ? SelectObject(dc, font) : nullptr;
-  SIZE size{0, 0};
-  GetTextExtentPoint32(dc, text, static_cast<int>(std::strlen(text)), &size);
-  if (old != nullptr) SelectObject(dc, old);
-  ReleaseDC(control, dc);
-  return size.cx;
-}
-
 void InitEnvelopeDialog(HWND dialog, SoundData*) {
   Wave.busy = false;
   const HWND curve = Curve(dialog);
@@ -75,7 +50,7 @@ void InitEnvelopeDialog(HWND dialog, SoundData*) {
   SendDlgItemMessage(dialog, kStatusLine, WM_SETFONT, reinterpret_cast<WPARAM>(TsGetUIFont(kStatusFont)), 0);
   SetDlgItemText(dialog, kStatusLine, "");
   const auto labelFont = reinterpret_cast<WPARAM>(TsGetUIFont(kLabelFont));
-  for (int32_t id = kFirstTimeLabel; id <= kLastTimeLabel; ++id)
+  for (int32_t id = kFirstTimeLabel; id < kFirstTimeLabel + kWaveTimeLabels; ++id)
     SendDlgItemMessage(dialog, id, WM_SETFONT, labelFont, 0);
   for (int32_t id = kFirstLevelLabel; id <= kLastLevelLabel; ++id) {
     SendDlgItemMessage(dialog, id, WM_SETFONT, labelFont, 0);
@@ -114,30 +89,7 @@ void ResetEnvelope(HWND dialog) {
 
 }  // namespace
 
-void ShowEnvelopeTimeLabels(HWND dialog) {
-  SoundData* sound = DialogSound(dialog);
-  int32_t first = 0;
-  int32_t last = 0;
-  if (!EnvelopeWaveRange(sound, &first, &last)) return;
-  const double len = static_cast<double>(last) - first + 1.0;
-  char text[64];
-  FormatPosition(sound, text, static_cast<uint32_t>(last));
-  const HWND widest = GetDlgItem(dialog, kLastTimeLabel);
-  RECT client{0, 0, 0, 0};
-  GetClientRect(widest, &client);
-  if (TextWidth(widest, text) <= client.right - client.left) {
-    const uint32_t positions[] = {static_cast<uint32_t>(first), static_cast<uint32_t>(len * 0.25 + first + 0.5),
-                                  static_cast<uint32_t>(len * 0.5 + first + 0.5),
-                                  static_cast<uint32_t>(len * 0.75 + first + 0.5), static_cast<uint32_t>(last)};
-    for (int32_t i = 0; i < 5; ++i) {
-      FormatPosition(sound, text, positions[i]);
-      SetDlgItemText(dialog, kFirstTimeLabel + i, text);
-    }
-    return;
-  }
-  const char* const percents[] = {"0 %", "25 %", "50 %", "75 %", "100 %"};
-  for (int32_t i = 0; i < 5; ++i) SetDlgItemText(dialog, kFirstTimeLabel + i, percents[i]);
-}
+void ShowEnvelopeTimeLabels(HWND dialog) { ShowWaveTimeLabels(dialog, kFirstTimeLabel); }
 
 void FormatEnvelopeCursor(HWND dialog, char* text, int32_t x, int32_t y) {
   text[0] = '\0';
@@ -152,7 +104,8 @@ void FormatEnvelopeCursor(HWND dialog, char* text, int32_t x, int32_t y) {
   const auto t = static_cast<int32_t>(fy * 1000.0);
   const int32_t d = fy != 0.0 ? static_cast<int32_t>(std::log10(fy) * 200.0) : 0;
   char position[64];
-  FormatPosition(sound, position, static_cast<uint32_t>((static_cast<double>(last) - first + 1.0) * fx + first + 0.5));
+  FormatWavePosition(sound, position,
+                     static_cast<uint32_t>((static_cast<double>(last) - first + 1.0) * fx + first + 0.5));
   char format[64];
   if (t == 0) {
     InternationalizeFmt(format, "%d#%u %% (-Inf. dB) at %s", 35, 44);

@@ -1,5 +1,6 @@
 #include "effects/dynamics/envelope/envelope_wave.h"
 
+#include <cstring>
 #include <span>
 
 #include "frame/effect_dialog.h"
@@ -40,6 +41,24 @@ int32_t SelectedChannel(HWND dialog) {
   if (index < 0) return 1;
   const LRESULT data = SendDlgItemMessage(dialog, kWaveComboId, CB_GETITEMDATA, static_cast<WPARAM>(index), 0);
   return data == CB_ERR ? 1 : static_cast<int32_t>(data);
+}
+
+void StripLeadingBlanks(char* text) {
+  size_t skip = 0;
+  while (text[skip] == ' ') ++skip;
+  if (skip > 0) std::memmove(text, text + skip, std::strlen(text + skip) + 1);
+}
+
+// Width of text in the font of the control.
+int32_t TextWidth(HWND control, const char* text) {
+  const HDC dc = GetDC(control);
+  const auto font = reinterpret_cast<HGDIOBJ>(SendMessage(control, WM_GETFONT, 0, 0));
+  const HGDIOBJ old = font != nullptr ? SelectObject(dc, font) : nullptr;
+  SIZE size{0, 0};
+  GetTextExtentPoint32(dc, text, static_cast<int>(std::strlen(text)), &size);
+  if (old != nullptr) SelectObject(dc, old);
+  ReleaseDC(control, dc);
+  return size.cx;
 }
 
 void SetWaveCheck(HWND dialog, bool enabled, bool checked) {
@@ -110,4 +129,35 @@ void DrawEnvelopeWave(HWND dialog, HWND envelope, SoundData* sound, bool keepCom
 void EnvelopeWaveComboChanged(HWND dialog, const EnvelopeWaveState& state) {
   const bool shown = state.graphMade && SelectedChannel(dialog) == state.drawnChannel;
   SetWaveCheck(dialog, !shown, shown);
+}
+
+void FormatWavePosition(SoundData* sound, char* text, uint32_t position) {
+  text[0] = '\0';
+  TsFormatStatusStringEx(sound, text, position, -1, 0, 0);
+  StripLeadingBlanks(text);
+}
+
+void ShowWaveTimeLabels(HWND dialog, int32_t firstLabel) {
+  SoundData* sound = DialogSound(dialog);
+  int32_t first = 0;
+  int32_t last = 0;
+  if (!EnvelopeWaveRange(sound, &first, &last)) return;
+  const double len = static_cast<double>(last) - first + 1.0;
+  char text[64];
+  FormatWavePosition(sound, text, static_cast<uint32_t>(last));
+  const HWND widest = GetDlgItem(dialog, firstLabel + kWaveTimeLabels - 1);
+  RECT client{0, 0, 0, 0};
+  GetClientRect(widest, &client);
+  if (TextWidth(widest, text) <= client.right - client.left) {
+    const uint32_t positions[] = {static_cast<uint32_t>(first), static_cast<uint32_t>(len * 0.25 + first + 0.5),
+                                  static_cast<uint32_t>(len * 0.5 + first + 0.5),
+                                  static_cast<uint32_t>(len * 0.75 + first + 0.5), static_cast<uint32_t>(last)};
+    for (int32_t i = 0; i < kWaveTimeLabels; ++i) {
+      FormatWavePosition(sound, text, positions[i]);
+      SetDlgItemText(dialog, firstLabel + i, text);
+    }
+    return;
+  }
+  const char* const percents[] = {"0 %", "25 %", "50 %", "75 %", "100 %"};
+  for (int32_t i = 0; i < kWaveTimeLabels; ++i) SetDlgItemText(dialog, firstLabel + i, percents[i]);
 }

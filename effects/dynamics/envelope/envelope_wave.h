@@ -33,3 +33,14 @@ void DrawEnvelopeWave(HWND dialog, HWND envelope, SoundData* sound, bool keepCom
 // CBN_SELCHANGE of the combo: "Show wave" is greyed and checked while the
 // channel picked is the one drawn.
 void EnvelopeWaveComboChanged(HWND dialog, const EnvelopeWaveState& state);
+
+// The number of time labels under the curve.
+inline constexpr int32_t kWaveTimeLabels = 5;
+
+// A frame of the sound as the status line formats it, leading blanks removed.
+void FormatWavePosition(SoundData* sound, char* text, uint32_t position);
+
+// The time labels firstLabel to firstLabel + 4 under the curve: the
+// selection's start, quarters and end, or "0 %" to "100 %" when the end's
+// text does not fit the last label.
+void ShowWaveTimeLabels(HWND dialog, int32_t firstLabel);

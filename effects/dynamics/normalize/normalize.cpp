@@ -251,8 +251,8 @@ int32_t ApplyGainDb(SoundData* sound, uint32_t first, uint32_t frames, double ga
   ProgressInitEx(nullptr, &ModuleProgress, caption, frames);
   const double factor = std::trunc(std::pow(10.0, gainDb * 0.05) * 10000.0);
   const auto scale = static_cast<int32_t>(std::clamp(factor, 0.0, 2147483647.0));
-  const int32_t result = SampleModify(sound, kModifyScale, first, frames, sound->channelSelect, scale, 10000,
-                                      ProgressCallback);
+  const int32_t result =
+      SampleModify(sound, kModifyScale, first, frames, sound->channelSelect, scale, 10000, ProgressCallback);
   ProgressEnd(&ModuleProgress);
   return result;
 }

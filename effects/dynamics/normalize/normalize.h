@@ -17,11 +17,11 @@
 
 // Results of the level scan, kept for the life of the module.
 struct NormalizeScanState {
-  int32_t peak = -1;      // largest magnitude; -1: none stored
+  int32_t peak = -1;       // largest magnitude; -1: none stored
   double rmsLevel = -1.0;  // dB
-  int32_t valid = 0;      // 1: measured by Scan Levels on the current selection
-  int32_t busy = 0;       // 1: Scan Levels runs (PDM_ISBUSY)
-  int32_t peakTarget = 0;    // the dialog's copies of both targets
+  int32_t valid = 0;       // 1: measured by Scan Levels on the current selection
+  int32_t busy = 0;        // 1: Scan Levels runs (PDM_ISBUSY)
+  int32_t peakTarget = 0;  // the dialog's copies of both targets
   int32_t rmsTarget = -1200;
 };
 extern NormalizeScanState NormalizeScan;

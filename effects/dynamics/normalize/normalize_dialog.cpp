@@ -87,8 +87,8 @@ ControlBindings TargetBinding(const Params* block) {
   return block->mode == kNormalizeModeRms ? ControlBindings(kRmsTargetFader) : ControlBindings(kPeakTargetFader);
 }
 
-constexpr int32_t kReadOrder[] = {kRadioPeak,    kFaderIgnoreBelow, kFaderTarget,        kEditRelease,
-                                  kEditAttack,   kComboClipping,    kCheckEqualLoudness, kCheckUseScan};
+constexpr int32_t kReadOrder[] = {kRadioPeak,  kFaderIgnoreBelow, kFaderTarget,        kEditRelease,
+                                  kEditAttack, kComboClipping,    kCheckEqualLoudness, kCheckUseScan};
 constexpr int32_t kShowOrder[] = {kRadioPeak,     kFaderIgnoreBelow,   kFaderTarget, kEditRelease, kEditAttack,
                                   kComboClipping, kCheckEqualLoudness, kTextLevels,  kCheckUseScan};
 constexpr int32_t kReadOnCommand[] = {kCheckUseScan, kCheckEqualLoudness};
@@ -237,7 +237,8 @@ INT_PTR NormalizeDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam
       if (reinterpret_cast<HWND>(lParam) == GetDlgItem(dialog, kFaderTarget)) {
         Params* live = DialogParams<Params>(dialog);
         if (live == nullptr) return 0;
-        if (ScrollBoundControl(dialog, TargetBinding(live), live, message, wParam, lParam) > 0) ShowTarget(dialog, live);
+        if (ScrollBoundControl(dialog, TargetBinding(live), live, message, wParam, lParam) > 0)
+          ShowTarget(dialog, live);
         return 1;
       }
       break;

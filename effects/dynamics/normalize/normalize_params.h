@@ -18,21 +18,21 @@ inline constexpr int32_t kIgnoreBelowSilent = -800;
 
 // What happens when the RMS gain would push the peak past full scale.
 enum NormalizeClipChoice : int32_t {
-  CLIP_COMPRESS = 0,  // limit with a dynamics curve
-  CLIP_PEAK_0DB = 1,  // lower the gain to reach 0 dB peak
-  CLIP_SATURATE = 2,  // apply the full gain; the scaling saturates
-  CLIP_STOP = 3,      // stop with a message
+  CLIP_COMPRESS = 0,   // limit with a dynamics curve
+  CLIP_PEAK_0DB = 1,   // lower the gain to reach 0 dB peak
+  CLIP_SATURATE = 2,   // apply the full gain; the scaling saturates
+  CLIP_STOP = 3,       // stop with a message
   CLIP_SCAN_ONLY = 4,  // Scan Levels: measure and store, change nothing
 };
 
 struct NormalizeParams {
-  int32_t mode;         // 101 peak level, 102 average RMS power
-  int32_t peakTarget;   // hundredths of a dB, -6000 to 0
-  int32_t rmsTarget;    // hundredths of a dB, -6000 to 0
-  int32_t ignoreBelow;  // tenths of a dB, -800 (-Inf.) to 0
-  int32_t attack;       // ms, 1 to 500
-  int32_t release;      // ms, 1 to 500
-  int32_t clipping;     // a NormalizeClipChoice, 0 to 3
+  int32_t mode;           // 101 peak level, 102 average RMS power
+  int32_t peakTarget;     // hundredths of a dB, -6000 to 0
+  int32_t rmsTarget;      // hundredths of a dB, -6000 to 0
+  int32_t ignoreBelow;    // tenths of a dB, -800 (-Inf.) to 0
+  int32_t attack;         // ms, 1 to 500
+  int32_t release;        // ms, 1 to 500
+  int32_t clipping;       // a NormalizeClipChoice, 0 to 3
   int32_t equalLoudness;  // 1: the equal loudness contour weights the measurement
   int32_t useScanLevel;   // 1: the stored scan results are used, whatever the selection
 };

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "effects/time/stretch_caches.h"
 #include "frame/effect_proc.h"
 #include "frame/validate.h"
 
@@ -23,12 +24,11 @@ namespace {
 constexpr uint8_t kFlagNoListFix = 0x80;
 constexpr uint32_t kGapperSnipperResultFlags = 7;
 constexpr uint64_t kLargestGrowth = 21;  // times the range's length, refused
-constexpr uint32_t kPiecesPerReport = 10;
 
 // The two windows of a run: the Gapper reads through the first and writes
 // through the second, the Snipper reads through the first.
-QuickCache ReadCache;
-QuickCache WriteCache;
+QuickCache& ReadCache = StretchReadCache;
+QuickCache& WriteCache = StretchWriteCache;
 
 // Set by a run once the length has really changed and ModuleListFix holds it.
 bool ListFixFilled = false;
@@ -42,22 +42,6 @@ void FillListFix(SoundData* sound, uint32_t start, uint32_t count, double ratio,
   ModuleListFix.shift = shift;
   ListFixFilled = true;
 }
-
-// A report on every eleventh piece, the first one after the second piece.
-class PieceProgress {
- public:
-  bool Step(uint32_t position) {
-    if (count_ > kPiecesPerReport) {
-      count_ = 0;
-      return ProgressUpdateEx(&ModuleProgress, 0, position, 1) != 0;
-    }
-    ++count_;
-    return true;
-  }
-
- private:
-  uint32_t count_ = kPiecesPerReport;
-};
 
 int16_t Faded(int16_t sample, float weight) {
   return static_cast<int16_t>(static_cast<double>(sample) * static_cast<double>(weight));
@@ -116,7 +100,7 @@ int32_t RunGapper(SoundData* sound, const GapperSnipperSizes& z, uint32_t start,
   int64_t p = end;
   int64_t q = end + static_cast<int64_t>(gap);
   ProgressInitEx(nullptr, &ModuleProgress, kGapperSnipperName, count);
-  PieceProgress progress;
+  SegmentProgress progress;
   while (p > first) {
     if (!progress.Step(static_cast<uint32_t>(end - p))) {
       // What was written stays; the undo data restores it.
@@ -171,7 +155,7 @@ int32_t RunSnipper(SoundData* sound, const GapperSnipperSizes& z, uint32_t start
 
   int64_t r = start;
   int64_t w = start;
-  PieceProgress progress;
+  SegmentProgress progress;
   while (r < end) {
     if (!progress.Step(static_cast<uint32_t>(r - start))) {
       FlushBuffer(sound);

@@ -662,3 +662,59 @@ TEST_F(NormalizeDialogTest, OpeningClearsTheScanValidFlagButKeepsTheLevels) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(NormalizeTwoSounds, LevelsOfOneSoundApplyToTheOther) {
+  NormalizeScan = NormalizeScanState{};
+  ProgressPrepare(nullptr, &ModuleProgress, nullptr, 0, 0);
+  // The scanned selection is longer than the changed one, and its peak is
+  // outside what the changed sound holds.
+  std::vector<int16_t> scanned(5000, 10);
+  scanned[4000] = -4000;
+  auto scan = MakeSound(8000, 1, scanned);
+  auto change = MakeSound(8000, 1, {100, -200, 1000});
+  NormalizeParams p = Peak(0);
+  ASSERT_EQ(NormalizeRun(change->sound(), scan->sound(), &p, "Normalize"), 0);
+  EXPECT_EQ(Samples(*change),
+            (std::vector<int16_t>{Scaled(100, 32767, 4000), Scaled(-200, 32767, 4000), Scaled(1000, 32767, 4000)}));
+  EXPECT_EQ(Samples(*scan), scanned);
+  ProgressUnprepare(&ModuleProgress);
+}
+
+TEST(NormalizePreview, RunsOnTheCopyAndLeavesTheSound) {
+  NormalizeScan = NormalizeScanState{};
+  const std::vector<int16_t> input = tsytest::Ramp(2000, 2, 29);
+  auto document = MakeSound(8000, 2, input);
+  document->Select(500, 1499);
+  for (const char* preset : {"Maximize peak value", "Normalize RMS to -16 dB (music)"}) {
+    tsyhost::PresetRequest request = tsytest::AcceptPreset(preset);
+    request.action = tsyhost::PresetRequest::Action::Capture;
+    request.preview = true;
+    EXPECT_EQ(tsytest::RunCommand(NormalizeProc, *document, request), -1);
+    EXPECT_EQ(tsyhost::LastPresetOutcome().previewResult, 1) << preset;
+    EXPECT_EQ(Samples(*document), input);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(NormalizeCancel, DuringTheRmsMeasurementAnswersOneAndChangesNothing) {
+  NormalizeScan = NormalizeScanState{};
+  ProgressPrepare(nullptr, &ModuleProgress, nullptr, 0, 0);
+  const std::vector<int16_t> input(5000, 3000);
+  auto doc = MakeSound(8000, 1, input);
+  tsyhost::CancelAfterUpdates(1);
+  NormalizeParams p = Rms(-600, CLIP_SATURATE);
+  const int32_t result = NormalizeRun(doc->sound(), doc->sound(), &p, "Normalize");
+  tsyhost::CancelAfterUpdates(0);
+  tsyhost::ClearCancel();
+  ProgressUnprepare(&ModuleProgress);
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(Samples(*doc), input);
+  EXPECT_EQ(doc->UndoCount(), 0u);
+}
+
+}  // namespace

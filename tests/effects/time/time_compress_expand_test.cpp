@@ -102,7 +102,7 @@ TEST(StretchModesTest, DispatcherRunsTheSpliceModesWithTheBlocksRatio) {
 
 TEST(StretchModesTest, ModesOfEnginesNotCarriedSaySoAndChangeNothing) {
   const std::vector<int16_t> input = Tones(6000, 1, 8000);
-  for (int32_t mode : {19, 23, 24, 25, 40}) {
+  for (int32_t mode : {19, 23}) {
     SCOPED_TRACE(mode);
     tsytest::MessageCapture messages;
     auto document = MakeDocument(input, 1, 8000);
