@@ -96,9 +96,9 @@ TEST_F(PitchShiftTest, OneChannelAsksBeforeResampling) {
 TEST_F(PitchShiftTest, ModeNotCarriedFailsAndWritesNothing) {
   WriteSound(Path("in.wav"), kRate, 2, kWav16, StereoTone(300.0, 4000));
   const Result r = Tsyfx({"run", "pitch-shift", "in.wav", "-o", "out.wav", "--set", "semitones=3", "--set",
-                          "preserveDuration=1", "--set", "mode=23", "--quiet"});
+                          "preserveDuration=1", "--set", "mode=19", "--quiet"});
   EXPECT_EQ(r.status, 4);
-  EXPECT_NE(r.err.find("The C01. Tessaly 3.0 1 mode is not available in this build."), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("The B01. Music (small changes, slight chorusing) mode is not available in this build."), std::string::npos) << r.err;
   EXPECT_FALSE(std::filesystem::exists(Path("out.wav")));
 }
 

@@ -332,7 +332,7 @@ TEST_F(PitchShiftRunTest, NoShiftDoesNothing) {
 // Modes whose engines this build does not carry say so and change nothing.
 TEST_F(PitchShiftRunTest, ModesOfEnginesNotCarriedChangeNothing) {
   const std::vector<int16_t> input = Tone(4000, 1, 22050, 250.0);
-  for (int32_t mode : {19, 22, 23, 24}) {
+  for (int32_t mode : {19, 22}) {
     auto document = MakeDocument(input, 1, 22050);
     tsytest::MessageCapture messages;
     EXPECT_EQ(tsytest::RunCommand(PitchShiftProc, *document, Sets(3, 0, 1, mode)), -1);
