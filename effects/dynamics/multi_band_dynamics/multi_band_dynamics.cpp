@@ -241,7 +241,8 @@ void FilterBandGain(double* signal, BandState* band, uint32_t n) {
     case BAND_LOW_SHELF:
       for (uint32_t i = 0; i < n; ++i) {
         const double x = signal[i];
-        const double w = band->direction < 0 ? c[4] * x - c[3] * c[1] + c[2] * c[0] : c[2] * c[0] - c[3] * c[1] + c[4] * x;
+        const double w =
+            band->direction < 0 ? c[4] * x - c[3] * c[1] + c[2] * c[0] : c[2] * c[0] - c[3] * c[1] + c[4] * x;
         c[1] = c[0];
         c[0] = w;
         signal[i] = band->direction < 0 ? (x - w) * c[7] + x * c[6] : w * c[7] + x * c[6];
@@ -416,9 +417,11 @@ int32_t RunMultiBand(SoundData* sound, const MultiBandParams* params, uint32_t f
       }
     }
 
-    for (uint32_t i = 0; i < n; ++i) WriteSample(sound, start + i, channel, RoundToSample(one->signal[i] * one->outputGain));
+    for (uint32_t i = 0; i < n; ++i)
+      WriteSample(sound, start + i, channel, RoundToSample(one->signal[i] * one->outputGain));
     if (both) {
-      for (uint32_t i = 0; i < n; ++i) WriteSample(sound, start + i, 1, RoundToSample(two->signal[i] * two->outputGain));
+      for (uint32_t i = 0; i < n; ++i)
+        WriteSample(sound, start + i, 1, RoundToSample(two->signal[i] * two->outputGain));
     }
     done += n;
   }
