@@ -1,7 +1,7 @@
 // Pitch Shift: the mode list, validation, the run and the entry procedure.
 //
 //   preserveDuration 1:  mode  0..18  SpliceStretch, keep length, ratio f
-//                        mode 19..22  the fold-and-unfold engine (not in this build)
+//                        mode 19..22  FoldStretch, keep length, ratio f
 //                        mode 23..24  the spectral engine (not in this build)
 //   preserveDuration 0:  ResampleRange to trunc(rate / f), rate kept
 //                        --> FixListsAndLoops (regions, playlist, loops)
@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "effects/pitch/resampling_engine.h"
+#include "effects/time/fold_stretch.h"
 #include "effects/time/splice_stretch.h"
 #include "frame/effect_proc.h"
 #include "frame/validate.h"
@@ -114,10 +115,11 @@ int32_t PitchShiftRange(SoundData* sound, const PitchShiftParams* block) {
 
   if (block->preserveDuration != 0) {
     const int32_t mode = UsableMode(block->mode);
-    if (mode >= kPitchFirstFoldMode) return ReportStretchModeNotAvailable(sound, PitchShiftModeName(mode));
+    if (mode >= kPitchFirstSpectralMode) return ReportStretchModeNotAvailable(sound, PitchShiftModeName(mode));
     StretchParams params = PitchShiftModeTable[mode].params;
     params.ratio = static_cast<int32_t>(std::trunc(f * 10000.0 + 0.5));
     params.blendEdges = block->blendEdges;
+    if (mode >= kPitchFirstFoldMode) return FoldStretch(sound, &params, first, count, kPitchShiftName);
     return SpliceStretch(sound, &params, first, count, kPitchShiftName);
   }
 
