@@ -26,7 +26,8 @@ std::vector<int16_t> Tone(double hz, double amplitude, int rate, int frames) {
 
 int PeakOf(const Sound& s, int channel, size_t from, size_t to) {
   int peak = 0;
-  for (size_t f = from; f < to && f < s.frames(); ++f) peak = std::max(peak, std::abs(static_cast<int>(s.at(f, channel))));
+  for (size_t f = from; f < to && f < s.frames(); ++f)
+    peak = std::max(peak, std::abs(static_cast<int>(s.at(f, channel))));
   return peak;
 }
 
@@ -43,9 +44,9 @@ TEST_F(MultiBandTest, BandAtFiftyToOneMutesOnlyItsTone) {
     in.push_back(right[i]);
   }
   WriteSound(Path("in.wav"), rate, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16, in);
-  const Result r = Tsyfx({"run", "multi-band-dynamics", "in.wav", "-o", "out.wav", "--quiet", "--set",
-                          "syncStereo=0", "--set", "band1Frequency=1000", "--set", "band1Threshold=-200", "--set",
-                          "band1Amount=500", "--set", "band1Type=1"});
+  const Result r = Tsyfx({"run", "multi-band-dynamics", "in.wav", "-o", "out.wav", "--quiet", "--set", "syncStereo=0",
+                          "--set", "band1Frequency=1000", "--set", "band1Threshold=-200", "--set", "band1Amount=500",
+                          "--set", "band1Type=1"});
   ASSERT_EQ(r.status, 0) << r.err;
   const Sound out = ReadSound(Path("out.wav"));
   ASSERT_EQ(out.frames(), left.size());

@@ -5,11 +5,16 @@
 
 #include <cstdint>
 
+#include "frame/effect_dialog.h"
 #include "frame/host/win32.h"
 #include "frame/records.h"
 
 inline constexpr int32_t kWaveCheckId = 130;  // "Show &wave:"
 inline constexpr int32_t kWaveComboId = 131;  // channel of the waveform
+// Posted at WM_INITDIALOG: the waveform is drawn once the dialog is shown.
+inline constexpr UINT kMessageDrawWave = 0x664;
+// The timer that empties the status line once the pointer has left the curve.
+inline constexpr UINT_PTR kWavePointerTimer = 100;
 // Selections longer than this get no waveform until the user asks for one.
 inline constexpr int32_t kWaveAutoDrawLimit = 300000;
 
@@ -44,3 +49,75 @@ void FormatWavePosition(SoundData* sound, char* text, uint32_t position);
 // selection's start, quarters and end, or "0 %" to "100 %" when the end's
 // text does not fit the last label.
 void ShowWaveTimeLabels(HWND dialog, int32_t firstLabel);
+
+// What a curve-over-waveform dialog (Envelope, Pitch Bend) gives of its own
+// to the message handling the two share.
+template <typename Params>
+struct CurveWaveDialog {
+  EnvelopeWaveState* wave;
+  int32_t resetButton;
+  int32_t statusLine;
+  void (*drawWave)(HWND dialog, bool keepCombo, bool honourHostFlag);
+  void (*pointerTimer)(HWND dialog);
+  void (*formatCursor)(HWND dialog, char* text, int32_t x, int32_t y);
+  int32_t (*preview)(HWND dialog, Params* block);
+  void (*reset)(HWND dialog);
+};
+
+// The drawing message, the pointer timer, PDM_ISBUSY, the pointer read-out,
+// the busy preview and the reset, wave and channel controls; the rest goes
+// to the effect-dialog protocol.
+template <typename Params>
+INT_PTR CurveWaveDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam,
+                            const CurveWaveDialog<Params>& curve, const EffectDialog<Params>& effect) {
+  EnvelopeWaveState& wave = *curve.wave;
+  switch (message) {
+    case kMessageDrawWave:
+      curve.drawWave(dialog, false, true);
+      return 1;
+    case WM_DESTROY:
+      KillTimer(dialog, kWavePointerTimer);
+      return 0;
+    case WM_TIMER:
+      if (wParam != kWavePointerTimer) return 0;
+      curve.pointerTimer(dialog);
+      return 1;
+    case PDM_ISBUSY:
+      return DialogAnswer(dialog, wave.busy ? 1 : 0);
+    case HCM_ENVCURSOR: {
+      if (wave.busy) return 1;
+      char text[128];
+      const auto word = static_cast<uint32_t>(lParam);
+      curve.formatCursor(dialog, text, static_cast<int16_t>(LOWORD(word)), static_cast<int16_t>(HIWORD(word)));
+      SetDlgItemText(dialog, curve.statusLine, text);
+      return 1;
+    }
+    case PDM_PREVIEW: {
+      Params* block = MessageParams<Params>(dialog, lParam);
+      if (block == nullptr) return DialogAnswer(dialog, 0);
+      wave.busy = true;
+      const int32_t answer = curve.preview(dialog, block);
+      wave.busy = false;
+      return DialogAnswer(dialog, answer);
+    }
+    case WM_COMMAND: {
+      const int32_t id = LOWORD(wParam);
+      if (id == curve.resetButton) {
+        curve.reset(dialog);
+        return 1;
+      }
+      if (id == kWaveCheckId) {
+        if (IsDlgButtonChecked(dialog, kWaveCheckId) != 0) curve.drawWave(dialog, true, false);
+        return 1;
+      }
+      if (id == kWaveComboId) {
+        if (HIWORD(wParam) == CBN_SELCHANGE) EnvelopeWaveComboChanged(dialog, wave);
+        return 1;
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  return EffectDialogProc(dialog, message, wParam, lParam, effect);
+}

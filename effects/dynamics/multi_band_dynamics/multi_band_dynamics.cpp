@@ -81,7 +81,9 @@ void DesignBandGain(const BandParams* band, uint32_t rate, BandState* state) {
     case BAND_NOTCH: {
       const double bandSpec[3] = {spec[0], g, 10.0 / band->width};
       TsSig_FindBandPassCoeffs(state->gainFilter, bandSpec);
-      state->direction = g > 0 ? 1 : -1;
+      // A 0 dB band section has an output scale of 0: it gives back its
+      // input exactly, so it is not run.
+      state->direction = g > 0 ? 1 : (g < 0 ? -1 : 0);
       break;
     }
     default:
@@ -169,6 +171,23 @@ void DetectBand(MultiBandState* state, BandState* band, uint32_t n) {
   band->peak = peak;
 }
 
+// Both channels' detector passes in one loop: the two recursions are
+// independent, so each hides the other's latency.
+void DetectBandPair(MultiBandState* one, BandState* b1, MultiBandState* two, BandState* b2, uint32_t n) {
+  double peak1 = 0.0;
+  double peak2 = 0.0;
+  for (uint32_t i = 0; i < n; ++i) {
+    const double y1 = RunBandDetector(b1->detector, b1->type, one->signal[i]);
+    const double y2 = RunBandDetector(b2->detector, b2->type, two->signal[i]);
+    if (std::fabs(y1) > peak1) peak1 = std::fabs(y1);
+    if (std::fabs(y2) > peak2) peak2 = std::fabs(y2);
+    one->detected[i] = y1;
+    two->detected[i] = y2;
+  }
+  b1->peak = peak1;
+  b2->peak = peak2;
+}
+
 void SetMode(BandState* band, double peak) {
   if (band->thresholdLevel <= peak) {
     band->mode = MODE_ATTACK;
@@ -222,7 +241,8 @@ void FilterBandGain(double* signal, BandState* band, uint32_t n) {
     case BAND_LOW_SHELF:
       for (uint32_t i = 0; i < n; ++i) {
         const double x = signal[i];
-        const double w = band->direction < 0 ? c[4] * x - c[3] * c[1] + c[2] * c[0] : c[2] * c[0] - c[3] * c[1] + c[4] * x;
+        const double w =
+            band->direction < 0 ? c[4] * x - c[3] * c[1] + c[2] * c[0] : c[2] * c[0] - c[3] * c[1] + c[4] * x;
         c[1] = c[0];
         c[0] = w;
         signal[i] = band->direction < 0 ? (x - w) * c[7] + x * c[6] : w * c[7] + x * c[6];
@@ -380,8 +400,11 @@ int32_t RunMultiBand(SoundData* sound, const MultiBandParams* params, uint32_t f
     for (int32_t k = 0; k < bands; ++k) {
       BandState* b1 = &one->band[k];
       BandState* b2 = both ? &two->band[k] : nullptr;
-      DetectBand(one, b1, n);
-      if (both) DetectBand(two, b2, n);
+      if (both) {
+        DetectBandPair(one, b1, two, b2, n);
+      } else {
+        DetectBand(one, b1, n);
+      }
       const bool synced = both && one->sync != 0;
       if (synced && b2->peak > b1->peak) b1->peak = b2->peak;
       SetMode(b1, b1->peak);
@@ -394,9 +417,11 @@ int32_t RunMultiBand(SoundData* sound, const MultiBandParams* params, uint32_t f
       }
     }
 
-    for (uint32_t i = 0; i < n; ++i) WriteSample(sound, start + i, channel, RoundToSample(one->signal[i] * one->outputGain));
+    for (uint32_t i = 0; i < n; ++i)
+      WriteSample(sound, start + i, channel, RoundToSample(one->signal[i] * one->outputGain));
     if (both) {
-      for (uint32_t i = 0; i < n; ++i) WriteSample(sound, start + i, 1, RoundToSample(two->signal[i] * two->outputGain));
+      for (uint32_t i = 0; i < n; ++i)
+        WriteSample(sound, start + i, 1, RoundToSample(two->signal[i] * two->outputGain));
     }
     done += n;
   }

@@ -130,15 +130,15 @@ constexpr ControlBinding kBandBindings[] = {
      .textLimit = 40},
 };
 
-constexpr int32_t kReadOrder[] = {kBandCopy,        kFaderThreshold, kFaderGain,       kEditAttack, kEditRelease,
-                                  kEditFrequency,   kFaderOutputGain, kTrackBands,     kCheckApplyToAll, kCheckSync};
-constexpr int32_t kShowOrder[] = {kTrackAmount, kFaderThreshold,  kFaderGain, kTrackWidth,     kEditFrequency,
-                                  kEditRelease, kEditAttack,      kComboType, kTrackBands,     kRadioFirstBand,
-                                  kCheckApplyToAll, kCheckSync, kFaderOutputGain};
+constexpr int32_t kReadOrder[] = {kBandCopy,      kFaderThreshold,  kFaderGain,  kEditAttack,      kEditRelease,
+                                  kEditFrequency, kFaderOutputGain, kTrackBands, kCheckApplyToAll, kCheckSync};
+constexpr int32_t kShowOrder[] = {kTrackAmount,     kFaderThreshold, kFaderGain,      kTrackWidth, kEditFrequency,
+                                  kEditRelease,     kEditAttack,     kComboType,      kTrackBands, kRadioFirstBand,
+                                  kCheckApplyToAll, kCheckSync,      kFaderOutputGain};
 constexpr int32_t kReadOnCommand[] = {kCheckSync, kCheckApplyToAll};
 // What a change of the current band or of the band count shows again.
-constexpr int32_t kBandControls[] = {kRadioFirstBand, kTrackAmount,   kFaderThreshold, kFaderGain, kEditAttack,
-                                     kEditRelease,    kEditFrequency, kTrackWidth};
+constexpr int32_t kBandControls[] = {kRadioFirstBand, kTrackAmount, kFaderThreshold, kFaderGain,
+                                     kEditAttack,     kEditRelease, kEditFrequency,  kTrackWidth};
 
 constexpr const char* kTypeNames[] = {"Low-shelf", "Band-notch", "High-shelf"};
 constexpr const char* kFrequencyLabels[] = {"Below (H&z):", "Center (H&z):", "Above (H&z):"};
@@ -232,8 +232,8 @@ LRESULT BandGraphWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
   const int32_t width = area.right - area.left;
   const int32_t height = area.bottom - area.top;
   if (dc != nullptr && width > 0 && height > 0) {
-    const auto background = reinterpret_cast<HBRUSH>(
-        SendMessage(GetParent(window), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(window)));
+    const auto background = reinterpret_cast<HBRUSH>(SendMessage(
+        GetParent(window), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(window)));
     HDC memory = CreateCompatibleDC(dc);
     HBITMAP bitmap = memory != nullptr ? CreateCompatibleBitmap(dc, width, height) : nullptr;
     if (bitmap != nullptr) {
@@ -420,8 +420,8 @@ INT_PTR MultiBandDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam
       }
       if (id >= kRadioFirstBand && id <= kRadioLastBand) {
         if (live == nullptr) return 0;
-        State.currentBand = DlgWhichRadioButton(dialog, kRadioFirstBand, kRadioLastBand, kRadioFirstBand) -
-                            kRadioFirstBand;
+        State.currentBand =
+            DlgWhichRadioButton(dialog, kRadioFirstBand, kRadioLastBand, kRadioFirstBand) - kRadioFirstBand;
         ShowBandControls(dialog, live);
         ShowMultiBandControl(dialog, live, kComboType);
         return 1;

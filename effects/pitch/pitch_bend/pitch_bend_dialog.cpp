@@ -21,8 +21,6 @@ constexpr int32_t kStatusLine = 110;
 constexpr int32_t kFirstTimeLabel = 111;
 constexpr int32_t kLabelMiddle = 117;
 
-constexpr UINT kMessageDrawWave = 0x664;
-constexpr UINT_PTR kPointerTimer = 100;
 constexpr UINT kPointerPeriod = 750;
 constexpr int32_t kStatusFont = 102;
 constexpr int32_t kLabelFont = 100;
@@ -61,7 +59,7 @@ void InitPitchBendDialog(HWND dialog, SoundData*) {
   for (int32_t id = kFirstTimeLabel; id < kFirstTimeLabel + kWaveTimeLabels; ++id) {
     SendDlgItemMessage(dialog, id, WM_SETFONT, labelFont, 0);
   }
-  SetTimer(dialog, kPointerTimer, kPointerPeriod, nullptr);
+  SetTimer(dialog, kWavePointerTimer, kPointerPeriod, nullptr);
   Wave.graphMade = false;
   Wave.drawnChannel = 0;
   PostMessage(dialog, kMessageDrawWave, 0, 0);
@@ -161,53 +159,21 @@ const EffectDialog<Params> PitchBendDialog = {
     .selectionChanged = SelectionChanged,
 };
 
+namespace {
+
+const CurveWaveDialog<Params> kCurveWave = {
+    .wave = &Wave,
+    .resetButton = kButtonReset,
+    .statusLine = kStatusLine,
+    .drawWave = DrawWave,
+    .pointerTimer = PointerTimer,
+    .formatCursor = FormatPitchBendCursor,
+    .preview = RunPitchBendPreview,
+    .reset = ResetEnvelope,
+};
+
+}  // namespace
+
 INT_PTR PitchBendDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case kMessageDrawWave:
-      DrawWave(dialog, false, true);
-      return 1;
-    case WM_DESTROY:
-      KillTimer(dialog, kPointerTimer);
-      return 0;
-    case WM_TIMER:
-      if (wParam != kPointerTimer) return 0;
-      PointerTimer(dialog);
-      return 1;
-    case PDM_ISBUSY:
-      return DialogAnswer(dialog, Wave.busy ? 1 : 0);
-    case HCM_ENVCURSOR: {
-      if (Wave.busy) return 1;
-      char text[128];
-      const auto word = static_cast<uint32_t>(lParam);
-      FormatPitchBendCursor(dialog, text, static_cast<int16_t>(LOWORD(word)), static_cast<int16_t>(HIWORD(word)));
-      SetDlgItemText(dialog, kStatusLine, text);
-      return 1;
-    }
-    case PDM_PREVIEW: {
-      Params* block = MessageParams<Params>(dialog, lParam);
-      if (block == nullptr) return DialogAnswer(dialog, 0);
-      Wave.busy = true;
-      const int32_t answer = RunPitchBendPreview(dialog, block);
-      Wave.busy = false;
-      return DialogAnswer(dialog, answer);
-    }
-    case WM_COMMAND:
-      switch (LOWORD(wParam)) {
-        case kButtonReset:
-          ResetEnvelope(dialog);
-          return 1;
-        case kWaveCheckId:
-          if (IsDlgButtonChecked(dialog, kWaveCheckId) != 0) DrawWave(dialog, true, false);
-          return 1;
-        case kWaveComboId:
-          if (HIWORD(wParam) == CBN_SELCHANGE) EnvelopeWaveComboChanged(dialog, Wave);
-          return 1;
-        default:
-          break;
-      }
-      break;
-    default:
-      break;
-  }
-  return EffectDialogProc(dialog, message, wParam, lParam, PitchBendDialog);
+  return CurveWaveDialogProc(dialog, message, wParam, lParam, kCurveWave, PitchBendDialog);
 }

@@ -35,7 +35,8 @@ MultiBandParams Defaults() { return kMultiBandPresets[0].values; }
 
 std::vector<int16_t> Tone(double hz, double amplitude, uint32_t rate, uint32_t frames) {
   std::vector<int16_t> out(frames);
-  for (uint32_t n = 0; n < frames; ++n) out[n] = static_cast<int16_t>(std::lround(amplitude * std::sin(2 * kPi * hz * n / rate)));
+  for (uint32_t n = 0; n < frames; ++n)
+    out[n] = static_cast<int16_t>(std::lround(amplitude * std::sin(2 * kPi * hz * n / rate)));
   return out;
 }
 
@@ -277,6 +278,19 @@ TEST(MultiBandProcTest, ApplyToAllTakesTheWholeSound) {
   }
 }
 
+// The preview runs on the preview sound's range, the whole sound when
+// "Apply to all" is set; the edited sound changes only on OK.
+TEST(MultiBandProcTest, PreviewRunsBeforeTheCommand) {
+  const std::vector<int16_t> in = tsytest::Constant(1000, 1, 1000);
+  auto doc = MakeSound(8000, 1, in);
+  doc->Select(500, 599);
+  tsyhost::PresetRequest request = Accept("", {{"outputGain", "-60"}, {"applyToAll", "1"}});
+  request.preview = true;
+  EXPECT_EQ(tsytest::RunCommand(MultiBandProc, *doc, request), 0);
+  EXPECT_EQ(tsyhost::LastPresetOutcome().previewResult, 1);
+  EXPECT_EQ(doc->UndoCount(), 1u);
+}
+
 TEST(MultiBandProcTest, CancelledDialogChangesNothing) {
   const std::vector<int16_t> in = tsytest::Constant(100, 1, 1000);
   auto doc = MakeSound(8000, 1, in);
@@ -449,7 +463,8 @@ TEST_F(MultiBandDialogTest, TypeSetsLabelAndWidth) {
     EXPECT_EQ(Text(dialog, 118), "Center (H&z):");
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, 113)));
     SendDlgItemMessage(dialog, 300, CB_SETCURSEL, 2, 0);
-    MultiBandDlgProc(dialog, WM_COMMAND, MAKELONG(300, CBN_SELCHANGE), reinterpret_cast<LPARAM>(GetDlgItem(dialog, 300)));
+    MultiBandDlgProc(dialog, WM_COMMAND, MAKELONG(300, CBN_SELCHANGE),
+                     reinterpret_cast<LPARAM>(GetDlgItem(dialog, 300)));
     EXPECT_EQ(live_.band[0].type, BAND_HIGH_SHELF);
     EXPECT_EQ(Text(dialog, 118), "Above (H&z):");
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, 113)));
@@ -484,6 +499,66 @@ TEST_F(MultiBandDialogTest, RangeWidensWithApplyToAll) {
     EXPECT_EQ(range[0], 0);
     EXPECT_EQ(range[1], 799);
   }));
+}
+
+}  // namespace
+
+namespace {
+
+// The graph painted into a 202 x 61 bitmap: the area inside the edges is
+// 200 x 60 pixels from (1, 1); x units map to 1 + x 199 / 1001, depths in
+// tenths of a dB to 1 + d 59 / 600.
+class BandGraphPaint : public ::testing::Test {
+ protected:
+  static constexpr int kWidth = 202;
+  static constexpr int kHeight = 61;
+  void SetUp() override {
+    dc_ = CreateCompatibleDC(nullptr);
+    bitmap_ = CreateCompatibleBitmap(dc_, kWidth, kHeight);
+    old_ = SelectObject(dc_, bitmap_);
+  }
+  void TearDown() override {
+    SelectObject(dc_, old_);
+    DeleteObject(bitmap_);
+    DeleteDC(dc_);
+  }
+  HDC dc_ = nullptr;
+  HBITMAP bitmap_ = nullptr;
+  HGDIOBJ old_ = nullptr;
+};
+
+TEST_F(BandGraphPaint, ShelvesAtTheirDepths) {
+  BandGraphBands bands{};
+  bands.bands = 2;
+  bands.current = 0;
+  // Low shelf below 1 kHz (x 564, pixel 113), 2:1 from -30 dB: depth 150, row 15.
+  bands.band[0] = {0, 1000, 10, -300, 20, 10, 1000, BAND_LOW_SHELF};
+  // High shelf above 10 kHz (x 896, pixel 179), 50:1 from -Inf.: depth 588, row 58.
+  bands.band[1] = {0, 10000, 10, -600, 500, 10, 1000, BAND_HIGH_SHELF};
+  DrawBandGraph(dc_, kWidth, kHeight, nullptr, &bands, nullptr);
+  const COLORREF current = TsGetUIColor(138);
+  const COLORREF other = TsGetUIColor(139);
+  ASSERT_NE(current, other);
+  const COLORREF black = RGB(0, 0, 0);
+  const COLORREF background = GetPixel(dc_, 150, 30);
+  EXPECT_NE(background, current);
+  EXPECT_NE(background, other);
+  EXPECT_EQ(GetPixel(dc_, 0, 30), black);
+  EXPECT_EQ(GetPixel(dc_, 100, 0), black);
+  // The current band: its line on rows 14 and 15 up to the edge, and the
+  // full-depth columns away from it.
+  EXPECT_EQ(GetPixel(dc_, 50, 15), current);
+  EXPECT_EQ(GetPixel(dc_, 50, 14), current);
+  EXPECT_EQ(GetPixel(dc_, 20, 5), current);
+  EXPECT_EQ(GetPixel(dc_, 20, 17), background);
+  EXPECT_EQ(GetPixel(dc_, 113, 5), background);  // the ramp starts at 0 at the edge
+  EXPECT_EQ(GetPixel(dc_, 150, 15), background);
+  // The other band: its line on row 58 from the edge on; its ramp has
+  // grown to 624 / 2048 of the height (row 18) at the right end.
+  EXPECT_EQ(GetPixel(dc_, 190, 58), other);
+  EXPECT_EQ(GetPixel(dc_, 170, 58), background);
+  EXPECT_EQ(GetPixel(dc_, 199, 10), other);
+  EXPECT_EQ(GetPixel(dc_, 199, 40), background);
 }
 
 }  // namespace
