@@ -1,6 +1,7 @@
 // The mode table and the dispatcher of the time-stretch engines.
 #include "effects/time/stretch_modes.h"
 
+#include "effects/time/fold_stretch.h"
 #include "effects/time/splice_stretch.h"
 #include "effects/time/time_compress_expand/time_compress_expand_params.h"
 #include "effects/time/zero_crossing_stretch.h"
@@ -13,12 +14,6 @@ constexpr int32_t kChange = kStretchChangeLength;
 
 // The two modes of the zero-crossing engine follow the table in the list.
 constexpr const char* kCrossingModeNames[] = {"C01. Tessaly 3.0", "C02. Tessaly 3.0, drums"};
-
-// A mode whose engine this build does not carry: it says so, in the words
-// the frame uses for a missing command, and changes nothing.
-int32_t ReportModeNotAvailable(SoundData* sound, int32_t mode) {
-  return ReportStretchModeNotAvailable(sound, StretchModeName(mode));
-}
 
 }  // namespace
 
@@ -72,10 +67,9 @@ int32_t RunTimeStretch(SoundData* sound, TimeCompressExpandParams* block, uint32
     crossing.stretchMode = mode - kFirstCrossingMode;
     return CrossingStretch(sound, &crossing, start, length, name);
   }
-  if (mode >= kFirstFoldMode) return ReportModeNotAvailable(sound, mode);
-
   StretchParams params = StretchModeTable[mode].params;
   params.ratio = static_cast<int32_t>(block->finalLength);
   params.blendEdges = block->blendEdges;
+  if (mode >= kFirstFoldMode) return FoldStretch(sound, &params, start, length, name);
   return SpliceStretch(sound, &params, start, length, name);
 }

@@ -6,8 +6,7 @@
 //   modes 24 and 25 "C01.", "C02."    the zero-crossing engine
 //
 // Each A and B mode is a row of StretchModeTable; the caller supplies the
-// ratio. Engine B is not carried by this build yet: its modes say so and
-// change nothing.
+// ratio.
 #pragma once
 
 #include <cstdint>
@@ -60,7 +59,6 @@ int32_t ReportStretchModeNotAvailable(SoundData* sound, const char* modeName);
 
 // Clamps block->stretchMode to [0, 25] (written back) and runs the mode's
 // engine over frames start to start + length - 1 with the block's final
-// length as ratio. Answers the engine's result; -1 for a mode whose engine
-// this build does not carry, after saying so.
+// length as ratio. Answers the engine's result.
 int32_t RunTimeStretch(SoundData* sound, TimeCompressExpandParams* block, uint32_t start, uint32_t length,
                        const char* name);

@@ -114,16 +114,18 @@ TEST_F(TimeTest, OneChannelAsksAboutBoth) {
   EXPECT_LT(ReadSound(Path("yes.wav")).frames(), 20000u);
 }
 
-TEST_F(TimeTest, ModesOfLaterEnginesAreRefused) {
+// A B mode runs the fold engine: 20000 frames at 44,100 Hz with B01 at 0.9
+// have M = 2293, Ha = 287 and Hs = R(258.3) = 258; the input runs dry in
+// step 70 and the frame in step 77, output starts in step 8 (-2061 + 258 k),
+// so 70 x 258 frames are written, more than n_out = 20000 x 258 / 287 = 17979.
+TEST_F(TimeTest, BModesRun) {
   const auto input = Chord(20000, 44100);
   WriteSound(Path("in.wav"), 44100, 2, kWav16, input);
   const Result r = Tsyfx({"run", "time-compress-expand", "in.wav", "-o", "out.wav", "--set", "finalLength=9000",
                           "--set", "stretchMode=19", "--quiet"});
-  EXPECT_EQ(r.status, 4);
-  EXPECT_NE(r.err.find("The B01. Music (small changes, slight chorusing) mode is not available in this build."),
-            std::string::npos)
-      << r.err;
-  EXPECT_FALSE(std::filesystem::exists(Path("out.wav")));
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto out = ReadSound(Path("out.wav"));
+  EXPECT_EQ(out.frames(), 17979u);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Pitch Shift: the mode list, validation, the run and the entry procedure.
 //
 //   preserveDuration 1:  mode  0..18  SpliceStretch, keep length, ratio f
-//                        mode 19..22  the fold-and-unfold engine (not in this build)
+//                        mode 19..22  FoldStretch, keep length, ratio f
 //                        mode 23..24  SpectralPitchShift, sizes by mode and rate
 //   preserveDuration 0:  ResampleRange to trunc(rate / f), rate kept
 //                        --> FixListsAndLoops (regions, playlist, loops)
@@ -11,6 +11,7 @@
 
 #include "effects/pitch/resampling_engine.h"
 #include "effects/pitch/spectral_pitch.h"
+#include "effects/time/fold_stretch.h"
 #include "effects/time/splice_stretch.h"
 #include "frame/effect_proc.h"
 #include "frame/validate.h"
@@ -121,10 +122,10 @@ int32_t PitchShiftRange(SoundData* sound, const PitchShiftParams* block) {
                                        f,           row.threshold};
       return SpectralPitchShift(sound, &spectral, first, count);
     }
-    if (mode >= kPitchFirstFoldMode) return ReportStretchModeNotAvailable(sound, PitchShiftModeName(mode));
     StretchParams params = PitchShiftModeTable[mode].params;
     params.ratio = static_cast<int32_t>(std::trunc(f * 10000.0 + 0.5));
     params.blendEdges = block->blendEdges;
+    if (mode >= kPitchFirstFoldMode) return FoldStretch(sound, &params, first, count, kPitchShiftName);
     return SpliceStretch(sound, &params, first, count, kPitchShiftName);
   }
 

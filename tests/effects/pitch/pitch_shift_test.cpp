@@ -178,7 +178,8 @@ class PitchShiftRunTest : public ::testing::Test {
 };
 
 // A 441 Hz tone raised an octave and lowered a fifth, with the duration
-// kept (the splice engine) and without (the resampling engine).
+// kept (the splice engine, modes 0 and 7; the fold engine, modes 19, 20, 22)
+// and without (the resampling engine).
 TEST_F(PitchShiftRunTest, SteadyToneHasTheShiftedFrequency) {
   constexpr uint32_t kRate = 44100, kFrames = 22050;
   constexpr double kHz = 441.0;
@@ -188,7 +189,8 @@ TEST_F(PitchShiftRunTest, SteadyToneHasTheShiftedFrequency) {
     int32_t preserve;
     int32_t mode;
   };
-  for (const Case c : {Case{12, 1, 0}, Case{-7, 1, 0}, Case{12, 1, 7}, Case{12, 0, 0}, Case{-7, 0, 0}}) {
+  for (const Case c : {Case{12, 1, 0}, Case{-7, 1, 0}, Case{12, 1, 7}, Case{3, 1, 19}, Case{-7, 1, 22}, Case{12, 1, 20},
+                       Case{12, 0, 0}, Case{-7, 0, 0}}) {
     SCOPED_TRACE(std::to_string(c.semitones) + " preserve " + std::to_string(c.preserve) + " mode " +
                  std::to_string(c.mode));
     auto document = MakeDocument(input, 1, kRate);
@@ -329,19 +331,18 @@ TEST_F(PitchShiftRunTest, NoShiftDoesNothing) {
   EXPECT_TRUE(messages.messages().empty());
 }
 
-// Modes whose engines this build does not carry say so and change nothing.
-TEST_F(PitchShiftRunTest, ModesOfEnginesNotCarriedChangeNothing) {
+// The spectral modes run their engine: the length kept, no message, one
+// undo step.
+TEST_F(PitchShiftRunTest, SpectralModesRunTheirEngine) {
   const std::vector<int16_t> input = Tone(4000, 1, 22050, 250.0);
-  for (int32_t mode : {19, 22}) {
+  for (int32_t mode : {23, 24}) {
     auto document = MakeDocument(input, 1, 22050);
     tsytest::MessageCapture messages;
-    EXPECT_EQ(tsytest::RunCommand(PitchShiftProc, *document, Sets(3, 0, 1, mode)), -1);
-    EXPECT_EQ(ReadAll(*document), input);
-    EXPECT_EQ(document->UndoCount(), 0u);
-    ASSERT_EQ(messages.messages().size(), 1u);
-    EXPECT_EQ(messages.messages()[0].first,
-              std::string("The ") + PitchShiftModeName(mode) + " mode is not available in this build.");
-    EXPECT_EQ(messages.messages()[0].second, 48u);
+    EXPECT_EQ(tsytest::RunCommand(PitchShiftProc, *document, Sets(3, 0, 1, mode)), 0);
+    EXPECT_EQ(document->length(), 4000u);
+    EXPECT_NE(ReadAll(*document), input);
+    EXPECT_EQ(document->UndoCount(), 1u);
+    EXPECT_TRUE(messages.messages().empty());
   }
 }
 

@@ -100,7 +100,8 @@ TEST(StretchModesTest, DispatcherRunsTheSpliceModesWithTheBlocksRatio) {
   EXPECT_LT(viaDispatcher->length(), 20000u);
 }
 
-TEST(StretchModesTest, ModesOfEnginesNotCarriedSaySoAndChangeNothing) {
+// The B modes run the fold engine: the range changes length, no message.
+TEST(StretchModesTest, BModesRunTheFoldEngine) {
   const std::vector<int16_t> input = Tones(6000, 1, 8000);
   for (int32_t mode : {19, 23}) {
     SCOPED_TRACE(mode);
@@ -108,16 +109,18 @@ TEST(StretchModesTest, ModesOfEnginesNotCarriedSaySoAndChangeNothing) {
     auto document = MakeDocument(input, 1, 8000);
     ASSERT_NE(document, nullptr);
     Params block = {9000, mode, 0};
-    EXPECT_EQ(RunTimeStretch(document->sound(), &block, 0, 6000, "T"), -1);
-    // The clamped mode is written back.
-    EXPECT_EQ(block.stretchMode, std::min(mode, 25));
-    EXPECT_EQ(ReadAll(*document), input);
-    EXPECT_EQ(document->UndoCount(), 0u);
-    ASSERT_EQ(messages.messages().size(), 1u);
-    EXPECT_EQ(messages.messages()[0].first,
-              std::string("The ") + StretchModeName(block.stretchMode) + " mode is not available in this build.");
-    EXPECT_EQ(messages.messages()[0].second, 48u);
+    ProgressPrepare(nullptr, &ModuleProgress, nullptr, 0, 0);
+    EXPECT_EQ(RunTimeStretch(document->sound(), &block, 0, 6000, "T"), 0);
+    ProgressUnprepare(&ModuleProgress);
+    EXPECT_EQ(block.stretchMode, mode);
+    EXPECT_LT(document->length(), 6000u);
+    EXPECT_EQ(document->UndoCount(), 1u);
+    EXPECT_TRUE(messages.messages().empty());
   }
+}
+
+TEST(StretchModesTest, NegativeModeIsModeZero) {
+  const std::vector<int16_t> input = Tones(6000, 1, 8000);
   // A negative mode is mode 0, which runs.
   auto document = MakeDocument(input, 1, 8000);
   ASSERT_NE(document, nullptr);
