@@ -19,8 +19,8 @@ double PitchShiftFactor(const PitchShiftParams* block);
 
 // The processing of the entry procedure and the preview, over the sound's
 // selection (the whole sound without one). 0 done, also for a factor of
-// exactly 1; -1 the user declined the both-channels question, or the mode's
-// engine is not carried by this build; else the engine's result.
+// exactly 1; -1 the user declined the both-channels question; else the
+// engine's result.
 int32_t PitchShiftRange(SoundData* sound, const PitchShiftParams* block);
 
 // The preview: PitchShiftRange on the preview sound. 1 when it returned 0.
