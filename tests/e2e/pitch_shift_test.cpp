@@ -1,7 +1,6 @@
 // `tsyfx run pitch-shift` end to end: a steady tone raised and lowered with
 // and without keeping the length, the frequency measured in the written
-// file, the both-channels question, the presets, and a mode whose engine is
-// not carried.
+// file, the both-channels question, the presets, and a spectral mode.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -93,13 +92,12 @@ TEST_F(PitchShiftTest, OneChannelAsksBeforeResampling) {
   for (int channel = 0; channel < 2; ++channel) EXPECT_NEAR(Frequency(out, channel), 300.0 * Factor(7), 3.0);
 }
 
-TEST_F(PitchShiftTest, ModeNotCarriedFailsAndWritesNothing) {
+TEST_F(PitchShiftTest, SpectralModeRunsAndKeepsTheLength) {
   WriteSound(Path("in.wav"), kRate, 2, kWav16, StereoTone(300.0, 4000));
   const Result r = Tsyfx({"run", "pitch-shift", "in.wav", "-o", "out.wav", "--set", "semitones=3", "--set",
                           "preserveDuration=1", "--set", "mode=23", "--quiet"});
-  EXPECT_EQ(r.status, 4);
-  EXPECT_NE(r.err.find("The C01. Tessaly 3.0 1 mode is not available in this build."), std::string::npos) << r.err;
-  EXPECT_FALSE(std::filesystem::exists(Path("out.wav")));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadSound(Path("out.wav")).frames(), 4000u);
 }
 
 }  // namespace

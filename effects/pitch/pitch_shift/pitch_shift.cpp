@@ -2,7 +2,7 @@
 //
 //   preserveDuration 1:  mode  0..18  SpliceStretch, keep length, ratio f
 //                        mode 19..22  FoldStretch, keep length, ratio f
-//                        mode 23..24  the spectral engine (not in this build)
+//                        mode 23..24  SpectralPitchShift, sizes by mode and rate
 //   preserveDuration 0:  ResampleRange to trunc(rate / f), rate kept
 //                        --> FixListsAndLoops (regions, playlist, loops)
 #include "effects/pitch/pitch_shift/pitch_shift.h"
@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "effects/pitch/resampling_engine.h"
+#include "effects/pitch/spectral_pitch.h"
 #include "effects/time/fold_stretch.h"
 #include "effects/time/splice_stretch.h"
 #include "frame/effect_proc.h"
@@ -115,7 +116,12 @@ int32_t PitchShiftRange(SoundData* sound, const PitchShiftParams* block) {
 
   if (block->preserveDuration != 0) {
     const int32_t mode = UsableMode(block->mode);
-    if (mode >= kPitchFirstSpectralMode) return ReportStretchModeNotAvailable(sound, PitchShiftModeName(mode));
+    if (mode >= kPitchFirstSpectralMode) {
+      const PitchShiftSpectralRow row = PitchShiftSpectralSizes(mode, sound->sampleRate);
+      const SpectralParams spectral = {row.fftSize, row.windowSize, row.analysisHop, row.synthesisHop,
+                                       f,           row.threshold};
+      return SpectralPitchShift(sound, &spectral, first, count);
+    }
     StretchParams params = PitchShiftModeTable[mode].params;
     params.ratio = static_cast<int32_t>(std::trunc(f * 10000.0 + 0.5));
     params.blendEdges = block->blendEdges;

@@ -331,19 +331,18 @@ TEST_F(PitchShiftRunTest, NoShiftDoesNothing) {
   EXPECT_TRUE(messages.messages().empty());
 }
 
-// Modes whose engines this build does not carry say so and change nothing.
-TEST_F(PitchShiftRunTest, ModesOfEnginesNotCarriedChangeNothing) {
+// The spectral modes run their engine: the length kept, no message, one
+// undo step.
+TEST_F(PitchShiftRunTest, SpectralModesRunTheirEngine) {
   const std::vector<int16_t> input = Tone(4000, 1, 22050, 250.0);
   for (int32_t mode : {23, 24}) {
     auto document = MakeDocument(input, 1, 22050);
     tsytest::MessageCapture messages;
-    EXPECT_EQ(tsytest::RunCommand(PitchShiftProc, *document, Sets(3, 0, 1, mode)), -1);
-    EXPECT_EQ(ReadAll(*document), input);
-    EXPECT_EQ(document->UndoCount(), 0u);
-    ASSERT_EQ(messages.messages().size(), 1u);
-    EXPECT_EQ(messages.messages()[0].first,
-              std::string("The ") + PitchShiftModeName(mode) + " mode is not available in this build.");
-    EXPECT_EQ(messages.messages()[0].second, 48u);
+    EXPECT_EQ(tsytest::RunCommand(PitchShiftProc, *document, Sets(3, 0, 1, mode)), 0);
+    EXPECT_EQ(document->length(), 4000u);
+    EXPECT_NE(ReadAll(*document), input);
+    EXPECT_EQ(document->UndoCount(), 1u);
+    EXPECT_TRUE(messages.messages().empty());
   }
 }
 

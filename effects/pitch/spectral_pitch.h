@@ -1,0 +1,25 @@
+// The spectral pitch engine: a phase vocoder with oscillator-bank
+// resynthesis that shifts the pitch of a range without changing its length,
+// then scales the range so that its peak equals the input's.
+#pragma once
+
+#include <cstdint>
+
+#include "frame/records.h"
+
+#pragma pack(push, 4)
+struct SpectralParams {
+  int32_t fftSize;       // N, even
+  int32_t windowSize;    // analysis window length, may exceed N
+  int32_t analysisHop;   // samples between analysis frames
+  int32_t synthesisHop;  // output samples per frame (equal to the analysis hop)
+  double pitchFactor;    // above 1 raises the pitch
+  int32_t threshold;     // thousandths: bins below this amplitude are silenced
+};
+#pragma pack(pop)
+static_assert(sizeof(SpectralParams) == 28);
+
+// Processes frames first .. first + count - 1 in place. 0 done, 1 cancelled
+// in the main pass, -1 out of memory or cancelled while rescaling, -21 the
+// undo preparation was cancelled.
+int32_t SpectralPitchShift(SoundData* sound, const SpectralParams* params, uint32_t first, uint32_t count);
