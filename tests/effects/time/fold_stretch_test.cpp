@@ -261,6 +261,31 @@ TEST_F(FoldStretchTest, LoudOutputIsClampedNotWrapped) {
   }
 }
 
+// With blendEdges the first and last E = 20 frames (at 1000 Hz) fade from
+// the unprocessed input into the processed output and back: head frame i
+// of n = 20 is R(i p / n) + R((n - i) x / n), tail frame i is
+// R((n - i) p / n) + R(i x / n), p the processed and x the input sample.
+TEST_F(FoldStretchTest, BlendedEdgesFadeIntoTheInput) {
+  std::vector<int16_t> range(100);
+  for (int t = 0; t < 100; ++t) range[t] = static_cast<int16_t>(3000 - 41 * t);
+  StretchParams params{20, 10000, 40, 25, 1, kStretchChangeLength, 10, 300, 1, 0};
+  auto plain = MakeDocument(range, 1, 1000);
+  ASSERT_EQ(Stretch(*plain, params, 0, 100), 0);
+  const std::vector<int16_t> processed = ReadAll(*plain);
+  ASSERT_EQ(processed.size(), 100u);
+  params.blendEdges = 1;
+  auto blended = MakeDocument(range, 1, 1000);
+  ASSERT_EQ(Stretch(*blended, params, 0, 100), 0);
+  const std::vector<int16_t> out = ReadAll(*blended);
+  ASSERT_EQ(out.size(), 100u);
+  auto R = [](double v) { return static_cast<int>(v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5)); };
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_EQ(out[i], R(i * processed[i] / 20.0) + R((20 - i) * range[i] / 20.0)) << i;
+    EXPECT_EQ(out[80 + i], R((20 - i) * processed[80 + i] / 20.0) + R(i * range[80 + i] / 20.0)) << i;
+  }
+  for (int t = 20; t < 80; ++t) EXPECT_EQ(out[t], processed[t]) << t;
+}
+
 TEST_F(FoldStretchTest, UndoRestoresExactlyAndACancelledUndoChangesNothing) {
   const std::vector<int16_t> input = Tone(6000, 2, 8000, 300);
   for (int32_t ratio : {6000, 14000}) {
