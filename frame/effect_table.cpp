@@ -1,6 +1,4 @@
 // The twenty commands in the order the host builds its menus from.
-// A command still to come is a CommandNotAvailable<name> row; putting its
-// EffectProc in that place is the whole change when it arrives.
 #include "frame/effect_table.h"
 
 #include <iterator>
@@ -81,8 +79,3 @@ const PlugInDescriptor ModuleDescriptor = {
     kEffectCount,
     EffectTable,
 };
-
-int32_t ReportCommandNotAvailable(SoundData* sound, const char* name) {
-  TsMsgBox(sound != nullptr ? sound->hwndOwner : nullptr, 48, "The %s command is not available in this build.", name);
-  return -1;
-}

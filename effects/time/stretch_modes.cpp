@@ -45,11 +45,6 @@ const StretchMode StretchModeTable[kStretchModeRows] = {
     {"B05. Speech", {50, 7600, 25, 25, 70, kChange, 10, 300, 1, 0}},
 };
 
-int32_t ReportStretchModeNotAvailable(SoundData* sound, const char* modeName) {
-  TsMsgBox(sound != nullptr ? sound->hwndOwner : nullptr, 48, "The %s mode is not available in this build.", modeName);
-  return -1;
-}
-
 const char* StretchModeName(int32_t mode) {
   if (mode >= 0 && mode < static_cast<int32_t>(kStretchModeRows)) return StretchModeTable[mode].name;
   if (mode >= kFirstCrossingMode && mode <= kLastStretchMode) return kCrossingModeNames[mode - kFirstCrossingMode];

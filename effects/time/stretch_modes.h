@@ -53,10 +53,6 @@ extern const StretchMode StretchModeTable[kStretchModeRows];
 // The text of mode 0 to 25 in the mode list, or null.
 const char* StretchModeName(int32_t mode);
 
-// Says that the named mode's engine is not carried by this build (a
-// warning box) and answers -1; nothing is changed.
-int32_t ReportStretchModeNotAvailable(SoundData* sound, const char* modeName);
-
 // Clamps block->stretchMode to [0, 25] (written back) and runs the mode's
 // engine over frames start to start + length - 1 with the block's final
 // length as ratio. Answers the engine's result.

@@ -15,7 +15,6 @@ using CliTest = Workspace;
 // Exit statuses.
 constexpr int kUsage = 2;
 constexpr int kFile = 3;
-constexpr int kFailed = 4;
 
 struct ListRow {
   const char* slug;
@@ -248,32 +247,6 @@ TEST_F(CliTest, FileErrorsHaveTheirStatus) {
   EXPECT_EQ(ReadBytes(Path("out.wav")), "");
   const Result three = Tsyfx({"run", "amplitude-modulation", "three.wav", "-o", "out.wav"});
   EXPECT_NE(three.err.find("unsupported"), std::string::npos) << three.err;
-}
-
-// Rows whose command is not built yet answer -1 without a dialog; running
-// one fails cleanly. Which rows those are changes as commands are added, so
-// the test finds one through `params`.
-TEST_F(CliTest, NotAvailableRowFailsCleanly) {
-  const Result list = Tsyfx({"list"});
-  ASSERT_EQ(list.status, 0);
-  std::string unavailable;
-  for (const auto& line : Lines(list.out)) {
-    const std::string slug = Columns(line).at(0);
-    if (Tsyfx({"params", slug}).status == kFailed) {
-      unavailable = slug;
-      break;
-    }
-  }
-  if (unavailable.empty()) GTEST_SKIP() << "every command is available";
-  WriteSound(Path("in.wav"), 44100, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16, RampStereo(3000));
-  const Result r = Tsyfx({"run", unavailable, "in.wav", "-o", "out.wav"});
-  EXPECT_EQ(r.status, kFailed) << r.err;
-  EXPECT_NE(r.err.find("tsyfx: " + unavailable + ": "), std::string::npos) << r.err;
-  // The module's own message box reaches standard error through the message sink.
-  EXPECT_NE(r.err.find("not available"), std::string::npos) << r.err;
-  for (const auto& line : Lines(r.err)) EXPECT_EQ(line.rfind("tsyfx: ", 0), 0u) << line;
-  EXPECT_FALSE(std::filesystem::exists(Path("out.wav")));
-  EXPECT_EQ(Files(), std::vector<std::string>{"in.wav"});
 }
 
 TEST_F(CliTest, HelpForTheProgramAndEverySubcommand) {

@@ -139,20 +139,4 @@ TEST(EffectTableTest, BitmapTenIsA16ColourStrip) {
   EXPECT_TRUE(differs);
 }
 
-constexpr char kExampleName[] = "Example Effect";
-
-TEST(EffectTableTest, CommandNotAvailableSaysSoAndRefuses) {
-  auto document = tsytest::MakeDocument(tsytest::Constant(100, 1, 1000), 1);
-  ASSERT_NE(document, nullptr);
-  const std::vector<int16_t> before = tsytest::ReadAll(*document);
-  const size_t undos = document->UndoCount();
-  tsytest::MessageCapture capture;
-  EXPECT_EQ(CommandNotAvailable<kExampleName>(document->sound()), -1);
-  ASSERT_EQ(capture.messages().size(), 1u);
-  EXPECT_EQ(capture.messages()[0].first, "The Example Effect command is not available in this build.");
-  EXPECT_EQ(capture.messages()[0].second, 48u);
-  EXPECT_EQ(tsytest::ReadAll(*document), before);
-  EXPECT_EQ(document->UndoCount(), undos);
-}
-
 }  // namespace
