@@ -11,7 +11,7 @@
 //   slot 7     shelves: the share of the filtered path in the output
 // Shelf records are 8 slots long, band records 6.
 //
-// The specification of a design is three doubles: the frequency as a
+// A design is asked for with three doubles: the frequency as a
 // fraction of the sample rate, the level in dB, and a shape value: the
 // shelf slope S of the cookbook shelf (1 the steepest without overshoot;
 // the Q it gives is held at 0.5 at least) for the shelves, the reciprocal of the bandwidth in octaves for the band.
