@@ -67,15 +67,6 @@ void SelectionChanged(HWND dialog, SoundData*) {
   DrawWave(dialog, IsDlgButtonChecked(dialog, kWaveCheckId) != 0, false);
 }
 
-// The status line is emptied once the pointer has left the curve.
-void PointerTimer(HWND dialog) {
-  if (Wave.busy) return;
-  POINT pointer;
-  RECT area;
-  if (!GetCursorPos(&pointer) || !GetWindowRect(Curve(dialog), &area)) return;
-  if (!PtInRect(&area, pointer)) SetDlgItemText(dialog, kStatusLine, "");
-}
-
 void ResetEnvelope(HWND dialog) {
   Params* block = DialogParams<Params>(dialog);
   if (block == nullptr) return;
@@ -152,10 +143,10 @@ namespace {
 
 const CurveWaveDialog<Params> kCurveWave = {
     .wave = &Wave,
+    .curve = kCurve,
     .resetButton = kButtonReset,
     .statusLine = kStatusLine,
     .drawWave = DrawWave,
-    .pointerTimer = PointerTimer,
     .formatCursor = FormatEnvelopeCursor,
     .preview = RunEnvelopePreview,
     .reset = ResetEnvelope,

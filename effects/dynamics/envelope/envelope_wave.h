@@ -55,16 +55,17 @@ void ShowWaveTimeLabels(HWND dialog, int32_t firstLabel);
 template <typename Params>
 struct CurveWaveDialog {
   EnvelopeWaveState* wave;
+  int32_t curve;  // the envelope control
   int32_t resetButton;
   int32_t statusLine;
   void (*drawWave)(HWND dialog, bool keepCombo, bool honourHostFlag);
-  void (*pointerTimer)(HWND dialog);
   void (*formatCursor)(HWND dialog, char* text, int32_t x, int32_t y);
   int32_t (*preview)(HWND dialog, Params* block);
   void (*reset)(HWND dialog);
 };
 
-// The drawing message, the pointer timer, PDM_ISBUSY, the pointer read-out,
+// The drawing message, the pointer timer (it empties the status line once
+// the pointer has left the curve), PDM_ISBUSY, the pointer read-out,
 // the busy preview and the reset, wave and channel controls; the rest goes
 // to the effect-dialog protocol.
 template <typename Params>
@@ -78,10 +79,18 @@ INT_PTR CurveWaveDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
     case WM_DESTROY:
       KillTimer(dialog, kWavePointerTimer);
       return 0;
-    case WM_TIMER:
+    case WM_TIMER: {
       if (wParam != kWavePointerTimer) return 0;
-      curve.pointerTimer(dialog);
+      // The status line is emptied once the pointer has left the curve.
+      if (wave.busy) return 1;
+      POINT pointer;
+      RECT area;
+      if (GetCursorPos(&pointer) && GetWindowRect(GetDlgItem(dialog, curve.curve), &area) &&
+          !PtInRect(&area, pointer)) {
+        SetDlgItemText(dialog, curve.statusLine, "");
+      }
       return 1;
+    }
     case PDM_ISBUSY:
       return DialogAnswer(dialog, wave.busy ? 1 : 0);
     case HCM_ENVCURSOR: {

@@ -73,15 +73,6 @@ void SelectionChanged(HWND dialog, SoundData*) {
   DrawWave(dialog, IsDlgButtonChecked(dialog, kWaveCheckId) != 0, false);
 }
 
-// The status line is emptied once the pointer has left the curve.
-void PointerTimer(HWND dialog) {
-  if (Wave.busy) return;
-  POINT pointer;
-  RECT area;
-  if (!GetCursorPos(&pointer) || !GetWindowRect(Curve(dialog), &area)) return;
-  if (!PtInRect(&area, pointer)) SetDlgItemText(dialog, kStatusLine, "");
-}
-
 void ShowFaderLabels(HWND dialog, const Params* block) {
   char text[32];
   std::snprintf(text, sizeof(text), "+%d", block->bendRange);
@@ -163,10 +154,10 @@ namespace {
 
 const CurveWaveDialog<Params> kCurveWave = {
     .wave = &Wave,
+    .curve = kCurve,
     .resetButton = kButtonReset,
     .statusLine = kStatusLine,
     .drawWave = DrawWave,
-    .pointerTimer = PointerTimer,
     .formatCursor = FormatPitchBendCursor,
     .preview = RunPitchBendPreview,
     .reset = ResetEnvelope,
