@@ -18,6 +18,7 @@
 #include "frame/protocol.h"
 #include "host/session.h"
 #include "tests/effects/dynamics/dynamics_fixture.h"
+#include "tests/support/module_support.h"
 
 namespace {
 
@@ -99,7 +100,7 @@ TEST(NormalizeLevels, PeakTargetAndPeakLevel) {
 class ScanFileTest : public ::testing::Test {
  protected:
   void Open(const std::vector<int16_t>& values) {
-    path_ = ::testing::TempDir() + "normalize_scan.bin";
+    path_ = dir_.path() + "/scan.bin";
     const int fd = ::open(path_.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0600);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::write(fd, values.data(), values.size() * 2), static_cast<ssize_t>(values.size() * 2));
@@ -111,6 +112,7 @@ class ScanFileTest : public ::testing::Test {
     if (file_ != HFILE_ERROR) _lclose(file_);
     ::unlink(path_.c_str());
   }
+  tsytest::TempDir dir_;  // its own directory: tests may run at once
   std::string path_;
   HFILE file_ = HFILE_ERROR;
 };
