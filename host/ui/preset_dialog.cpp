@@ -418,6 +418,9 @@ int32_t RunPresetDialogBox(HWND owner, PresetDialogBlock* block, const PresetReq
 void SetPresetRequest(const PresetRequest& request) {
   pendingRequest = request;
   havePendingRequest = true;
+  // The outcome belongs to this request: a command that opens no dialog
+  // leaves it empty rather than showing the previous command's.
+  lastOutcome = PresetOutcome{};
 }
 
 const PresetOutcome& LastPresetOutcome() { return lastOutcome; }

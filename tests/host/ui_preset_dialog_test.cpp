@@ -328,6 +328,18 @@ TEST_F(PresetDialogTest, WithoutARequestTheDefaultsAreAccepted) {
   EXPECT_EQ(outcome.builtinPresets, (std::vector<std::string>{"", "Soft", "", "Hard"}));
 }
 
+// A host that runs several commands in one process (the sweeps) reads the
+// outcome after each: a new request forgets the previous dialog's outcome,
+// so a command that opens no dialog is not seen with another's.
+TEST_F(PresetDialogTest, ANewRequestForgetsThePreviousOutcome) {
+  ASSERT_EQ(Run(Accept("Soft")), IDOK);
+  ASSERT_TRUE(tsyhost::LastPresetOutcome().opened);
+  tsyhost::SetPresetRequest(Accept());
+  EXPECT_FALSE(tsyhost::LastPresetOutcome().opened);
+  EXPECT_TRUE(tsyhost::LastPresetOutcome().block.empty());
+  EXPECT_TRUE(tsyhost::LastPresetOutcome().builtinPresets.empty());
+}
+
 TEST_F(PresetDialogTest, BuiltinPresetsByNameOrIndex) {
   struct Case {
     const char* preset;
