@@ -44,7 +44,7 @@ void DetachMenus() {
 
 void MenuHook(HMENU, int32_t) {}
 
-BOOL DllMain(HINSTANCE instance, DWORD reason, void*) {
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, void*) {
   if (reason == DLL_PROCESS_ATTACH) {
     ModuleInstance = instance;
   } else if (reason == DLL_PROCESS_DETACH) {
@@ -53,7 +53,7 @@ BOOL DllMain(HINSTANCE instance, DWORD reason, void*) {
   return TRUE;
 }
 
-extern "C" intptr_t TessalyPlugIn(uint32_t message, uintptr_t p1, uintptr_t, uintptr_t) {
+extern "C" intptr_t TSY_CALL TessalyPlugIn(uint32_t message, uintptr_t p1, uintptr_t, uintptr_t) {
   switch (message) {
     case 3:
       ReadMaxRegions();
@@ -73,6 +73,7 @@ extern "C" intptr_t TessalyPlugIn(uint32_t message, uintptr_t p1, uintptr_t, uin
   }
 }
 
+#ifndef _WIN32
 // Process attach and detach as the host's loader reports them: the
 // instance handle is the module that holds this function.
 __attribute__((constructor)) static void ModuleAttach() {
@@ -83,3 +84,4 @@ __attribute__((constructor)) static void ModuleAttach() {
 }
 
 __attribute__((destructor)) static void ModuleDetach() { DllMain(ModuleInstance, DLL_PROCESS_DETACH, nullptr); }
+#endif

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "frame/host/call_convention.h"
 #include "frame/host/win32.h"
 
 // The module's own instance handle: set at process attach, 0 after detach.
@@ -25,12 +26,17 @@ struct HostWindowRecord {
 // (attach 0). The module adds nothing to the host's menus.
 void MenuHook(HMENU menu, int32_t attach);
 
-// Process and thread attach and detach, called from the library's
-// constructor and destructor.
-BOOL DllMain(HINSTANCE instance, DWORD reason, void* reserved);
+// Process and thread attach and detach. The Windows loader calls it; on
+// other systems the library's constructor and destructor do.
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, void* reserved);
 
-// The one export. Its result is a pointer-sized signed integer: message 100
-// answers the descriptor's address, which is a 32-bit word on the 32-bit
-// host and needs the full width on a 64-bit one.
-extern "C" __attribute__((visibility("default"))) intptr_t TessalyPlugIn(uint32_t message, uintptr_t p1, uintptr_t p2,
-                                                                         uintptr_t p3);
+// The one export (by name through frame/exports.def on Windows, through the
+// version script frame/exports.map elsewhere). Its result is a pointer-sized
+// signed integer: message 100 answers the descriptor's address, which is a
+// 32-bit word on the 32-bit host and needs the full width on a 64-bit one.
+#ifdef _WIN32
+#define TSY_EXPORT
+#else
+#define TSY_EXPORT __attribute__((visibility("default")))
+#endif
+extern "C" TSY_EXPORT intptr_t TSY_CALL TessalyPlugIn(uint32_t message, uintptr_t p1, uintptr_t p2, uintptr_t p3);

@@ -117,7 +117,7 @@ int32_t WriteUndoRecord(SoundData* sound, const UndoRecord* record) {
     return -1;
   }
   // A short write leaves the undo entry without its record: report it.
-  const UINT written = _lwrite(file, record, sizeof(UndoRecord));
+  const UINT written = _lwrite(file, reinterpret_cast<const char*>(record), sizeof(UndoRecord));
   _lclose(file);
   return written == sizeof(UndoRecord) ? 0 : -1;
 }

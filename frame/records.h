@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "frame/host/call_convention.h"
 #include "frame/host/win32.h"
 
 #if UINTPTR_MAX == 0xFFFFFFFFu
@@ -21,10 +22,10 @@ struct SoundData;
 struct QuickCache;
 
 // Host progress callback handed to the long-running kernel services.
-using ProgressCallbackFn = int32_t (*)(int32_t code, uint32_t value);
+using ProgressCallbackFn = int32_t(TSY_CALL*)(int32_t code, uint32_t value);
 
 // The entry procedure of one command of the effect table.
-using EffectProcFn = int32_t (*)(SoundData* sound);
+using EffectProcFn = int32_t(TSY_CALL*)(SoundData* sound);
 
 // One open sound as the host hands it to an effect. Only the named fields
 // are used by the module; the rest belongs to the host.

@@ -15,6 +15,8 @@ namespace dlg {
 inline constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
 // The effect dialog is a child of the host's preset dialog.
 inline constexpr DWORD kDialogStyle = WS_CHILD | WS_VISIBLE;
+// A report that the module shows as a modal dialog of its own.
+inline constexpr DWORD kModalDialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
 
 constexpr rsrc::ControlTemplate Label(const char* text, int16_t x, int16_t y, int16_t cx, int16_t cy,
                                       DWORD align = SS_LEFT) {

@@ -142,8 +142,12 @@ double SumOfSquaredSums(const double* t, const double* s, int64_t n) {
 using Quad = double __attribute__((vector_size(32)));
 
 // The same for the two channels of n stereo frames at once; built for the
-// wider vector unit too, where the processor has one.
-[[gnu::target_clones("avx2", "default")]] Pair StereoSumsOfSquaredSums(const double* t, const double* s, int64_t n) {
+// wider vector unit too, where the processor has one and the object format
+// can choose between the versions at load time (ELF's indirect functions).
+#ifdef __ELF__
+[[gnu::target_clones("avx2", "default")]]
+#endif
+Pair StereoSumsOfSquaredSums(const double* t, const double* s, int64_t n) {
   Quad a0 = {0.0, 0.0, 0.0, 0.0};
   Quad a1 = {0.0, 0.0, 0.0, 0.0};
   int64_t k = 0;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "frame/host/call_convention.h"
 #include "frame/host/win32.h"
 #include "frame/records.h"
 
@@ -56,14 +57,14 @@ struct PositionFormat {
 
 extern "C" {
 // Preset dialog: negative when cancelled.
-int32_t PresetDialogBox(HWND owner, PresetDialogBlock* block);
+int32_t TSY_CALL PresetDialogBox(HWND owner, PresetDialogBlock* block);
 
 // Progress bar.
-void ProgressPrepare(HWND window, ProgressBlock* block, const char* text, int32_t reserved, uint32_t flags);
-void ProgressInitEx(HWND window, ProgressBlock* block, const char* title, uint32_t total);
-int32_t ProgressUpdateEx(ProgressBlock* block, int32_t reserved, uint32_t done, int32_t redraw);
-void ProgressEnd(ProgressBlock* block);
-void ProgressUnprepare(ProgressBlock* block);
+void TSY_CALL ProgressPrepare(HWND window, ProgressBlock* block, const char* text, int32_t reserved, uint32_t flags);
+void TSY_CALL ProgressInitEx(HWND window, ProgressBlock* block, const char* title, uint32_t total);
+int32_t TSY_CALL ProgressUpdateEx(ProgressBlock* block, int32_t reserved, uint32_t done, int32_t redraw);
+void TSY_CALL ProgressEnd(ProgressBlock* block);
+void TSY_CALL ProgressUnprepare(ProgressBlock* block);
 
 // Scroll logic of the host's control classes; they answer the new position
 // (within the control's range) and set the control to it. Faders and
@@ -72,16 +73,16 @@ void ProgressUnprepare(ProgressBlock* block);
 // SB_PAGEUP lower the value, SB_TOP is the minimum. SB_THUMBPOSITION and
 // SB_THUMBTRACK take HIWORD(wParam) (signed when the range reaches below 0).
 // SB_ENDSCROLL (8) and the spinner's code 9 leave the value.
-int32_t Fader_DefScrollProc(UINT msg, WPARAM wParam, HWND control, int32_t lineStep, int32_t pageStep);
-int32_t Trackbar_DefScrollProc(UINT msg, WPARAM wParam, HWND control, int32_t lineStep, int32_t pageStep);
-int32_t Spinner_DefScrollProc(UINT msg, WPARAM wParam, LPARAM lParam, int32_t lineStep, int32_t pageStep,
-                              int32_t current);
+int32_t TSY_CALL Fader_DefScrollProc(UINT msg, WPARAM wParam, HWND control, int32_t lineStep, int32_t pageStep);
+int32_t TSY_CALL Trackbar_DefScrollProc(UINT msg, WPARAM wParam, HWND control, int32_t lineStep, int32_t pageStep);
+int32_t TSY_CALL Spinner_DefScrollProc(UINT msg, WPARAM wParam, LPARAM lParam, int32_t lineStep, int32_t pageStep,
+                                       int32_t current);
 
 // Fonts, colours, brushes and pens of the host's interface.
-HFONT TsGetUIFont(int32_t which);
-COLORREF TsGetUIColor(int32_t which);
-HBRUSH TsGetUIBrush(int32_t which);
-HPEN TsGetUIPen(int32_t which);
+HFONT TSY_CALL TsGetUIFont(int32_t which);
+COLORREF TSY_CALL TsGetUIColor(int32_t which);
+HBRUSH TSY_CALL TsGetUIBrush(int32_t which);
+HPEN TSY_CALL TsGetUIPen(int32_t which);
 
 // Drawing: the sound's waveform from first to last into rect of dc, with
 // the DC's pen, one column per slice. channel: 1 (or 0) the left or mono
@@ -90,22 +91,23 @@ HPEN TsGetUIPen(int32_t which);
 // other modes: the minimum-to-maximum stroke about the middle line.
 // Answers 0 when drawn, non-zero when nothing could be drawn or the
 // progress bar (when given) was cancelled.
-int32_t TsDrawGraph(HDC dc, SoundData* sound, int32_t first, int32_t last, const RECT* rect, int32_t channel,
-                    int32_t mode, ProgressBlock* progress);
-BOOL PatBltBk(HDC dc, int32_t x, int32_t y, int32_t width, int32_t height);
+int32_t TSY_CALL TsDrawGraph(HDC dc, SoundData* sound, int32_t first, int32_t last, const RECT* rect, int32_t channel,
+                             int32_t mode, ProgressBlock* progress);
+BOOL TSY_CALL PatBltBk(HDC dc, int32_t x, int32_t y, int32_t width, int32_t height);
 
 // Dialog helpers.
-void TsHelp(int32_t kind, uint32_t helpId);
+void TSY_CALL TsHelp(int32_t kind, uint32_t helpId);
 // The dialog's caption followed by the name of the sound it reports on.
-void TsSetDialogTitle(HWND dialog, const SoundData* sound);
-BOOL TsSetDlgItemText(HWND dialog, int32_t id, const char* format, ...);
-int32_t DlgWhichRadioButton(HWND dialog, int32_t first, int32_t last, int32_t defaultId);
-BOOL WndCenter(HWND window, HWND relativeTo, int32_t reserved, uint32_t flags);
+void TSY_CALL TsSetDialogTitle(HWND dialog, const SoundData* sound);
+BOOL TSY_CALL TsSetDlgItemText(HWND dialog, int32_t id, const char* format, ...);
+int32_t TSY_CALL DlgWhichRadioButton(HWND dialog, int32_t first, int32_t last, int32_t defaultId);
+BOOL TSY_CALL WndCenter(HWND window, HWND relativeTo, int32_t reserved, uint32_t flags);
 
 // Time formats and position entry.
-void pcmFillPosFmt(SoundData* sound, PositionFormat* format);
-int32_t ParsePositionStringEx(const char* text, const PositionFormat* format, uint32_t* result, int32_t isLength);
-void GetStatusFormatStrings(int32_t format, char* name, char* shortName);
-void GetPositionIncValuesEx(const PositionFormat* format, uint32_t* smallStep, uint32_t* largeStep,
-                            int32_t direction, uint32_t position, int32_t reserved);
+void TSY_CALL pcmFillPosFmt(SoundData* sound, PositionFormat* format);
+int32_t TSY_CALL ParsePositionStringEx(const char* text, const PositionFormat* format, uint32_t* result,
+                                       int32_t isLength);
+void TSY_CALL GetStatusFormatStrings(int32_t format, char* name, char* shortName);
+void TSY_CALL GetPositionIncValuesEx(const PositionFormat* format, uint32_t* smallStep, uint32_t* largeStep,
+                                     int32_t direction, uint32_t position, int32_t reserved);
 }

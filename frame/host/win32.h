@@ -1,9 +1,29 @@
 // The subset of the Win32 USER, GDI and KERNEL interface that the module
-// uses. The host stand-in implements it over headless windows (host/win).
+// uses. On Windows it is the system's own <windows.h>; elsewhere the host
+// stand-in implements these declarations over headless windows (host/win).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+
+#ifdef _WIN32
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+constexpr UINT MAKEINTRESOURCE_ID(uintptr_t id) { return static_cast<UINT>(id & 0xFFFF); }
+
+#else
+
+// Window, dialog and timer procedures use the system's callback convention;
+// on Windows that is __stdcall, here there is only one.
+#define CALLBACK
+#define WINAPI
 
 using BOOL = int32_t;
 using BYTE = uint8_t;
@@ -38,9 +58,9 @@ using HPEN = HGDIOBJ;
 using HANDLE = void*;
 using HGLOBAL = void*;
 
-using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
-using DLGPROC = INT_PTR (*)(HWND, UINT, WPARAM, LPARAM);
-using TIMERPROC = void (*)(HWND, UINT, UINT_PTR, DWORD);
+using WNDPROC = LRESULT(CALLBACK*)(HWND, UINT, WPARAM, LPARAM);
+using DLGPROC = INT_PTR(CALLBACK*)(HWND, UINT, WPARAM, LPARAM);
+using TIMERPROC = void(CALLBACK*)(HWND, UINT, UINT_PTR, DWORD);
 
 constexpr BOOL TRUE = 1;
 constexpr BOOL FALSE = 0;
@@ -145,6 +165,10 @@ constexpr int DWLP_DLGPROC = static_cast<int>(sizeof(LRESULT));
 constexpr int DWLP_USER = static_cast<int>(sizeof(LRESULT) + sizeof(DLGPROC));
 
 // Window and control styles used by the module's templates.
+constexpr DWORD WS_POPUP = 0x80000000;
+constexpr DWORD WS_CAPTION = 0x00C00000;
+constexpr DWORD WS_SYSMENU = 0x00080000;
+constexpr DWORD DS_MODALFRAME = 0x80;
 constexpr DWORD WS_CHILD = 0x40000000;
 constexpr DWORD WS_VISIBLE = 0x10000000;
 constexpr DWORD WS_DISABLED = 0x08000000;
@@ -219,6 +243,8 @@ constexpr DWORD DLL_THREAD_ATTACH = 2;
 constexpr DWORD DLL_THREAD_DETACH = 3;
 
 constexpr UINT MAKEINTRESOURCE_ID(uintptr_t id) { return static_cast<UINT>(id & 0xFFFF); }
+// A resource named by a number; the stand-in's resource calls take the number.
+constexpr uintptr_t MAKEINTRESOURCE(uintptr_t id) { return id; }
 
 extern "C" {
 // USER: windows and messages.
@@ -316,3 +342,5 @@ LONG _llseek(HFILE file, LONG offset, int origin);
 HFILE _lclose(HFILE file);
 BOOL GetModuleHandleEx(DWORD flags, const void* address, HMODULE* module);
 }
+
+#endif  // _WIN32

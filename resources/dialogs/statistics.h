@@ -41,5 +41,5 @@ inline constexpr rsrc::ControlTemplate kStatisticsControls[] = {
 
 // A dialog of its own, not a child of the preset dialog.
 inline constexpr rsrc::DialogTemplate kStatisticsDialogTemplate = {
-    kStatisticsDialogId,         kStatisticsName, 0, 360, 150, kStatisticsControls,
+    kStatisticsDialogId, kStatisticsName, dlg::kModalDialogStyle, 360, 150, kStatisticsControls,
     std::size(kStatisticsControls)};

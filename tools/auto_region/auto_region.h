@@ -41,7 +41,7 @@ int32_t ScanWindow(SoundData* sound, int32_t start, LevelTracker* tracker);
 int32_t LookAheadPeak(SoundData* sound, const LevelTracker* tracker);
 int32_t StepTracker(SoundData* sound, int32_t windowEnd, LevelTracker* tracker, const AutoRegionParams* block);
 
-INT_PTR AutoRegionDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK AutoRegionDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 void ShowAutoRegionControl(HWND dialog, AutoRegionParams* block, int32_t id);
 void ReadAutoRegionControl(HWND dialog, AutoRegionParams* block, int32_t id);
 

@@ -161,6 +161,6 @@ const EffectDialog<Params> AutoRegionDialog = {
     .readOnCommand = kReadOnCommand,
 };
 
-INT_PTR AutoRegionDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR CALLBACK AutoRegionDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   return EffectDialogProc(dialog, message, wParam, lParam, AutoRegionDialog);
 }

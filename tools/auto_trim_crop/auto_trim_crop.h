@@ -24,7 +24,7 @@ int32_t TrimEdges(SoundData* sound, const TrimParams* block, uint32_t first, uin
 int32_t RemoveSilences(SoundData* sound, const TrimParams* block, uint32_t first, uint32_t frames, const char* name);
 int32_t TrimAfterLoop(SoundData* sound, const TrimParams* block, uint32_t first, uint32_t frames, const char* name);
 
-INT_PTR AutoTrimCropDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK AutoTrimCropDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 void ShowAutoTrimCropControl(HWND dialog, TrimParams* block, int32_t id);
 void ReadAutoTrimCropControl(HWND dialog, TrimParams* block, int32_t id);
 

@@ -137,7 +137,7 @@ const EffectDialog<Params> AutoTrimCropDialog = {
     .init = InitAutoTrimCropDialog,
 };
 
-INT_PTR AutoTrimCropDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR CALLBACK AutoTrimCropDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_COMMAND) {
     if (LOWORD(wParam) != kComboFunction || HIWORD(wParam) != CBN_SELCHANGE) return 0;
     Params* live = DialogParams<Params>(dialog);

@@ -20,7 +20,7 @@ int32_t ValidateFind(HWND window, FindParams* block);
 // the largest peak; 101 when nothing of the type was found.
 int32_t SearchEvent(SoundData* sound, FindParams* block, uint32_t first, uint32_t frames);
 
-INT_PTR FindDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK FindDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 void ShowFindControl(HWND dialog, FindParams* block, int32_t id);
 void ReadFindControl(HWND dialog, FindParams* block, int32_t id);
 

@@ -141,7 +141,7 @@ const EffectDialog<Params> FindDialog = {
     .init = InitFindDialog,
 };
 
-INT_PTR FindDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR CALLBACK FindDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_COMMAND) {
     if (LOWORD(wParam) == kComboType && HIWORD(wParam) == CBN_SELCHANGE) {
       Params* live = DialogParams<Params>(dialog);

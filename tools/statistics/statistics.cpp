@@ -100,7 +100,7 @@ int32_t StatisticsProc(SoundData* sound) {
 
   records[0].sound = sound;
   records[1].sound = sound;
-  DialogBoxParam(ModuleInstance, kStatisticsDialogId, sound->hwndOwner, StatisticsDlgProc,
+  DialogBoxParam(ModuleInstance, MAKEINTRESOURCE(kStatisticsDialogId), sound->hwndOwner, StatisticsDlgProc,
                  reinterpret_cast<LPARAM>(records));
   return 0;
 }

@@ -59,4 +59,4 @@ int32_t StatisticsProc(SoundData* sound);
 // 0 done, -1 cancelled. records[1] is filled only for a stereo sound.
 int32_t ComputeStatistics(SoundData* sound, ChannelStatistics* records, uint32_t first, uint32_t frames);
 
-INT_PTR StatisticsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK StatisticsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

@@ -113,7 +113,7 @@ void FillStatisticsDialog(HWND dialog, const ChannelStatistics* records) {
 
 }  // namespace
 
-INT_PTR StatisticsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR CALLBACK StatisticsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG: {
       WndCenter(dialog, nullptr, 0, 32769);

@@ -10,7 +10,7 @@
 namespace {
 
 // a x b / c rounded half away from zero, as the system's MulDiv.
-int32_t MulDiv(int32_t a, int32_t b, int32_t c) {
+int32_t MulDivRounded(int32_t a, int32_t b, int32_t c) {
   if (c == 0) return -1;
   int64_t product = static_cast<int64_t>(a) * b;
   const bool negative = (product < 0) != (c < 0);
@@ -53,7 +53,7 @@ void ComputeEchoResponse(const MultiTapParams* block, int32_t lengthMs, int32_t*
     int64_t t = 0;
     for (int i = 0; i < taps; ++i) {
       const int32_t d = block->tapDelays[i];
-      if (d >= 1 && d <= n) t += MulDiv(block->tapGains[i], h[n - d], 100);
+      if (d >= 1 && d <= n) t += MulDivRounded(block->tapGains[i], h[n - d], 100);
     }
     const int64_t value = t * scale / 10000;
     h[n] = static_cast<int32_t>(std::clamp<int64_t>(value, -10000, 10000));
@@ -65,7 +65,7 @@ void PaintEchoGraph(HDC dc, int32_t width, int32_t height, const MultiTapParams*
   PatBltBk(dc, 0, 0, width, height);
   const int32_t middle = height / 2;
   const int32_t half = height / 2;
-  HBRUSH black = GetStockObject(BLACK_BRUSH);
+  HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
   const RECT axis{0, 0, 1, height};
   const RECT zero{0, middle, width, middle + 1};
   FillRect(dc, &axis, black);

@@ -22,7 +22,7 @@ int32_t RunMultiTap(SoundData* sound, const MultiTapParams* block, uint32_t firs
 // dialog's preview.
 int32_t ProcessMultiTap(SoundData* sound, MultiTapParams* block, uint32_t first, uint32_t frames);
 
-INT_PTR MultiTapDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK MultiTapDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 void ShowMultiTapControl(HWND dialog, MultiTapParams* block, int32_t id);
 void ReadMultiTapControl(HWND dialog, MultiTapParams* block, int32_t id);
 

@@ -11,6 +11,7 @@
 
 #include "effects/delay/multi_tap_delay/echo_graph.h"
 #include "effects/delay/multi_tap_delay/multi_tap_delay.h"
+#include "frame/subclass.h"
 
 namespace {
 
@@ -213,7 +214,7 @@ int32_t SelectedGraphLength(HWND dialog) {
 
 // The graph control's window procedure while the dialog is open: each
 // paint draws the graph into an off-screen bitmap and copies it.
-LRESULT EchoGraphWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK EchoGraphWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message != WM_PAINT) return CallWindowProc(State.graphProc, window, message, wParam, lParam);
   PAINTSTRUCT paint;
   HDC dc = BeginPaint(window, &paint);
@@ -261,8 +262,7 @@ void InitMultiTapDialog(HWND dialog, SoundData* sound) {
   for (int32_t id : kScaleLabels) SendDlgItemMessage(dialog, id, WM_SETFONT, reinterpret_cast<WPARAM>(small), 0);
 
   if (HWND graph = GetDlgItem(dialog, kGraph)) {
-    State.graphProc =
-        reinterpret_cast<WNDPROC>(SetWindowLongPtr(graph, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(EchoGraphWndProc)));
+    State.graphProc = SetWindowProc(graph, EchoGraphWndProc);
   }
   EnablePanControls(dialog, sound);
 }
@@ -270,7 +270,7 @@ void InitMultiTapDialog(HWND dialog, SoundData* sound) {
 void RestoreGraphProc(HWND dialog) {
   HWND graph = GetDlgItem(dialog, kGraph);
   if (graph != nullptr && State.graphProc != nullptr)
-    SetWindowLongPtr(graph, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(State.graphProc));
+    SetWindowProc(graph, State.graphProc);
   State.graphProc = nullptr;
 }
 
@@ -327,7 +327,7 @@ const EffectDialog<Params> MultiTapDialog = {
     .selectionChanged = EnablePanControls,
 };
 
-INT_PTR MultiTapDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR CALLBACK MultiTapDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_DESTROY:
       RestoreGraphProc(dialog);

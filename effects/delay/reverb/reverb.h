@@ -63,7 +63,7 @@ int32_t RunReverb(SoundData* sound, const ReverbParams* block, uint32_t first, u
 // dialog's preview.
 int32_t ProcessReverb(SoundData* sound, ReverbParams* block, uint32_t first, uint32_t frames);
 
-INT_PTR ReverbDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK ReverbDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 void ShowReverbControl(HWND dialog, ReverbParams* block, int32_t id);
 void ReadReverbControl(HWND dialog, ReverbParams* block, int32_t id);
 

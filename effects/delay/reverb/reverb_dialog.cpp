@@ -114,7 +114,7 @@ const EffectDialog<Params> ReverbDialog = {
     .readOnCommand = kReadOnCommand,
 };
 
-INT_PTR ReverbDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR CALLBACK ReverbDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_COMMAND) {
     const int32_t id = LOWORD(wParam);
     if (id == kComboMode || id == kComboStyle) {

@@ -25,7 +25,7 @@ int32_t ProcessEnvelope(SoundData* sound, uint32_t first, uint32_t frames, const
 // curve cut at its end) and processed there. 1 when the run succeeded.
 int32_t RunEnvelopePreview(HWND dialog, EnvelopeParams* block);
 
-INT_PTR EnvelopeDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK EnvelopeDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 void ShowEnvelopeControl(HWND dialog, EnvelopeParams* block, int32_t id);
 void ReadEnvelopeControl(HWND dialog, EnvelopeParams* block, int32_t id);
 void ShowEnvelopeTimeLabels(HWND dialog);

@@ -154,6 +154,6 @@ const CurveWaveDialog<Params> kCurveWave = {
 
 }  // namespace
 
-INT_PTR EnvelopeDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR CALLBACK EnvelopeDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   return CurveWaveDialogProc(dialog, message, wParam, lParam, kCurveWave, EnvelopeDialog);
 }

@@ -18,7 +18,7 @@ int32_t ValidateGraphicDynamics(HWND window, GraphicDynamicsParams* block);
 int32_t RunGraphicDynamics(SoundData* sound, GraphicDynamicsParams* block, uint32_t first, uint32_t frames);
 
 // The curve editor's dialog procedure and its control helpers.
-INT_PTR GraphicDynamicsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK GraphicDynamicsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 void ShowGraphicDynamicsControl(HWND dialog, GraphicDynamicsParams* block, int32_t id);
 void ReadGraphicDynamicsControl(HWND dialog, GraphicDynamicsParams* block, int32_t id);
 

@@ -285,7 +285,7 @@ const EffectDialog<Params> GraphicDynamicsDialog = {
     .selectionChanged = GraphicDynamicsSelectionChanged,
 };
 
-INT_PTR GraphicDynamicsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR CALLBACK GraphicDynamicsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_DESTROY:
       if (StatusTimer != 0) {

@@ -105,7 +105,7 @@ void DrawBandGraph(HDC dc, int32_t width, int32_t height, HBRUSH background, con
   } else {
     PatBltBk(dc, 0, 0, width, height);
   }
-  HBRUSH black = GetStockObject(BLACK_BRUSH);
+  HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
   Fill(dc, black, 0, 0, 1, height);
   Fill(dc, black, 0, 0, width, 1);
   const Area area{1, 1, width - 2, height - 1};

@@ -33,7 +33,7 @@ double RunBandDetector(double* section, int32_t type, double x);
 // cancelled.
 int32_t MeasureBandThreshold(SoundData* sound, MultiBandParams* block, int32_t band, const char* caption);
 
-INT_PTR MultiBandDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK MultiBandDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 void ShowMultiBandControl(HWND dialog, MultiBandParams* block, int32_t id);
 void ReadMultiBandControl(HWND dialog, MultiBandParams* block, int32_t id);
 

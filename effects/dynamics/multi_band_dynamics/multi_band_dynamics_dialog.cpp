@@ -15,6 +15,7 @@
 #include "effects/dynamics/multi_band_dynamics/multi_band_dynamics.h"
 #include "frame/host/tsykrn32.h"
 #include "frame/host/tsyusr32.h"
+#include "frame/subclass.h"
 
 namespace {
 
@@ -223,7 +224,7 @@ void PlaceExtraButtons(HWND dialog) {
   ShowWindow(measureButton, SW_SHOW);
 }
 
-LRESULT BandGraphWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK BandGraphWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message != WM_PAINT) return CallWindowProc(State.graphProc, window, message, wParam, lParam);
   PAINTSTRUCT paint;
   HDC dc = BeginPaint(window, &paint);
@@ -269,15 +270,14 @@ void InitMultiBandDialog(HWND dialog, SoundData*) {
   SendDlgItemMessage(dialog, kComboType, CB_SETCURSEL, 0, 0);
   FillGraphTable();
   if (HWND graph = GetDlgItem(dialog, kGraph)) {
-    State.graphProc =
-        reinterpret_cast<WNDPROC>(SetWindowLongPtr(graph, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(BandGraphWndProc)));
+    State.graphProc = SetWindowProc(graph, BandGraphWndProc);
   }
 }
 
 void RestoreGraphProc(HWND dialog) {
   HWND graph = GetDlgItem(dialog, kGraph);
   if (graph != nullptr && State.graphProc != nullptr)
-    SetWindowLongPtr(graph, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(State.graphProc));
+    SetWindowProc(graph, State.graphProc);
   State.graphProc = nullptr;
 }
 
@@ -400,7 +400,7 @@ const EffectDialog<Params> MultiBandDialog = {
     .readOnCommand = kReadOnCommand,
 };
 
-INT_PTR MultiBandDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR CALLBACK MultiBandDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_DESTROY:
       RestoreGraphProc(dialog);

@@ -22,7 +22,7 @@ void DeriveNoiseGateRecords(const NoiseGateParams* block, uint32_t sampleRate, G
 // progress bar, -21 undo cancelled, -1 out of memory.
 int32_t RunNoiseGate(SoundData* sound, NoiseGateParams* block, uint32_t first, uint32_t frames);
 
-INT_PTR NoiseGateDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK NoiseGateDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 void ShowNoiseGateControl(HWND dialog, NoiseGateParams* block, int32_t id);
 void ReadNoiseGateControl(HWND dialog, NoiseGateParams* block, int32_t id);
 

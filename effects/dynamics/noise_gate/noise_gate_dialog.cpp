@@ -65,6 +65,6 @@ const EffectDialog<Params> NoiseGateDialog = {
     .process = RunNoiseGate,
 };
 
-INT_PTR NoiseGateDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR CALLBACK NoiseGateDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   return EffectDialogProc(dialog, message, wParam, lParam, NoiseGateDialog);
 }

@@ -223,7 +223,7 @@ const EffectDialog<Params> NormalizeDialog = {
     .selectionChanged = ClearScanValid,
 };
 
-INT_PTR NormalizeDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR CALLBACK NormalizeDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case PDM_ISBUSY:
       return DialogAnswer(dialog, NormalizeScan.busy);

@@ -17,7 +17,7 @@ int32_t ValidateAmplitudeModulation(HWND window, AmplitudeModulationParams* bloc
 // 0 done, -1 cancelled on the progress bar, -21 undo cancelled.
 int32_t RunAmplitudeModulation(SoundData* sound, AmplitudeModulationParams* block, uint32_t first, uint32_t frames);
 
-INT_PTR AmplitudeModulationDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK AmplitudeModulationDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 void ShowAmplitudeModulationControl(HWND dialog, AmplitudeModulationParams* block, int32_t id);
 void ReadAmplitudeModulationControl(HWND dialog, AmplitudeModulationParams* block, int32_t id);
 

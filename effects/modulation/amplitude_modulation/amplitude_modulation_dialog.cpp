@@ -87,6 +87,6 @@ const EffectDialog<Params> AmplitudeModulationDialog = {
     .init = InitAmplitudeModulationDialog,
 };
 
-INT_PTR AmplitudeModulationDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR CALLBACK AmplitudeModulationDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   return EffectDialogProc(dialog, message, wParam, lParam, AmplitudeModulationDialog);
 }

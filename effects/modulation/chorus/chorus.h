@@ -18,7 +18,7 @@ int32_t ValidateChorus(HWND window, ChorusParams* block);
 // the progress bar, -1 no memory, -21 undo cancelled.
 int32_t RunChorus(SoundData* sound, ChorusParams* block, uint32_t first, uint32_t frames);
 
-INT_PTR ChorusDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK ChorusDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 void ShowChorusControl(HWND dialog, ChorusParams* block, int32_t id);
 void ReadChorusControl(HWND dialog, ChorusParams* block, int32_t id);
 

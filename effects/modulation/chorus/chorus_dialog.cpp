@@ -122,6 +122,6 @@ const EffectDialog<Params> ChorusDialog = {
     .readOnCommand = kCommandIds,
 };
 
-INT_PTR ChorusDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR CALLBACK ChorusDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   return EffectDialogProc(dialog, message, wParam, lParam, ChorusDialog);
 }

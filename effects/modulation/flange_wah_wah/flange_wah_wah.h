@@ -42,7 +42,7 @@ PhaserWahSweep FindPhaserWahSweep(const FlangeParams* block, uint32_t sampleRate
 // a2[j] = r^2 with r the pole radius at that step's frequency.
 void FillPhaserWahTables(const PhaserWahSweep& sweep, uint32_t n, double* a1, double* a2);
 
-INT_PTR FlangeDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK FlangeDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 void ShowFlangeControl(HWND dialog, FlangeParams* block, int32_t id);
 void ReadFlangeControl(HWND dialog, FlangeParams* block, int32_t id);
 

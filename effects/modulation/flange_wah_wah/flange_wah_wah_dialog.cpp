@@ -111,6 +111,6 @@ const EffectDialog<Params> FlangeDialog = {
     .readOnCommand = kCommandIds,
 };
 
-INT_PTR FlangeDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR CALLBACK FlangeDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   return EffectDialogProc(dialog, message, wParam, lParam, FlangeDialog);
 }

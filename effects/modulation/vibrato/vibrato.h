@@ -30,7 +30,7 @@ void FadeRange(SoundData* sound, uint32_t from, uint32_t to, int32_t direction, 
 // The processing of the command and of the preview, named "Vibrato".
 int32_t RunVibratoSelection(SoundData* sound, VibratoParams* block, uint32_t first, uint32_t frames);
 
-INT_PTR VibratoDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK VibratoDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 void ShowVibratoControl(HWND dialog, VibratoParams* block, int32_t id);
 void ReadVibratoControl(HWND dialog, VibratoParams* block, int32_t id);
 

@@ -67,6 +67,6 @@ const EffectDialog<Params> VibratoDialog = {
     .process = RunVibratoSelection,
 };
 
-INT_PTR VibratoDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR CALLBACK VibratoDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   return EffectDialogProc(dialog, message, wParam, lParam, VibratoDialog);
 }

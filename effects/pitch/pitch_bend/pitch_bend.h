@@ -38,7 +38,7 @@ bool PitchBendListsChanged();
 // The preview on the preview sound's selection. 1 when the run succeeded.
 int32_t RunPitchBendPreview(HWND dialog, PitchBendParams* block);
 
-INT_PTR PitchBendDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK PitchBendDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 void ShowPitchBendControl(HWND dialog, PitchBendParams* block, int32_t id);
 void ReadPitchBendControl(HWND dialog, PitchBendParams* block, int32_t id);
 void ShowPitchBendTimeLabels(HWND dialog);

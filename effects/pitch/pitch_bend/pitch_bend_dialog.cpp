@@ -165,6 +165,6 @@ const CurveWaveDialog<Params> kCurveWave = {
 
 }  // namespace
 
-INT_PTR PitchBendDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR CALLBACK PitchBendDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   return CurveWaveDialogProc(dialog, message, wParam, lParam, kCurveWave, PitchBendDialog);
 }

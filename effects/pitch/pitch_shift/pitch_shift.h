@@ -26,7 +26,7 @@ int32_t PitchShiftRange(SoundData* sound, const PitchShiftParams* block);
 // The preview: PitchShiftRange on the preview sound. 1 when it returned 0.
 int32_t RunPitchShiftPreview(HWND dialog, PitchShiftParams* block);
 
-INT_PTR PitchShiftDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK PitchShiftDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 void ShowPitchShiftControl(HWND dialog, PitchShiftParams* block, int32_t id);
 void ReadPitchShiftControl(HWND dialog, PitchShiftParams* block, int32_t id);
 

@@ -152,7 +152,7 @@ const EffectDialog<Params> PitchShiftDialog = {
     .readOnCommand = kReadOnCommand,
 };
 
-INT_PTR PitchShiftDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR CALLBACK PitchShiftDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_COMMAND:
       if (LOWORD(wParam) == kComboMode) {

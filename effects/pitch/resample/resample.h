@@ -18,7 +18,7 @@ int32_t ValidateResample(HWND window, ResampleParams* block);
 // sound's rate. 1 when the run succeeded.
 int32_t RunResamplePreview(HWND dialog, ResampleParams* block);
 
-INT_PTR ResampleDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK ResampleDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 void ShowResampleControl(HWND dialog, ResampleParams* block, int32_t id);
 void ReadResampleControl(HWND dialog, ResampleParams* block, int32_t id);
 

@@ -52,7 +52,7 @@ const EffectDialog<Params> ResampleDialog = {
     .readOnCommand = kReadOnCommand,
 };
 
-INT_PTR ResampleDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR CALLBACK ResampleDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == PDM_PREVIEW) {
     Params* block = MessageParams<Params>(dialog, lParam);
     return DialogAnswer(dialog, block != nullptr ? RunResamplePreview(dialog, block) : 0);

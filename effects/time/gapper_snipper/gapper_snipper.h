@@ -27,7 +27,7 @@ GapperSnipperSizes GapperSnipperSizesFor(uint32_t sampleRate, const GapperSnippe
 // memory or temp-file space; -20 cancelled; -21 undo cancelled.
 int32_t RunGapperSnipper(SoundData* sound, GapperSnipperParams* block, uint32_t first, uint32_t frames);
 
-INT_PTR GapperSnipperDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK GapperSnipperDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 void ShowGapperSnipperControl(HWND dialog, GapperSnipperParams* block, int32_t id);
 void ReadGapperSnipperControl(HWND dialog, GapperSnipperParams* block, int32_t id);
 

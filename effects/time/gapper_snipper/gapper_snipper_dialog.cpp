@@ -124,6 +124,6 @@ const EffectDialog<Params> GapperSnipperDialog = {
     .readOnCommand = kReadOnCommand,
 };
 
-INT_PTR GapperSnipperDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR CALLBACK GapperSnipperDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   return EffectDialogProc(dialog, message, wParam, lParam, GapperSnipperDialog);
 }

@@ -17,7 +17,7 @@ int32_t ValidateTimeCompressExpand(HWND window, TimeCompressExpandParams* block)
 // RunTimeStretch with the block, remembering what the list fix needs.
 int32_t RunTimeCompressExpand(SoundData* sound, TimeCompressExpandParams* block, uint32_t first, uint32_t frames);
 
-INT_PTR TimeCompressExpandDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK TimeCompressExpandDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 void ShowTimeCompressExpandControl(HWND dialog, TimeCompressExpandParams* block, int32_t id);
 void ReadTimeCompressExpandControl(HWND dialog, TimeCompressExpandParams* block, int32_t id);
 

@@ -254,7 +254,7 @@ const EffectDialog<Params> TimeCompressExpandDialog = {
     .selectionChanged = TimeCompressExpandSelectionChanged,
 };
 
-INT_PTR TimeCompressExpandDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR CALLBACK TimeCompressExpandDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_COMMAND:
       if (LOWORD(wParam) == kComboMode && HIWORD(wParam) == CBN_SELCHANGE) {

@@ -1,0 +1,50 @@
+# Writes the .def file of one host library from its header in frame/host:
+# every function declared in the header's extern "C" block, so the import
+# library (and the module's imports) are exactly what the header declares.
+#   cmake -DHEADER=frame/host/tsykrn32.h -DLIBRARY=TSYKRN32 -DOUTPUT=TSYKRN32.def -P host_def.cmake
+file(STRINGS "${HEADER}" lines)
+set(in_block FALSE)
+set(statement "")
+set(names "")
+foreach(line IN LISTS lines)
+  string(REGEX REPLACE "//.*$" "" line "${line}")
+  if(line MATCHES "^extern \"C\" {")
+    set(in_block TRUE)
+  elseif(in_block AND line MATCHES "^}")
+    set(in_block FALSE)
+  elseif(in_block)
+    string(APPEND statement " ${line}")
+    if(statement MATCHES ";")
+      # The name is the identifier before the first parenthesis.
+      if(NOT statement MATCHES "([A-Za-z_][A-Za-z0-9_]*)[ \t]*\\(")
+        message(FATAL_ERROR "${HEADER}: no function in '${statement}'")
+      endif()
+      list(APPEND names "${CMAKE_MATCH_1}")
+      set(statement "")
+    endif()
+  endif()
+endforeach()
+if(NOT names)
+  message(FATAL_ERROR "${HEADER}: no functions declared")
+endif()
+list(SORT names)
+get_filename_component(header_name "${HEADER}" NAME)
+set(text "; Generated from frame/host/${header_name}: the functions of ${LIBRARY}.DLL.\nLIBRARY ${LIBRARY}.DLL\nEXPORTS\n")
+foreach(name IN LISTS names)
+  string(APPEND text "    ${name}\n")
+endforeach()
+file(WRITE "${OUTPUT}.tmp" "${text}")
+file(RENAME "${OUTPUT}.tmp" "${OUTPUT}")
+
+# With STUB set, also a C source that implements every function as a no-op
+# answering 0: test stubs that stand in for the host library, so that the
+# module loads where the real host DLLs are not built. The C convention lets
+# a stub without parameters be called with any arguments.
+if(DEFINED STUB)
+  set(text "/* Generated from frame/host/${header_name}: test stubs of ${LIBRARY}.DLL. */\n")
+  foreach(name IN LISTS names)
+    string(APPEND text "int ${name}(void) { return 0; }\n")
+  endforeach()
+  file(WRITE "${STUB}.tmp" "${text}")
+  file(RENAME "${STUB}.tmp" "${STUB}")
+endif()

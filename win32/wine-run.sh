@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Runs a Windows program of this build under Wine, headless and bounded:
+#   wine-run.sh PREFIX PROGRAM [ARGS...]   runs PROGRAM in the Wine prefix PREFIX
+#   wine-run.sh PREFIX --init              makes PREFIX anew
+#   wine-run.sh PREFIX --stop              ends the prefix's Wine server
+# The prefix belongs to the build (build-win32/wine-prefix). It uses Wine's
+# null graphics driver, so windows and dialogs are real Win32 windows without
+# any display; Mono and Gecko are never offered; a time limit keeps a hung
+# program from holding up a test run.
+set -euo pipefail
+prefix=$1
+shift
+export WINEPREFIX=$prefix
+export WINEARCH=win32
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+export WINEDEBUG=${WINEDEBUG:--all}
+unset DISPLAY WAYLAND_DISPLAY
+limit=${TSY_WINE_TIMEOUT:-600}
+
+if [[ ${1:-} == --init ]]; then
+  wineserver -k 2>/dev/null || true
+  rm -rf "$prefix"
+  mkdir -p "$(dirname "$prefix")"
+  timeout --kill-after=10 "$limit" wineboot -i
+  timeout --kill-after=10 "$limit" wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null
+  timeout --kill-after=10 "$limit" wineserver -w
+  exit 0
+fi
+if [[ ${1:-} == --stop ]]; then
+  wineserver -k 2>/dev/null || true
+  exit 0
+fi
+exec timeout --kill-after=10 "$limit" wine "$@"
