@@ -5,9 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <utility>
@@ -19,6 +17,7 @@
 #include "host/session.h"
 #include "tests/effects/modulation/dialog_probe.h"
 #include "tests/support/module_support.h"
+#include "tests/support/sample_difference.h"
 
 namespace {
 
@@ -270,24 +269,27 @@ std::vector<int16_t> MixedTones(uint32_t frames, uint32_t rate) {
 // The bent sound sample for sample against the reference, for curves that
 // sit at the range's limits (two octaves up and down with range 24, where
 // a ramp's first step is a hair below the speed of its first point), steep
-// and gentle ramps, and the built-in presets.
+// and gentle ramps, and every built-in preset.
 TEST_F(PitchBendTest, CurvesFollowTheStatedWalkSampleForSample) {
   struct Case {
     int32_t range;
     std::vector<std::pair<int32_t, int32_t>> curve;
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {24, {{0, 100}, {250, -100}, {400, 50}, {500, 0}}},
       {24, {{0, -100}, {100, -100}, {300, 100}, {350, 100}, {500, -100}}},
       {24, {{0, -100}, {60, 100}, {120, -100}, {180, 100}, {500, 0}}},
       {12, {{0, 0}, {250, -100}, {500, 100}}},
       {6, {{0, 0}, {500, 0}}},
       {2, {{0, 10}, {500, -10}}},
-      {6, {{0, -3}, {48, -9}, {106, 8}, {164, -19}, {202, 22}, {250, -31}, {297, 37}, {340, -66}, {373, 66},
-           {423, -79}, {468, 100}, {500, 0}}},
-      {12, {{0, 0}, {124, 100}, {375, 100}, {500, 0}}},
-      {8, {{0, 0}, {1, 28}, {126, 28}, {127, 51}, {253, 51}, {254, 74}, {380, 74}, {381, 100}, {500, 100}}},
   };
+  for (const auto& preset : kPitchBendPresets) {
+    Case c{preset.values.bendRange, {}};
+    for (uint32_t i = 0; i < preset.values.count; ++i) {
+      c.curve.emplace_back(preset.values.points[i].position, preset.values.points[i].offset);
+    }
+    cases.push_back(c);
+  }
   const std::vector<int16_t> in = MixedTones(3000, 22050);
   for (const Case& c : cases) {
     std::string points;
@@ -295,20 +297,9 @@ TEST_F(PitchBendTest, CurvesFollowTheStatedWalkSampleForSample) {
       points += (points.empty() ? "" : ",") + std::to_string(position) + ":" + std::to_string(offset);
     }
     SCOPED_TRACE("range " + std::to_string(c.range) + " points " + points);
-    const std::vector<int16_t> expected = ReferenceBend(in, c.range, c.curve);
     auto doc = Mono(in, 22050);
     ASSERT_EQ(tsytest::RunCommand(PitchBendProc, *doc, Curve(std::to_string(c.range), points)), 0);
-    const std::vector<int16_t> out = tsytest::ReadAll(*doc);
-    ASSERT_EQ(out.size(), expected.size());
-    size_t differing = 0;
-    size_t first = 0;
-    int worst = 0;
-    for (size_t k = 0; k < out.size(); ++k) {
-      if (out[k] == expected[k]) continue;
-      if (differing++ == 0) first = k;
-      worst = std::max(worst, std::abs(out[k] - expected[k]));
-    }
-    EXPECT_EQ(differing, 0u) << "of " << out.size() << ", the first at frame " << first << ", by up to " << worst;
+    EXPECT_EQ(tsytest::SampleDifference(tsytest::ReadAll(*doc), ReferenceBend(in, c.range, c.curve)), "");
   }
 }
 
