@@ -288,7 +288,9 @@ int32_t SpectralPitchShift(SoundData* sound, const SpectralParams* params, uint3
         w.oscPhase[k] = position > kTableSize - 1 ? kTableSize - 1 : position;
       }
 
-      // Shift out I samples once the frame's centre has reached the range.
+      // Shift out I samples: written once the frame's centre has reached
+      // the range; a frame before that belongs before the range and is let
+      // go (every frame's I samples leave the buffer).
       const int64_t outTime = t + nw / 2 + d;
       if (outTime >= 0) {
         for (int32_t i = 0; i < hop && i < nw && outFrame < end; ++i) {
@@ -297,10 +299,10 @@ int32_t SpectralPitchShift(SoundData* sound, const SpectralParams* params, uint3
           if (std::abs(static_cast<int32_t>(v)) > outputPeak) outputPeak = std::abs(static_cast<int32_t>(v));
           ++outFrame;
         }
-        const int32_t keep = nw > hop ? nw - hop : 0;
-        for (int32_t i = 0; i < keep; ++i) w.output[i] = w.output[i + hop];
-        for (int32_t i = keep; i < nw; ++i) w.output[i] = 0.0;
       }
+      const int32_t keep = nw > hop ? nw - hop : 0;
+      for (int32_t i = 0; i < keep; ++i) w.output[i] = w.output[i + hop];
+      for (int32_t i = keep; i < nw; ++i) w.output[i] = 0.0;
     }
   }
   ProgressEnd(&ModuleProgress);

@@ -21,9 +21,14 @@ namespace {
 
 constexpr double kUnitSpeed = 32768.0;
 constexpr double kSpeedScale = 3.0517578125e-05;  // 1 / 32768
-// The slowest and fastest speeds an offset can ask for (two octaves).
-constexpr double kSlowestStep = 0.25;
-constexpr double kFastestStep = 4.0;
+// The bounds the step is held within: an octave beyond the slowest and the
+// fastest speed an offset can ask for (a quarter and four). A segment's own
+// walk starts and ends a hair beyond the speeds of its points (the first
+// step of a ramp from a quarter is a quarter times 1 - s^2), so bounds at
+// those speeds themselves would move the walk of every curve that touches
+// them; only a steep segment a few frames long comes near these.
+constexpr double kSlowestStep = 0.125;
+constexpr double kFastestStep = 8.0;
 constexpr uint32_t kStepsPerReport = 3001;
 constexpr uint8_t kFlagNoListFix = 0x80;
 constexpr uint32_t kPitchBendResultFlags = 7;
@@ -58,8 +63,8 @@ class RateWalk {
     }
     q_ *= 1.0 + s_;
     // A steep segment only a few frames long has a factor far from 1 (even
-    // below 0): the step is held to the speeds a curve can ask for, so the
-    // walk always moves forward and ends.
+    // below 0), and its steps could stall, reverse or leave the range: they
+    // are held within the bounds, so the walk always moves forward and ends.
     if (!(q_ >= kSlowestStep)) q_ = kSlowestStep;
     if (q_ > kFastestStep) q_ = kFastestStep;
     return true;

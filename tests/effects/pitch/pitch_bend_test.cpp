@@ -8,6 +8,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "effects/dynamics/envelope/envelope_wave.h"
@@ -16,6 +17,7 @@
 #include "host/session.h"
 #include "tests/effects/modulation/dialog_probe.h"
 #include "tests/support/module_support.h"
+#include "tests/support/sample_difference.h"
 
 namespace {
 
@@ -211,6 +213,96 @@ TEST_F(PitchBendTest, OutputInterpolatesBetweenFrames) {
   }
 }
 
+// A plain reading of the stated steps, for a mono range that is the whole
+// sound: the points converted to frames and speeds, then one walk of p from
+// the range's first frame. Each step: the segment check (the first segment
+// at once, a later one when p reaches its first point; none after the last
+// point), the step q grown by the factor 1 + s, the frame interpolated at p,
+// then p advanced by q. The walk ends when p is no longer below n - 2.
+// Rounding: halves upward, floor(y + 0.5). (Truncating y + 0.5 toward zero
+// would lift every negative sample of a flat curve by one; the module
+// rounds as here so that a flat curve gives the sound back.)
+std::vector<int16_t> ReferenceBend(const std::vector<int16_t>& x, int32_t bendRange,
+                                   const std::vector<std::pair<int32_t, int32_t>>& curve) {
+  const int64_t n = static_cast<int64_t>(x.size());
+  std::vector<double> at;
+  std::vector<double> speed;
+  for (const auto& [position, offset] : curve) {
+    at.push_back(static_cast<double>(position * n / 500));
+    speed.push_back(std::trunc(std::pow(2.0, offset * 0.01 * bendRange * 0.08333333333333333) * 32768.0));
+  }
+  std::vector<int16_t> out;
+  double p = 0.0;
+  double q = 0.0;
+  double s = 0.0;
+  size_t begun = 0;  // segments begun; the next one starts at point `begun`
+  while (p < n - 2.0) {
+    if (begun == 0 || p >= at[begun]) {
+      if (begun + 1 == at.size()) break;
+      const double x0 = at[begun], r0 = speed[begun], x1 = at[begun + 1], r1 = speed[begun + 1];
+      s = x1 == x0 ? 0.0 : (r1 - r0) / ((x1 - x0) * 32768.0);
+      q = r0 * 3.0517578125e-05 * (1.0 - s);
+      ++begun;
+    }
+    q = q * (1.0 + s);
+    const auto i = static_cast<size_t>(std::trunc(p));
+    const double y = x[i] + (p - i) * (x[i + 1] - x[i]);
+    out.push_back(static_cast<int16_t>(std::floor(y + 0.5)));
+    p = p + q;
+  }
+  return out;
+}
+
+// Three tones and their sum, loud enough that a thousandth of a frame in
+// the walk shows in the samples.
+std::vector<int16_t> MixedTones(uint32_t frames, uint32_t rate) {
+  std::vector<int16_t> out;
+  for (uint32_t f = 0; f < frames; ++f) {
+    const double t = static_cast<double>(f) / rate;
+    const double v = 9000.0 * std::sin(2.0 * kPi * 220.0 * t) + 8000.0 * std::sin(2.0 * kPi * 1375.0 * t) +
+                     7000.0 * std::sin(2.0 * kPi * 4410.0 * t + 1.0);
+    out.push_back(static_cast<int16_t>(std::lround(v)));
+  }
+  return out;
+}
+
+// The bent sound sample for sample against the reference, for curves that
+// sit at the range's limits (two octaves up and down with range 24, where
+// a ramp's first step is a hair below the speed of its first point), steep
+// and gentle ramps, and every built-in preset.
+TEST_F(PitchBendTest, CurvesFollowTheStatedWalkSampleForSample) {
+  struct Case {
+    int32_t range;
+    std::vector<std::pair<int32_t, int32_t>> curve;
+  };
+  std::vector<Case> cases = {
+      {24, {{0, 100}, {250, -100}, {400, 50}, {500, 0}}},
+      {24, {{0, -100}, {100, -100}, {300, 100}, {350, 100}, {500, -100}}},
+      {24, {{0, -100}, {60, 100}, {120, -100}, {180, 100}, {500, 0}}},
+      {12, {{0, 0}, {250, -100}, {500, 100}}},
+      {6, {{0, 0}, {500, 0}}},
+      {2, {{0, 10}, {500, -10}}},
+  };
+  for (const auto& preset : kPitchBendPresets) {
+    Case c{preset.values.bendRange, {}};
+    for (uint32_t i = 0; i < preset.values.count; ++i) {
+      c.curve.emplace_back(preset.values.points[i].position, preset.values.points[i].offset);
+    }
+    cases.push_back(c);
+  }
+  const std::vector<int16_t> in = MixedTones(3000, 22050);
+  for (const Case& c : cases) {
+    std::string points;
+    for (const auto& [position, offset] : c.curve) {
+      points += (points.empty() ? "" : ",") + std::to_string(position) + ":" + std::to_string(offset);
+    }
+    SCOPED_TRACE("range " + std::to_string(c.range) + " points " + points);
+    auto doc = Mono(in, 22050);
+    ASSERT_EQ(tsytest::RunCommand(PitchBendProc, *doc, Curve(std::to_string(c.range), points)), 0);
+    EXPECT_EQ(tsytest::SampleDifference(tsytest::ReadAll(*doc), ReferenceBend(in, c.range, c.curve)), "");
+  }
+}
+
 TEST_F(PitchBendTest, ShortSelectionsAndPointsOnOneFrame) {
   // One or two frames: no step, the selection is replaced by nothing.
   for (const uint32_t last : {10u, 11u}) {
@@ -230,13 +322,15 @@ TEST_F(PitchBendTest, ShortSelectionsAndPointsOnOneFrame) {
   EXPECT_EQ(doc->UndoCount(), 0u);
 }
 
-// A steep segment a frame long has a growth factor below zero; the walk
-// still moves forward and ends within the range's speeds.
+// A steep segment a frame long has a growth factor below zero (taken as it
+// stands, the walk would step backwards out of the range); the walk still
+// moves forward and ends, most of its steps in the last segment (four down
+// to a quarter over 498 frames).
 TEST_F(PitchBendTest, SteepShortSegmentsStillEnd) {
   auto doc = Mono(tsytest::Ramp(600, 1));
   doc->Select(0, 499);
   ASSERT_EQ(tsytest::RunCommand(PitchBendProc, *doc, Curve("24", "0:100,1:-100,2:100,500:-100")), 0);
-  EXPECT_GT(doc->length(), 100u + 124u);  // at most four times as fast
+  EXPECT_GT(doc->length(), 100u + 124u);
   EXPECT_LE(doc->length(), 100u + 4u * 500u);
 }
 

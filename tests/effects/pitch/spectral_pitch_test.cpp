@@ -5,16 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "effects/pitch/pitch_shift/pitch_shift.h"
+#include "frame/host/tsykrn32.h"
 #include "frame/protocol.h"
 #include "host/document.h"
 #include "host/session.h"
 #include "tests/support/module_support.h"
+#include "tests/support/sample_difference.h"
 
 namespace {
 
@@ -76,6 +79,144 @@ class SpectralPitchTest : public ::testing::Test {
 
 constexpr SpectralParams kC01 = {512, 512, 128, 128, 1.0, 25};
 constexpr SpectralParams kC02 = {128, 256, 64, 64, 1.0, 100};
+constexpr SpectralParams kC01Fast = {1024, 1024, 128, 128, 1.0, 10};
+constexpr SpectralParams kC02Fast = {256, 256, 64, 64, 1.0, 40};
+
+// A plain reading of the engine's steps for a mono sound processed whole,
+// slow and step by step: the Hann window (times the sinc when it is longer
+// than the transform, then scaled to a sum of 2); per frame of D samples
+// the input shifted in with its end marker, the windowed frame folded onto
+// N points, the host's transform, each bin's amplitude and frequency from
+// its phase change, the oscillator bank adding I samples at P times each
+// frequency, I samples shifted out (written once t + Nw / 2 + D is not
+// negative, let go before that); then the rescale to the input peak.
+//
+// The fold starts at index t + Nw / 2 modulo N, not at t (the time of the
+// frame's first sample): from t, when Nw = N the bins of one steady partial
+// would seed their oscillators half a cycle apart, and at a factor of 1 a
+// steady tone would cancel itself by some 40 dB, leaving the aliases that
+// the bins two or more away from it estimate at its frequency +/- R / D.
+std::vector<int16_t> ReferenceSpectral(const std::vector<int16_t>& x, const SpectralParams& sp, double rate) {
+  const double twoPi = 6.28318530718;
+  const double pi = 3.14159265356;
+  const int n = sp.fftSize, nw = sp.windowSize, d = sp.analysisHop, hop = sp.synthesisHop;
+  const int n2 = n / 2;
+  const double factor = sp.pitchFactor;
+  const int64_t count = static_cast<int64_t>(x.size());
+
+  std::vector<double> window(nw);
+  for (int i = 0; i < nw; ++i) window[i] = 0.5 - 0.5 * std::cos(twoPi * i / (nw - 1));
+  if (nw > n) {
+    for (int i = 0; i < nw; ++i) {
+      const double at = i - (nw - 1) / 2.0;
+      if (at != 0.0) window[i] = window[i] * (n * std::sin(pi * at / n) / (pi * at));
+    }
+  }
+  double sum = 0.0;
+  for (int i = 0; i < nw; ++i) sum = sum + window[i];
+  for (int i = 0; i < nw; ++i) window[i] = window[i] * (2.0 / sum);
+
+  std::vector<double> input(nw, 0.0), transform(n, 0.0), amplitude(n2 + 1, 0.0), frequency(n2 + 1, 0.0);
+  std::vector<double> output(nw, 0.0), lastAmplitude(n + 1, 0.0), oscPhase(n + 1, 0.0), lastPhase(n2 + 1, 0.0);
+  std::vector<float> table(8192);
+  for (int i = 0; i < 8192; ++i) table[i] = static_cast<float>(n2 * std::cos(i * twoPi / 8192));
+  const int oscillators = factor > 1.0 ? static_cast<int>(std::trunc(n2 / factor)) : n2;
+  const double incrementScale = factor / rate * 8192;
+  const double incrementLimit = rate * 0.5 - 1.0;
+  void* fft = TsSig_PrepareFFT(0, n, 0);
+
+  std::vector<int16_t> out = x;
+  int inputPeak = 0, outputPeak = 0;
+  int64_t inFrame = 0, outFrame = 0, t = -nw;
+  int marker = -1;  // none
+  bool exhausted = false;
+  while (!exhausted) {
+    t = t + d;
+    if (marker < 0) marker = nw;
+    for (int i = 0; i < nw - d; ++i) input[i] = input[i + d];
+    for (int place = nw - d; marker == nw && place < nw; ++place) {
+      if (inFrame < count) {
+        input[place] = x[inFrame];
+        inputPeak = std::max(inputPeak, std::abs(static_cast<int>(x[inFrame])));
+      }
+      inFrame = inFrame + 1;
+      if (inFrame > count) marker = place;
+    }
+    if (marker < nw) {
+      for (int place = marker; place < nw; ++place) input[place] = 0.0;
+      marker = marker - d;
+    }
+    if (marker <= 0) exhausted = true;
+
+    for (int i = 0; i < n; ++i) transform[i] = 0.0;
+    int64_t at = t + nw / 2;
+    while (at < 0) at = at + n;
+    at = at % n;
+    for (int i = 0; i < nw; ++i) {
+      transform[at] = transform[at] + input[i] * window[i];
+      at = at + 1 == n ? 0 : at + 1;
+    }
+    TsSig_FFT(fft, transform.data(), n, 1.0);
+
+    for (int k = 0; k <= n2; ++k) {
+      const double re = k == n2 ? transform[1] : transform[2 * k];
+      const double im = k == 0 || k == n2 ? 0.0 : transform[2 * k + 1];
+      amplitude[k] = std::hypot(re, im);
+      double change = 0.0;
+      if (amplitude[k] != 0.0) {
+        const double phase = -std::atan2(im, re);
+        change = phase - lastPhase[k];
+        lastPhase[k] = phase;
+        while (change > pi) change = change - twoPi;
+        while (change < -pi) change = change + twoPi;
+      }
+      frequency[k] = change * rate / (d * twoPi) + k * rate / (2 * n2);
+    }
+
+    for (int k = 0; k < oscillators; ++k) {
+      double level = amplitude[k];
+      double increment = frequency[k] * incrementScale;
+      if (increment > incrementLimit) {
+        increment = incrementLimit;
+        level = 0.0;
+      }
+      if (level < sp.threshold / 1000.0) level = 0.0;
+      double a = lastAmplitude[k];
+      const double step = (level - a) / hop;
+      double position = oscPhase[k];
+      if (position < 0.0) position = 0.0;
+      if (position >= 8192.0) position = 8191.0;
+      if (!(a == 0.0 && step == 0.0)) {
+        for (int i = 0; i < hop; ++i) {
+          const int index = std::clamp(static_cast<int>(std::trunc(position)), 0, 8191);
+          output[i] = output[i] + a * table[index];
+          position = position + increment;
+          while (position >= 8192.0) position = position - 8192.0;
+          while (position < 0.0) position = position + 8192.0;
+          a = a + step;
+        }
+      }
+      lastAmplitude[k] = level;
+      oscPhase[k] = std::min(position, 8191.0);
+    }
+
+    if (t + nw / 2 + d >= 0) {
+      for (int i = 0; i < hop && i < nw && outFrame < count; ++i) {
+        const double v = std::clamp(std::trunc(output[i]), -32768.0, 32767.0);
+        out[outFrame] = static_cast<int16_t>(v);
+        outputPeak = std::max(outputPeak, std::abs(static_cast<int>(v)));
+        outFrame = outFrame + 1;
+      }
+    }
+    for (int i = 0; i < nw; ++i) output[i] = i + hop < nw ? output[i + hop] : 0.0;
+  }
+  TsSig_UnprepareFFT(fft);
+
+  if (outputPeak == 0) return out;
+  const auto gain = static_cast<int64_t>(std::trunc(static_cast<double>(inputPeak) / outputPeak * 1000.0));
+  for (int16_t& v : out) v = static_cast<int16_t>(std::clamp<int64_t>(int64_t{v} * gain / 1000, -32768, 32767));
+  return out;
+}
 
 // A 441 Hz tone at 22,050 Hz: up an octave and down five semitones with the
 // sizes of both modes, the length kept, the peak back at the input's.
@@ -102,6 +243,69 @@ TEST_F(SpectralPitchTest, SteadyToneShiftedWithTheLengthKept) {
     // the input's less at most out / 1000 (out at most 32767) and a truncation.
     EXPECT_LE(Peak(out, 1, 0), Peak(input, 1, 0));
     EXPECT_GE(Peak(out, 1, 0), Peak(input, 1, 0) - 34);
+  }
+}
+
+// The engine against the reference, sample for sample, on short fixtures:
+// a steady tone and a mix of tones, up and down, with the sizes of both
+// modes at both rates.
+TEST_F(SpectralPitchTest, FollowsTheStatedStepsSampleForSample) {
+  struct Case {
+    SpectralParams params;
+    uint32_t rate;
+    int semitones;
+  };
+  const Case cases[] = {
+      {kC01, 22050, 5},     {kC01, 22050, -7},     {kC02, 22050, 5},     {kC02, 22050, 12},
+      {kC01Fast, 44100, 5}, {kC01Fast, 44100, -3}, {kC02Fast, 44100, 5}, {kC02Fast, 44100, 0},
+  };
+  for (const Case& c : cases) {
+    for (const bool mixed : {false, true}) {
+      SCOPED_TRACE("N " + std::to_string(c.params.fftSize) + " rate " + std::to_string(c.rate) + " semitones " +
+                   std::to_string(c.semitones) + (mixed ? " mixed" : " tone"));
+      constexpr uint32_t kFrames = 3000;
+      std::vector<int16_t> input = Tone(kFrames, 1, c.rate, 440.0, 10000.0);
+      if (mixed) {
+        const std::vector<int16_t> second = Tone(kFrames, 1, c.rate, 1234.5, 6000.0);
+        const std::vector<int16_t> third = Tone(kFrames, 1, c.rate, 3100.0, 4000.0);
+        for (uint32_t f = 0; f < kFrames; ++f) input[f] = static_cast<int16_t>(input[f] + second[f] + third[f]);
+      }
+      SpectralParams params = c.params;
+      params.pitchFactor = Factor(c.semitones);
+      const std::vector<int16_t> expected = ReferenceSpectral(input, params, c.rate);
+      auto document = MakeDocument(input, 1, c.rate);
+      ASSERT_EQ(SpectralPitchShift(document->sound(), &params, 0, kFrames), 0);
+      EXPECT_EQ(tsytest::SampleDifference(ReadAll(*document), expected), "");
+    }
+  }
+}
+
+// Near a factor of 1 a steady tone keeps its level after the onset with
+// the sizes where Nw = N (the fold's start decides the oscillators' phases
+// there; see the reference above).
+TEST_F(SpectralPitchTest, NearUnisonASteadyToneKeepsItsLevel) {
+  struct Case {
+    SpectralParams params;
+    uint32_t rate;
+  };
+  for (const Case& c : {Case{kC01, 22050}, Case{kC01Fast, 44100}, Case{kC02Fast, 44100}}) {
+    for (const double cents : {0.0, 5.0, -5.0}) {
+      for (const double hz : {220.0, 440.0, 1234.0}) {
+        SCOPED_TRACE("N " + std::to_string(c.params.fftSize) + " cents " + std::to_string(cents) + " Hz " +
+                     std::to_string(hz));
+        const uint32_t frames = c.rate / 4;
+        const std::vector<int16_t> input = Tone(frames, 1, c.rate, hz, 10000.0);
+        auto document = MakeDocument(input, 1, c.rate);
+        SpectralParams params = c.params;
+        params.pitchFactor = std::pow(2.0, cents / 1200.0);
+        ASSERT_EQ(SpectralPitchShift(document->sound(), &params, 0, frames), 0);
+        const std::vector<int16_t> out = ReadAll(*document);
+        int steady = 0;
+        for (size_t f = frames / 3; f < frames * 2 / 3; ++f)
+          steady = std::max(steady, std::abs(static_cast<int>(out[f])));
+        EXPECT_GE(steady, 10000.0 * std::pow(10.0, -1.0 / 20.0));  // within 1 dB
+      }
+    }
   }
 }
 
