@@ -31,6 +31,11 @@ std::string FileErrorText(int error);
 // directory). False on a loop or a link that cannot be read.
 [[nodiscard]] bool ResolveWriteTarget(const std::string& path, std::string* target, std::string* error);
 
+// Whether a write of path may go ahead: *target (when given) is the file it
+// replaces or creates; false, with the reason, when that exists and is not
+// a regular file. Lets a caller refuse before it does any work.
+[[nodiscard]] bool CheckWriteTarget(const std::string& path, std::string* target, std::string* error);
+
 // A whole-file write: Begin, write to fd() (or with Write), Commit. Until
 // Commit succeeds the target is untouched, and the temporary file is
 // removed when the object goes away.

@@ -155,6 +155,20 @@ bool ResolveWriteTarget(const std::string& path, std::string* target, std::strin
   }
 }
 
+bool CheckWriteTarget(const std::string& path, std::string* target, std::string* error) {
+  std::string resolved;
+  if (!ResolveWriteTarget(path, &resolved, error)) return false;
+  struct stat st {};
+  if (stat(resolved.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    SetError(error, resolved == path
+                        ? NotRegular(st.st_mode)
+                        : "it leads to " + resolved + ", which is " + KindOf(st.st_mode) + ", not a regular file");
+    return false;
+  }
+  if (target != nullptr) *target = resolved;
+  return true;
+}
+
 AtomicWrite::~AtomicWrite() {
   if (fd_ >= 0) close(fd_);
   if (!temp_.empty() && !committed_) unlink(temp_.c_str());
@@ -165,14 +179,7 @@ bool AtomicWrite::Begin(const std::string& path, std::string* error) {
     SetError(error, "no file name");
     return false;
   }
-  if (!ResolveWriteTarget(path, &target_, error)) return false;
-  struct stat st {};
-  if (stat(target_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-    SetError(error, target_ == path
-                        ? NotRegular(st.st_mode)
-                        : "it leads to " + target_ + ", which is " + KindOf(st.st_mode) + ", not a regular file");
-    return false;
-  }
+  if (!CheckWriteTarget(path, &target_, error)) return false;
   const std::string dir = DirectoryOf(target_);
   fd_ = MakeTemp(dir + "/." + BaseOf(target_) + ".tsy-XXXXXX", &temp_);
   // A name near the longest allowed leaves no room for the temp file's.
