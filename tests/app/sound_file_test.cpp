@@ -24,8 +24,10 @@ namespace {
 namespace fs = std::filesystem;
 
 // Largest file, in bytes, while the save runs: room for the headers, not
-// for the two seconds of sound.
-constexpr rlim_t kFileLimit = 16384;
+// for the four seconds of sound. (A limit that already stops the Vorbis
+// headers leaves libvorbis' state unfreed inside libsndfile, which the
+// leak checker reports; the failure and its message are the same.)
+constexpr rlim_t kFileLimit = 65536;
 
 class SaveSoundFileTest : public ::testing::Test {
  protected:
@@ -69,20 +71,18 @@ TEST_F(SaveSoundFileTest, AFileThatCannotGrowIsReportedAlikeInEveryFormat) {
   auto document = tsyhost::Document::Create(format, &error, dir_);
   ASSERT_NE(document, nullptr) << error;
   // Noise, so that no codec packs it into the limit.
-  std::vector<int16_t> samples(2 * 88200);
+  std::vector<int16_t> samples(2 * 176400);
   std::mt19937 random(7);
   std::uniform_int_distribution<int> value(-20000, 20000);
   for (int16_t& s : samples) s = static_cast<int16_t>(value(random));
-  ASSERT_TRUE(document->AppendFrames(samples.data(), 88200, &error)) << error;
+  ASSERT_TRUE(document->AppendFrames(samples.data(), 176400, &error)) << error;
   std::vector<int16_t> check(samples.size());
-  ASSERT_TRUE(document->ReadFrames(0, 88200, check.data()));  // the temp file holds it all before the limit
+  ASSERT_TRUE(document->ReadFrames(0, 176400, check.data()));  // the temp file holds it all before the limit
 
   for (const char* extension : {"wav", "flac", "ogg", "aiff", "au", "caf", "w64", "rf64"}) {
     SCOPED_TRACE(extension);
     const std::string path = dir_ + "/out." + extension;
-    {
-      std::ofstream(path) << "old";
-    }
+    { std::ofstream(path) << "old"; }
     const auto output = tsyfx::OutputFormatForPath(path);
     ASSERT_TRUE(output.has_value());
     std::string message;

@@ -52,8 +52,8 @@ TEST_P(PresetRoundTripTest, EveryBuiltInPresetSurvivesTheStore) {
     // The store itself gives every word back, not only those the dialog
     // happens to keep from before.
     std::vector<uint32_t> stored;
-    ASSERT_TRUE(tsyhost::LoadUserPreset(builtin.effectName, name, builtin.format, builtin.block.size(), &stored,
-                                        &error))
+    ASSERT_TRUE(
+        tsyhost::LoadUserPreset(builtin.effectName, name, builtin.format, builtin.block.size(), &stored, &error))
         << error;
     EXPECT_EQ(stored, builtin.block) << builtin.format;
 

@@ -248,7 +248,7 @@ TEST(PresetValues, OlderRunTogetherValuesAreReadOnlyWhenOneReadingFits) {
   const auto u = [](int32_t v) { return static_cast<uint32_t>(v); };
   struct Case {
     const char* format;
-    const char* text;  // as the older writer put the numbers, side by side
+    const char* text;             // as the older writer put the numbers, side by side
     std::vector<uint32_t> words;  // empty: ambiguous
   };
   const Case cases[] = {
@@ -258,8 +258,8 @@ TEST(PresetValues, OlderRunTogetherValuesAreReadOnlyWhenOneReadingFits) {
       {"%d%d%d%d", "0000", {0, 0, 0, 0}},
       {"%d %ld%ld%ld%ld %ld%ld", "5 -840-840-240-240 00", {5, u(-840), u(-840), u(-240), u(-240), 0, 0}},
       {"%d%d,%d", "10,7", {1, 0, 7}},
-      {"%d%d", "100", {10, 0}},  // "00" is no number printf writes
-      {"%d%d", "12", {1, 2}},    // two numbers in two digits
+      {"%d%d", "100", {10, 0}},   // "00" is no number printf writes
+      {"%d%d", "12", {1, 2}},     // two numbers in two digits
       {"%u%x", "1ff", {1, 255}},  // a decimal number has no "f"
       // More than one reading.
       {"%d%d", "1010", {}},    // 10 10 or 101 0
