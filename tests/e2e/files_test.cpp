@@ -193,6 +193,14 @@ TEST_F(FilesTest, PresetStoreThroughASymbolicLink) {
   EXPECT_EQ(r.status, 0) << r.err;
 }
 
+TEST_F(FilesTest, AnIniFileThatIsAFifoIsNotWaitedFor) {
+  MakeFifo("TESSALY32D.INI");
+  const Result r =
+      Run({"--ini", "TESSALY32D.INI", "run", "amplitude-modulation", "in.wav", "-o", "out.wav", "--quiet"});
+  EXPECT_EQ(r.status, 0) << r.err;  // the host's settings keep their defaults
+  EXPECT_EQ(Type("TESSALY32D.INI"), fs::file_type::fifo);
+}
+
 TEST_F(FilesTest, EmptyFileNamesAreUsageErrors) {
   const std::vector<std::vector<std::string>> cases = {
       {"run", "amplitude-modulation", "in.wav", "-o", ""},
