@@ -173,11 +173,37 @@ int List(const Module& module) {
   return 0;
 }
 
-int Presets(const Module& module, const ParameterOptions& options, const std::string& saveName) {
+// presets CMD --delete NAME: removes a user preset of the command's effect.
+int DeletePreset(const Command& command, tsyhost::Document& document, const std::string& name) {
+  const auto outcome = ListPresets(command, document);
+  if (!outcome.opened) throw Error(ExitStatus::kUsage, command.slug + ": the command has no parameters");
+  const auto& users = outcome.userPresets;
+  const auto found = std::find_if(users.begin(), users.end(),
+                                  [&](const std::string& user) { return tsyhost::SamePresetName(user, name); });
+  if (found == users.end()) {
+    throw Error(ExitStatus::kUsage, "--delete: no user preset '" + name + "' of " + outcome.effectName);
+  }
+  std::string error;
+  if (!tsyhost::DeleteUserPreset(outcome.effectName, *found, &error)) {
+    throw Error(ExitStatus::kFile, "cannot delete the preset '" + *found + "': " + error);
+  }
+  std::printf("deleted user preset '%s' of %s in %s\n", found->c_str(), outcome.effectName.c_str(),
+              tsyhost::PresetStorePath().c_str());
+  return 0;
+}
+
+int Presets(const Module& module, const ParameterOptions& options, const std::string& saveName,
+            const std::string& deleteName) {
   const Command& command = FindCommand(module, options.command);
   auto document = CreateDefaultSound();
   document->SelectAll();
   document->SetChannelSelect(kChannelBoth);
+  if (!deleteName.empty()) {
+    if (!saveName.empty() || !options.preset.empty() || !options.sets.empty()) {
+      throw Error(ExitStatus::kUsage, "--delete goes without --save, --preset and --set");
+    }
+    return DeletePreset(command, *document, deleteName);
+  }
   if (!saveName.empty()) {
     std::string error;
     if (!tsyhost::ValidPresetName(saveName, &error)) throw Error(ExitStatus::kUsage, "--save: " + error);
@@ -370,6 +396,8 @@ int Main(int argc, char** argv) {
   presets->add_option("--save", saveName, "Save the parameters (--preset, --set) as the user preset NAME")
       ->type_name("NAME")
       ->check(kNotEmpty);
+  std::string deleteName;
+  presets->add_option("--delete", deleteName, "Delete the user preset NAME")->type_name("NAME")->check(kNotEmpty);
   AddParameterOptions(presets, &presetOptions);
 
   ParameterOptions paramOptions;
@@ -425,7 +453,7 @@ int Main(int argc, char** argv) {
     tsyhost::InstallInterruptHandler();
     const auto module = Module::Load(ModulePath(global));
     if (list->parsed()) return List(*module);
-    if (presets->parsed()) return Presets(*module, presetOptions, saveName);
+    if (presets->parsed()) return Presets(*module, presetOptions, saveName, deleteName);
     if (params->parsed()) return Params(*module, paramOptions, paramInput);
     return Run(*module, runOptions);
   } catch (const Error& e) {

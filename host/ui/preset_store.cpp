@@ -406,8 +406,6 @@ bool ValidEffectName(const std::string& name, std::string* error) {
   return true;
 }
 
-bool SameName(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
-
 }  // namespace
 
 bool FormatPresetValues(const std::string& format, const uint32_t* words, size_t count, std::string* out,
@@ -479,9 +477,11 @@ bool ValidPresetName(const std::string& name, std::string* error) {
   return true;
 }
 
+bool SamePresetName(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
+
 bool UserPresetNameFree(const std::string& name, const std::vector<std::string>& builtins, std::string* error) {
   for (const std::string& builtin : builtins) {
-    if (!builtin.empty() && SameName(builtin, name)) {
+    if (!builtin.empty() && SamePresetName(builtin, name)) {
       if (error != nullptr) *error = "'" + name + "' is the name of a built-in preset";
       return false;
     }
@@ -529,7 +529,7 @@ bool SaveUserPreset(const std::string& effectName, const std::string& presetName
       haveSection = true;
       insertAt = i + 1;
     } else if (line.kind == StoreLine::Kind::Entry) {
-      if (SameName(line.key, presetName)) {
+      if (SamePresetName(line.key, presetName)) {
         line = entry;
         return WriteStore(lines, error);
       }
@@ -570,7 +570,8 @@ bool LoadUserPreset(const std::string& effectName, const std::string& presetName
   std::vector<StoreLine> lines;
   if (!ReadStore(&lines, error)) return false;
   for (const StoreLine& line : lines) {
-    if (line.kind != StoreLine::Kind::Entry || line.section != effectName || !SameName(line.key, presetName)) continue;
+    if (line.kind != StoreLine::Kind::Entry || line.section != effectName || !SamePresetName(line.key, presetName))
+      continue;
     std::string why;
     if (!ParsePresetValues(format, line.value, words, block, &why)) {
       if (error != nullptr) *error = "the user preset '" + line.key + "' is damaged: " + why;
@@ -589,7 +590,7 @@ bool DeleteUserPreset(const std::string& effectName, const std::string& presetNa
   if (!ReadStore(&lines, error)) return false;
   for (size_t i = 0; i < lines.size(); ++i) {
     const StoreLine& line = lines[i];
-    if (line.kind == StoreLine::Kind::Entry && line.section == effectName && SameName(line.key, presetName)) {
+    if (line.kind == StoreLine::Kind::Entry && line.section == effectName && SamePresetName(line.key, presetName)) {
       lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
       return WriteStore(lines, error);
     }

@@ -26,6 +26,8 @@ namespace tsyhost {
 // ']' or line breaks, no white space at either end, not starting with ';'
 // or '#' (comments), not all digits (an index names a built-in preset).
 bool ValidPresetName(const std::string& name, std::string* error);
+// Whether two preset names are the same to the store (case does not count).
+bool SamePresetName(const std::string& a, const std::string& b);
 // A user preset name that no built-in preset of the dialog has (names
 // match without regard to case, as the preset lookup does).
 bool UserPresetNameFree(const std::string& name, const std::vector<std::string>& builtins, std::string* error);

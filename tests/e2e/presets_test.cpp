@@ -133,5 +133,20 @@ TEST_F(PresetsTest, UnreadableAndDamagedStoresAreFileErrors) {
   EXPECT_EQ(ReadBytes(Path("nul.presets")).size(), 52u);
 }
 
+TEST_F(PresetsTest, DeleteRemovesOneUserPreset) {
+  ASSERT_EQ(Tsyfx({"presets", "amplitude-modulation", "--save", "Keep"}).status, 0);
+  ASSERT_EQ(Tsyfx({"presets", "amplitude-modulation", "--save", "Drop"}).status, 0);
+  ASSERT_EQ(Tsyfx({"presets", "chorus", "--save", "Drop"}).status, 0);
+  const Result r = Tsyfx({"presets", "amplitude-modulation", "--delete", "drop"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("deleted user preset 'Drop'"), std::string::npos) << r.out;
+  EXPECT_EQ(UserPresets(Tsyfx({"presets", "amplitude-modulation"})), std::vector<std::string>{"Keep"});
+  EXPECT_EQ(UserPresets(Tsyfx({"presets", "chorus"})), std::vector<std::string>{"Drop"});  // another effect's
+  // A name that is not there, or --delete with what saves take, is a usage error.
+  EXPECT_EQ(Tsyfx({"presets", "amplitude-modulation", "--delete", "Drop"}).status, kUsage);
+  EXPECT_EQ(Tsyfx({"presets", "amplitude-modulation", "--delete", "Keep", "--save", "X"}).status, kUsage);
+  EXPECT_EQ(UserPresets(Tsyfx({"presets", "amplitude-modulation"})), std::vector<std::string>{"Keep"});
+}
+
 }  // namespace
 }  // namespace e2e
