@@ -18,6 +18,7 @@
 #include "app/core/error.h"
 #include "host/document.h"
 #include "host/files.h"
+#include "tests/support/module_support.h"
 
 namespace {
 
@@ -28,20 +29,6 @@ namespace fs = std::filesystem;
 // headers leaves libvorbis' state unfreed inside libsndfile, which the
 // leak checker reports; the failure and its message are the same.)
 constexpr rlim_t kFileLimit = 65536;
-
-class SaveSoundFileTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tsy_save_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  std::string dir_;
-};
 
 // Sets RLIMIT_FSIZE for its lifetime, with SIGXFSZ ignored so that a write
 // past the limit fails with EFBIG instead of ending the process.
@@ -64,24 +51,21 @@ class FileSizeLimit {
   void (*previous_)(int) = nullptr;
 };
 
-TEST_F(SaveSoundFileTest, AFileThatCannotGrowIsReportedAlikeInEveryFormat) {
-  tsyhost::DocumentFormat format;
-  format.channels = 2;
-  std::string error;
-  auto document = tsyhost::Document::Create(format, &error, dir_);
-  ASSERT_NE(document, nullptr) << error;
+TEST(SaveSoundFileTest, AFileThatCannotGrowIsReportedAlikeInEveryFormat) {
+  tsytest::TempDir temp;
+  const std::string& dir = temp.path();
   // Noise, so that no codec packs it into the limit.
   std::vector<int16_t> samples(2 * 176400);
   std::mt19937 random(7);
   std::uniform_int_distribution<int> value(-20000, 20000);
   for (int16_t& s : samples) s = static_cast<int16_t>(value(random));
-  ASSERT_TRUE(document->AppendFrames(samples.data(), 176400, &error)) << error;
-  std::vector<int16_t> check(samples.size());
-  ASSERT_TRUE(document->ReadFrames(0, 176400, check.data()));  // the temp file holds it all before the limit
+  auto document = tsytest::MakeDocument(samples, 2);
+  ASSERT_NE(document, nullptr);
+  ASSERT_EQ(tsytest::ReadAll(*document), samples);  // the temp file holds it all before the limit
 
   for (const char* extension : {"wav", "flac", "ogg", "aiff", "au", "caf", "w64", "rf64"}) {
     SCOPED_TRACE(extension);
-    const std::string path = dir_ + "/out." + extension;
+    const std::string path = dir + "/out." + extension;
     { std::ofstream(path) << "old"; }
     const auto output = tsyfx::OutputFormatForPath(path);
     ASSERT_TRUE(output.has_value());
@@ -102,7 +86,7 @@ TEST_F(SaveSoundFileTest, AFileThatCannotGrowIsReportedAlikeInEveryFormat) {
     std::stringstream kept;
     kept << in.rdbuf();
     EXPECT_EQ(kept.str(), "old");
-    for (const auto& entry : fs::directory_iterator(dir_)) {
+    for (const auto& entry : fs::directory_iterator(dir)) {
       EXPECT_EQ(entry.path().filename().string().find(".tsy-"), std::string::npos) << entry.path();
     }
   }

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "host/files.h"
+#include "tests/support/module_support.h"
 
 namespace {
 
@@ -21,15 +22,6 @@ namespace fs = std::filesystem;
 
 class FilesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tsy_files_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
   std::string Read(const std::string& name) const {
     std::ifstream in(Path(name), std::ios::binary);
@@ -57,7 +49,8 @@ class FilesTest : public ::testing::Test {
     }
     return n;
   }
-  std::string dir_;
+  tsytest::TempDir temp_;
+  const std::string dir_ = temp_.path();
 };
 
 TEST_F(FilesTest, ALinkChainIsWrittenThroughToItsTarget) {
