@@ -167,7 +167,8 @@ bool MakeDirectories(const std::string& dir) {
 bool PrepareStoreTarget(std::string* target, std::string* error) {
   const std::string path = PresetStorePath();
   std::string why;
-  if (!ResolveWriteTarget(path, target, &why)) {
+  // Refused before anything (the lock file, a directory) is made beside it.
+  if (!CheckWriteTarget(path, target, &why)) {
     if (error != nullptr) *error = "cannot write the preset store '" + path + "': " + why;
     return false;
   }

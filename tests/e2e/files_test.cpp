@@ -171,6 +171,8 @@ TEST_F(FilesTest, PresetStoresThatAreNotRegularFilesAreRefusedWithoutBlocking) {
       EXPECT_EQ(r.status, kFile) << args[3] << " with " << store << ": " << r.err;
       EXPECT_NE(r.err.find("not a regular file"), std::string::npos) << r.err;
     }
+    // Nothing was made beside it either (no lock file in /dev).
+    EXPECT_FALSE(fs::exists(store + ".lock")) << store;
   }
   EXPECT_EQ(Type("fifo.presets"), fs::file_type::fifo);
   EXPECT_EQ(Type("dir.presets"), fs::file_type::directory);
