@@ -16,7 +16,9 @@
 #include "app/core/report.h"
 #include "app/core/sound_file.h"
 #include "host/document.h"
+#include "host/files.h"
 #include "host/session.h"
+#include "host/ui/preset_store.h"
 
 #ifndef TSY_DEFAULT_MODULE
 #define TSY_DEFAULT_MODULE "libtsycfx32.so"
@@ -171,15 +173,45 @@ int List(const Module& module) {
   return 0;
 }
 
-int Presets(const Module& module, const ParameterOptions& options, const std::string& saveName) {
+// presets CMD --delete NAME: removes a user preset of the command's effect.
+int DeletePreset(const Command& command, tsyhost::Document& document, const std::string& name) {
+  const auto outcome = ListPresets(command, document);
+  if (!outcome.opened) throw Error(ExitStatus::kUsage, command.slug + ": the command has no parameters");
+  const auto& users = outcome.userPresets;
+  const auto found = std::find_if(users.begin(), users.end(),
+                                  [&](const std::string& user) { return tsyhost::SamePresetName(user, name); });
+  if (found == users.end()) {
+    throw Error(ExitStatus::kUsage, "--delete: no user preset '" + name + "' of " + outcome.effectName);
+  }
+  std::string error;
+  if (!tsyhost::DeleteUserPreset(outcome.effectName, *found, &error)) {
+    throw Error(ExitStatus::kFile, "cannot delete the preset '" + *found + "': " + error);
+  }
+  std::printf("deleted user preset '%s' of %s in %s\n", found->c_str(), outcome.effectName.c_str(),
+              tsyhost::PresetStorePath().c_str());
+  return 0;
+}
+
+int Presets(const Module& module, const ParameterOptions& options, const std::string& saveName,
+            const std::string& deleteName) {
   const Command& command = FindCommand(module, options.command);
   auto document = CreateDefaultSound();
   document->SelectAll();
   document->SetChannelSelect(kChannelBoth);
+  if (!deleteName.empty()) {
+    if (!saveName.empty() || !options.preset.empty() || !options.sets.empty()) {
+      throw Error(ExitStatus::kUsage, "--delete goes without --save, --preset and --set");
+    }
+    return DeletePreset(command, *document, deleteName);
+  }
   if (!saveName.empty()) {
+    std::string error;
+    if (!tsyhost::ValidPresetName(saveName, &error)) throw Error(ExitStatus::kUsage, "--save: " + error);
     const auto outcome = CaptureParameters(command, *document, options.preset, ParseSets(options.sets));
     if (!outcome.opened) throw Error(ExitStatus::kUsage, command.slug + ": the command has no parameters");
-    std::string error;
+    if (!tsyhost::UserPresetNameFree(saveName, outcome.builtinPresets, &error)) {
+      throw Error(ExitStatus::kUsage, "--save: " + error);
+    }
     if (!tsyhost::SaveUserPreset(outcome.effectName, saveName, outcome.format, outcome.block, &error)) {
       throw Error(ExitStatus::kFile, "cannot save the preset '" + saveName + "': " + error);
     }
@@ -269,7 +301,9 @@ int Run(const Module& module, const RunOptions& options) {
   fs::path outputDir = fs::path(output).parent_path();
   if (outputDir.empty()) outputDir = ".";
   if (!fs::is_directory(outputDir, ec)) throw Error(ExitStatus::kFile, output + ": no such directory");
-  if (fs::is_directory(output, ec)) throw Error(ExitStatus::kFile, output + ": is a directory");
+  if (std::string why; !tsyhost::CheckWriteTarget(output, nullptr, &why)) {
+    throw Error(ExitStatus::kFile, output + ": cannot write: " + why);
+  }
   if (!options.input.empty() && (SameFile(options.input, output) ||
                                  fs::weakly_canonical(options.input, ec) == fs::weakly_canonical(output, ec))) {
     throw Error(ExitStatus::kFile, output + ": the output must not be the input");
@@ -319,14 +353,20 @@ int Run(const Module& module, const RunOptions& options) {
   return 0;
 }
 
+// A name or path given as an empty value: refused rather than taken as the
+// option's absence (the default output, the defaults preset).
+const CLI::Validator kNotEmpty(
+    [](std::string& value) { return value.empty() ? std::string("an empty value is not allowed") : std::string(); }, "",
+    "NOT EMPTY");
+
 void AddGraphOption(CLI::App* sub, ParameterOptions* options) {
-  sub->add_option("--graph", options->graph, "Save the graph of the command's dialog as a PNG file")
-      ->type_name("PATH");
+  sub->add_option("--graph", options->graph, "Save the graph of the command's dialog as a PNG file")->type_name("PATH");
 }
 
 void AddParameterOptions(CLI::App* sub, ParameterOptions* options) {
   sub->add_option("--preset", options->preset, "Built-in preset (name or index) or user preset")
-      ->type_name("NAME|INDEX");
+      ->type_name("NAME|INDEX")
+      ->check(kNotEmpty);
   sub->add_option("--set", options->sets, "Set a field of the parameter block (repeatable); see 'tsyfx params CMD'")
       ->type_name("FIELD=VALUE")
       ->allow_extra_args(false);
@@ -344,7 +384,8 @@ int Main(int argc, char** argv) {
   app.add_option("--ini", global.ini, "The host INI file TESSALY32D.INI (default: $TSY_INI)")->type_name("PATH");
   app.add_option("--preset-store", global.presetStore,
                  "The user preset store (default: $TSY_PRESETS, else ~/.config/tessaly/tsycfx.presets)")
-      ->type_name("PATH");
+      ->type_name("PATH")
+      ->check(kNotEmpty);
 
   CLI::App* list = app.add_subcommand("list", "List the commands: slug, menu, menu text and description");
 
@@ -353,7 +394,10 @@ int Main(int argc, char** argv) {
   CLI::App* presets = app.add_subcommand("presets", "List the built-in and user presets of a command, or save one");
   presets->add_option("CMD", presetOptions.command, "The command's slug (see 'tsyfx list')")->required();
   presets->add_option("--save", saveName, "Save the parameters (--preset, --set) as the user preset NAME")
-      ->type_name("NAME");
+      ->type_name("NAME")
+      ->check(kNotEmpty);
+  std::string deleteName;
+  presets->add_option("--delete", deleteName, "Delete the user preset NAME")->type_name("NAME")->check(kNotEmpty);
   AddParameterOptions(presets, &presetOptions);
 
   ParameterOptions paramOptions;
@@ -374,7 +418,8 @@ int Main(int argc, char** argv) {
   run->add_option("-o,--output", runOptions.output,
                   "Output file; its extension picks the format: " + OutputExtensions() +
                       " (default: CMD.wav, or INPUT-STEM.CMD.EXT for an input, in the current directory)")
-      ->type_name("OUTPUT");
+      ->type_name("OUTPUT")
+      ->check(kNotEmpty);
   AddParameterOptions(run, &runOptions.parameters);
   AddGraphOption(run, &runOptions.parameters);
   run->add_option("--select", runOptions.select, "Process frames FIRST to LAST, inclusive (default: the whole sound)")
@@ -408,7 +453,7 @@ int Main(int argc, char** argv) {
     tsyhost::InstallInterruptHandler();
     const auto module = Module::Load(ModulePath(global));
     if (list->parsed()) return List(*module);
-    if (presets->parsed()) return Presets(*module, presetOptions, saveName);
+    if (presets->parsed()) return Presets(*module, presetOptions, saveName, deleteName);
     if (params->parsed()) return Params(*module, paramOptions, paramInput);
     return Run(*module, runOptions);
   } catch (const Error& e) {

@@ -56,6 +56,7 @@ struct PresetRequest {
 struct PresetOutcome {
   bool opened = false;  // PresetDialogBox was called
   std::string error;    // why the request could not be carried out (unknown preset, field, bad value)
+  bool fileError = false;  // the error is about a file: the preset store, the graph's picture
   std::string effectName;
   std::string format;
   uint32_t dialogId = 0;
@@ -112,6 +113,10 @@ std::string PresetStorePath();
 // Lists, loads and deletes the user presets of one effect. Names match
 // without regard to case.
 std::vector<std::string> ListUserPresets(const std::string& effectName);
+// The same, with the reason when the store cannot be read (an unreadable or
+// damaged store lists nothing above).
+[[nodiscard]] bool ListUserPresets(const std::string& effectName, std::vector<std::string>* names,
+                                   std::string* error);
 // Reads the values of a user preset with the command's format string, one
 // conversion per 32-bit word, at most `words` words.
 [[nodiscard]] bool LoadUserPreset(const std::string& effectName, const std::string& presetName,

@@ -27,13 +27,20 @@ std::string FailureText(const Command& command, int32_t result, bool beeped) {
   }
 }
 
+// A dialog request that failed over a file (the preset store, the graph's
+// picture) is a file error; anything else is a bad command line.
+ExitStatus DialogErrorStatus(const tsyhost::PresetOutcome& outcome) {
+  return outcome.fileError ? ExitStatus::kFile : ExitStatus::kUsage;
+}
+
 // Runs the command with a request that never lets it process (capture or
 // list) and checks that its dialog was really opened.
 tsyhost::PresetOutcome AskDialog(const Command& command, tsyhost::Document& document,
                                  const tsyhost::PresetRequest& request) {
   EffectCall call = CallEffect(command, document, request);
   UndoEntries(document, call.undoEntries);
-  if (!call.outcome.error.empty()) throw Error(ExitStatus::kUsage, command.slug + ": " + call.outcome.error);
+  if (!call.outcome.error.empty())
+    throw Error(DialogErrorStatus(call.outcome), command.slug + ": " + call.outcome.error);
   // A command without parameters opens no dialog and runs to the end.
   if (!call.outcome.opened && call.result != 0)
     throw Error(ExitStatus::kFailed, FailureText(command, call.result, call.beeped));
@@ -107,7 +114,7 @@ EffectCall RunEffect(const Command& command, tsyhost::Document& document, const 
   EffectCall call = CallEffect(command, document, request);
   if (!call.outcome.error.empty()) {
     UndoEntries(document, call.undoEntries);
-    throw Error(ExitStatus::kUsage, command.slug + ": " + call.outcome.error);
+    throw Error(DialogErrorStatus(call.outcome), command.slug + ": " + call.outcome.error);
   }
   if (call.cancelled) {
     UndoEntries(document, call.undoEntries);

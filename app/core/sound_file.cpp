@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/core/error.h"
+#include "host/files.h"
 #include "host/session.h"
 
 namespace tsyfx {
@@ -41,6 +42,9 @@ constexpr OutputFormat kOutputFormats[] = {
 };
 
 constexpr double kVorbisQuality = 0.9;
+
+// The input name that libsndfile reads as standard input.
+constexpr char kStandardInput[] = "-";
 
 std::string Lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -187,59 +191,48 @@ void ThrowIfCancelled() {
   if (tsyhost::CancelRequested()) throw Error(ExitStatus::kCancelled, "cancelled; nothing was written");
 }
 
-// A temporary file beside the output that is removed unless committed.
-class TempOutput {
- public:
-  explicit TempOutput(const std::string& path) : target_(path) {
-    const std::filesystem::path target(path);
-    std::filesystem::path dir = target.parent_path();
-    if (dir.empty()) dir = ".";
-    std::string pattern = (dir / ("." + target.filename().string() + ".tsyfx-XXXXXX")).string();
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    fd_ = mkstemp(name.data());
-    if (fd_ < 0) throw Error(ExitStatus::kFile, path + ": cannot create a file there: " + std::strerror(errno));
-    path_ = name.data();
-  }
-  ~TempOutput() {
-    if (fd_ >= 0) close(fd_);
-    if (!committed_) unlink(path_.c_str());
-  }
-  TempOutput(const TempOutput&) = delete;
-  TempOutput& operator=(const TempOutput&) = delete;
+// libsndfile writes the output through these calls, so that the reason of a
+// failed write (a full disk, a file size limit) is known whatever the
+// format: some codecs (Vorbis) lose it and report an internal error.
+sf_count_t VirtualLength(void* data) {
+  struct stat st {};
+  return fstat(static_cast<tsyhost::AtomicWrite*>(data)->fd(), &st) == 0 ? st.st_size : -1;
+}
 
-  int fd() const { return fd_; }
+sf_count_t VirtualSeek(sf_count_t offset, int whence, void* data) {
+  return lseek(static_cast<tsyhost::AtomicWrite*>(data)->fd(), offset, whence);
+}
 
-  // Flushes the data, gives the file the permissions a new file (or the
-  // file it replaces) has, and renames it over the target.
-  void Commit() {
-    struct stat old {};
-    mode_t mode;
-    if (stat(target_.c_str(), &old) == 0) {
-      mode = old.st_mode & 07777;
-    } else {
-      const mode_t mask = umask(0);
-      umask(mask);
-      mode = 0666 & ~mask;
+sf_count_t VirtualRead(void* buffer, sf_count_t count, void* data) {
+  const ssize_t n = read(static_cast<tsyhost::AtomicWrite*>(data)->fd(), buffer, static_cast<size_t>(count));
+  return n < 0 ? 0 : n;
+}
+
+sf_count_t VirtualWrite(const void* buffer, sf_count_t count, void* data) {
+  auto* file = static_cast<tsyhost::AtomicWrite*>(data);
+  const auto* bytes = static_cast<const char*>(buffer);
+  sf_count_t done = 0;
+  while (done < count) {
+    const ssize_t n = write(file->fd(), bytes + done, static_cast<size_t>(count - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      file->NoteFailure(n < 0 ? errno : ENOSPC);
+      break;
     }
-    if (fchmod(fd_, mode) != 0 || fsync(fd_) != 0) Fail();
-    if (close(fd_) != 0) {
-      fd_ = -1;
-      Fail();
-    }
-    fd_ = -1;
-    if (rename(path_.c_str(), target_.c_str()) != 0) Fail();
-    committed_ = true;
+    done += n;
   }
+  return done;
+}
 
- private:
-  [[noreturn]] void Fail() { throw Error(ExitStatus::kFile, target_ + ": cannot write: " + std::strerror(errno)); }
+sf_count_t VirtualTell(void* data) { return lseek(static_cast<tsyhost::AtomicWrite*>(data)->fd(), 0, SEEK_CUR); }
 
-  std::string target_;
-  std::string path_;
-  int fd_ = -1;
-  bool committed_ = false;
-};
+// The reason of a failed write: the system's, when a write failed, else
+// libsndfile's own.
+[[noreturn]] void ThrowWriteError(const std::string& path, const tsyhost::AtomicWrite& file,
+                                  const std::string& library) {
+  const std::string why = file.Failure() != 0 ? tsyhost::FileErrorText(file.Failure()) : library;
+  throw Error(ExitStatus::kFile, path + ": cannot write: " + why);
+}
 
 }  // namespace
 
@@ -264,12 +257,25 @@ std::string OutputExtensions() {
 
 LoadedSound LoadSoundFile(const std::string& path, const std::string& tempDir) {
   SF_INFO sfinfo{};
-  SndfilePtr file(sf_open(path.c_str(), SFM_READ, &sfinfo));
-  if (!file) {
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) throw Error(ExitStatus::kFile, path + ": no such file");
-    throw Error(ExitStatus::kFile, path + ": cannot read: " + sf_strerror(nullptr));
+  struct Descriptor {
+    int fd = -1;
+    ~Descriptor() {
+      if (fd >= 0) close(fd);
+    }
+  } input;  // outlives the SNDFILE that reads from it
+  SndfilePtr file;
+  if (path == kStandardInput) {
+    file.reset(sf_open(path.c_str(), SFM_READ, &sfinfo));
+  } else {
+    // Only a regular file is read: a FIFO or a device could block the
+    // program or never end.
+    std::string why;
+    bool missing = false;
+    input.fd = tsyhost::OpenRegularFile(path, &why, &missing);
+    if (input.fd < 0) throw Error(ExitStatus::kFile, path + (missing ? ": no such file" : ": cannot read: " + why));
+    file.reset(sf_open_fd(input.fd, SFM_READ, &sfinfo, SF_FALSE));
   }
+  if (!file) throw Error(ExitStatus::kFile, path + ": cannot read: " + sf_strerror(nullptr));
   if (sfinfo.channels < 1 || sfinfo.channels > 2) {
     throw Error(ExitStatus::kFile,
                 path + ": unsupported: " + std::to_string(sfinfo.channels) + " channels (only mono or stereo)");
@@ -335,9 +341,12 @@ void SaveSoundFile(tsyhost::Document& document, const SoundFileInfo* source, con
                                        std::to_string(sfinfo.channels) + " channels at " +
                                        std::to_string(sfinfo.samplerate) + " Hz");
   }
-  TempOutput temp(path);
-  SndfilePtr file(sf_open_fd(temp.fd(), SFM_WRITE, &sfinfo, SF_FALSE));
-  if (!file) throw Error(ExitStatus::kFile, path + ": cannot write: " + sf_strerror(nullptr));
+  tsyhost::AtomicWrite temp;
+  std::string why;
+  if (!temp.Begin(path, &why)) throw Error(ExitStatus::kFile, path + ": cannot write: " + why);
+  SF_VIRTUAL_IO io{VirtualLength, VirtualSeek, VirtualRead, VirtualWrite, VirtualTell};
+  SndfilePtr file(sf_open_virtual(&io, SFM_WRITE, &sfinfo, &temp));
+  if (!file) ThrowWriteError(path, temp, sf_strerror(nullptr));
   if ((format.format & SF_FORMAT_SUBMASK) == SF_FORMAT_VORBIS) {
     double quality = kVorbisQuality;
     sf_command(file.get(), SFC_SET_VBR_ENCODING_QUALITY, &quality, sizeof quality);
@@ -353,14 +362,14 @@ void SaveSoundFile(tsyhost::Document& document, const SoundFileInfo* source, con
     if (!document.ReadFrames(first, frames, buffer.data())) {
       throw Error(ExitStatus::kFile, "cannot read the temp file");
     }
-    if (sf_writef_short(file.get(), buffer.data(), frames) != frames) {
-      throw Error(ExitStatus::kFile, path + ": cannot write: " + sf_strerror(file.get()));
+    if (sf_writef_short(file.get(), buffer.data(), frames) != frames || temp.Failure() != 0) {
+      ThrowWriteError(path, temp, sf_strerror(file.get()));
     }
     first += frames;
   }
   const int closed = sf_close(file.release());
-  if (closed != 0) throw Error(ExitStatus::kFile, path + ": cannot write: " + sf_error_number(closed));
-  temp.Commit();
+  if (closed != 0 || temp.Failure() != 0) ThrowWriteError(path, temp, sf_error_number(closed));
+  if (!temp.Commit(&why)) throw Error(ExitStatus::kFile, path + ": cannot write: " + why);
 }
 
 bool SameFile(const std::string& a, const std::string& b) {

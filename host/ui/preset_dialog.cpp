@@ -190,6 +190,10 @@ class PresetDriver {
     outcome_->error = error;
     return false;
   }
+  bool FailFile(const std::string& error) const {
+    outcome_->fileError = true;
+    return Fail(error);
+  }
 
   std::vector<std::string> BuiltinPresets(HWND dialog) const {
     std::vector<std::string> names;
@@ -211,17 +215,22 @@ class PresetDriver {
       if (Ask(dialog, PDM_SETPARAMS, 0, block_->params) == 0) return Fail("the dialog rejected its default parameters");
       return true;
     }
+    // Built-in presets first, by name, then by index: a user preset of an
+    // older store with such a name cannot hide them.
     for (size_t k = 1; k < builtins.size(); ++k) {
       if (!builtins[k].empty() && EqualNoCase(builtins[k], preset)) return LoadBuiltin(dialog, k, preset);
-    }
-    const std::string effect = block_->effectName != nullptr ? block_->effectName : "";
-    for (const std::string& name : ListUserPresets(effect)) {
-      if (EqualNoCase(name, preset)) return LoadUser(dialog, effect, name);
     }
     int64_t index;
     if (ParseInteger(preset, 0, static_cast<int64_t>(builtins.size()) - 1, &index) &&
         preset.find_first_not_of("0123456789") == std::string::npos) {
       return LoadBuiltin(dialog, static_cast<size_t>(index), preset);
+    }
+    const std::string effect = block_->effectName != nullptr ? block_->effectName : "";
+    std::vector<std::string> users;
+    std::string error;
+    if (!ListUserPresets(effect, &users, &error)) return FailFile(error);
+    for (const std::string& name : users) {
+      if (EqualNoCase(name, preset)) return LoadUser(dialog, effect, name);
     }
     return Fail("unknown preset '" + preset + "'");
   }
@@ -238,7 +247,7 @@ class PresetDriver {
     std::vector<uint32_t> values;
     std::string error;
     if (!LoadUserPreset(effect, name, block_->format != nullptr ? block_->format : "", words_, &values, &error)) {
-      return Fail(error);
+      return FailFile(error);
     }
     std::vector<uint8_t> copy = LiveCopy();
     std::memcpy(copy.data(), values.data(), std::min(values.size() * 4, bytes_));
@@ -371,7 +380,7 @@ int32_t RunPresetDialogBox(HWND owner, PresetDialogBlock* block, const PresetReq
 
   out->builtinPresets = driver.BuiltinPresets(dialog);
   if (request.action == PresetRequest::Action::ListPresets) {
-    out->userPresets = ListUserPresets(out->effectName);
+    if (!ListUserPresets(out->effectName, &out->userPresets, &out->error)) out->fileError = true;
     return -1;
   }
   if (!driver.Load(dialog, request.preset, out->builtinPresets)) return -1;
@@ -391,6 +400,7 @@ int32_t RunPresetDialogBox(HWND owner, PresetDialogBlock* block, const PresetReq
     }
     if (!SaveWindowPng(graph, request.graphPath, &error)) {
       out->error = error;
+      out->fileError = true;
       return -1;
     }
   }

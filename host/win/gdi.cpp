@@ -2,16 +2,16 @@
 #include "host/win/gdi.h"
 
 #include <png.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <utility>
+
+#include "host/files.h"
 
 namespace tsyhost::gdi {
 
@@ -272,8 +272,15 @@ void DrawText(DeviceContext& dc, int x, int y, const char* text, int len) {
   }
 }
 
-// libpng reports errors by longjmp; nothing set after setjmp is read after it.
-bool WritePngStream(FILE* file, const Bitmap& bitmap) {
+void AppendPngBytes(png_structp png, png_bytep data, png_size_t length) {
+  static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
+}
+
+void FlushNothing(png_structp) {}
+
+// The PNG file in memory (a picture of a control is small). libpng reports
+// errors by longjmp; nothing set after setjmp is read after it.
+bool EncodePng(const Bitmap& bitmap, std::string* bytes) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (png == nullptr) return false;
   png_infop info = png_create_info_struct(png);
@@ -286,7 +293,7 @@ bool WritePngStream(FILE* file, const Bitmap& bitmap) {
     png_destroy_write_struct(&png, &info);
     return false;
   }
-  png_init_io(png, file);
+  png_set_write_fn(png, bytes, AppendPngBytes, FlushNothing);
   png_set_IHDR(png, info, static_cast<png_uint_32>(bitmap.width), static_cast<png_uint_32>(bitmap.height), 8,
                PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
@@ -374,33 +381,15 @@ size_t LiveObjectCount() {
 
 bool WritePng(const Bitmap& bitmap, const std::string& path, std::string* error) {
   auto fail = [&](const std::string& why) {
-    if (error != nullptr) *error = why;
+    if (error != nullptr) *error = "cannot write '" + path + "': " + why;
     return false;
   };
-  if (bitmap.width <= 0 || bitmap.height <= 0) return fail("cannot write an empty image to '" + path + "'");
-  std::string temp = path + ".XXXXXX";
-  std::vector<char> name(temp.begin(), temp.end());
-  name.push_back('\0');
-  const int fd = mkstemp(name.data());
-  if (fd < 0) return fail("cannot create '" + path + "': " + std::strerror(errno));
-  FILE* file = fdopen(fd, "wb");
-  if (file == nullptr) {
-    close(fd);
-    unlink(name.data());
-    return fail("cannot create '" + path + "': " + std::strerror(errno));
-  }
-  const bool ok = WritePngStream(file, bitmap);
-  const bool flushed = std::fflush(file) == 0 && fsync(fileno(file)) == 0;
-  const bool closed = std::fclose(file) == 0;
-  if (!ok || !flushed || !closed) {
-    unlink(name.data());
-    return fail("cannot write '" + path + "'");
-  }
-  if (std::rename(name.data(), path.c_str()) != 0) {
-    const std::string why = std::strerror(errno);
-    unlink(name.data());
-    return fail("cannot write '" + path + "': " + why);
-  }
+  if (bitmap.width <= 0 || bitmap.height <= 0) return fail("the image is empty");
+  std::string bytes;
+  if (!EncodePng(bitmap, &bytes)) return fail("the image cannot be encoded");
+  AtomicWrite file;
+  std::string why;
+  if (!file.Begin(path, &why) || !file.Write(bytes.data(), bytes.size(), &why) || !file.Commit(&why)) return fail(why);
   return true;
 }
 

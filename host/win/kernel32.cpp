@@ -9,13 +9,14 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <unordered_map>
 
 #include "frame/host/win32.h"
 #include "host/document.h"
+#include "host/files.h"
 #include "host/kernel/document_impl.h"
 
 namespace {
@@ -95,8 +96,11 @@ std::string IniPath(const char* file) {
 
 // The value of key in section, as the first occurrence in the file has it.
 bool FindIniValue(const std::string& path, const std::string& section, const std::string& key, std::string* value) {
-  std::ifstream in(path);
-  if (!in) return false;
+  // A FIFO or device in its place is not read (it could block for ever);
+  // like a missing file it leaves every value at its default.
+  std::string contents;
+  if (!tsyhost::ReadRegularFile(path, &contents, nullptr)) return false;
+  std::istringstream in(contents);
   std::string line;
   bool inSection = false;
   bool first = true;

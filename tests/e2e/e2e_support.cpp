@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -29,7 +31,14 @@ void Workspace::TearDown() {
 }
 
 Result Workspace::Tsyfx(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) const {
-  std::vector<std::string> env;
+  Launch launch;
+  launch.args = args;
+  launch.env = extraEnv;
+  return TsyfxAll({launch}).front();
+}
+
+std::vector<Result> Workspace::TsyfxAll(const std::vector<Launch>& launches) const {
+  std::vector<std::string> baseEnv;
   for (char** e = environ; *e; ++e) {
     const std::string entry = *e;
     // The test decides these; nothing from the calling shell leaks in.
@@ -37,64 +46,101 @@ Result Workspace::Tsyfx(const std::vector<std::string>& args, const std::vector<
         entry.rfind("TSYFX_", 0) == 0) {
       continue;
     }
-    env.push_back(entry);
+    baseEnv.push_back(entry);
   }
-  env.push_back("TSY_PRESETS=" + dir_ + "/presets");
-  env.push_back("TSY_INI=" + dir_ + "/TESSALY32D.INI");
-  env.push_back("TMPDIR=" + dir_ + "/tmp");
-  for (const auto& e : extraEnv) env.push_back(e);
+  baseEnv.push_back("TSY_PRESETS=" + dir_ + "/presets");
+  baseEnv.push_back("TSY_INI=" + dir_ + "/TESSALY32D.INI");
+  baseEnv.push_back("TMPDIR=" + dir_ + "/tmp");
 
-  std::vector<std::string> argvStrings{TSYFX_PATH};
-  argvStrings.insert(argvStrings.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : argvStrings) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
+  struct Child {
+    pid_t pid = -1;
+    int fds[2] = {-1, -1};  // standard output and error
+    std::chrono::steady_clock::time_point deadline;
+    bool timed = false;
+    bool killed = false;
+  };
+  std::vector<Result> results(launches.size());
+  std::vector<Child> children(launches.size());
+  for (size_t k = 0; k < launches.size(); ++k) {
+    const Launch& launch = launches[k];
+    std::vector<std::string> env = baseEnv;
+    for (const auto& e : launch.env) env.push_back(e);
+    std::vector<std::string> argvStrings{TSYFX_PATH};
+    argvStrings.insert(argvStrings.end(), launch.args.begin(), launch.args.end());
+    std::vector<char*> argv;
+    for (auto& a : argvStrings) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
 
-  int outPipe[2], errPipe[2];
-  Result result;
-  if (pipe(outPipe) != 0 || pipe(errPipe) != 0) return result;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int devnull = open("/dev/null", O_RDONLY);
-    dup2(devnull, 0);
-    dup2(outPipe[1], 1);
-    dup2(errPipe[1], 2);
-    close(outPipe[0]);
-    close(errPipe[0]);
-    if (chdir(dir_.c_str()) != 0) _exit(127);
-    execve(argv[0], argv.data(), envp.data());
-    _exit(127);
+    int outPipe[2], errPipe[2];
+    if (pipe(outPipe) != 0 || pipe(errPipe) != 0) continue;
+    const pid_t pid = fork();
+    if (pid == 0) {
+      if (chdir(dir_.c_str()) != 0) _exit(127);
+      const int in = open(launch.input.c_str(), O_RDONLY);
+      if (in < 0) _exit(127);
+      dup2(in, 0);
+      dup2(outPipe[1], 1);
+      dup2(errPipe[1], 2);
+      close(outPipe[0]);
+      close(errPipe[0]);
+      execve(argv[0], argv.data(), envp.data());
+      _exit(127);
+    }
+    close(outPipe[1]);
+    close(errPipe[1]);
+    children[k].pid = pid;
+    children[k].fds[0] = outPipe[0];
+    children[k].fds[1] = errPipe[0];
+    children[k].timed = launch.timeoutSeconds > 0;
+    children[k].deadline = std::chrono::steady_clock::now() + std::chrono::seconds(launch.timeoutSeconds);
   }
-  close(outPipe[1]);
-  close(errPipe[1]);
-  pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
-  std::string* sinks[2] = {&result.out, &result.err};
-  int open = 2;
-  while (open > 0) {
-    if (poll(fds, 2, -1) < 0) {
+
+  for (;;) {
+    std::vector<pollfd> fds;
+    std::vector<std::pair<size_t, int>> owners;  // child, stream
+    for (size_t k = 0; k < children.size(); ++k) {
+      for (int i = 0; i < 2; ++i) {
+        if (children[k].fds[i] < 0) continue;
+        fds.push_back({children[k].fds[i], POLLIN, 0});
+        owners.emplace_back(k, i);
+      }
+    }
+    if (fds.empty()) break;
+    const auto now = std::chrono::steady_clock::now();
+    for (auto& child : children) {
+      // A child that hangs past its time is killed; its pipes then close.
+      if (child.pid > 0 && !child.killed && child.timed && now >= child.deadline) {
+        kill(child.pid, SIGKILL);
+        child.killed = true;
+      }
+    }
+    if (poll(fds.data(), fds.size(), 100) < 0) {
       if (errno == EINTR) continue;
       break;
     }
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+    for (size_t j = 0; j < fds.size(); ++j) {
+      if (!(fds[j].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      const auto [k, i] = owners[j];
       char buffer[4096];
-      const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+      const ssize_t n = read(fds[j].fd, buffer, sizeof buffer);
       if (n > 0) {
-        sinks[i]->append(buffer, static_cast<size_t>(n));
+        (i == 0 ? results[k].out : results[k].err).append(buffer, static_cast<size_t>(n));
       } else {
-        close(fds[i].fd);
-        fds[i].fd = -1;
-        --open;
+        close(fds[j].fd);
+        children[k].fds[i] = -1;
       }
     }
   }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
+  for (size_t k = 0; k < children.size(); ++k) {
+    if (children[k].pid <= 0) continue;
+    int status = 0;
+    waitpid(children[k].pid, &status, 0);
+    results[k].status = WIFEXITED(status) && !children[k].killed ? WEXITSTATUS(status) : -1;
+  }
+  return results;
 }
 
 std::vector<std::string> Workspace::Files() const {

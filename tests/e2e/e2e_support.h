@@ -38,6 +38,15 @@ class Workspace : public ::testing::Test {
 
   // Runs tsyfx with args; extra environment entries "NAME=VALUE" are added.
   Result Tsyfx(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) const;
+  // How a run is started, beyond its arguments.
+  struct Launch {
+    std::vector<std::string> args;
+    std::vector<std::string> env;     // extra "NAME=VALUE" entries
+    std::string input = "/dev/null";  // standard input
+    int timeoutSeconds = 0;           // when set, the process is then killed; its status is -1 (a hang)
+  };
+  // Starts every launch at once and waits for all of them.
+  std::vector<Result> TsyfxAll(const std::vector<Launch>& launches) const;
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
   // Names of the files in the workspace directory (not in tmp/).
   std::vector<std::string> Files() const;

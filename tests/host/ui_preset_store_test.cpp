@@ -1,6 +1,7 @@
 // The user preset store: values through the format string and back, the
 // file's sections, replacing and deleting, names it refuses.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -138,6 +139,150 @@ TEST(PresetValues, ReadingNeverGoesBeyondTheBlock) {
   EXPECT_FALSE(tsyhost::ParsePresetValues("%d", "1 2", 1, &values, &error));
   EXPECT_FALSE(tsyhost::ParsePresetValues("%s", "abc", 1, &values, &error));
   EXPECT_TRUE(tsyhost::ParsePresetValues("%d  %d", "1 2", 2, &values, &error));
+}
+
+TEST_F(StoreTest, NamesReadAsCommentsOrIndexesAreRefused) {
+  std::string error;
+  for (const char* name : {";y", "#x", "1", "007"}) {
+    EXPECT_FALSE(tsyhost::SaveUserPreset("Chorus", name, "%d", {1}, &error)) << name;
+    EXPECT_FALSE(error.empty());
+  }
+  EXPECT_EQ(access(path_.c_str(), F_OK), -1);  // nothing written
+  const std::vector<std::string> builtins = {"", "Plate", "Small room"};
+  EXPECT_FALSE(tsyhost::UserPresetNameFree("plate", builtins, &error));
+  EXPECT_NE(error.find("built-in"), std::string::npos) << error;
+  EXPECT_TRUE(tsyhost::UserPresetNameFree("Plate 2", builtins, &error));
+  EXPECT_TRUE(tsyhost::ValidPresetName("y;#", &error)) << error;
+}
+
+TEST_F(StoreTest, UnreadableAndDamagedStoresSayWhy) {
+  std::vector<std::string> names;
+  std::string error;
+  // No store yet: nothing to list, no error.
+  ASSERT_TRUE(tsyhost::ListUserPresets("Chorus", &names, &error)) << error;
+  EXPECT_TRUE(names.empty());
+
+  ASSERT_EQ(std::system(("mkdir -p '" + path_ + "'").c_str()), 0);  // a directory where the store should be
+  EXPECT_FALSE(tsyhost::ListUserPresets("Chorus", &names, &error));
+  EXPECT_NE(error.find("a directory"), std::string::npos) << error;
+  EXPECT_FALSE(tsyhost::SaveUserPreset("Chorus", "A", "%d", {1}, &error));
+  std::vector<uint32_t> values;
+  EXPECT_FALSE(tsyhost::LoadUserPreset("Chorus", "A", "%d", 1, &values, &error));
+  EXPECT_NE(error.find("a directory"), std::string::npos) << error;
+  ASSERT_EQ(rmdir(path_.c_str()), 0);
+
+  // A NUL byte would hide the entries after it from a reader that stops there.
+  {
+    std::ofstream out(path_, std::ios::binary);
+    out << std::string("[Chorus]\nA=1\n\0B=2\n", 16);
+  }
+  EXPECT_FALSE(tsyhost::ListUserPresets("Chorus", &names, &error));
+  EXPECT_NE(error.find("damaged"), std::string::npos) << error;
+  EXPECT_FALSE(tsyhost::SaveUserPreset("Chorus", "C", "%d", {3}, &error));
+  EXPECT_EQ(Contents().size(), 16u);  // left as it was
+}
+
+TEST_F(StoreTest, SavesOfSeveralProcessesAtOnceAreAllKept) {
+  constexpr int kProcesses = 4;
+  constexpr int kSaves = 25;
+  std::vector<pid_t> children;
+  for (int p = 0; p < kProcesses; ++p) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      bool ok = true;
+      for (int i = 0; i < kSaves; ++i) {
+        std::string error;
+        const std::string name = "P" + std::to_string(p) + "N" + std::to_string(i);
+        ok = tsyhost::SaveUserPreset("Chorus", name, "%d %d", {static_cast<uint32_t>(p), static_cast<uint32_t>(i)},
+                                     &error) &&
+             ok;
+      }
+      _exit(ok ? 0 : 1);
+    }
+    children.push_back(pid);
+  }
+  for (const pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  std::vector<std::string> names;
+  std::string error;
+  ASSERT_TRUE(tsyhost::ListUserPresets("Chorus", &names, &error)) << error;
+  EXPECT_EQ(names.size(), static_cast<size_t>(kProcesses * kSaves));
+  for (int p = 0; p < kProcesses; ++p) {
+    for (int i = 0; i < kSaves; ++i) {
+      std::vector<uint32_t> values;
+      const std::string name = "P" + std::to_string(p) + "N" + std::to_string(i);
+      ASSERT_TRUE(tsyhost::LoadUserPreset("Chorus", name, "%d %d", 2, &values, &error)) << error;
+      EXPECT_EQ(values, (std::vector<uint32_t>{static_cast<uint32_t>(p), static_cast<uint32_t>(i)}));
+    }
+  }
+}
+
+TEST(PresetValues, RunTogetherConversionsAreWrittenApart) {
+  const uint32_t minus5 = static_cast<uint32_t>(-5);
+  struct Case {
+    const char* format;
+    std::vector<uint32_t> words;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"%d%d%d", {1, 0, minus5}, "1 0 -5"},
+      {"%d%d,%d%d", {10, 0, 0, 10}, "10 0,0 10"},
+      {"%d %ld%ld", {5, 0, 0}, "5 0 0"},
+      {"%u%x", {12, 171}, "12 ab"},
+  };
+  for (const Case& c : cases) {
+    std::string text, error;
+    ASSERT_TRUE(tsyhost::FormatPresetValues(c.format, c.words.data(), c.words.size(), &text, &error)) << error;
+    EXPECT_EQ(text, c.text) << c.format;
+    std::vector<uint32_t> back;
+    ASSERT_TRUE(tsyhost::ParsePresetValues(c.format, text, c.words.size(), &back, &error)) << error;
+    EXPECT_EQ(back, c.words) << c.format;
+  }
+}
+
+TEST(PresetValues, OlderRunTogetherValuesAreReadOnlyWhenOneReadingFits) {
+  const auto u = [](int32_t v) { return static_cast<uint32_t>(v); };
+  struct Case {
+    const char* format;
+    const char* text;             // as the older writer put the numbers, side by side
+    std::vector<uint32_t> words;  // empty: ambiguous
+  };
+  const Case cases[] = {
+      // A sign starts every number: one reading.
+      {"%d%d%d", "30-600-2000", {30, u(-600), u(-2000)}},
+      // printf writes no leading zeros, so zeros stand alone.
+      {"%d%d%d%d", "0000", {0, 0, 0, 0}},
+      {"%d %ld%ld%ld%ld %ld%ld", "5 -840-840-240-240 00", {5, u(-840), u(-840), u(-240), u(-240), 0, 0}},
+      {"%d%d,%d", "10,7", {1, 0, 7}},
+      {"%d%d", "100", {10, 0}},   // "00" is no number printf writes
+      {"%d%d", "12", {1, 2}},     // two numbers in two digits
+      {"%u%x", "1ff", {1, 255}},  // a decimal number has no "f"
+      // More than one reading.
+      {"%d%d", "1010", {}},    // 10 10 or 101 0
+      {"%d%d%d", "1010", {}},  // 1 0 10 or 10 1 0
+      {"%x%x", "1ff", {}},     // 1 ff or 1f f
+  };
+  for (const Case& c : cases) {
+    std::vector<uint32_t> values;
+    std::string error;
+    const bool read = tsyhost::ParsePresetValues(c.format, c.text, 64, &values, &error);
+    if (c.words.empty()) {
+      EXPECT_FALSE(read) << c.format << " " << c.text;
+      EXPECT_NE(error.find("ambiguous"), std::string::npos) << error;
+    } else {
+      ASSERT_TRUE(read) << c.format << " " << c.text << ": " << error;
+      EXPECT_EQ(values, c.words) << c.format << " " << c.text;
+    }
+  }
+  // Text that no reading fits is damaged, not ambiguous.
+  std::vector<uint32_t> values;
+  std::string error;
+  EXPECT_FALSE(tsyhost::ParsePresetValues("%d%d", "1x2", 2, &values, &error));
+  EXPECT_EQ(error.find("ambiguous"), std::string::npos) << error;
 }
 
 TEST(PresetStorePath, DefaultsFollowTheEnvironment) {

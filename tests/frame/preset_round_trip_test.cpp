@@ -1,0 +1,79 @@
+// Every command's parameter block through the user preset store and back:
+// each built-in preset, as the dialog accepts it, saved with the command's
+// own format string, must read back word for word, and the dialog must
+// take it as the same block.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "frame/effect_table.h"
+#include "frame/module.h"
+#include "host/session.h"
+#include "tests/support/module_support.h"
+
+namespace {
+
+class PresetRoundTripTest : public ::testing::TestWithParam<uint32_t> {
+ protected:
+  void SetUp() override { tsyhost::SetPresetStorePath(dir_.path() + "/round-trip.presets"); }
+  void TearDown() override { tsyhost::SetPresetStorePath(""); }
+
+  // The dialog's outcome for a request that records the block and cancels.
+  tsyhost::PresetOutcome Ask(tsyhost::PresetRequest::Action action, const std::string& preset) {
+    auto document = tsytest::MakeDocument(tsytest::Ramp(4000, 2), 2);
+    tsyhost::PresetRequest request;
+    request.action = action;
+    request.preset = preset;
+    tsytest::RunCommand(EffectTable[GetParam()].entry, *document, request);
+    return tsyhost::LastPresetOutcome();
+  }
+
+  tsytest::TempDir dir_;
+};
+
+TEST_P(PresetRoundTripTest, EveryBuiltInPresetSurvivesTheStore) {
+  tsytest::MessageCapture messages;
+  const tsyhost::PresetOutcome list = Ask(tsyhost::PresetRequest::Action::ListPresets, "");
+  if (!list.opened) GTEST_SKIP() << "the command has no parameters";
+  ASSERT_FALSE(list.builtinPresets.empty());
+  for (size_t k = 0; k < list.builtinPresets.size(); ++k) {
+    SCOPED_TRACE("built-in preset " + std::to_string(k) + " " + list.builtinPresets[k]);
+    const tsyhost::PresetOutcome builtin =
+        Ask(tsyhost::PresetRequest::Action::Capture, k == 0 ? std::string() : std::to_string(k));
+    ASSERT_TRUE(builtin.error.empty()) << builtin.error;
+    ASSERT_FALSE(builtin.block.empty());
+    const std::string name = "Round trip " + std::to_string(k);
+    std::string error;
+    ASSERT_TRUE(tsyhost::SaveUserPreset(builtin.effectName, name, builtin.format, builtin.block, &error)) << error;
+
+    // The store itself gives every word back, not only those the dialog
+    // happens to keep from before.
+    std::vector<uint32_t> stored;
+    ASSERT_TRUE(
+        tsyhost::LoadUserPreset(builtin.effectName, name, builtin.format, builtin.block.size(), &stored, &error))
+        << error;
+    EXPECT_EQ(stored, builtin.block) << builtin.format;
+
+    const tsyhost::PresetOutcome user = Ask(tsyhost::PresetRequest::Action::Capture, name);
+    ASSERT_TRUE(user.error.empty()) << user.error;
+    EXPECT_EQ(user.block, builtin.block);
+  }
+}
+
+std::string RowName(const ::testing::TestParamInfo<uint32_t>& info) {
+  const EffectEntry& row = EffectTable[info.param];
+  std::string name;
+  for (const char* text : {row.text, row.subtext}) {
+    for (const char* c = text; c != nullptr && *c != '\0'; ++c) {
+      if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+    }
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCommand, PresetRoundTripTest, ::testing::Range(0u, kEffectCount), RowName);
+
+}  // namespace
