@@ -1,0 +1,330 @@
+// The run protocol over the effect table: every command with a
+// representative preset (several for commands with several engines), on
+// the mono and the stereo fixture, run in process through the loaded
+// module as tsyfx runs it (undo data kept, questions answered Yes).
+//
+//   undo after success      restores the sound bit for bit (samples, length,
+//                           rate, regions, playlist, loops);
+//   cancel                  at progress updates 1, 2, 3, 5, 8, ... while the
+//                           run reaches them: after the run's undo the sound
+//                           is as before, and no fault is reported;
+//   declined undo           the host answers the undo question with Cancel:
+//                           -21 and the sound untouched, no undo entry;
+//   allocation failure      at each allocation in turn: the low-memory
+//                           message and the sound intact after the run's
+//                           undo, or (where the command has a fallback) the
+//                           run's normal output without a message;
+//   temp-space failure      at each insert and cut in turn: the temp-space
+//                           message and the sound intact after the run's undo.
+//
+// Every run must also give back every global memory block it took.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/faults.h"
+#include "host/session.h"
+#include "tests/sweep/sweep_support.h"
+
+namespace {
+
+struct SweepCase {
+  const char* label;  // the test name's part
+  const char* slug;
+  const char* preset;  // built-in name or index; empty: the defaults
+  std::vector<std::pair<std::string, std::string>> sets;
+};
+
+const std::vector<SweepCase>& Cases() {
+  static const std::vector<SweepCase> cases = {
+      {"AmplitudeModulation", "amplitude-modulation", "440 Hz AM", {}},
+      {"Chorus", "chorus", "Chorus 1", {}},
+      {"Flange", "flange-wah-wah", "", {}},
+      {"WahWah", "flange-wah-wah", "Wah-wah 1", {}},
+      {"Phaser", "flange-wah-wah", "Phaser 1", {}},
+      {"Vibrato", "vibrato", "", {}},
+      {"VibratoTrim", "vibrato", "", {{"trim", "1"}}},
+      {"MultiTapDelay", "multi-tap-delay", "Small hall 1", {}},
+      {"Reverb", "reverb", "", {}},
+      {"NoiseGate", "noise-gate", "", {}},
+      {"GraphicDynamics", "graphic-dynamics", "2:1 compression starting at -18 dB", {}},
+      {"MultiBandDynamics", "multi-band-dynamics", "Anti-DTMF talk-off", {}},
+      {"NormalizeRms", "normalize", "Normalize RMS to -16 dB (music)", {}},
+      {"NormalizePeak", "normalize", "Maximize peak value", {}},
+      {"Envelope", "envelope", "Percussive", {}},
+      {"TimeSpliceCompress", "time-compress-expand", "", {{"finalLength", "8500"}, {"stretchMode", "2"}}},
+      {"TimeSpliceExpand", "time-compress-expand", "", {{"finalLength", "12000"}, {"stretchMode", "9"}}},
+      {"TimeFoldCompress", "time-compress-expand", "", {{"finalLength", "8500"}, {"stretchMode", "19"}}},
+      {"TimeFoldExpand", "time-compress-expand", "", {{"finalLength", "12000"}, {"stretchMode", "19"}}},
+      {"TimeCrossingCompress", "time-compress-expand", "", {{"finalLength", "8500"}, {"stretchMode", "24"}}},
+      {"TimeCrossingExpand", "time-compress-expand", "", {{"finalLength", "12000"}, {"stretchMode", "24"}}},
+      {"Gapper", "gapper-snipper", "", {}},
+      {"Snipper", "gapper-snipper", "Very fast clipper", {}},
+      {"PitchShiftResample", "pitch-shift", "Fifth up", {}},
+      {"PitchShiftSplice", "pitch-shift", "Fifth down", {{"preserveDuration", "1"}}},
+      {"PitchShiftFold", "pitch-shift", "Fifth up", {{"preserveDuration", "1"}, {"mode", "19"}}},
+      {"PitchShiftSpectral", "pitch-shift", "Fifth up", {{"preserveDuration", "1"}, {"mode", "23"}}},
+      {"PitchBendUp", "pitch-bend", "Octave up", {}},
+      {"PitchBendDown", "pitch-bend", "Octave down", {}},
+      {"ResampleDown", "resample", "11,025 Hz with anti-alias filter", {}},
+      {"ResampleUp", "resample", "48,000 Hz with anti-alias filter", {}},
+      {"ResampleUnfiltered", "resample", "", {{"newRate", "32000"}, {"antiAlias", "0"}}},
+      {"AutoTrimCrop", "auto-trim-crop", "Trim silence from ends", {}},
+      {"PhraseConcatenator", "auto-trim-crop", "Phrase concatenator 1", {}},
+      {"Statistics", "statistics", "", {}},
+      {"Find", "find", "Find largest peak (maximum value)", {}},
+      {"AutoRegion", "auto-region", "Drum beats", {}},
+  };
+  return cases;
+}
+
+constexpr const char* kLowMemory = "There is not enough memory to complete the operation.";
+constexpr const char* kNoTempSpace = "You do not have enough temporary disk space to complete the operation.";
+constexpr const char* kTempShrink = "An error has occured while reducing the size of the temporary file.";
+constexpr int32_t kResultUndoCancelled = -21;
+// A run that reaches more points than this is taken to be stuck.
+constexpr uint32_t kMostPoints = 400;
+
+// Points reached per case and kind, printed at the end.
+std::map<std::string, std::map<std::string, uint32_t>>& Figures() {
+  static std::map<std::string, std::map<std::string, uint32_t>> figures;
+  return figures;
+}
+
+class FiguresPrinter : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    if (Figures().empty()) return;
+    std::map<std::string, uint32_t> totals;
+    std::printf("[ sweep    ] points reached: case, cancel, allocation, temp space, runs\n");
+    for (const auto& [name, kinds] : Figures()) {
+      std::printf("[ sweep    ] %-34s", name.c_str());
+      for (const char* kind : {"cancel", "allocation", "temp space", "runs"}) {
+        const auto found = kinds.find(kind);
+        const uint32_t n = found == kinds.end() ? 0 : found->second;
+        totals[kind] += n;
+        std::printf(" %6u", n);
+      }
+      std::printf("\n");
+    }
+    std::printf("[ sweep    ] %-34s %6u %6u %6u %6u\n", "total", totals["cancel"], totals["allocation"],
+                totals["temp space"], totals["runs"]);
+  }
+};
+const auto* const kFiguresPrinter = ::testing::AddGlobalTestEnvironment(new FiguresPrinter);
+
+bool Shown(const tsysweep::HostScript& script, const std::string& text) {
+  for (const auto& message : script.messages()) {
+    if (message.first == text) return true;
+  }
+  return false;
+}
+
+std::string MessagesText(const tsysweep::HostScript& script) {
+  std::string text;
+  for (const auto& message : script.messages()) text += "\n  message: " + message.first;
+  return text.empty() ? "\n  no message" : text;
+}
+
+using Param = std::pair<size_t, uint32_t>;  // case index, channels
+
+class ProtocolSweep : public ::testing::TestWithParam<Param> {
+ protected:
+  void SetUp() override {
+    const SweepCase& c = Case();
+    command_ = tsysweep::SweepModule().Find(c.slug);
+    ASSERT_NE(command_, nullptr) << c.slug;
+    document_ = tsysweep::MakeFixture(GetParam().second);
+    ASSERT_NE(document_, nullptr);
+    before_ = tsysweep::Snapshot(*document_);
+  }
+
+  void TearDown() override {
+    tsyhost::FailAllocationAt(0);
+    tsyhost::FailTempSpaceAt(0);
+  }
+
+  const SweepCase& Case() const { return Cases()[GetParam().first]; }
+  std::string Name() const { return std::string(Case().label) + (GetParam().second == 1 ? " mono" : " stereo"); }
+  void Count(const char* kind) { ++Figures()[Name()][kind]; }
+
+  // Runs the case's command once on the document; the host's answers and
+  // the messages are in script. Checks that every global memory block the
+  // run took was given back.
+  tsyfx::EffectCall Run(const std::string& what) {
+    tsyhost::PresetRequest request;
+    request.preset = Case().preset;
+    request.sets = Case().sets;
+    const size_t blocksBefore = tsyhost::LiveGlobalBlocks();
+    const tsyfx::EffectCall call = tsyfx::CallEffect(*command_, *document_, request);
+    EXPECT_EQ(tsyhost::LiveGlobalBlocks(), blocksBefore) << what << ": global memory blocks left behind";
+    EXPECT_TRUE(call.outcome.error.empty()) << what << ": " << call.outcome.error;
+    Count("runs");
+    return call;
+  }
+
+  // Undoes the run's entries, as tsyfx does after a failed or cancelled run.
+  void UndoRun(const tsyfx::EffectCall& call, const std::string& what) {
+    for (size_t i = 0; i < call.undoEntries; ++i) {
+      std::string error;
+      ASSERT_TRUE(document_->Undo(&error)) << what << ": " << error;
+    }
+  }
+
+  void ExpectIntact(const std::string& what) {
+    const std::string difference = tsysweep::Difference(before_, tsysweep::Snapshot(*document_));
+    EXPECT_TRUE(difference.empty()) << what << ": " << difference;
+  }
+
+  // The output of a plain run, then the sound put back.
+  tsysweep::SoundState PlainOutput() {
+    tsysweep::HostScript script;
+    const tsyfx::EffectCall call = Run("plain run");
+    EXPECT_EQ(call.result, 0) << "plain run" << MessagesText(script);
+    tsysweep::SoundState output = tsysweep::Snapshot(*document_);
+    UndoRun(call, "plain run");
+    return output;
+  }
+
+  const tsyfx::Command* command_ = nullptr;
+  std::unique_ptr<tsyhost::Document> document_;
+  tsysweep::SoundState before_;
+};
+
+TEST_P(ProtocolSweep, UndoAfterSuccessRestoresTheSound) {
+  tsysweep::HostScript script;
+  const tsyfx::EffectCall call = Run("run");
+  ASSERT_EQ(call.result, 0) << MessagesText(script);
+  EXPECT_FALSE(call.cancelled);
+  EXPECT_FALSE(Shown(script, kLowMemory) || Shown(script, kNoTempSpace) || Shown(script, kTempShrink))
+      << MessagesText(script);
+  const std::string changed = tsysweep::Difference(before_, tsysweep::Snapshot(*document_));
+  if (!changed.empty()) {
+    EXPECT_GT(call.undoEntries, 0u) << "the sound changed without an undo entry: " << changed;
+  }
+  UndoRun(call, "undo");
+  ExpectIntact("after undo");
+}
+
+TEST_P(ProtocolSweep, CancelAtProgressPointsRestoresTheSound) {
+  uint32_t reached = 0;
+  for (uint32_t a = 1, b = 2; a <= kMostPoints; std::swap(a, b), b += a) {
+    const std::string what = "cancel at update " + std::to_string(a);
+    tsysweep::HostScript script;
+    tsyhost::CancelAfterUpdates(a);
+    const tsyfx::EffectCall call = Run(what);
+    const bool cancelled = tsyhost::ProgressCancelled();
+    tsyhost::CancelAfterUpdates(0);
+    tsyhost::ClearCancel();
+    if (!cancelled) {
+      EXPECT_EQ(call.result, 0) << what << ": not reached, yet the run failed" << MessagesText(script);
+      UndoRun(call, what);
+      break;
+    }
+    ++reached;
+    Count("cancel");
+    EXPECT_TRUE(call.cancelled) << what;
+    EXPECT_FALSE(Shown(script, kLowMemory) || Shown(script, kNoTempSpace) || Shown(script, kTempShrink))
+        << what << ": a cancel reported as a fault" << MessagesText(script);
+    UndoRun(call, what);
+    ExpectIntact(what);
+    if (HasFatalFailure()) return;
+  }
+  // Every command shows progress on the fixture.
+  EXPECT_GT(reached, 0u) << "no progress update to cancel at";
+}
+
+TEST_P(ProtocolSweep, DeclinedUndoAnswersMinus21AndLeavesTheSound) {
+  size_t undoEntries = 0;
+  {
+    tsysweep::HostScript script;
+    const tsyfx::EffectCall call = Run("plain run");
+    undoEntries = call.undoEntries;
+    UndoRun(call, "plain run");
+  }
+  tsysweep::HostScript script;
+  document_->SetUndoAnswers(2, 2);
+  const size_t undoBefore = document_->UndoCount();
+  const tsyfx::EffectCall call = Run("declined undo");
+  document_->SetUndoAnswers(0, 2);
+  EXPECT_EQ(document_->UndoCount(), undoBefore);
+  ExpectIntact("declined undo");
+  if (undoEntries == 0) {
+    // A report or a search keeps no undo data and asks nothing.
+    EXPECT_EQ(call.result, 0);
+  } else {
+    EXPECT_EQ(call.result, kResultUndoCancelled) << MessagesText(script);
+  }
+}
+
+TEST_P(ProtocolSweep, AllocationFailureAtEachPointIsReportedAndHarmless) {
+  const tsysweep::SoundState plain = PlainOutput();
+  if (HasFailure()) return;
+  for (uint32_t n = 1; n <= kMostPoints; ++n) {
+    const std::string what = "allocation " + std::to_string(n) + " fails";
+    tsysweep::HostScript script;
+    tsyhost::FailAllocationAt(n);
+    const tsyfx::EffectCall call = Run(what);
+    const bool reached = tsyhost::AllocationsCounted() >= n;
+    tsyhost::FailAllocationAt(0);
+    if (!reached) {
+      UndoRun(call, what);
+      break;
+    }
+    Count("allocation");
+    if (Shown(script, kLowMemory)) {
+      UndoRun(call, what);
+      ExpectIntact(what);
+    } else {
+      // No message: only a fallback that gives the same output will do.
+      EXPECT_EQ(call.result, 0) << what << ": a failure without the low-memory message" << MessagesText(script);
+      const std::string difference = tsysweep::Difference(plain, tsysweep::Snapshot(*document_));
+      EXPECT_TRUE(difference.empty()) << what << ": no message, but the output differs: " << difference;
+      UndoRun(call, what);
+      ExpectIntact(what + ", undone");
+    }
+    if (HasFatalFailure()) return;
+  }
+}
+
+TEST_P(ProtocolSweep, TempSpaceFailureAtEachInsertAndCutIsReported) {
+  for (uint32_t n = 1; n <= kMostPoints; ++n) {
+    const std::string what = "temp-space request " + std::to_string(n) + " fails";
+    tsysweep::HostScript script;
+    tsyhost::FailTempSpaceAt(n);
+    const tsyfx::EffectCall call = Run(what);
+    const bool reached = tsyhost::TempSpaceRequestsCounted() >= n;
+    tsyhost::FailTempSpaceAt(0);
+    if (!reached) {
+      UndoRun(call, what);
+      break;
+    }
+    Count("temp space");
+    EXPECT_TRUE(Shown(script, kNoTempSpace) || Shown(script, kTempShrink))
+        << what << ": no temp-space message (result " << call.result << ")" << MessagesText(script);
+    UndoRun(call, what);
+    ExpectIntact(what);
+    if (HasFatalFailure()) return;
+  }
+}
+
+std::vector<Param> AllParams() {
+  std::vector<Param> params;
+  for (size_t i = 0; i < Cases().size(); ++i) {
+    for (const uint32_t channels : {1u, 2u}) params.emplace_back(i, channels);
+  }
+  return params;
+}
+
+INSTANTIATE_TEST_SUITE_P(EffectTable, ProtocolSweep, ::testing::ValuesIn(AllParams()),
+                         [](const ::testing::TestParamInfo<Param>& info) {
+                           return std::string(Cases()[info.param.first].label) +
+                                  (info.param.second == 1 ? "Mono" : "Stereo");
+                         });
+
+}  // namespace
