@@ -19,11 +19,22 @@ void FailAllocationAt(uint32_t n);
 uint32_t AllocationsCounted();
 
 // The n-th temp-space request from now fails as on a full disk (0: none
-// fails) and the count starts again. A request is one InsertSpaceInTmpFile
-// or CutFromTmpFile: the new temp file it writes cannot be made.
+// fails) and the count starts again. A request is a write that needs new
+// space in the temp file: the header and each block of the new temp file
+// that InsertSpaceInTmpFile and CutFromTmpFile write, and frames appended
+// to a sound.
 void FailTempSpaceAt(uint32_t n);
 // Temp-space requests counted since the last FailTempSpaceAt.
 uint32_t TempSpaceRequestsCounted();
+
+// The n-th write of undo data from now fails as on a full disk (0: none
+// fails) and the count starts again. Counted are the creation of an undo
+// entry's record file, each record appended to it, and the creation and
+// each block of a file of saved samples (ranges, the whole sound, the
+// frames a cut removes).
+void FailUndoDataAt(uint32_t n);
+// Undo-data writes counted since the last FailUndoDataAt.
+uint32_t UndoDataWritesCounted();
 
 // Global memory blocks allocated and not yet freed.
 size_t LiveGlobalBlocks();
@@ -32,5 +43,6 @@ size_t LiveGlobalBlocks();
 // is the one that must fail.
 bool AllocationFails();
 bool TempSpaceFails();
+bool UndoDataFails();
 
 }  // namespace tsyhost

@@ -32,6 +32,11 @@ FaultPoint& TempSpace() {
   return point;
 }
 
+FaultPoint& UndoData() {
+  static FaultPoint point;
+  return point;
+}
+
 }  // namespace
 
 void FailAllocationAt(uint32_t n) { Allocations().Arm(n); }
@@ -41,5 +46,9 @@ bool AllocationFails() { return Allocations().Reached(); }
 void FailTempSpaceAt(uint32_t n) { TempSpace().Arm(n); }
 uint32_t TempSpaceRequestsCounted() { return TempSpace().count.load(); }
 bool TempSpaceFails() { return TempSpace().Reached(); }
+
+void FailUndoDataAt(uint32_t n) { UndoData().Arm(n); }
+uint32_t UndoDataWritesCounted() { return UndoData().count.load(); }
+bool UndoDataFails() { return UndoData().Reached(); }
 
 }  // namespace tsyhost

@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "frame/host/tsykrn32.h"
-#include "host/faults.h"
 #include "host/kernel/document_impl.h"
 
 namespace tsyhost {
@@ -34,7 +33,6 @@ class FileRebuild {
 
   int32_t Begin() {
     if (callback_ != nullptr && callback_(0, 100) == 0) return kCancelled;
-    if (TempSpaceFails()) return kNoSpace;
     unlink(newPath_.c_str());
     fd_ = open(newPath_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd_ < 0) return kNoSpace;

@@ -14,8 +14,13 @@
 //                           message and the sound intact after the run's
 //                           undo, or (where the command has a fallback) the
 //                           run's normal output without a message;
-//   temp-space failure      at each insert and cut in turn: the temp-space
-//                           message and the sound intact after the run's undo.
+//   temp-space failure      at each write of the temp file that needs new
+//                           space (inserts and cuts) in turn: the temp-space
+//                           message and the sound intact after the run's undo;
+//   undo-data failure       at each write of undo data in turn: the run stops
+//                           at its undo step (-21, the sound untouched), or,
+//                           when the undo data was written after the change,
+//                           the run gives its normal output.
 //
 // Every run must also give back every global memory block it took.
 #include <gtest/gtest.h>
@@ -55,7 +60,7 @@ const std::vector<SweepCase>& Cases() {
       {"GraphicDynamics", "graphic-dynamics", "2:1 compression starting at -18 dB", {}},
       {"MultiBandDynamics", "multi-band-dynamics", "Anti-DTMF talk-off", {}},
       {"NormalizeRms", "normalize", "Normalize RMS to -16 dB (music)", {}},
-      {"NormalizePeak", "normalize", "Maximize peak value", {}},
+      {"NormalizeLoud", "normalize", "Normalize RMS to -6 dB (very loud!)", {}},
       {"Envelope", "envelope", "Percussive", {}},
       {"TimeSpliceCompress", "time-compress-expand", "", {{"finalLength", "8500"}, {"stretchMode", "2"}}},
       {"TimeSpliceExpand", "time-compress-expand", "", {{"finalLength", "12000"}, {"stretchMode", "9"}}},
@@ -101,10 +106,10 @@ class FiguresPrinter : public ::testing::Environment {
   void TearDown() override {
     if (Figures().empty()) return;
     std::map<std::string, uint32_t> totals;
-    std::printf("[ sweep    ] points reached: case, cancel, allocation, temp space, runs\n");
+    std::printf("[ sweep    ] points reached: case, cancel, allocation, temp space, undo data, runs\n");
     for (const auto& [name, kinds] : Figures()) {
       std::printf("[ sweep    ] %-34s", name.c_str());
-      for (const char* kind : {"cancel", "allocation", "temp space", "runs"}) {
+      for (const char* kind : {"cancel", "allocation", "temp space", "undo data", "runs"}) {
         const auto found = kinds.find(kind);
         const uint32_t n = found == kinds.end() ? 0 : found->second;
         totals[kind] += n;
@@ -112,8 +117,8 @@ class FiguresPrinter : public ::testing::Environment {
       }
       std::printf("\n");
     }
-    std::printf("[ sweep    ] %-34s %6u %6u %6u %6u\n", "total", totals["cancel"], totals["allocation"],
-                totals["temp space"], totals["runs"]);
+    std::printf("[ sweep    ] %-34s %6u %6u %6u %6u %6u\n", "total", totals["cancel"], totals["allocation"],
+                totals["temp space"], totals["undo data"], totals["runs"]);
   }
 };
 const auto* const kFiguresPrinter = ::testing::AddGlobalTestEnvironment(new FiguresPrinter);
@@ -147,6 +152,7 @@ class ProtocolSweep : public ::testing::TestWithParam<Param> {
   void TearDown() override {
     tsyhost::FailAllocationAt(0);
     tsyhost::FailTempSpaceAt(0);
+    tsyhost::FailUndoDataAt(0);
   }
 
   const SweepCase& Case() const { return Cases()[GetParam().first]; }
@@ -309,6 +315,42 @@ TEST_P(ProtocolSweep, TempSpaceFailureAtEachInsertAndCutIsReported) {
         << what << ": no temp-space message (result " << call.result << ")" << MessagesText(script);
     UndoRun(call, what);
     ExpectIntact(what);
+    if (HasFatalFailure()) return;
+  }
+}
+
+TEST_P(ProtocolSweep, UndoDataFailureAtEachWriteStopsCleanly) {
+  const tsysweep::SoundState plain = PlainOutput();
+  if (HasFailure()) return;
+  for (uint32_t n = 1; n <= kMostPoints; ++n) {
+    const std::string what = "undo-data write " + std::to_string(n) + " fails";
+    tsysweep::HostScript script;
+    const size_t undoBefore = document_->UndoCount();
+    tsyhost::FailUndoDataAt(n);
+    const tsyfx::EffectCall call = Run(what);
+    const bool reached = tsyhost::UndoDataWritesCounted() >= n;
+    tsyhost::FailUndoDataAt(0);
+    if (!reached) {
+      UndoRun(call, what);
+      break;
+    }
+    Count("undo data");
+    if (call.result == kResultUndoCancelled) {
+      EXPECT_EQ(document_->UndoCount(), undoBefore) << what;
+      ExpectIntact(what);
+    } else {
+      EXPECT_EQ(call.result, 0) << what << MessagesText(script);
+      const std::string difference = tsysweep::Difference(plain, tsysweep::Snapshot(*document_));
+      EXPECT_TRUE(difference.empty()) << what << ": the run went on, but its output differs: " << difference;
+      // What undo data there is, is usable; without any the sound is put back by hand.
+      if (document_->UndoCount() > undoBefore) {
+        UndoRun(call, what);
+        ExpectIntact(what + ", undone");
+      } else {
+        document_ = tsysweep::MakeFixture(GetParam().second);
+        ASSERT_NE(document_, nullptr);
+      }
+    }
     if (HasFatalFailure()) return;
   }
 }
