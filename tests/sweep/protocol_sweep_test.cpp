@@ -256,6 +256,8 @@ TEST_P(ProtocolSweep, DeclinedUndoAnswersMinus21AndLeavesTheSound) {
   tsysweep::HostScript script;
   document_->SetUndoAnswers(2, 2);
   const size_t undoBefore = document_->UndoCount();
+  constexpr uint32_t kUntouchedFlags = 0x5A5A;
+  document_->sound()->resultFlags = kUntouchedFlags;
   const tsyfx::EffectCall call = Run("declined undo");
   document_->SetUndoAnswers(0, 2);
   EXPECT_EQ(document_->UndoCount(), undoBefore);
@@ -265,6 +267,7 @@ TEST_P(ProtocolSweep, DeclinedUndoAnswersMinus21AndLeavesTheSound) {
     EXPECT_EQ(call.result, 0);
   } else {
     EXPECT_EQ(call.result, kResultUndoCancelled) << MessagesText(script);
+    EXPECT_EQ(document_->sound()->resultFlags, kUntouchedFlags) << "-21 leaves the result flags alone";
   }
 }
 

@@ -325,15 +325,6 @@ TEST(ChorusTest, EntryResults) {
     EXPECT_EQ(document->UndoCount(), 0u);
   }
   {
-    auto document = MakeDocument(input, 1, 8000);
-    ASSERT_NE(document, nullptr);
-    document->SetUndoAnswers(2, 0);
-    document->sound()->resultFlags = 77;
-    EXPECT_EQ(tsytest::RunCommand(ChorusProc, *document, tsytest::AcceptPreset("Chorus 1")), -21);
-    EXPECT_EQ(document->sound()->resultFlags, 77u);
-    EXPECT_EQ(ReadAll(*document), input);
-  }
-  {
     // A cancel on the progress bar answers 1 and still writes the flags.
     auto document = MakeDocument(input, 1, 8000);
     ASSERT_NE(document, nullptr);

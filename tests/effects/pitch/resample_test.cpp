@@ -170,16 +170,6 @@ TEST_F(ResampleTest, WholeSelectionAsksNothing) {
   EXPECT_EQ(doc->sampleRate(), 11025u);
 }
 
-TEST_F(ResampleTest, UndoCancelledLeavesFlagsAlone) {
-  auto doc = MakeSound(44100, 1, 1000);
-  doc->SetUndoAnswers(2, 2);
-  Request("22050");
-  EXPECT_EQ(ResampleProc(doc->sound()), -21);
-  EXPECT_EQ(doc->sound()->resultFlags, kUntouchedFlags);
-  EXPECT_EQ(doc->sampleRate(), 44100u);
-  EXPECT_EQ(doc->length(), 1000u);
-}
-
 TEST_F(ResampleTest, DialogCancelledChangesNothing) {
   auto doc = MakeSound(44100, 1, 1000);
   PresetRequest request;
