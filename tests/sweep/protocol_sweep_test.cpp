@@ -182,9 +182,34 @@ class ProtocolSweep : public ::testing::TestWithParam<Param> {
     }
   }
 
-  void ExpectIntact(const std::string& what) {
-    const std::string difference = tsysweep::Difference(before_, tsysweep::Snapshot(*document_));
+  void ExpectIntact(const std::string& what) { ExpectOutput(before_, what); }
+
+  void ExpectOutput(const tsysweep::SoundState& expected, const std::string& what) {
+    const std::string difference = tsysweep::Difference(expected, tsysweep::Snapshot(*document_));
     EXPECT_TRUE(difference.empty()) << what << ": " << difference;
+  }
+
+  // Runs the case with the n-th point of one kind failing, for n = 1, 2, ...
+  // until a run no longer reaches the n-th point; check sees each run that
+  // reached it.
+  template <typename Check>
+  void EachFaultPoint(const char* kind, void (*arm)(uint32_t), uint32_t (*counted)(), Check check) {
+    for (uint32_t n = 1; n <= kMostPoints; ++n) {
+      const std::string what = std::string(kind) + " " + std::to_string(n) + " fails";
+      tsysweep::HostScript script;
+      arm(n);
+      const tsyfx::EffectCall call = Run(what);
+      const bool reached = counted() >= n;
+      arm(0);
+      if (!reached) {
+        UndoRun(call, what);
+        return;
+      }
+      Count(kind);
+      check(call, script, what);
+      if (HasFatalFailure()) return;
+    }
+    ADD_FAILURE() << kind << ": more than " << kMostPoints << " points; the run seems stuck";
   }
 
   // The output of a plain run, then the sound put back.
@@ -274,88 +299,53 @@ TEST_P(ProtocolSweep, DeclinedUndoAnswersMinus21AndLeavesTheSound) {
 TEST_P(ProtocolSweep, AllocationFailureAtEachPointIsReportedAndHarmless) {
   const tsysweep::SoundState plain = PlainOutput();
   if (HasFailure()) return;
-  for (uint32_t n = 1; n <= kMostPoints; ++n) {
-    const std::string what = "allocation " + std::to_string(n) + " fails";
-    tsysweep::HostScript script;
-    tsyhost::FailAllocationAt(n);
-    const tsyfx::EffectCall call = Run(what);
-    const bool reached = tsyhost::AllocationsCounted() >= n;
-    tsyhost::FailAllocationAt(0);
-    if (!reached) {
-      UndoRun(call, what);
-      break;
-    }
-    Count("allocation");
-    if (Shown(script, kLowMemory)) {
-      UndoRun(call, what);
-      ExpectIntact(what);
-    } else {
-      // No message: only a fallback that gives the same output will do.
-      EXPECT_EQ(call.result, 0) << what << ": a failure without the low-memory message" << MessagesText(script);
-      const std::string difference = tsysweep::Difference(plain, tsysweep::Snapshot(*document_));
-      EXPECT_TRUE(difference.empty()) << what << ": no message, but the output differs: " << difference;
-      UndoRun(call, what);
-      ExpectIntact(what + ", undone");
-    }
-    if (HasFatalFailure()) return;
-  }
+  EachFaultPoint("allocation", tsyhost::FailAllocationAt, tsyhost::AllocationsCounted,
+                 [&](const tsyfx::EffectCall& call, const tsysweep::HostScript& script, const std::string& what) {
+                   if (Shown(script, kLowMemory)) {
+                     UndoRun(call, what);
+                     ExpectIntact(what);
+                     return;
+                   }
+                   // No message: only a fallback that gives the same output will do.
+                   EXPECT_EQ(call.result, 0)
+                       << what << ": a failure without the low-memory message" << MessagesText(script);
+                   ExpectOutput(plain, what + ": no message, but the output differs");
+                   UndoRun(call, what);
+                   ExpectIntact(what + ", undone");
+                 });
 }
 
 TEST_P(ProtocolSweep, TempSpaceFailureAtEachInsertAndCutIsReported) {
-  for (uint32_t n = 1; n <= kMostPoints; ++n) {
-    const std::string what = "temp-space request " + std::to_string(n) + " fails";
-    tsysweep::HostScript script;
-    tsyhost::FailTempSpaceAt(n);
-    const tsyfx::EffectCall call = Run(what);
-    const bool reached = tsyhost::TempSpaceRequestsCounted() >= n;
-    tsyhost::FailTempSpaceAt(0);
-    if (!reached) {
-      UndoRun(call, what);
-      break;
-    }
-    Count("temp space");
-    EXPECT_TRUE(Shown(script, kNoTempSpace) || Shown(script, kTempShrink))
-        << what << ": no temp-space message (result " << call.result << ")" << MessagesText(script);
-    UndoRun(call, what);
-    ExpectIntact(what);
-    if (HasFatalFailure()) return;
-  }
+  EachFaultPoint("temp space", tsyhost::FailTempSpaceAt, tsyhost::TempSpaceRequestsCounted,
+                 [&](const tsyfx::EffectCall& call, const tsysweep::HostScript& script, const std::string& what) {
+                   EXPECT_TRUE(Shown(script, kNoTempSpace) || Shown(script, kTempShrink))
+                       << what << ": no temp-space message (result " << call.result << ")" << MessagesText(script);
+                   UndoRun(call, what);
+                   ExpectIntact(what);
+                 });
 }
 
 TEST_P(ProtocolSweep, UndoDataFailureAtEachWriteStopsCleanly) {
   const tsysweep::SoundState plain = PlainOutput();
   if (HasFailure()) return;
-  for (uint32_t n = 1; n <= kMostPoints; ++n) {
-    const std::string what = "undo-data write " + std::to_string(n) + " fails";
-    tsysweep::HostScript script;
-    const size_t undoBefore = document_->UndoCount();
-    tsyhost::FailUndoDataAt(n);
-    const tsyfx::EffectCall call = Run(what);
-    const bool reached = tsyhost::UndoDataWritesCounted() >= n;
-    tsyhost::FailUndoDataAt(0);
-    if (!reached) {
-      UndoRun(call, what);
-      break;
-    }
-    Count("undo data");
-    if (call.result == kResultUndoCancelled) {
-      EXPECT_EQ(document_->UndoCount(), undoBefore) << what;
-      ExpectIntact(what);
-    } else {
-      EXPECT_EQ(call.result, 0) << what << MessagesText(script);
-      const std::string difference = tsysweep::Difference(plain, tsysweep::Snapshot(*document_));
-      EXPECT_TRUE(difference.empty()) << what << ": the run went on, but its output differs: " << difference;
-      // What undo data there is, is usable; without any the sound is put back by hand.
-      if (document_->UndoCount() > undoBefore) {
-        UndoRun(call, what);
-        ExpectIntact(what + ", undone");
-      } else {
-        document_ = tsysweep::MakeFixture(GetParam().second);
-        ASSERT_NE(document_, nullptr);
-      }
-    }
-    if (HasFatalFailure()) return;
-  }
+  EachFaultPoint("undo data", tsyhost::FailUndoDataAt, tsyhost::UndoDataWritesCounted,
+                 [&](const tsyfx::EffectCall& call, const tsysweep::HostScript& script, const std::string& what) {
+                   if (call.result == kResultUndoCancelled) {
+                     EXPECT_EQ(call.undoEntries, 0u) << what;
+                     ExpectIntact(what);
+                     return;
+                   }
+                   EXPECT_EQ(call.result, 0) << what << MessagesText(script);
+                   ExpectOutput(plain, what + ": the run went on, but its output differs");
+                   // The undo data that was kept is usable; without any, a new fixture.
+                   if (call.undoEntries > 0) {
+                     UndoRun(call, what);
+                     ExpectIntact(what + ", undone");
+                   } else {
+                     document_ = tsysweep::MakeFixture(GetParam().second);
+                     ASSERT_NE(document_, nullptr);
+                   }
+                 });
 }
 
 std::vector<Param> AllParams() {
