@@ -1,13 +1,15 @@
 // The run protocol over the effect table: every command with a
 // representative preset (several for commands with several engines), on
-// the mono and the stereo fixture, run in process through the loaded
+// the mono fixture and the stereo one with both channels or only the right
+// one chosen, run in process through the loaded
 // module as tsyfx runs it (undo data kept, questions answered Yes).
 //
 //   undo after success      restores the sound bit for bit (samples, length,
 //                           rate, regions, playlist, loops);
 //   cancel                  at progress updates 1, 2, 3, 5, 8, ... while the
-//                           run reaches them: after the run's undo the sound
-//                           is as before, and no fault is reported;
+//                           run reaches them (from there on, or that update
+//                           only): after the run's undo the sound is as
+//                           before, and no fault is reported;
 //   declined undo           the host answers the undo question with Cancel:
 //                           -21 and the sound untouched, no undo entry;
 //   allocation failure      at each allocation in turn: the low-memory
@@ -27,6 +29,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <string>
 #include <utility>
@@ -101,24 +104,31 @@ std::map<std::string, std::map<std::string, uint32_t>>& Figures() {
   return figures;
 }
 
+// The columns: points reached per kind, the fault messages that came with
+// a result of 0 (which the host must still treat as a failure), and runs.
+constexpr const char* kFigureColumns[] = {"cancel", "allocation", "temp space", "undo data", "0 after fault", "runs"};
+
 class FiguresPrinter : public ::testing::Environment {
  public:
   void TearDown() override {
     if (Figures().empty()) return;
     std::map<std::string, uint32_t> totals;
-    std::printf("[ sweep    ] points reached: case, cancel, allocation, temp space, undo data, runs\n");
+    std::printf("[ sweep    ] %-34s", "case");
+    for (const char* kind : kFigureColumns) std::printf(" %13s", kind);
+    std::printf("\n");
     for (const auto& [name, kinds] : Figures()) {
       std::printf("[ sweep    ] %-34s", name.c_str());
-      for (const char* kind : {"cancel", "allocation", "temp space", "undo data", "runs"}) {
+      for (const char* kind : kFigureColumns) {
         const auto found = kinds.find(kind);
         const uint32_t n = found == kinds.end() ? 0 : found->second;
         totals[kind] += n;
-        std::printf(" %6u", n);
+        std::printf(" %13u", n);
       }
       std::printf("\n");
     }
-    std::printf("[ sweep    ] %-34s %6u %6u %6u %6u %6u\n", "total", totals["cancel"], totals["allocation"],
-                totals["temp space"], totals["undo data"], totals["runs"]);
+    std::printf("[ sweep    ] %-34s", "total");
+    for (const char* kind : kFigureColumns) std::printf(" %13u", totals[kind]);
+    std::printf("\n");
   }
 };
 const auto* const kFiguresPrinter = ::testing::AddGlobalTestEnvironment(new FiguresPrinter);
@@ -136,7 +146,20 @@ std::string MessagesText(const tsysweep::HostScript& script) {
   return text.empty() ? "\n  no message" : text;
 }
 
-using Param = std::pair<size_t, uint32_t>;  // case index, channels
+// The sounds each case runs on: the mono fixture, the stereo fixture with
+// both channels chosen, and with only the right one.
+struct Variant {
+  const char* name;
+  uint32_t channels;
+  int32_t channel;
+};
+constexpr Variant kVariants[] = {
+    {"Mono", 1, tsyfx::kChannelLeft},
+    {"Stereo", 2, tsyfx::kChannelBoth},
+    {"StereoRight", 2, tsyfx::kChannelRight},
+};
+
+using Param = std::pair<size_t, size_t>;  // case index, variant index
 
 class ProtocolSweep : public ::testing::TestWithParam<Param> {
  protected:
@@ -144,7 +167,7 @@ class ProtocolSweep : public ::testing::TestWithParam<Param> {
     const SweepCase& c = Case();
     command_ = tsysweep::SweepModule().Find(c.slug);
     ASSERT_NE(command_, nullptr) << c.slug;
-    document_ = tsysweep::MakeFixture(GetParam().second);
+    document_ = Fixture();
     ASSERT_NE(document_, nullptr);
     before_ = tsysweep::Snapshot(*document_);
   }
@@ -156,7 +179,13 @@ class ProtocolSweep : public ::testing::TestWithParam<Param> {
   }
 
   const SweepCase& Case() const { return Cases()[GetParam().first]; }
-  std::string Name() const { return std::string(Case().label) + (GetParam().second == 1 ? " mono" : " stereo"); }
+  std::string Name() const { return std::string(Case().label) + " " + kVariants[GetParam().second].name; }
+  std::unique_ptr<tsyhost::Document> Fixture() const {
+    const Variant& variant = kVariants[GetParam().second];
+    std::unique_ptr<tsyhost::Document> document = tsysweep::MakeFixture(variant.channels);
+    if (document != nullptr) document->SetChannelSelect(variant.channel);
+    return document;
+  }
   void Count(const char* kind) { ++Figures()[Name()][kind]; }
 
   // Runs the case's command once on the document; the host's answers and
@@ -243,31 +272,40 @@ TEST_P(ProtocolSweep, UndoAfterSuccessRestoresTheSound) {
 }
 
 TEST_P(ProtocolSweep, CancelAtProgressPointsRestoresTheSound) {
-  uint32_t reached = 0;
-  for (uint32_t a = 1, b = 2; a <= kMostPoints; std::swap(a, b), b += a) {
-    const std::string what = "cancel at update " + std::to_string(a);
-    tsysweep::HostScript script;
-    tsyhost::CancelAfterUpdates(a);
-    const tsyfx::EffectCall call = Run(what);
-    const bool cancelled = tsyhost::ProgressCancelled();
-    tsyhost::CancelAfterUpdates(0);
-    tsyhost::ClearCancel();
-    if (!cancelled) {
-      EXPECT_EQ(call.result, 0) << what << ": not reached, yet the run failed" << MessagesText(script);
+  // From the point on every update answers "cancelled" (the user keeps
+  // pressing), or only that one does (one progress bar cancelled).
+  for (const bool once : {false, true}) {
+    uint32_t reached = 0;
+    for (uint32_t a = 1, b = 2; a <= kMostPoints; std::swap(a, b), b += a) {
+      const std::string what = std::string(once ? "one cancel" : "cancel") + " at update " + std::to_string(a);
+      tsysweep::HostScript script;
+      if (once) {
+        tsyhost::CancelOnceAtUpdate(a);
+      } else {
+        tsyhost::CancelAfterUpdates(a);
+      }
+      const tsyfx::EffectCall call = Run(what);
+      const bool cancelled = tsyhost::ProgressCancelled();
+      tsyhost::CancelAfterUpdates(0);
+      tsyhost::CancelOnceAtUpdate(0);
+      tsyhost::ClearCancel();
+      if (!cancelled) {
+        EXPECT_EQ(call.result, 0) << what << ": not reached, yet the run failed" << MessagesText(script);
+        UndoRun(call, what);
+        break;
+      }
+      ++reached;
+      Count("cancel");
+      EXPECT_TRUE(call.cancelled) << what;
+      EXPECT_FALSE(Shown(script, kLowMemory) || Shown(script, kNoTempSpace) || Shown(script, kTempShrink))
+          << what << ": a cancel reported as a fault" << MessagesText(script);
       UndoRun(call, what);
-      break;
+      ExpectIntact(what);
+      if (HasFatalFailure()) return;
     }
-    ++reached;
-    Count("cancel");
-    EXPECT_TRUE(call.cancelled) << what;
-    EXPECT_FALSE(Shown(script, kLowMemory) || Shown(script, kNoTempSpace) || Shown(script, kTempShrink))
-        << what << ": a cancel reported as a fault" << MessagesText(script);
-    UndoRun(call, what);
-    ExpectIntact(what);
-    if (HasFatalFailure()) return;
+    // Every command shows progress on the fixture.
+    EXPECT_GT(reached, 0u) << "no progress update to cancel at";
   }
-  // Every command shows progress on the fixture.
-  EXPECT_GT(reached, 0u) << "no progress update to cancel at";
 }
 
 TEST_P(ProtocolSweep, DeclinedUndoAnswersMinus21AndLeavesTheSound) {
@@ -302,6 +340,7 @@ TEST_P(ProtocolSweep, AllocationFailureAtEachPointIsReportedAndHarmless) {
   EachFaultPoint("allocation", tsyhost::FailAllocationAt, tsyhost::AllocationsCounted,
                  [&](const tsyfx::EffectCall& call, const tsysweep::HostScript& script, const std::string& what) {
                    if (Shown(script, kLowMemory)) {
+                     if (call.result == 0) Count("0 after fault");
                      UndoRun(call, what);
                      ExpectIntact(what);
                      return;
@@ -320,6 +359,7 @@ TEST_P(ProtocolSweep, TempSpaceFailureAtEachInsertAndCutIsReported) {
                  [&](const tsyfx::EffectCall& call, const tsysweep::HostScript& script, const std::string& what) {
                    EXPECT_TRUE(Shown(script, kNoTempSpace) || Shown(script, kTempShrink))
                        << what << ": no temp-space message (result " << call.result << ")" << MessagesText(script);
+                   if (call.result == 0) Count("0 after fault");
                    UndoRun(call, what);
                    ExpectIntact(what);
                  });
@@ -342,7 +382,7 @@ TEST_P(ProtocolSweep, UndoDataFailureAtEachWriteStopsCleanly) {
                      UndoRun(call, what);
                      ExpectIntact(what + ", undone");
                    } else {
-                     document_ = tsysweep::MakeFixture(GetParam().second);
+                     document_ = Fixture();
                      ASSERT_NE(document_, nullptr);
                    }
                  });
@@ -351,15 +391,14 @@ TEST_P(ProtocolSweep, UndoDataFailureAtEachWriteStopsCleanly) {
 std::vector<Param> AllParams() {
   std::vector<Param> params;
   for (size_t i = 0; i < Cases().size(); ++i) {
-    for (const uint32_t channels : {1u, 2u}) params.emplace_back(i, channels);
+    for (size_t v = 0; v < std::size(kVariants); ++v) params.emplace_back(i, v);
   }
   return params;
 }
 
 INSTANTIATE_TEST_SUITE_P(EffectTable, ProtocolSweep, ::testing::ValuesIn(AllParams()),
                          [](const ::testing::TestParamInfo<Param>& info) {
-                           return std::string(Cases()[info.param.first].label) +
-                                  (info.param.second == 1 ? "Mono" : "Stereo");
+                           return std::string(Cases()[info.param.first].label) + kVariants[info.param.second].name;
                          });
 
 }  // namespace
