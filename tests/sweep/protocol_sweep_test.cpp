@@ -6,6 +6,7 @@
 //
 //   undo after success      restores the sound bit for bit (samples, length,
 //                           rate, regions, playlist, loops);
+//   cancelled dialog        -1, the sound and the result flags untouched;
 //   cancel                  at progress updates 1, 2, 3, 5, 8, ... while the
 //                           run reaches them (from there on, or that update
 //                           only): after the run's undo the sound is as
@@ -306,6 +307,26 @@ TEST_P(ProtocolSweep, CancelAtProgressPointsRestoresTheSound) {
     // Every command shows progress on the fixture.
     EXPECT_GT(reached, 0u) << "no progress update to cancel at";
   }
+}
+
+TEST_P(ProtocolSweep, CancelledDialogAnswersMinusOneAndChangesNothing) {
+  tsysweep::HostScript script;
+  constexpr uint32_t kUntouchedFlags = 0x5A5A;
+  document_->sound()->resultFlags = kUntouchedFlags;
+  tsyhost::PresetRequest request;
+  request.action = tsyhost::PresetRequest::Action::Cancel;
+  const tsyfx::EffectCall call = tsyfx::CallEffect(*command_, *document_, request);
+  if (!call.outcome.opened) {
+    // A command without parameters opens no dialog and just runs.
+    EXPECT_EQ(call.result, 0);
+    EXPECT_EQ(call.undoEntries, 0u);
+  } else {
+    EXPECT_EQ(call.result, -1);
+    EXPECT_EQ(call.undoEntries, 0u);
+    EXPECT_EQ(document_->sound()->resultFlags, kUntouchedFlags);
+    EXPECT_TRUE(script.messages().empty()) << MessagesText(script);
+  }
+  ExpectIntact("cancelled dialog");
 }
 
 TEST_P(ProtocolSweep, DeclinedUndoAnswersMinus21AndLeavesTheSound) {
