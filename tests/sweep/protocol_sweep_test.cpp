@@ -1,8 +1,8 @@
 // The run protocol over the effect table: every command with a
 // representative preset (several for commands with several engines), on
-// the mono fixture and the stereo one with both channels or only the right
-// one chosen, run in process through the loaded
-// module as tsyfx runs it (undo data kept, questions answered Yes).
+// the mono fixture and on the stereo one with both channels or only the
+// right one chosen, run in process through the loaded module as tsyfx runs
+// it (undo data kept, questions answered Yes).
 //
 //   undo after success      restores the sound bit for bit (samples, length,
 //                           rate, regions, playlist, loops);
@@ -12,7 +12,8 @@
 //                           only): after the run's undo the sound is as
 //                           before, and no fault is reported;
 //   declined undo           the host answers the undo question with Cancel:
-//                           -21 and the sound untouched, no undo entry;
+//                           -21, the sound and the result flags untouched,
+//                           no undo entry;
 //   allocation failure      at each allocation in turn: the low-memory
 //                           message and the sound intact after the run's
 //                           undo, or (where the command has a fallback) the
@@ -28,7 +29,6 @@
 // Every run must also give back every global memory block it took.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstdio>
 #include <iterator>
 #include <map>
