@@ -120,7 +120,9 @@ const Locale& GetLocale();
 // (default: $TSY_INI, else TESSALY32D.INI under the configuration directory).
 void SetIniPath(const std::string& path);
 
-// Test hook: the n-th GlobalAlloc from now fails (0: none fails).
+// Test hook: the n-th allocation from now fails (0: none fails); the same
+// as FailAllocationAt in host/faults.h, which counts every allocation the
+// module makes through the host.
 void FailGlobalAllocAfter(uint32_t n);
 
 }  // namespace tsyhost

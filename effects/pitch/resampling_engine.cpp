@@ -362,7 +362,15 @@ int32_t AntiAliasFilter(SoundData* sound, double cutoff, double stopAttenuation,
   if (passEdge > stopEdge) stopEdge = passEdge;
 
   FirCoefficients filter{};
-  if (DesignLowPass(&filter, passEdge, stopEdge, sound->sampleRate, stopAttenuation) != 0) return 0;
+  const int32_t designed = DesignLowPass(&filter, passEdge, stopEdge, sound->sampleRate, stopAttenuation);
+  // Without memory for the design the filter that was asked for cannot be
+  // run: that is reported, not passed over. Other failures leave the range
+  // unfiltered.
+  if (designed == kDesignNoMemory) {
+    ShowLowMemory(nullptr, 0);
+    return -1;
+  }
+  if (designed != 0) return 0;
   const int32_t result = ApplyFir(sound, filter.taps, filter.count, start, count, caption);
   FreeFirCoefficients(&filter);
   return result;

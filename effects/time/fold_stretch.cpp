@@ -278,15 +278,20 @@ int32_t FoldStretch(SoundData* sound, const StretchParams* params, uint32_t star
       result = -1;
       break;
     }
+    // A cache that cannot be opened ends the run as a buffer does.
     if (direction == kStretchExpand) {
       if (!AllocQC(sound, &StretchReadCache, 1, 0)) {
         b.Free();
-        continue;
+        ShowLowMemory(nullptr, 0);
+        result = -1;
+        break;
       }
       if (!AllocQC(sound, &StretchWriteCache, 1, 0)) {
         FreeQC(&StretchReadCache);
         b.Free();
-        continue;
+        ShowLowMemory(nullptr, 0);
+        result = -1;
+        break;
       }
       FoldReadPos = end;
       FoldReadLimit = start;
@@ -295,6 +300,8 @@ int32_t FoldStretch(SoundData* sound, const StretchParams* params, uint32_t star
     } else {
       if (!AllocQC(sound, &StretchReadCache, 0, 0)) {
         b.Free();
+        ShowLowMemory(nullptr, 0);
+        result = -1;
         break;
       }
       FoldReadPos = start;

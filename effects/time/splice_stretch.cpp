@@ -447,7 +447,9 @@ int32_t SpliceStretch(SoundData* sound, const StretchParams* params, uint32_t st
   TsAudioStream* stream = nullptr;
   const int32_t opened = TsAudioStream_OpenBuffers(&stream, sound, kStreamBufferFrames);
   if (opened != 0) {
+    // The stream's buffer is memory taken from the host.
     FreeWork(work);
+    ShowLowMemory(nullptr, 0);
     return opened;
   }
   ProgressInitEx(nullptr, &ModuleProgress, name, static_cast<uint32_t>((length + h - 1) / h));

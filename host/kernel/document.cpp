@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "host/faults.h"
 #include "host/kernel/audio_stream.h"
 #include "host/kernel/document_impl.h"
 
@@ -249,6 +250,7 @@ bool DocumentImpl::Open(const DocumentFormat& format, const std::string& dir, st
 }
 
 bool DocumentImpl::Charge(uint64_t bytes) {
+  if (TempSpaceFails()) return false;
   if (writeLimit == 0) return true;
   if (written + bytes > writeLimit) return false;
   written += bytes;

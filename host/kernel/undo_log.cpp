@@ -27,6 +27,7 @@
 
 #include "frame/host/tsykrn32.h"
 #include "frame/host/win32.h"
+#include "host/faults.h"
 #include "host/kernel/document_impl.h"
 
 namespace tsyhost {
@@ -100,6 +101,7 @@ void DocumentImpl::DropHistory() {
 }
 
 bool DocumentImpl::AppendRecord(UndoEntry& entry, const UndoRecord& record) {
+  if (UndoDataFails()) return false;
   const int file = open(entry.recordPath.c_str(), O_RDWR | O_CLOEXEC);
   if (file < 0) return false;
   // A partial record left by a short raw write is overwritten.
@@ -111,7 +113,7 @@ bool DocumentImpl::AppendRecord(UndoEntry& entry, const UndoRecord& record) {
 
 int32_t DocumentImpl::SaveSamples(uint64_t first, uint64_t count, const std::string& file,
                                   ProgressCallbackFn callback) {
-  const int out = open(file.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const int out = UndoDataFails() ? -1 : open(file.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (out < 0) return kNoSpace;
   if (callback != nullptr && callback(0, static_cast<uint32_t>(count)) == 0) {
     close(out);
@@ -123,7 +125,7 @@ int32_t DocumentImpl::SaveSamples(uint64_t first, uint64_t count, const std::str
     const uint64_t n = std::min<uint64_t>(kCopySamples, count - done);
     if (!ReadCoherent(first + done, n, block.data())) {
       result = kIoError;
-    } else if (!PwriteAll(out, block.data(), n * 2, done * 2)) {
+    } else if (UndoDataFails() || !PwriteAll(out, block.data(), n * 2, done * 2)) {
       result = kNoSpace;
     } else {
       done += n;
@@ -256,6 +258,7 @@ UndoEntry* BeginEntry(DocumentImpl& d) {
   UndoEntry entry;
   entry.serial = d.nextSerial++;
   entry.recordPath = d.UndoPath("entry-" + std::to_string(entry.serial) + ".rec");
+  if (tsyhost::UndoDataFails()) return nullptr;
   const int file = open(entry.recordPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (file < 0) return nullptr;
   close(file);

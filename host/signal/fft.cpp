@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "frame/host/tsykrn32.h"
+#include "host/faults.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ bool IsPowerOfTwo(int32_t n) { return n >= 2 && (n & (n - 1)) == 0; }
 }  // namespace
 
 void* TsSig_PrepareFFT(int32_t, int32_t size, int32_t) {
-  if (!IsPowerOfTwo(size)) return nullptr;
+  if (!IsPowerOfTwo(size) || tsyhost::AllocationFails()) return nullptr;
   auto* plan = new (std::nothrow) FftPlan;
   if (plan == nullptr) return nullptr;
   plan->size = size;

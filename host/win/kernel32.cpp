@@ -16,6 +16,7 @@
 
 #include "frame/host/win32.h"
 #include "host/document.h"
+#include "host/faults.h"
 #include "host/files.h"
 #include "host/kernel/document_impl.h"
 
@@ -37,7 +38,6 @@ struct Block {
 struct Heap {
   std::mutex mutex;
   std::unordered_map<void*, Block> blocks;  // by handle
-  uint32_t failCountdown = 0;               // the allocation that fails; 0 none
 };
 
 Heap& TheHeap() {
@@ -167,10 +167,12 @@ namespace tsyhost {
 
 void SetIniPath(const std::string& path) { IniOverride() = path; }
 
-void FailGlobalAllocAfter(uint32_t n) {
+void FailGlobalAllocAfter(uint32_t n) { FailAllocationAt(n); }
+
+size_t LiveGlobalBlocks() {
   Heap& heap = TheHeap();
   std::lock_guard<std::mutex> lock(heap.mutex);
-  heap.failCountdown = n;
+  return heap.blocks.size();
 }
 
 }  // namespace tsyhost
@@ -180,7 +182,7 @@ extern "C" {
 HGLOBAL GlobalAlloc(UINT flags, size_t bytes) {
   Heap& heap = TheHeap();
   std::lock_guard<std::mutex> lock(heap.mutex);
-  if (heap.failCountdown != 0 && --heap.failCountdown == 0) return nullptr;
+  if (tsyhost::AllocationFails()) return nullptr;
   Block block;
   block.bytes = bytes;
   block.movable = (flags & GMEM_MOVEABLE) != 0;
@@ -205,7 +207,7 @@ HGLOBAL GlobalReAlloc(HGLOBAL mem, size_t bytes, UINT flags) {
   Heap& heap = TheHeap();
   std::lock_guard<std::mutex> lock(heap.mutex);
   auto it = heap.blocks.find(mem);
-  if (it == heap.blocks.end()) return nullptr;
+  if (it == heap.blocks.end() || tsyhost::AllocationFails()) return nullptr;
   Block block = it->second;
   if (block.movable && block.locks > 0 && (flags & GMEM_MOVEABLE) == 0) return nullptr;
   void* data = std::realloc(block.data, std::max<size_t>(bytes, 1));

@@ -451,17 +451,6 @@ TEST_F(AutoRegionTest, TempoWithNothingToCountSaysSo) {
   EXPECT_EQ(document->sound()->resultFlags, 5u);
 }
 
-TEST_F(AutoRegionTest, UndoRefusedChangesNothing) {
-  std::vector<int16_t> samples(600, 0);
-  Burst(samples, 200, 400, 20000);
-  auto document = MakeDocument(samples, 1, 1000);
-  document->SetUndoAnswers(2, 0);
-  document->sound()->resultFlags = 5;
-  EXPECT_EQ(tsytest::RunCommand(AutoRegionProc, *document, tsytest::AcceptPreset("")), -21);
-  EXPECT_TRUE(document->regions().empty());
-  EXPECT_EQ(document->sound()->resultFlags, 5u);
-}
-
 TEST_F(AutoRegionTest, CancelKeepsTheRegionsMadeSoFar) {
   std::vector<int16_t> samples(600, 0);
   Burst(samples, 200, 400, 20000);

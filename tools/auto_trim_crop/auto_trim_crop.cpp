@@ -256,9 +256,13 @@ int32_t RemoveSilences(SoundData* sound, const TrimParams* block, uint32_t first
   if (undo == 2) return kResultUndoCancelled;
   const bool recorded = undo == 0;
 
-  if (!ReadWindow.Open(sound, 0)) return -1;
+  if (!ReadWindow.Open(sound, 0)) {
+    ShowLowMemory(nullptr, 0);
+    return -1;
+  }
   if (!WriteWindow.Open(sound, 0)) {
     ReadWindow.Close();
+    ShowLowMemory(nullptr, 0);
     return -1;
   }
   QuickCache* in = &ReadWindow.cache;

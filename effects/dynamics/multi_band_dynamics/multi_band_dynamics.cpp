@@ -459,6 +459,7 @@ int32_t MultiBandProc(SoundData* sound) {
   auto* entries = table != nullptr ? static_cast<int32_t*>(GlobalLock(table)) : nullptr;
   if (entries == nullptr) {
     if (table != nullptr) GlobalFree(table);
+    ShowLowMemory(nullptr, 0);
     return -1;
   }
   SetBandGraphTable(entries);

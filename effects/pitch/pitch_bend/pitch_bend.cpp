@@ -331,7 +331,9 @@ int32_t PitchBendProc(SoundData* sound) {
   const int32_t result = BendRange(sound, start, n, &block);
   ProgressInitEx(nullptr, &ModuleProgress, kPitchBendName, 0);
   ProgressUnprepare(&ModuleProgress);
-  if (result == kMeasureCancelled) return 0;
+  // Stopped before anything changed (undo refused, measuring cancelled, no
+  // window): -21, with the result flags left alone, as for every command.
+  if (result == kMeasureCancelled) return kResultUndoCancelled;
 
   uint32_t listFlags = 0;
   if (PitchBendListsChanged()) listFlags = FixListsAndLoops(sound, &ModuleListFix, 1);

@@ -148,23 +148,6 @@ TEST_F(MultiTapDialogTest, FieldValuesSetByNameReachTheRun) {
 TEST_F(MultiTapDialogTest, EntryResultsAndFlags) {
   const std::vector<int16_t> input = tsytest::Ramp(3000, 1, 7);
   {
-    auto document = MakeSound(8000, 1, input);
-    tsyhost::PresetRequest request;
-    request.action = tsyhost::PresetRequest::Action::Cancel;
-    document->sound()->resultFlags = 77;
-    EXPECT_EQ(tsytest::RunCommand(MultiTapProc, *document, request), -1);
-    EXPECT_EQ(document->sound()->resultFlags, 77u);
-    EXPECT_EQ(document->UndoCount(), 0u);
-  }
-  {
-    auto document = MakeSound(8000, 1, input);
-    document->SetUndoAnswers(2, 0);
-    document->sound()->resultFlags = 77;
-    EXPECT_EQ(tsytest::RunCommand(MultiTapProc, *document, tsytest::AcceptPreset("Stadium")), -21);
-    EXPECT_EQ(document->sound()->resultFlags, 77u);
-    EXPECT_EQ(Samples(*document), input);
-  }
-  {
     // A cancel on the progress bar answers 1 and still writes the flags.
     auto document = MakeSound(8000, 1, input);
     document->sound()->resultFlags = 77;

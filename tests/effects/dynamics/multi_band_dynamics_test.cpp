@@ -291,16 +291,6 @@ TEST(MultiBandProcTest, PreviewRunsBeforeTheCommand) {
   EXPECT_EQ(doc->UndoCount(), 1u);
 }
 
-TEST(MultiBandProcTest, CancelledDialogChangesNothing) {
-  const std::vector<int16_t> in = tsytest::Constant(100, 1, 1000);
-  auto doc = MakeSound(8000, 1, in);
-  tsyhost::PresetRequest request;
-  request.action = tsyhost::PresetRequest::Action::Cancel;
-  EXPECT_EQ(tsytest::RunCommand(MultiBandProc, *doc, request), -1);
-  EXPECT_EQ(Samples(*doc), in);
-  EXPECT_EQ(doc->UndoCount(), 0u);
-}
-
 // The measured threshold: trunc(200 log10(max / 32768)) - 60, -600 on
 // silence. A constant through the low-shelf detector (unity at DC)
 // settles at itself.

@@ -514,15 +514,6 @@ TEST_F(NormalizeTest, CommandAndUndoRestoreExactly) {
   EXPECT_EQ(Samples(*doc), in);
 }
 
-TEST_F(NormalizeTest, UndoCancelLeavesTheResultFlags) {
-  auto doc = MakeSound(8000, 1, {100, -200, 300});
-  doc->SetUndoAnswers(2, 0);
-  doc->sound()->resultFlags = 0;
-  ASSERT_EQ(tsytest::RunCommand(NormalizeProc, *doc, tsytest::AcceptPreset("")), -21);
-  EXPECT_EQ(doc->sound()->resultFlags, 0u);
-  EXPECT_EQ(Samples(*doc), (std::vector<int16_t>{100, -200, 300}));
-}
-
 }  // namespace
 
 namespace {

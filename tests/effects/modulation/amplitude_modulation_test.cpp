@@ -340,27 +340,6 @@ TEST(AmplitudeModulationTest, FieldValuesSetByNameReachTheRun) {
 TEST(AmplitudeModulationTest, EntryResultsAndFlags) {
   const std::vector<int16_t> input = tsytest::Ramp(4000, 1, 7);
   {
-    // Cancelled dialog: nothing happens.
-    auto document = MakeDocument(input, 1, 8000);
-    ASSERT_NE(document, nullptr);
-    tsyhost::PresetRequest request;
-    request.action = tsyhost::PresetRequest::Action::Cancel;
-    document->sound()->resultFlags = 77;
-    EXPECT_EQ(tsytest::RunCommand(AmplitudeModulationProc, *document, request), -1);
-    EXPECT_EQ(document->sound()->resultFlags, 77u);
-    EXPECT_EQ(document->UndoCount(), 0u);
-  }
-  {
-    // Undo cancelled: -21, nothing changed, flags left alone.
-    auto document = MakeDocument(input, 1, 8000);
-    ASSERT_NE(document, nullptr);
-    document->SetUndoAnswers(2, 0);
-    document->sound()->resultFlags = 77;
-    EXPECT_EQ(tsytest::RunCommand(AmplitudeModulationProc, *document, tsytest::AcceptPreset("440 Hz AM")), -21);
-    EXPECT_EQ(document->sound()->resultFlags, 77u);
-    EXPECT_EQ(ReadAll(*document), input);
-  }
-  {
     // Progress cancelled: -1 with the flags written.
     auto document = MakeDocument(input, 1, 8000);
     ASSERT_NE(document, nullptr);

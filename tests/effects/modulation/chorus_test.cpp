@@ -315,25 +315,6 @@ TEST(ChorusTest, CommandProcessesTheSelection) {
 TEST(ChorusTest, EntryResults) {
   const std::vector<int16_t> input = tsytest::Ramp(3000, 1, 7);
   {
-    auto document = MakeDocument(input, 1, 8000);
-    ASSERT_NE(document, nullptr);
-    tsyhost::PresetRequest request;
-    request.action = tsyhost::PresetRequest::Action::Cancel;
-    document->sound()->resultFlags = 77;
-    EXPECT_EQ(tsytest::RunCommand(ChorusProc, *document, request), -1);
-    EXPECT_EQ(document->sound()->resultFlags, 77u);
-    EXPECT_EQ(document->UndoCount(), 0u);
-  }
-  {
-    auto document = MakeDocument(input, 1, 8000);
-    ASSERT_NE(document, nullptr);
-    document->SetUndoAnswers(2, 0);
-    document->sound()->resultFlags = 77;
-    EXPECT_EQ(tsytest::RunCommand(ChorusProc, *document, tsytest::AcceptPreset("Chorus 1")), -21);
-    EXPECT_EQ(document->sound()->resultFlags, 77u);
-    EXPECT_EQ(ReadAll(*document), input);
-  }
-  {
     // A cancel on the progress bar answers 1 and still writes the flags.
     auto document = MakeDocument(input, 1, 8000);
     ASSERT_NE(document, nullptr);

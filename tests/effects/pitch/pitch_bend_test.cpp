@@ -384,7 +384,7 @@ TEST_F(PitchBendTest, CancelledUndoOrMeasuringChangesNothing) {
   const std::vector<int16_t> input = tsytest::Ramp(5000, 1);
   auto doc = Mono(input);
   doc->SetUndoAnswers(2, 0);
-  EXPECT_EQ(tsytest::RunCommand(PitchBendProc, *doc, tsytest::AcceptPreset("Octave up")), 0);
+  EXPECT_EQ(tsytest::RunCommand(PitchBendProc, *doc, tsytest::AcceptPreset("Octave up")), -21);
   EXPECT_EQ(tsytest::ReadAll(*doc), input);
   EXPECT_EQ(doc->sound()->resultFlags, kUntouchedFlags);
 
@@ -392,7 +392,7 @@ TEST_F(PitchBendTest, CancelledUndoOrMeasuringChangesNothing) {
   // stops, and so does the measuring pass at its first step.
   auto measured = Mono(input);
   tsyhost::CancelAfterUpdates(1);
-  EXPECT_EQ(tsytest::RunCommand(PitchBendProc, *measured, tsytest::AcceptPreset("Octave up")), 0);
+  EXPECT_EQ(tsytest::RunCommand(PitchBendProc, *measured, tsytest::AcceptPreset("Octave up")), -21);
   EXPECT_EQ(tsytest::ReadAll(*measured), input);
   EXPECT_EQ(measured->sound()->resultFlags, kUntouchedFlags);
   EXPECT_EQ(measured->UndoCount(), 0u);

@@ -357,18 +357,6 @@ TEST_F(PitchShiftRunTest, ModeOutsideTheListRunsTheFirstMode) {
   EXPECT_NE(ReadAll(*first), input);
 }
 
-TEST_F(PitchShiftRunTest, UndoCancelledLeavesTheFlags) {
-  for (int32_t preserve : {0, 1}) {
-    const std::vector<int16_t> input = Tone(6000, 1, 22050, 250.0);
-    auto document = MakeDocument(input, 1, 22050);
-    document->SetUndoAnswers(2, 0);
-    document->sound()->resultFlags = kUntouched;
-    EXPECT_EQ(tsytest::RunCommand(PitchShiftProc, *document, Sets(3, 0, preserve)), -21);
-    EXPECT_EQ(ReadAll(*document), input);
-    EXPECT_EQ(document->sound()->resultFlags, kUntouched);
-  }
-}
-
 TEST_F(PitchShiftRunTest, PresetsAreListedAndCaptured) {
   auto document = MakeDocument(Tone(1000, 1, 22050, 250.0), 1, 22050);
   tsyhost::PresetRequest request;

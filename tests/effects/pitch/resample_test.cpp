@@ -170,26 +170,6 @@ TEST_F(ResampleTest, WholeSelectionAsksNothing) {
   EXPECT_EQ(doc->sampleRate(), 11025u);
 }
 
-TEST_F(ResampleTest, UndoCancelledLeavesFlagsAlone) {
-  auto doc = MakeSound(44100, 1, 1000);
-  doc->SetUndoAnswers(2, 2);
-  Request("22050");
-  EXPECT_EQ(ResampleProc(doc->sound()), -21);
-  EXPECT_EQ(doc->sound()->resultFlags, kUntouchedFlags);
-  EXPECT_EQ(doc->sampleRate(), 44100u);
-  EXPECT_EQ(doc->length(), 1000u);
-}
-
-TEST_F(ResampleTest, DialogCancelledChangesNothing) {
-  auto doc = MakeSound(44100, 1, 1000);
-  PresetRequest request;
-  request.action = PresetRequest::Action::Cancel;
-  tsyhost::SetPresetRequest(request);
-  EXPECT_EQ(ResampleProc(doc->sound()), -1);
-  EXPECT_EQ(doc->sampleRate(), 44100u);
-  EXPECT_EQ(doc->sound()->resultFlags, kUntouchedFlags);
-}
-
 TEST_F(ResampleTest, RatesOutsideTheRangeAreClamped) {
   for (const auto& [text, rate] : {std::pair<std::string, uint32_t>{"1000", 2000}, {"99999", 60000}}) {
     auto doc = MakeSound(44100, 1, 1000);

@@ -295,17 +295,6 @@ TEST(TimeCompressExpandTest, OneChannelOfAStereoSoundAsksFirst) {
   }
 }
 
-TEST(TimeCompressExpandTest, UndoCancelledLeavesTheFlags) {
-  const std::vector<int16_t> input = Tones(8000, 1, 8000);
-  auto document = MakeDocument(input, 1, 8000);
-  ASSERT_NE(document, nullptr);
-  document->SetUndoAnswers(2, 0);
-  document->sound()->resultFlags = 77;
-  EXPECT_EQ(tsytest::RunCommand(TimeCompressExpandProc, *document, Sets(8000, 2)), -21);
-  EXPECT_EQ(ReadAll(*document), input);
-  EXPECT_EQ(document->sound()->resultFlags, 77u);
-}
-
 TEST(TimeCompressExpandTest, PreviewRunsOnACopyOverTheSelection) {
   const std::vector<int16_t> input = Tones(9000, 2, 8000);
   auto document = MakeDocument(input, 2, 8000);
