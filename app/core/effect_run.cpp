@@ -57,9 +57,10 @@ void ApplySelection(tsyhost::Document& document, const Selection& selection) {
                                           " (0:" + std::to_string(length - 1) + ")");
     }
   }
-  if (selection.cursor && *selection.cursor >= length) {
-    throw Error(ExitStatus::kUsage,
-                "--cursor " + std::to_string(*selection.cursor) + ": the sound has only " + Frames(length));
+  // The cursor may stand after the last frame, at the sound's length.
+  if (selection.cursor && *selection.cursor > length) {
+    throw Error(ExitStatus::kUsage, "--cursor " + std::to_string(*selection.cursor) + ": the sound has only " +
+                                        Frames(length) + " (cursor 0 to " + std::to_string(length) + ")");
   }
 
   if (selection.range) {

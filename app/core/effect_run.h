@@ -28,8 +28,9 @@ struct Selection {
 
 // Sets the selection, cursor and channel choice of the sound. A cursor
 // without a range leaves the host with only a cursor (cursorMark
-// 0xFFFFFFFF, selStart..selEnd the whole sound). Throws Error (kUsage) for
-// frames outside the sound or the right channel of a mono sound.
+// 0xFFFFFFFF, selStart..selEnd the whole sound). The cursor may stand at
+// 0 to length (after the last frame). Throws Error (kUsage) for frames
+// outside the sound or the right channel of a mono sound.
 void ApplySelection(tsyhost::Document& document, const Selection& selection);
 
 struct EffectCall {
