@@ -136,12 +136,18 @@ const Command& FindCommand(const Module& module, const std::string& slug) {
   return *command;
 }
 
-void ApplyCancelHook() {
-  const char* env = std::getenv("TSYFX_CANCEL_AFTER");
-  if (!env || !*env) return;
+// A test hook's count from the environment; 0 when the variable is not set.
+uint32_t HookCount(const char* name) {
+  const char* env = std::getenv(name);
+  if (!env || !*env) return 0;
   uint32_t n = 0;
-  if (!ParseUnsigned(env, &n)) throw Error(ExitStatus::kUsage, "TSYFX_CANCEL_AFTER: expected a number");
-  tsyhost::CancelAfterUpdates(n);
+  if (!ParseUnsigned(env, &n)) throw Error(ExitStatus::kUsage, std::string(name) + ": expected a number");
+  return n;
+}
+
+void ApplyTestHooks() {
+  tsyhost::CancelAfterUpdates(HookCount("TSYFX_CANCEL_AFTER"));
+  tsyhost::FailTempSpaceAfter(HookCount("TSYFX_FAIL_TEMP_SPACE_AFTER"));
 }
 
 // Prints rows of columns, each padded to the widest entry but the last.
@@ -291,7 +297,7 @@ int Run(const Module& module, const RunOptions& options) {
                              : options.no ? tsyhost::QuestionPolicy::No
                                           : tsyhost::QuestionPolicy::Ask);
   tsyhost::SetProgressVisible(!options.quiet);
-  ApplyCancelHook();
+  ApplyTestHooks();
 
   tsyhost::SetSoundTitle(document.sound(),
                          options.input.empty() ? "built-in sample" : fs::path(options.input).filename().string());

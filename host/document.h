@@ -123,4 +123,10 @@ void SetIniPath(const std::string& path);
 // Test hook: the n-th GlobalAlloc from now fails (0: none fails).
 void FailGlobalAllocAfter(uint32_t n);
 
+// Test hook: the n-th insert into or cut from a sound's temp file from now
+// (InsertSpaceInTmpFile, CutFromTmpFile) fails for lack of space, as on a
+// full disk, and leaves the sound as it was; the others go through (0: none
+// fails). The host's own inserts and cuts while undoing are not counted.
+void FailTempSpaceAfter(uint32_t n);
+
 }  // namespace tsyhost

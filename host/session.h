@@ -83,6 +83,20 @@ void SetQuestionPolicy(QuestionPolicy policy);
 // Where message box texts go (default: standard error).
 void SetMessageSink(std::function<void(const std::string& text, uint32_t style)> sink);
 
+// The lack of resources met since the last ClearResourceReports: the
+// temp-space message or the temp file's shrink error was shown (tempSpace),
+// the low-memory message was shown or a quick cache could not be opened
+// for lack of memory (lowMemory). A command that met one has failed,
+// whatever its result; the host clears them before each command.
+struct ResourceReports {
+  bool tempSpace = false;
+  bool lowMemory = false;
+};
+void ClearResourceReports();
+ResourceReports ResourceReportsShown();
+// The kernel's note of a lack of memory that it met itself.
+void NoteLowMemory();
+
 // Progress display and cancellation.
 void SetProgressVisible(bool visible);  // a live bar on standard error when it is a terminal
 void InstallInterruptHandler();          // Ctrl-C makes ProgressUpdateEx answer 0

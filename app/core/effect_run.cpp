@@ -87,8 +87,10 @@ EffectCall CallEffect(const Command& command, tsyhost::Document& document, const
   const size_t undoBefore = document.UndoCount();
   const uint32_t beepsBefore = tsyhost::BeepCount();
   tsyhost::SetPresetRequest(request);
+  tsyhost::ClearResourceReports();
   call.result = command.entry->entry(document.sound());
   call.beeped = tsyhost::BeepCount() != beepsBefore;
+  call.reports = tsyhost::ResourceReportsShown();
   call.outcome = tsyhost::LastPresetOutcome();
   call.cancelled =
       tsyhost::CancelRequested() || tsyhost::ProgressCancelled() || call.result == kResultInsertCutCancelled;
@@ -109,6 +111,13 @@ EffectCall RunEffect(const Command& command, tsyhost::Document& document, const 
   if (!call.outcome.error.empty()) {
     UndoEntries(document, call.undoEntries);
     throw Error(ExitStatus::kUsage, command.slug + ": " + call.outcome.error);
+  }
+  // The module has said what ran out; some paths still answer 0 after it.
+  if (call.reports.tempSpace || call.reports.lowMemory) {
+    UndoEntries(document, call.undoEntries);
+    throw Error(ExitStatus::kFailed, command.slug + ": stopped for lack of " +
+                                         (call.reports.tempSpace ? "temporary disk space" : "memory") +
+                                         "; nothing was written (result " + std::to_string(call.result) + ")");
   }
   if (call.cancelled) {
     UndoEntries(document, call.undoEntries);

@@ -38,6 +38,7 @@ struct EffectCall {
   bool cancelled = false;  // the user (or the test hook) cancelled a progress bar
   size_t undoEntries = 0;  // entries the command added to the undo log
   bool beeped = false;     // the module beeped: it rejected the parameter block
+  tsyhost::ResourceReports reports;  // the module said that temp space or memory ran out
   tsyhost::PresetOutcome outcome;
 };
 
@@ -49,8 +50,9 @@ void UndoEntries(tsyhost::Document& document, size_t count);
 
 // Runs the command and answers only when it succeeded. Otherwise the
 // command's undo entries are undone and the Error for the outcome is thrown:
-// kUsage for an unknown preset or field or a bad value, kCancelled for a
-// cancel, kFailed for any other non-zero result.
+// kUsage for an unknown preset or field or a bad value, kFailed when the
+// module said that temp space or memory ran out (whatever it answered),
+// kCancelled for a cancel, kFailed for any other non-zero result.
 EffectCall RunEffect(const Command& command, tsyhost::Document& document, const tsyhost::PresetRequest& request);
 
 // One field of a parameter block, as `params` shows it.

@@ -209,6 +209,19 @@ int32_t DocumentImpl::Cut(uint64_t firstFrame, uint64_t frames, int32_t channel,
   return 0;
 }
 
+namespace {
+
+// FailTempSpaceAfter: inserts and cuts still to go before the one that
+// fails (0: the hook is off).
+uint32_t tempSpaceCountdown = 0;
+
+// Counts one insert or cut of the module; true when it is the one to fail.
+bool TempSpaceRunsOut() { return tempSpaceCountdown != 0 && --tempSpaceCountdown == 0; }
+
+}  // namespace
+
+void FailTempSpaceAfter(uint32_t n) { tempSpaceCountdown = n; }
+
 }  // namespace tsyhost
 
 using tsyhost::DocumentImpl;
@@ -235,6 +248,7 @@ extern "C" {
 int32_t InsertSpaceInTmpFile(SoundData* sound, uint32_t position, uint32_t count, ProgressCallbackFn callback) {
   DocumentImpl* d = tsyhost::ImplFromSound(sound);
   if (d == nullptr) return tsyhost::kBadArgument;
+  if (tsyhost::TempSpaceRunsOut()) return tsyhost::kNoSpace;
   return d->Insert(position, count, callback);
 }
 
@@ -244,6 +258,7 @@ int32_t CutFromTmpFile(SoundData* sound, uint32_t first, uint32_t last, int32_t 
                        ProgressCallbackFn callback) {
   DocumentImpl* d = tsyhost::ImplFromSound(sound);
   if (d == nullptr || first > last || channelSelect < 0 || channelSelect > 2) return tsyhost::kBadArgument;
+  if (tsyhost::TempSpaceRunsOut()) return tsyhost::kNoSpace;
   const int32_t channel = channelSelect == 2 ? -1 : channelSelect;
   return d->Cut(first, uint64_t{last} - first + 1, channel, callback);
 }

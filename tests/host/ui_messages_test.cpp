@@ -62,6 +62,31 @@ TEST_F(MessageTest, LowMemoryIsAWarning) {
   EXPECT_EQ(shown_[0].second, 48u);
 }
 
+TEST_F(MessageTest, MessagesOfALackOfResourcesAreNoted) {
+  struct Case {
+    const char* text;
+    bool tempSpace, lowMemory;
+  };
+  const Case cases[] = {
+      {"You do not have enough temporary disk space to complete the operation.", true, false},
+      {"An error has occured while reducing the size of the temporary file.", true, false},
+      {"There is not enough memory to complete the operation.", false, true},
+      {"No events of the specified type were located.", false, false},
+      {"You do not have enough temporary disk space", false, false},  // only the whole text
+  };
+  for (const Case& c : cases) {
+    tsyhost::ClearResourceReports();
+    TsMsgBox(nullptr, 48, "%s", c.text);
+    EXPECT_EQ(tsyhost::ResourceReportsShown().tempSpace, c.tempSpace) << c.text;
+    EXPECT_EQ(tsyhost::ResourceReportsShown().lowMemory, c.lowMemory) << c.text;
+  }
+  tsyhost::ClearResourceReports();
+  ShowLowMemory(nullptr, 0);
+  EXPECT_TRUE(tsyhost::ResourceReportsShown().lowMemory);
+  tsyhost::ClearResourceReports();
+  EXPECT_FALSE(tsyhost::ResourceReportsShown().lowMemory);
+}
+
 TEST_F(MessageTest, LongTextsAreFormattedWhole) {
   const std::string word(3000, 'a');
   TsMsgBox(nullptr, 64, "%s|%d", word.c_str(), 42);
