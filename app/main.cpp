@@ -148,6 +148,19 @@ uint32_t HookCount(const char* name) {
 void ApplyTestHooks() {
   tsyhost::CancelAfterUpdates(HookCount("TSYFX_CANCEL_AFTER"));
   tsyhost::FailTempSpaceAfter(HookCount("TSYFX_FAIL_TEMP_SPACE_AFTER"));
+  if (const char* env = std::getenv("TSYFX_INTERRUPT_AT"); env && *env) {
+    const std::string at = env;
+    if (at != "before-finish" && at != "after-finish") {
+      throw Error(ExitStatus::kUsage, "TSYFX_INTERRUPT_AT: expected before-finish or after-finish");
+    }
+    tsyhost::InterruptAtFinish(at == "before-finish" ? -1 : 1);
+  }
+}
+
+// A subcommand's status, unless a cancel came before it could finish.
+int Finished(int status) {
+  if (!tsyhost::FinishRun()) throw Error(ExitStatus::kCancelled, "cancelled; nothing was written");
+  return status;
 }
 
 // Prints rows of columns, each padded to the widest entry but the last.
@@ -186,6 +199,7 @@ int Presets(const Module& module, const ParameterOptions& options, const std::st
     const auto outcome = CaptureParameters(command, *document, options.preset, ParseSets(options.sets));
     if (!outcome.opened) throw Error(ExitStatus::kUsage, command.slug + ": the command has no parameters");
     std::string error;
+    if (!tsyhost::FinishRun()) throw Error(ExitStatus::kCancelled, "cancelled; the preset was not saved");
     if (!tsyhost::SaveUserPreset(outcome.effectName, saveName, outcome.format, outcome.block, &error)) {
       throw Error(ExitStatus::kFile, "cannot save the preset '" + saveName + "': " + error);
     }
@@ -412,11 +426,13 @@ int Main(int argc, char** argv) {
     tsyhost::SetMessageSink(PrintMessage);
     tsyhost::SetProgressVisible(false);
     tsyhost::InstallInterruptHandler();
+    // What killed runs left in the temp dir goes now.
+    tsyhost::RemoveStaleTempFiles();
     const auto module = Module::Load(ModulePath(global));
-    if (list->parsed()) return List(*module);
-    if (presets->parsed()) return Presets(*module, presetOptions, saveName);
-    if (params->parsed()) return Params(*module, paramOptions, paramInput);
-    return Run(*module, runOptions);
+    if (list->parsed()) return Finished(List(*module));
+    if (presets->parsed()) return Finished(Presets(*module, presetOptions, saveName));
+    if (params->parsed()) return Finished(Params(*module, paramOptions, paramInput));
+    return Finished(Run(*module, runOptions));
   } catch (const Error& e) {
     if (*e.what() != '\0') std::fprintf(stderr, "tsyfx: %s\n", e.what());
     return static_cast<int>(e.status());

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/core/error.h"
+#include "host/document.h"
 #include "host/session.h"
 
 namespace tsyfx {
@@ -200,10 +201,12 @@ class TempOutput {
     fd_ = mkstemp(name.data());
     if (fd_ < 0) throw Error(ExitStatus::kFile, path + ": cannot create a file there: " + std::strerror(errno));
     path_ = name.data();
+    tsyhost::RemoveOnSignalExit(path_);
   }
   ~TempOutput() {
     if (fd_ >= 0) close(fd_);
     if (!committed_) unlink(path_.c_str());
+    tsyhost::ForgetOnSignalExit(path_);
   }
   TempOutput(const TempOutput&) = delete;
   TempOutput& operator=(const TempOutput&) = delete;
@@ -360,6 +363,8 @@ void SaveSoundFile(tsyhost::Document& document, const SoundFileInfo* source, con
   }
   const int closed = sf_close(file.release());
   if (closed != 0) throw Error(ExitStatus::kFile, path + ": cannot write: " + sf_error_number(closed));
+  // The last moment a cancel stops the run; from here the output goes in place.
+  if (!tsyhost::FinishRun()) throw Error(ExitStatus::kCancelled, "cancelled; nothing was written");
   temp.Commit();
 }
 

@@ -29,6 +29,11 @@ void Workspace::TearDown() {
 }
 
 Result Workspace::Tsyfx(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) const {
+  return Finish(Start(args, extraEnv));
+}
+
+Process Workspace::Start(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv,
+                         int terminal) const {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     const std::string entry = *e;
@@ -53,26 +58,35 @@ Result Workspace::Tsyfx(const std::vector<std::string>& args, const std::vector<
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
 
-  int outPipe[2], errPipe[2];
-  Result result;
-  if (pipe(outPipe) != 0 || pipe(errPipe) != 0) return result;
+  int outPipe[2], errPipe[2] = {-1, -1};
+  Process process;
+  if (pipe(outPipe) != 0 || (terminal < 0 && pipe(errPipe) != 0)) return process;
   const pid_t pid = fork();
   if (pid == 0) {
-    const int devnull = open("/dev/null", O_RDONLY);
-    dup2(devnull, 0);
+    const int input = terminal >= 0 ? terminal : open("/dev/null", O_RDONLY);
+    dup2(input, 0);
     dup2(outPipe[1], 1);
-    dup2(errPipe[1], 2);
+    dup2(terminal >= 0 ? terminal : errPipe[1], 2);
     close(outPipe[0]);
-    close(errPipe[0]);
+    if (errPipe[0] >= 0) close(errPipe[0]);
     if (chdir(dir_.c_str()) != 0) _exit(127);
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
   close(outPipe[1]);
-  close(errPipe[1]);
-  pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+  if (errPipe[1] >= 0) close(errPipe[1]);
+  process.pid = pid;
+  process.out = outPipe[0];
+  process.err = errPipe[0];
+  return process;
+}
+
+Result Workspace::Finish(Process process, int* rawStatus) {
+  Result result;
+  if (process.pid < 0) return result;
+  pollfd fds[2] = {{process.out, POLLIN, 0}, {process.err, POLLIN, 0}};
   std::string* sinks[2] = {&result.out, &result.err};
-  int open = 2;
+  int open = (process.out >= 0) + (process.err >= 0);
   while (open > 0) {
     if (poll(fds, 2, -1) < 0) {
       if (errno == EINTR) continue;
@@ -92,7 +106,8 @@ Result Workspace::Tsyfx(const std::vector<std::string>& args, const std::vector<
     }
   }
   int status = 0;
-  waitpid(pid, &status, 0);
+  waitpid(process.pid, &status, 0);
+  if (rawStatus != nullptr) *rawStatus = status;
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
 }

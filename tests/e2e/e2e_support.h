@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <sys/types.h>
 
 #include <cstdint>
 #include <string>
@@ -29,6 +30,14 @@ struct Sound {
   int16_t at(size_t frame, int channel) const { return samples[frame * channels + channel]; }
 };
 
+// A tsyfx started in the background: its process and the read ends of its
+// standard output and standard error (-1 where they go elsewhere).
+struct Process {
+  pid_t pid = -1;
+  int out = -1;
+  int err = -1;
+};
+
 // A test's own working directory: tsyfx runs there with TSY_PRESETS,
 // TSY_INI and TMPDIR pointing inside it.
 class Workspace : public ::testing::Test {
@@ -38,6 +47,14 @@ class Workspace : public ::testing::Test {
 
   // Runs tsyfx with args; extra environment entries "NAME=VALUE" are added.
   Result Tsyfx(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) const;
+  // Starts tsyfx as Tsyfx does and returns at once. Standard input is
+  // /dev/null, or terminal when it is not -1 (then standard error goes
+  // there too).
+  Process Start(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+                int terminal = -1) const;
+  // Reads the process's output to its end and waits for it; status is the
+  // raw wait status.
+  static Result Finish(Process process, int* status = nullptr);
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
   // Names of the files in the workspace directory (not in tmp/).
   std::vector<std::string> Files() const;

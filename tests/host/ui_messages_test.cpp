@@ -136,6 +136,11 @@ TEST_F(ProgressTest, RequestedCancelHoldsUntilCleared) {
   EXPECT_EQ(ProgressUpdateEx(&block_, 0, 4, 1), 1);
 }
 
+// The handler covers these; each test puts the defaults back.
+void RestoreDefaultSignals() {
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) signal(sig, SIG_DFL);
+}
+
 TEST_F(ProgressTest, InterruptSetsTheCancelFlag) {
   tsyhost::InstallInterruptHandler();
   testing::internal::CaptureStderr();
@@ -144,7 +149,59 @@ TEST_F(ProgressTest, InterruptSetsTheCancelFlag) {
   EXPECT_TRUE(tsyhost::CancelRequested());
   EXPECT_EQ(ProgressUpdateEx(&block_, 0, 1, 1), 0);
   tsyhost::ClearCancel();
-  signal(SIGINT, SIG_DFL);
+  RestoreDefaultSignals();
+}
+
+TEST_F(ProgressTest, TerminationAndHangUpCancelLikeAnInterrupt) {
+  tsyhost::InstallInterruptHandler();
+  for (const int sig : {SIGTERM, SIGHUP}) {
+    tsyhost::ClearCancel();
+    testing::internal::CaptureStderr();
+    std::raise(sig);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "\ntsyfx: cancelling\n") << sig;
+    EXPECT_TRUE(tsyhost::CancelRequested()) << sig;
+    EXPECT_EQ(ProgressUpdateEx(&block_, 0, 1, 1), 0) << sig;
+  }
+  tsyhost::ClearCancel();
+  RestoreDefaultSignals();
+}
+
+// One decision between a cancel and the result: a cancel before FinishRun
+// makes it answer false; after it, an interrupt neither cancels nor says so.
+TEST_F(ProgressTest, FinishRunDecidesBetweenACancelAndTheResult) {
+  tsyhost::InstallInterruptHandler();
+  tsyhost::ClearCancel();
+  EXPECT_TRUE(tsyhost::FinishRun());
+  EXPECT_TRUE(tsyhost::FinishRun());  // and stays so
+  testing::internal::CaptureStderr();
+  std::raise(SIGINT);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_FALSE(tsyhost::CancelRequested());
+  EXPECT_EQ(ProgressUpdateEx(&block_, 0, 1, 1), 1);
+
+  tsyhost::ClearCancel();
+  testing::internal::CaptureStderr();
+  std::raise(SIGINT);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "\ntsyfx: cancelling (press Ctrl-C again to quit)\n");
+  EXPECT_FALSE(tsyhost::FinishRun());
+  EXPECT_TRUE(tsyhost::CancelRequested());
+
+  // The test hook raises the interrupt once, before or after the decision.
+  tsyhost::ClearCancel();
+  tsyhost::InterruptAtFinish(-1);
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(tsyhost::FinishRun());
+  testing::internal::GetCapturedStderr();
+  tsyhost::ClearCancel();
+  EXPECT_TRUE(tsyhost::FinishRun());  // the hook fired once
+  tsyhost::ClearCancel();
+  tsyhost::InterruptAtFinish(1);
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(tsyhost::FinishRun());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_FALSE(tsyhost::CancelRequested());
+  tsyhost::ClearCancel();
+  RestoreDefaultSignals();
 }
 
 TEST_F(ProgressTest, HiddenBarWritesNothing) {
