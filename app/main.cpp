@@ -148,6 +148,7 @@ uint32_t HookCount(const char* name) {
 void ApplyTestHooks() {
   tsyhost::CancelAfterUpdates(HookCount("TSYFX_CANCEL_AFTER"));
   tsyhost::FailTempSpaceAfter(HookCount("TSYFX_FAIL_TEMP_SPACE_AFTER"));
+  tsyhost::FailGlobalAllocAfter(HookCount("TSYFX_FAIL_ALLOC_AFTER"));
   if (const char* env = std::getenv("TSYFX_INTERRUPT_AT"); env && *env) {
     const std::string at = env;
     if (at != "before-finish" && at != "after-finish") {

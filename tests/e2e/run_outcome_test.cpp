@@ -72,6 +72,36 @@ TEST_F(RunOutcomeTest, TempSpaceThatRunsOutFailsTheRun) {
   EXPECT_GT(ReadSound(Path("out.wav")).frames(), 33000u);  // about 1.5 x 22,050
 }
 
+// The same for memory: the low-memory message, or a sample window that could
+// not be opened (the fold engine goes on without a word), fails the run.
+TEST_F(RunOutcomeTest, MemoryThatRunsOutFailsTheRun) {
+  WriteSound(Path("in.wav"), 22050, 2, kWav16, RampStereo(22050));
+  struct Case {
+    std::vector<std::string> args;
+    const char* failAt;  // the allocation of the run that fails
+    bool message;        // the low-memory message is shown
+  };
+  const Case cases[] = {
+      {{"pitch-bend", "--set", "points=0:100,500:0"}, "1", true},
+      {{"time-compress-expand", "--set", "stretchMode=19", "--set", "finalLength=15000"}, "2", false},
+      {{"pitch-shift", "--set", "mode=19", "--set", "semitones=5", "--set", "preserveDuration=1"}, "2", false},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"run"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.insert(args.end(), {"in.wav", "-o", "out.wav", "--yes"});
+    const Result r = Tsyfx(args, {std::string("TSYFX_FAIL_ALLOC_AFTER=") + c.failAt});
+    const std::string label = c.args[0] + " at " + c.failAt;
+    EXPECT_EQ(r.status, kFailed) << label << "\n" << r.err;
+    EXPECT_EQ(r.err.find("tsyfx: There is not enough memory to complete the operation.\n") == 0, c.message)
+        << label << "\n" << r.err;
+    EXPECT_NE(r.err.find(": stopped for lack of memory; nothing was written"), std::string::npos) << label << "\n"
+                                                                                                 << r.err;
+    EXPECT_EQ(Files(), std::vector<std::string>{"in.wav"}) << label;
+    EXPECT_TRUE(TempFiles().empty()) << label;
+  }
+}
+
 // Polls ready every millisecond for at most a few seconds.
 bool WaitUntil(const std::function<bool()>& ready) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
