@@ -35,9 +35,9 @@ void ApplySelection(tsyhost::Document& document, const Selection& selection);
 
 struct EffectCall {
   int32_t result = 0;
-  bool cancelled = false;  // the user (or the test hook) cancelled a progress bar
-  size_t undoEntries = 0;  // entries the command added to the undo log
-  bool beeped = false;     // the module beeped: it rejected the parameter block
+  bool cancelled = false;            // the user (or the test hook) cancelled a progress bar
+  size_t undoEntries = 0;            // entries the command added to the undo log
+  bool beeped = false;               // the module beeped: it rejected the parameter block
   tsyhost::ResourceReports reports;  // the module said that temp space or memory ran out
   tsyhost::PresetOutcome outcome;
 };

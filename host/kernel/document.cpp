@@ -86,11 +86,12 @@ bool HoldInUseLock(int fd) {
 int OpenIfStale(const std::string& path, bool directory) {
   const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (directory ? O_DIRECTORY : 0));
   if (fd < 0) return -1;
-  struct stat held {}, named {};
-  const bool ours = fstat(fd, &held) == 0 && held.st_uid == geteuid() &&
-                    (directory ? S_ISDIR(held.st_mode) : S_ISREG(held.st_mode));
-  if (!ours || flock(fd, LOCK_EX | LOCK_NB) != 0 || lstat(path.c_str(), &named) != 0 ||
-      named.st_dev != held.st_dev || named.st_ino != held.st_ino) {
+  struct stat held {};
+  struct stat named {};
+  const bool ours =
+      fstat(fd, &held) == 0 && held.st_uid == geteuid() && (directory ? S_ISDIR(held.st_mode) : S_ISREG(held.st_mode));
+  if (!ours || flock(fd, LOCK_EX | LOCK_NB) != 0 || lstat(path.c_str(), &named) != 0 || named.st_dev != held.st_dev ||
+      named.st_ino != held.st_ino) {
     close(fd);
     return -1;
   }

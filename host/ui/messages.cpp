@@ -112,8 +112,6 @@ int32_t TsMsgBox(HWND, uint32_t style, const char* format, ...) {
   return tsyhost::ShowMessage(text, style);
 }
 
-void ShowLowMemory(HWND owner, int32_t) {
-  TsMsgBox(owner, MB_ICONEXCLAMATION, "%s", rsrc::kLowMemoryText);
-}
+void ShowLowMemory(HWND owner, int32_t) { TsMsgBox(owner, MB_ICONEXCLAMATION, "%s", rsrc::kLowMemoryText); }
 
 }  // extern "C"

@@ -59,15 +59,15 @@ TEST_F(RunOutcomeTest, TempSpaceThatRunsOutFailsTheRun) {
     EXPECT_EQ(r.status, kFailed) << label << "\n" << r.err;
     EXPECT_EQ(r.err.find(c.message), 0u) << label << "\n" << r.err;
     EXPECT_NE(r.err.find(": stopped for lack of temporary disk space; nothing was written"), std::string::npos)
-        << label << "\n" << r.err;
+        << label << "\n"
+        << r.err;
     EXPECT_EQ(r.out, "") << label;
     EXPECT_EQ(Files(), std::vector<std::string>{"in.wav"}) << label;
     EXPECT_TRUE(TempFiles().empty()) << label;
   }
   // Without the hook the same runs succeed.
-  const Result fine =
-      Tsyfx({"run", "time-compress-expand", "--set", "stretchMode=19", "--set", "finalLength=15000", "in.wav", "-o",
-             "out.wav", "--yes", "--quiet"});
+  const Result fine = Tsyfx({"run", "time-compress-expand", "--set", "stretchMode=19", "--set", "finalLength=15000",
+                             "in.wav", "-o", "out.wav", "--yes", "--quiet"});
   EXPECT_EQ(fine.status, 0) << fine.err;
   EXPECT_GT(ReadSound(Path("out.wav")).frames(), 33000u);  // about 1.5 x 22,050
 }
@@ -94,9 +94,10 @@ TEST_F(RunOutcomeTest, MemoryThatRunsOutFailsTheRun) {
     const std::string label = c.args[0] + " at " + c.failAt;
     EXPECT_EQ(r.status, kFailed) << label << "\n" << r.err;
     EXPECT_EQ(r.err.find("tsyfx: There is not enough memory to complete the operation.\n") == 0, c.message)
-        << label << "\n" << r.err;
+        << label << "\n"
+        << r.err;
     EXPECT_NE(r.err.find(": stopped for lack of memory; nothing was written"), std::string::npos) << label << "\n"
-                                                                                                 << r.err;
+                                                                                                  << r.err;
     EXPECT_EQ(Files(), std::vector<std::string>{"in.wav"}) << label;
     EXPECT_TRUE(TempFiles().empty()) << label;
   }
@@ -148,7 +149,9 @@ class Terminal {
     }
     return true;
   }
-  void Type(const std::string& text) const { EXPECT_EQ(write(master_, text.data(), text.size()), ssize_t(text.size())); }
+  void Type(const std::string& text) const {
+    EXPECT_EQ(write(master_, text.data(), text.size()), ssize_t(text.size()));
+  }
   const std::string& seen() const { return seen_; }
 
  private:
@@ -167,13 +170,13 @@ class SignalTest : public Workspace {
   }
 
   static std::vector<std::string> SlowRun(const std::string& output) {
-    return {"run", "pitch-shift", "in.wav", "-o", output, "--quiet", "--set", "mode=24", "--set", "semitones=5",
-            "--set", "preserveDuration=1"};
+    return {"run",   "pitch-shift", "in.wav", "-o",          output,  "--quiet",
+            "--set", "mode=24",     "--set",  "semitones=5", "--set", "preserveDuration=1"};
   }
   // A run that asks whether both channels may change and waits for the answer.
   static std::vector<std::string> AskingRun(const std::string& output) {
-    return {"run", "time-compress-expand", "in.wav", "-o", output, "--quiet", "--channel", "left", "--set",
-            "finalLength=12000"};
+    return {"run",   "time-compress-expand", "in.wav", "-o", output, "--quiet", "--channel", "left",
+            "--set", "finalLength=12000"};
   }
 
   // Undo directories in the temp dir that hold saved samples.

@@ -142,7 +142,7 @@ TEST_F(Edit, FailTempSpaceAfterFailsTheNthInsertOrCutOnly) {
   SoundData* s = doc->sound();
   tsyhost::FailTempSpaceAfter(3);
   EXPECT_EQ(InsertSpaceInTmpFile(s, 200, 20, nullptr), 0);  // 1000 + 10 frames
-  EXPECT_EQ(CutFromTmpFile(s, 0, 4, 2, nullptr), 0);         // 1010 - 5
+  EXPECT_EQ(CutFromTmpFile(s, 0, 4, 2, nullptr), 0);        // 1010 - 5
   const std::vector<int16_t> before = AllFrames(*doc);
   EXPECT_EQ(InsertSpaceInTmpFile(s, 200, 20, nullptr), -2);  // the third: no space
   EXPECT_EQ(doc->length(), 1005u);

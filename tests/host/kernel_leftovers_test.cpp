@@ -63,8 +63,8 @@ TEST(Leftovers, SweepRemovesWhatNobodyHoldsAndKeepsTheRest) {
   Touch(d + "tsy-undo-4242-Qw12Er/entry-2.rec");
   Touch(d + "tsy-77-zzzzzz.tmp.new");  // a rebuild whose temp file is gone
   // Names of other forms are never touched.
-  const std::vector<std::string> foreign = {"tsy-aB3dE9.tmp", "tsy-undo-Qw12Er", "tsy-kernel-test-x", "tsy-12-abc.tmp",
-                                            "other.tmp",      "tsy-12-abcdef.wav"};
+  const std::vector<std::string> foreign = {"tsy-aB3dE9.tmp", "tsy-undo-Qw12Er", "tsy-kernel-test-x",
+                                            "tsy-12-abc.tmp", "other.tmp",       "tsy-12-abcdef.wav"};
   for (const std::string& name : foreign) Touch(d + name);
 
   tsyhost::RemoveStaleTempFiles(dir.path());
