@@ -16,6 +16,7 @@
 #include "app/core/report.h"
 #include "app/core/sound_file.h"
 #include "host/document.h"
+#include "host/faults.h"
 #include "host/files.h"
 #include "host/session.h"
 #include "host/ui/preset_store.h"
@@ -138,12 +139,32 @@ const Command& FindCommand(const Module& module, const std::string& slug) {
   return *command;
 }
 
-void ApplyCancelHook() {
-  const char* env = std::getenv("TSYFX_CANCEL_AFTER");
-  if (!env || !*env) return;
+// A test hook's count from the environment; 0 when the variable is not set.
+uint32_t HookCount(const char* name) {
+  const char* env = std::getenv(name);
+  if (!env || !*env) return 0;
   uint32_t n = 0;
-  if (!ParseUnsigned(env, &n)) throw Error(ExitStatus::kUsage, "TSYFX_CANCEL_AFTER: expected a number");
-  tsyhost::CancelAfterUpdates(n);
+  if (!ParseUnsigned(env, &n)) throw Error(ExitStatus::kUsage, std::string(name) + ": expected a number");
+  return n;
+}
+
+void ApplyTestHooks() {
+  tsyhost::CancelAfterUpdates(HookCount("TSYFX_CANCEL_AFTER"));
+  tsyhost::FailTempSpaceAfter(HookCount("TSYFX_FAIL_TEMP_SPACE_AFTER"));
+  tsyhost::FailGlobalAllocAfter(HookCount("TSYFX_FAIL_ALLOC_AFTER"));
+  if (const char* env = std::getenv("TSYFX_INTERRUPT_AT"); env && *env) {
+    const std::string at = env;
+    if (at != "before-finish" && at != "after-finish") {
+      throw Error(ExitStatus::kUsage, "TSYFX_INTERRUPT_AT: expected before-finish or after-finish");
+    }
+    tsyhost::InterruptAtFinish(at == "before-finish" ? -1 : 1);
+  }
+}
+
+// A subcommand's status, unless a cancel came before it could finish.
+int Finished(int status) {
+  if (!tsyhost::FinishRun()) throw Error(ExitStatus::kCancelled, "cancelled; nothing was written");
+  return status;
 }
 
 // Prints rows of columns, each padded to the widest entry but the last.
@@ -212,6 +233,7 @@ int Presets(const Module& module, const ParameterOptions& options, const std::st
     if (!tsyhost::UserPresetNameFree(saveName, outcome.builtinPresets, &error)) {
       throw Error(ExitStatus::kUsage, "--save: " + error);
     }
+    if (!tsyhost::FinishRun()) throw Error(ExitStatus::kCancelled, "cancelled; the preset was not saved");
     if (!tsyhost::SaveUserPreset(outcome.effectName, saveName, outcome.format, outcome.block, &error)) {
       throw Error(ExitStatus::kFile, "cannot save the preset '" + saveName + "': " + error);
     }
@@ -325,7 +347,7 @@ int Run(const Module& module, const RunOptions& options) {
                              : options.no ? tsyhost::QuestionPolicy::No
                                           : tsyhost::QuestionPolicy::Ask);
   tsyhost::SetProgressVisible(!options.quiet);
-  ApplyCancelHook();
+  ApplyTestHooks();
 
   tsyhost::SetSoundTitle(document.sound(),
                          options.input.empty() ? "built-in sample" : fs::path(options.input).filename().string());
@@ -451,11 +473,13 @@ int Main(int argc, char** argv) {
     tsyhost::SetMessageSink(PrintMessage);
     tsyhost::SetProgressVisible(false);
     tsyhost::InstallInterruptHandler();
+    // What killed runs left in the temp dir goes now.
+    tsyhost::RemoveStaleTempFiles();
     const auto module = Module::Load(ModulePath(global));
-    if (list->parsed()) return List(*module);
-    if (presets->parsed()) return Presets(*module, presetOptions, saveName, deleteName);
-    if (params->parsed()) return Params(*module, paramOptions, paramInput);
-    return Run(*module, runOptions);
+    if (list->parsed()) return Finished(List(*module));
+    if (presets->parsed()) return Finished(Presets(*module, presetOptions, saveName, deleteName));
+    if (params->parsed()) return Finished(Params(*module, paramOptions, paramInput));
+    return Finished(Run(*module, runOptions));
   } catch (const Error& e) {
     if (*e.what() != '\0') std::fprintf(stderr, "tsyfx: %s\n", e.what());
     return static_cast<int>(e.status());

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "frame/host/resource_messages.h"
 #include "frame/module.h"
 
 ProgressBlock ModuleProgress;
@@ -143,11 +144,11 @@ int32_t RunPresetDialog(SoundData* sound, uint32_t dialogId, const char* effectN
 }
 
 void ReportNoTempSpace(SoundData* sound) {
-  TsMsgBox(nullptr, 48, "You do not have enough temporary disk space to complete the operation.");
+  TsMsgBox(nullptr, 48, "%s", rsrc::kNoTempSpaceText);
   TsSetUndoText(sound, nullptr);
 }
 
 void ReportTempShrinkError(SoundData* sound) {
-  TsMsgBox(nullptr, 48, "An error has occured while reducing the size of the temporary file.");
+  TsMsgBox(nullptr, 48, "%s", rsrc::kTempShrinkErrorText);
   TsSetUndoText(sound, nullptr);
 }

@@ -120,6 +120,21 @@ const Locale& GetLocale();
 // (default: $TSY_INI, else TESSALY32D.INI under the configuration directory).
 void SetIniPath(const std::string& path);
 
+// Paths removed when a signal ends the program before its own clean-up (a
+// second Ctrl-C): the sounds' temp files and undo directories (with the
+// files in them), which the kernel adds itself, and what a caller adds
+// (tsyfx: the output's temp file). Fixed storage for a few dozen paths that
+// a signal handler can walk; a path that does not fit is not kept.
+void RemoveOnSignalExit(const std::string& path);
+void ForgetOnSignalExit(const std::string& path);
+// Removes every path kept above; async-signal-safe.
+void RemoveSignalExitPaths();
+
+// Removes the temp files and undo directories in dir (empty: $TMPDIR or
+// /tmp) that killed processes left: those of this host's naming that no
+// live process holds any more.
+void RemoveStaleTempFiles(const std::string& dir = {});
+
 // Test hook: the n-th allocation from now fails (0: none fails); the same
 // as FailAllocationAt in host/faults.h, which counts every allocation the
 // module makes through the host.

@@ -27,6 +27,13 @@ void FailTempSpaceAt(uint32_t n);
 // Temp-space requests counted since the last FailTempSpaceAt.
 uint32_t TempSpaceRequestsCounted();
 
+// The n-th insert into or cut from a sound's temp file from now
+// (InsertSpaceInTmpFile, CutFromTmpFile) fails for lack of space before it
+// starts, as on a full disk, and leaves the sound as it was (0: none
+// fails). The host's own inserts and cuts while undoing are not counted.
+// Coarser than FailTempSpaceAt: one point per edit, for tsyfx's hook.
+void FailTempSpaceAfter(uint32_t n);
+
 // The n-th write of undo data from now fails as on a full disk (0: none
 // fails) and the count starts again. Counted are the creation of an undo
 // entry's record file, each record appended to it, and the creation and
@@ -43,6 +50,7 @@ size_t LiveGlobalBlocks();
 // is the one that must fail.
 bool AllocationFails();
 bool TempSpaceFails();
+bool EditRunsOutOfSpace();
 bool UndoDataFails();
 
 }  // namespace tsyhost

@@ -84,12 +84,38 @@ void SetQuestionPolicy(QuestionPolicy policy);
 // Where message box texts go (default: standard error).
 void SetMessageSink(std::function<void(const std::string& text, uint32_t style)> sink);
 
+// The lack of resources met since the last ClearResourceReports: the
+// temp-space message or the temp file's shrink error was shown (tempSpace),
+// the low-memory message was shown or a quick cache could not be opened
+// for lack of memory (lowMemory). A command that met one has failed,
+// whatever its result; the host clears them before each command.
+struct ResourceReports {
+  bool tempSpace = false;
+  bool lowMemory = false;
+};
+void ClearResourceReports();
+ResourceReports ResourceReportsShown();
+// The kernel's note of a lack of memory that it met itself.
+void NoteLowMemory();
+
 // Progress display and cancellation.
 void SetProgressVisible(bool visible);  // a live bar on standard error when it is a terminal
-void InstallInterruptHandler();          // Ctrl-C makes ProgressUpdateEx answer 0
+// Ctrl-C, SIGTERM and SIGHUP make ProgressUpdateEx answer 0 (a cancel); a
+// second one while that cancel is pending, or SIGPIPE, ends the program at
+// once after removing the paths kept for a signal exit (host/document.h).
+void InstallInterruptHandler();
 void RequestCancel();
 void ClearCancel();
 bool CancelRequested();
+// Ends the part of a run that a cancel can stop, at the last moment before
+// its result is put in place (the output renamed over its target). False
+// when a cancel is pending: the caller gives up as cancelled. Otherwise
+// signals no longer cancel (nor print the cancel note) until ClearCancel.
+[[nodiscard]] bool FinishRun();
+// Test hook: the next FinishRun raises SIGINT just before (when < 0) or
+// just after (when > 0) it decides, as a Ctrl-C in the last moment would
+// (0: never).
+void InterruptAtFinish(int when);
 // True when ProgressUpdateEx has answered 0 since the last ClearCancel: a
 // Ctrl-C, RequestCancel or the CancelAfterUpdates hook reached the module.
 bool ProgressCancelled();

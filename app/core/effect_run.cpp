@@ -64,9 +64,10 @@ void ApplySelection(tsyhost::Document& document, const Selection& selection) {
                                           " (0:" + std::to_string(length - 1) + ")");
     }
   }
-  if (selection.cursor && *selection.cursor >= length) {
-    throw Error(ExitStatus::kUsage,
-                "--cursor " + std::to_string(*selection.cursor) + ": the sound has only " + Frames(length));
+  // The cursor may stand after the last frame, at the sound's length.
+  if (selection.cursor && *selection.cursor > length) {
+    throw Error(ExitStatus::kUsage, "--cursor " + std::to_string(*selection.cursor) + ": the sound has only " +
+                                        Frames(length) + " (cursor 0 to " + std::to_string(length) + ")");
   }
 
   if (selection.range) {
@@ -93,8 +94,10 @@ EffectCall CallEffect(const Command& command, tsyhost::Document& document, const
   const size_t undoBefore = document.UndoCount();
   const uint32_t beepsBefore = tsyhost::BeepCount();
   tsyhost::SetPresetRequest(request);
+  tsyhost::ClearResourceReports();
   call.result = command.entry->entry(document.sound());
   call.beeped = tsyhost::BeepCount() != beepsBefore;
+  call.reports = tsyhost::ResourceReportsShown();
   call.outcome = tsyhost::LastPresetOutcome();
   call.cancelled =
       tsyhost::CancelRequested() || tsyhost::ProgressCancelled() || call.result == kResultInsertCutCancelled;
@@ -115,6 +118,13 @@ EffectCall RunEffect(const Command& command, tsyhost::Document& document, const 
   if (!call.outcome.error.empty()) {
     UndoEntries(document, call.undoEntries);
     throw Error(DialogErrorStatus(call.outcome), command.slug + ": " + call.outcome.error);
+  }
+  // The module has said what ran out; some paths still answer 0 after it.
+  if (call.reports.tempSpace || call.reports.lowMemory) {
+    UndoEntries(document, call.undoEntries);
+    throw Error(ExitStatus::kFailed, command.slug + ": stopped for lack of " +
+                                         (call.reports.tempSpace ? "temporary disk space" : "memory") +
+                                         "; nothing was written (result " + std::to_string(call.result) + ")");
   }
   if (call.cancelled) {
     UndoEntries(document, call.undoEntries);

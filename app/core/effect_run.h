@@ -28,15 +28,17 @@ struct Selection {
 
 // Sets the selection, cursor and channel choice of the sound. A cursor
 // without a range leaves the host with only a cursor (cursorMark
-// 0xFFFFFFFF, selStart..selEnd the whole sound). Throws Error (kUsage) for
-// frames outside the sound or the right channel of a mono sound.
+// 0xFFFFFFFF, selStart..selEnd the whole sound). The cursor may stand at
+// 0 to length (after the last frame). Throws Error (kUsage) for frames
+// outside the sound or the right channel of a mono sound.
 void ApplySelection(tsyhost::Document& document, const Selection& selection);
 
 struct EffectCall {
   int32_t result = 0;
-  bool cancelled = false;  // the user (or the test hook) cancelled a progress bar
-  size_t undoEntries = 0;  // entries the command added to the undo log
-  bool beeped = false;     // the module beeped: it rejected the parameter block
+  bool cancelled = false;            // the user (or the test hook) cancelled a progress bar
+  size_t undoEntries = 0;            // entries the command added to the undo log
+  bool beeped = false;               // the module beeped: it rejected the parameter block
+  tsyhost::ResourceReports reports;  // the module said that temp space or memory ran out
   tsyhost::PresetOutcome outcome;
 };
 
@@ -48,8 +50,9 @@ void UndoEntries(tsyhost::Document& document, size_t count);
 
 // Runs the command and answers only when it succeeded. Otherwise the
 // command's undo entries are undone and the Error for the outcome is thrown:
-// kUsage for an unknown preset or field or a bad value, kCancelled for a
-// cancel, kFailed for any other non-zero result.
+// kUsage for an unknown preset or field or a bad value, kFailed when the
+// module said that temp space or memory ran out (whatever it answered),
+// kCancelled for a cancel, kFailed for any other non-zero result.
 EffectCall RunEffect(const Command& command, tsyhost::Document& document, const tsyhost::PresetRequest& request);
 
 // One field of a parameter block, as `params` shows it.

@@ -369,6 +369,8 @@ void SaveSoundFile(tsyhost::Document& document, const SoundFileInfo* source, con
   }
   const int closed = sf_close(file.release());
   if (closed != 0 || temp.Failure() != 0) ThrowWriteError(path, temp, sf_error_number(closed));
+  // The last moment a cancel stops the run; from here the output goes in place.
+  if (!tsyhost::FinishRun()) throw Error(ExitStatus::kCancelled, "cancelled; nothing was written");
   if (!temp.Commit(&why)) throw Error(ExitStatus::kFile, path + ": cannot write: " + why);
 }
 

@@ -3,10 +3,12 @@
 #include "host/document.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +35,68 @@ std::string DefaultTempDir() {
   const char* dir = std::getenv("TMPDIR");
   if (dir != nullptr && dir[0] != '\0') return dir;
   return "/tmp";
+}
+
+// A sound's files in the temp dir carry the owner's process id:
+// "tsy-<pid>-XXXXXX.tmp" (and, while an insert or cut rebuilds it, the same
+// name with kRebuildSuffix) and the undo directory "tsy-undo-<pid>-XXXXXX".
+// The owner holds an exclusive advisory lock (flock) on the temp file and
+// on the undo directory for as long as the sound is open; the kernel drops
+// it when the process ends in any way, so files of this form without the
+// lock were left by a process that was killed.
+constexpr char kTempPrefix[] = "tsy-";
+constexpr char kTempSuffix[] = ".tmp";
+constexpr char kUndoPrefix[] = "tsy-undo-";
+constexpr size_t kUniqueChars = 6;  // the XXXXXX of mkstemps and mkdtemp
+
+std::string OwnedName(const char* prefix, const char* suffix) {
+  return std::string(prefix) + std::to_string(getpid()) + "-" + std::string(kUniqueChars, 'X') + suffix;
+}
+
+// True when name is prefix, digits, '-', kUniqueChars letters or digits and
+// suffix: a name that OwnedName makes.
+bool IsOwnedName(const std::string& name, const std::string& prefix, const std::string& suffix) {
+  if (name.size() < prefix.size() + 2 + kUniqueChars + suffix.size()) return false;
+  if (name.compare(0, prefix.size(), prefix) != 0) return false;
+  if (name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) return false;
+  const std::string middle = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+  const size_t dash = middle.size() - kUniqueChars - 1;
+  if (dash == 0 || middle[dash] != '-') return false;
+  for (size_t i = 0; i < middle.size(); ++i) {
+    const auto c = static_cast<unsigned char>(middle[i]);
+    if (i < dash ? !std::isdigit(c) : i > dash && !std::isalnum(c)) return false;
+  }
+  return true;
+}
+
+// Takes the in-use lock on an open file or directory. False when it was
+// removed as a stale one before the lock was held: the caller makes another.
+// Where the file system has no such locks the file stays unlocked, and no
+// sweep ever takes it for stale either.
+bool HoldInUseLock(int fd) {
+  while (flock(fd, LOCK_EX) != 0) {
+    if (errno != EINTR) return true;
+  }
+  struct stat st {};
+  return fstat(fd, &st) == 0 && st.st_nlink > 0;
+}
+
+// Opens path when it is ours and nobody holds its in-use lock: the lock is
+// then held (the answer is the descriptor, else -1), and the path still
+// names the same file.
+int OpenIfStale(const std::string& path, bool directory) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (directory ? O_DIRECTORY : 0));
+  if (fd < 0) return -1;
+  struct stat held {};
+  struct stat named {};
+  const bool ours =
+      fstat(fd, &held) == 0 && held.st_uid == geteuid() && (directory ? S_ISDIR(held.st_mode) : S_ISREG(held.st_mode));
+  if (!ours || flock(fd, LOCK_EX | LOCK_NB) != 0 || lstat(path.c_str(), &named) != 0 || named.st_dev != held.st_dev ||
+      named.st_ino != held.st_ino) {
+    close(fd);
+    return -1;
+  }
+  return fd;
 }
 
 void SetError(std::string* error, const std::string& text) {
@@ -168,12 +232,17 @@ DocumentImpl::~DocumentImpl() {
     if (view->cache != nullptr) ReleaseCacheWindow(view);
   }
   ForgetUndoHandlesOf(this);
+  if (!path.empty()) {
+    unlink(path.c_str());
+    ForgetOnSignalExit(path);
+  }
   if (fd >= 0) close(fd);
-  if (!path.empty()) unlink(path.c_str());
   if (!undoDir.empty()) {
     std::error_code ignored;
     std::filesystem::remove_all(undoDir, ignored);
+    ForgetOnSignalExit(undoDir);
   }
+  if (undoLock >= 0) close(undoLock);
 }
 
 bool DocumentImpl::Open(const DocumentFormat& format, const std::string& dir, std::string* error) {
@@ -191,28 +260,64 @@ bool DocumentImpl::Open(const DocumentFormat& format, const std::string& dir, st
   }
   tempDir = dir.empty() ? DefaultTempDir() : dir;
 
-  std::string name = tempDir + "/tsy-XXXXXX.tmp";
-  if (name.size() >= sizeof(sound.tempFileName)) {
+  const std::string name = tempDir + "/" + OwnedName(kTempPrefix, kTempSuffix);
+  if (name.size() + std::strlen(kRebuildSuffix) >= sizeof(sound.tempFileName)) {
     SetError(error, "the temp directory's path is too long: " + tempDir);
     return false;
   }
-  std::vector<char> templ(name.begin(), name.end());
-  templ.push_back('\0');
-  fd = mkstemps(templ.data(), 4);
+  // A sweep of another process may take a file for stale in the moment
+  // before its lock is held; then another is made.
+  constexpr int kAttempts = 4;
+  for (int attempt = 0; attempt < kAttempts && fd < 0; ++attempt) {
+    std::vector<char> templ(name.begin(), name.end());
+    templ.push_back('\0');
+    fd = mkstemps(templ.data(), static_cast<int>(std::strlen(kTempSuffix)));
+    if (fd < 0) {
+      SetError(error, "cannot create a temp file in " + tempDir + ": " + std::strerror(errno));
+      return false;
+    }
+    path = templ.data();
+    if (!HoldInUseLock(fd)) {
+      close(fd);
+      fd = -1;
+    }
+  }
   if (fd < 0) {
-    SetError(error, "cannot create a temp file in " + tempDir + ": " + std::strerror(errno));
+    SetError(error, "cannot keep a temp file in " + tempDir);
+    path.clear();
     return false;
   }
-  path = templ.data();
+  RemoveOnSignalExit(path);
 
-  std::string undoName = tempDir + "/tsy-undo-XXXXXX";
-  std::vector<char> undoTempl(undoName.begin(), undoName.end());
-  undoTempl.push_back('\0');
-  if (mkdtemp(undoTempl.data()) == nullptr) {
-    SetError(error, "cannot create the undo directory in " + tempDir + ": " + std::strerror(errno));
+  const std::string undoName = tempDir + "/" + OwnedName(kUndoPrefix, "");
+  for (int attempt = 0; attempt < kAttempts && undoLock < 0; ++attempt) {
+    std::vector<char> undoTempl(undoName.begin(), undoName.end());
+    undoTempl.push_back('\0');
+    if (mkdtemp(undoTempl.data()) == nullptr) {
+      SetError(error, "cannot create the undo directory in " + tempDir + ": " + std::strerror(errno));
+      return false;
+    }
+    undoLock = open(undoTempl.data(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // Another start's sweep may take the directory for stale before its
+    // lock is held: make another.
+    if (undoLock < 0 && errno == ENOENT) continue;
+    if (undoLock < 0) {
+      SetError(error, "cannot open the undo directory in " + tempDir + ": " + std::strerror(errno));
+      rmdir(undoTempl.data());
+      return false;
+    }
+    undoDir = undoTempl.data();
+    if (!HoldInUseLock(undoLock)) {
+      close(undoLock);
+      undoLock = -1;
+      undoDir.clear();
+    }
+  }
+  if (undoLock < 0) {
+    SetError(error, "cannot keep an undo directory in " + tempDir);
     return false;
   }
-  undoDir = undoTempl.data();
+  RemoveOnSignalExit(undoDir);
 
   uint8_t header[kDataOffset] = {};
   std::memcpy(header, kTempMagic, sizeof(kTempMagic));
@@ -566,5 +671,39 @@ void Document::SetWriteLimit(uint64_t bytes) {
 }
 
 DocumentImpl& Document::impl() { return *impl_; }
+
+void RemoveStaleTempFiles(const std::string& dir) {
+  const std::string where = dir.empty() ? DefaultTempDir() : dir;
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(where, ec), end; !ec && it != end; it.increment(ec)) {
+    names.push_back(it->path().filename().string());
+  }
+  const std::string rebuildSuffix = std::string(kTempSuffix) + kRebuildSuffix;
+  for (const std::string& name : names) {
+    const std::string path = where + "/" + name;
+    if (IsOwnedName(name, kUndoPrefix, "")) {
+      const int lock = OpenIfStale(path, true);
+      if (lock < 0) continue;
+      std::filesystem::remove_all(path, ec);
+      close(lock);
+    } else if (IsOwnedName(name, kTempPrefix, kTempSuffix)) {
+      const int lock = OpenIfStale(path, false);
+      if (lock < 0) continue;
+      unlink((path + kRebuildSuffix).c_str());
+      unlink(path.c_str());
+      close(lock);
+    } else if (IsOwnedName(name, kTempPrefix, rebuildSuffix)) {
+      // A rebuild whose temp file is gone; while its owner lives, the temp
+      // file is there.
+      const std::string temp = path.substr(0, path.size() - std::strlen(kRebuildSuffix));
+      struct stat st {};
+      if (lstat(temp.c_str(), &st) != 0 && errno == ENOENT && lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+          st.st_uid == geteuid()) {
+        unlink(path.c_str());
+      }
+    }
+  }
+}
 
 }  // namespace tsyhost

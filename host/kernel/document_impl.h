@@ -44,6 +44,9 @@ constexpr uint32_t kPeekSamples = 16 * 1024;
 constexpr uint64_t kMaxSamples = 0x7FFFFFFFu;
 // Samples moved per block by the bulk services (insert, cut, undo, streams).
 constexpr uint32_t kCopySamples = 256 * 1024;
+// An insert or cut builds the new temp file under the temp file's name
+// with this ending, then renames it over the temp file.
+inline constexpr char kRebuildSuffix[] = ".new";
 
 // Failure codes of the editing services.
 constexpr int32_t kCancelled = -20;
@@ -180,6 +183,7 @@ class DocumentImpl {
   std::string path;
   std::string undoDir;
   int fd = -1;
+  int undoLock = -1;  // holds the undo directory's in-use lock
 
   uint64_t writeLimit = 0;  // bytes of new temp-file space; 0 unlimited
   uint64_t written = 0;

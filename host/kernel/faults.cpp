@@ -32,6 +32,11 @@ FaultPoint& TempSpace() {
   return point;
 }
 
+FaultPoint& Edits() {
+  static FaultPoint point;
+  return point;
+}
+
 FaultPoint& UndoData() {
   static FaultPoint point;
   return point;
@@ -46,6 +51,9 @@ bool AllocationFails() { return Allocations().Reached(); }
 void FailTempSpaceAt(uint32_t n) { TempSpace().Arm(n); }
 uint32_t TempSpaceRequestsCounted() { return TempSpace().count.load(); }
 bool TempSpaceFails() { return TempSpace().Reached(); }
+
+void FailTempSpaceAfter(uint32_t n) { Edits().Arm(n); }
+bool EditRunsOutOfSpace() { return Edits().Reached(); }
 
 void FailUndoDataAt(uint32_t n) { UndoData().Arm(n); }
 uint32_t UndoDataWritesCounted() { return UndoData().count.load(); }

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "host/document.h"
+
 namespace tsyhost {
 namespace {
 
@@ -172,6 +174,7 @@ bool CheckWriteTarget(const std::string& path, std::string* target, std::string*
 AtomicWrite::~AtomicWrite() {
   if (fd_ >= 0) close(fd_);
   if (!temp_.empty() && !committed_) unlink(temp_.c_str());
+  if (!temp_.empty()) ForgetOnSignalExit(temp_);
 }
 
 bool AtomicWrite::Begin(const std::string& path, std::string* error) {
@@ -188,6 +191,8 @@ bool AtomicWrite::Begin(const std::string& path, std::string* error) {
     SetError(error, FileErrorText(errno));
     return false;
   }
+  // A second Ctrl-C ends the program before this object goes away.
+  RemoveOnSignalExit(temp_);
   return true;
 }
 

@@ -12,6 +12,7 @@
 #include "frame/host/tsykrn32.h"
 #include "frame/host/win32.h"
 #include "host/kernel/document_impl.h"
+#include "host/session.h"
 
 namespace tsyhost {
 
@@ -111,7 +112,12 @@ int32_t AllocQC(SoundData* sound, QuickCache* cache, int32_t backwards, uint32_t
   const uint32_t channels = d->sound.channels;
   const uint32_t capacity = tsyhost::kWindowSamples / channels * channels;
   void* memory = GlobalAlloc(GMEM_FIXED, size_t{capacity} * 2 * sizeof(int16_t));
-  if (memory == nullptr) return 0;
+  if (memory == nullptr) {
+    // Some callers go on without the window and without a word: the run
+    // has failed all the same.
+    tsyhost::NoteLowMemory();
+    return 0;
+  }
 
   auto* window = new Window;
   window->doc = d;

@@ -8,6 +8,7 @@
 // file's name, so tempFileName stays valid. The price is temporary space
 // for one more copy of the sound, also when cutting.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "frame/host/tsykrn32.h"
+#include "host/faults.h"
 #include "host/kernel/document_impl.h"
 
 namespace tsyhost {
@@ -26,7 +28,7 @@ namespace tsyhost {
 class FileRebuild {
  public:
   FileRebuild(DocumentImpl& d, uint64_t totalSamples, ProgressCallbackFn callback)
-      : d_(d), total_(totalSamples), callback_(callback), newPath_(d.path + ".new") {}
+      : d_(d), total_(totalSamples), callback_(callback), newPath_(d.path + kRebuildSuffix) {}
   ~FileRebuild() { Abort(); }
   FileRebuild(const FileRebuild&) = delete;
   FileRebuild& operator=(const FileRebuild&) = delete;
@@ -36,6 +38,10 @@ class FileRebuild {
     unlink(newPath_.c_str());
     fd_ = open(newPath_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd_ < 0) return kNoSpace;
+    RemoveOnSignalExit(newPath_);
+    // Renamed over the temp file, it carries the temp file's in-use lock
+    // from the first moment (see document.cpp).
+    flock(fd_, LOCK_EX);
     uint8_t header[kDataOffset];
     if (!PreadAll(d_.fd, header, sizeof(header), 0)) return kIoError;
     if (!d_.Charge(sizeof(header)) || !PwriteAll(fd_, header, sizeof(header), 0)) return kNoSpace;
@@ -73,6 +79,7 @@ class FileRebuild {
   int32_t Commit() {
     if (const int32_t result = Report(true); result != 0) return result;
     if (rename(newPath_.c_str(), d_.path.c_str()) != 0) return kIoError;
+    ForgetOnSignalExit(newPath_);
     close(d_.fd);
     d_.fd = fd_;
     fd_ = -1;
@@ -84,6 +91,7 @@ class FileRebuild {
     close(fd_);
     fd_ = -1;
     unlink(newPath_.c_str());
+    ForgetOnSignalExit(newPath_);
   }
 
   int16_t* scratch() { return block_.data(); }
@@ -235,6 +243,7 @@ extern "C" {
 int32_t InsertSpaceInTmpFile(SoundData* sound, uint32_t position, uint32_t count, ProgressCallbackFn callback) {
   DocumentImpl* d = tsyhost::ImplFromSound(sound);
   if (d == nullptr) return tsyhost::kBadArgument;
+  if (tsyhost::EditRunsOutOfSpace()) return tsyhost::kNoSpace;
   return d->Insert(position, count, callback);
 }
 
@@ -244,6 +253,7 @@ int32_t CutFromTmpFile(SoundData* sound, uint32_t first, uint32_t last, int32_t 
                        ProgressCallbackFn callback) {
   DocumentImpl* d = tsyhost::ImplFromSound(sound);
   if (d == nullptr || first > last || channelSelect < 0 || channelSelect > 2) return tsyhost::kBadArgument;
+  if (tsyhost::EditRunsOutOfSpace()) return tsyhost::kNoSpace;
   const int32_t channel = channelSelect == 2 ? -1 : channelSelect;
   return d->Cut(first, uint64_t{last} - first + 1, channel, callback);
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/host/resource_messages.h"
 #include "frame/host/tsykrn32.h"
 #include "host/session.h"
 #include "host/ui/progress_line.h"
@@ -18,6 +19,12 @@ namespace {
 
 QuestionPolicy policy = QuestionPolicy::Ask;
 std::function<void(const std::string&, uint32_t)> sink;
+ResourceReports reports;
+
+void NoteResourceReport(const std::string& text) {
+  if (text == rsrc::kNoTempSpaceText || text == rsrc::kTempShrinkErrorText) reports.tempSpace = true;
+  if (text == rsrc::kLowMemoryText) reports.lowMemory = true;
+}
 
 // One line per message: paragraph breaks and line breaks become spaces.
 std::string OneLine(const std::string& text) {
@@ -53,7 +60,14 @@ void SetQuestionPolicy(QuestionPolicy value) { policy = value; }
 
 void SetMessageSink(std::function<void(const std::string& text, uint32_t style)> value) { sink = std::move(value); }
 
+void ClearResourceReports() { reports = {}; }
+
+ResourceReports ResourceReportsShown() { return reports; }
+
+void NoteLowMemory() { reports.lowMemory = true; }
+
 int32_t ShowMessage(const std::string& text, uint32_t style) {
+  NoteResourceReport(text);
   ClearProgressLine();
   const bool question = (style & 0xF) == MB_YESNO;
   // A question asked on the terminal: the text and the prompt on one line.
@@ -98,8 +112,6 @@ int32_t TsMsgBox(HWND, uint32_t style, const char* format, ...) {
   return tsyhost::ShowMessage(text, style);
 }
 
-void ShowLowMemory(HWND owner, int32_t) {
-  TsMsgBox(owner, MB_ICONEXCLAMATION, "There is not enough memory to complete the operation.");
-}
+void ShowLowMemory(HWND owner, int32_t) { TsMsgBox(owner, MB_ICONEXCLAMATION, "%s", rsrc::kLowMemoryText); }
 
 }  // extern "C"

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "frame/host/tsyusr32.h"
+#include "host/document.h"
 #include "host/session.h"
 #include "host/ui/progress_line.h"
 
@@ -19,10 +21,16 @@ namespace tsyhost {
 
 namespace {
 
-std::atomic<bool> cancelFlag{false};
+// Where the run stands for a signal: running, a cancel pending (the next
+// progress update answers 0), or finishing (past the point where a cancel
+// could still stop it: the result is being put in place).
+enum RunState : int { kRunning = 0, kCancelling = 1, kFinishing = 2 };
+std::atomic<int> runState{kRunning};
 // Set when ProgressUpdateEx has answered 0, for whatever reason.
 std::atomic<bool> answeredCancel{false};
-std::atomic<int> interrupts{0};
+// InterruptAtFinish: raise SIGINT just before (-1) or just after (1) the
+// next FinishRun decides (0: never).
+int interruptAtFinish = 0;
 
 struct Progress {
   bool visible = false;   // asked for and standard error is a terminal
@@ -75,18 +83,34 @@ void Draw(bool force) {
   p.drawn = true;
 }
 
-void OnInterrupt(int) {
-  // A second Ctrl-C while the first is still pending ends the program.
-  if (interrupts.fetch_add(1) >= 1 && cancelFlag.load()) {
-    std::signal(SIGINT, SIG_DFL);
-    std::raise(SIGINT);
-    return;
+// Ctrl-C, a termination request and a hang-up cancel the run the first
+// time. A second one while that cancel is pending, or a broken pipe, ends
+// the program at once: the sound's files and the output's temp file are
+// removed first, then the signal takes its default course. A signal that
+// comes while the run is finishing is ignored: the run ends in a moment,
+// as it would have without it.
+void OnSignal(int signal) {
+  const int savedErrno = errno;
+  int state = kRunning;
+  if (signal != SIGPIPE && runState.compare_exchange_strong(state, kCancelling)) {
+    static const char kInterruptNote[] = "\ntsyfx: cancelling (press Ctrl-C again to quit)\n";
+    static const char kSignalNote[] = "\ntsyfx: cancelling\n";
+    const bool interrupt = signal == SIGINT;
+    const ssize_t written = write(STDERR_FILENO, interrupt ? kInterruptNote : kSignalNote,
+                                  interrupt ? sizeof(kInterruptNote) - 1 : sizeof(kSignalNote) - 1);
+    (void)written;
+  } else if (signal == SIGPIPE || state == kCancelling) {
+    RemoveSignalExitPaths();
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+    std::raise(signal);  // delivered when this handler returns
   }
-  cancelFlag.store(true);
-  static const char kNote[] = "\ntsyfx: cancelling (press Ctrl-C again to quit)\n";
-  const ssize_t written = write(STDERR_FILENO, kNote, sizeof(kNote) - 1);
-  (void)written;
+  errno = savedErrno;
 }
+
+constexpr int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
 }  // namespace
 
@@ -96,21 +120,33 @@ void SetProgressVisible(bool visible) { P().visible = visible && isatty(STDERR_F
 
 void InstallInterruptHandler() {
   struct sigaction action {};
-  action.sa_handler = OnInterrupt;
+  action.sa_handler = OnSignal;
+  // One handler at a time: a second signal waits until the first is noted.
   sigemptyset(&action.sa_mask);
+  for (const int signal : kHandledSignals) sigaddset(&action.sa_mask, signal);
   action.sa_flags = SA_RESTART;
-  sigaction(SIGINT, &action, nullptr);
+  for (const int signal : kHandledSignals) sigaction(signal, &action, nullptr);
 }
 
-void RequestCancel() { cancelFlag.store(true); }
+void RequestCancel() { runState.store(kCancelling); }
 
 void ClearCancel() {
-  cancelFlag.store(false);
-  interrupts.store(0);
+  runState.store(kRunning);
   answeredCancel.store(false);
 }
 
-bool CancelRequested() { return cancelFlag.load(); }
+bool CancelRequested() { return runState.load() == kCancelling; }
+
+bool FinishRun() {
+  const int interrupt = std::exchange(interruptAtFinish, 0);
+  if (interrupt < 0) std::raise(SIGINT);
+  int state = kRunning;
+  const bool finishing = runState.compare_exchange_strong(state, kFinishing) || state == kFinishing;
+  if (interrupt > 0) std::raise(SIGINT);
+  return finishing;
+}
+
+void InterruptAtFinish(int when) { interruptAtFinish = when; }
 
 bool ProgressCancelled() { return answeredCancel.load(); }
 
@@ -162,7 +198,7 @@ int32_t ProgressUpdateEx(ProgressBlock*, int32_t, uint32_t done, int32_t) {
   auto& p = P();
   const bool cancelOnce = p.cancelOnceIn != 0 && --p.cancelOnceIn == 0;
   if (cancelOnce || (p.cancelAfter != 0 && ++p.updates >= p.cancelAfter) ||
-      tsyhost::cancelFlag.load(std::memory_order_relaxed)) {
+      tsyhost::runState.load(std::memory_order_relaxed) == tsyhost::kCancelling) {
     tsyhost::answeredCancel.store(true);
     return 0;
   }

@@ -199,7 +199,7 @@ TEST_F(CliTest, UnknownNamesAndBadValuesAreUsageErrors) {
       {"run", "amplitude-modulation", "in.wav", "-o", "out.wav", "--select", "0:3000"},
       {"run", "amplitude-modulation", "in.wav", "-o", "out.wav", "--select", "a:b"},
       {"run", "amplitude-modulation", "in.wav", "-o", "out.wav", "--channel", "middle"},
-      {"run", "amplitude-modulation", "in.wav", "-o", "out.wav", "--cursor", "3000"},
+      {"run", "amplitude-modulation", "in.wav", "-o", "out.wav", "--cursor", "3001"},
       {"run", "amplitude-modulation", "in.wav", "-o", "out.wav", "--no-such-option"},
       {"run", "amplitude-modulation", "in.wav", "-o", "out.wav", "--yes", "--no"},
       {"run"},

@@ -38,7 +38,21 @@ Result Workspace::Tsyfx(const std::vector<std::string>& args, const std::vector<
 }
 
 std::vector<Result> Workspace::TsyfxAll(const std::vector<Launch>& launches) const {
-  std::vector<std::string> baseEnv;
+  std::vector<Process> processes;
+  for (const Launch& launch : launches) processes.push_back(Start(launch));
+  return FinishAll(std::move(processes));
+}
+
+Process Workspace::Start(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv,
+                         int terminal) const {
+  Launch launch;
+  launch.args = args;
+  launch.env = extraEnv;
+  return Start(launch, terminal);
+}
+
+Process Workspace::Start(const Launch& launch, int terminal) const {
+  std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     const std::string entry = *e;
     // The test decides these; nothing from the calling shell leaks in.
@@ -46,75 +60,73 @@ std::vector<Result> Workspace::TsyfxAll(const std::vector<Launch>& launches) con
         entry.rfind("TSYFX_", 0) == 0) {
       continue;
     }
-    baseEnv.push_back(entry);
+    env.push_back(entry);
   }
-  baseEnv.push_back("TSY_PRESETS=" + dir_ + "/presets");
-  baseEnv.push_back("TSY_INI=" + dir_ + "/TESSALY32D.INI");
-  baseEnv.push_back("TMPDIR=" + dir_ + "/tmp");
+  env.push_back("TSY_PRESETS=" + dir_ + "/presets");
+  env.push_back("TSY_INI=" + dir_ + "/TESSALY32D.INI");
+  env.push_back("TMPDIR=" + dir_ + "/tmp");
+  for (const auto& e : launch.env) env.push_back(e);
+  std::vector<std::string> argvStrings{TSYFX_PATH};
+  argvStrings.insert(argvStrings.end(), launch.args.begin(), launch.args.end());
+  std::vector<char*> argv;
+  for (auto& a : argvStrings) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
 
-  struct Child {
-    pid_t pid = -1;
-    int fds[2] = {-1, -1};  // standard output and error
-    std::chrono::steady_clock::time_point deadline;
-    bool timed = false;
-    bool killed = false;
-  };
-  std::vector<Result> results(launches.size());
-  std::vector<Child> children(launches.size());
-  for (size_t k = 0; k < launches.size(); ++k) {
-    const Launch& launch = launches[k];
-    std::vector<std::string> env = baseEnv;
-    for (const auto& e : launch.env) env.push_back(e);
-    std::vector<std::string> argvStrings{TSYFX_PATH};
-    argvStrings.insert(argvStrings.end(), launch.args.begin(), launch.args.end());
-    std::vector<char*> argv;
-    for (auto& a : argvStrings) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    int outPipe[2], errPipe[2];
-    if (pipe(outPipe) != 0 || pipe(errPipe) != 0) continue;
-    const pid_t pid = fork();
-    if (pid == 0) {
-      if (chdir(dir_.c_str()) != 0) _exit(127);
-      const int in = open(launch.input.c_str(), O_RDONLY);
-      if (in < 0) _exit(127);
-      dup2(in, 0);
-      dup2(outPipe[1], 1);
-      dup2(errPipe[1], 2);
-      close(outPipe[0]);
-      close(errPipe[0]);
-      execve(argv[0], argv.data(), envp.data());
-      _exit(127);
-    }
-    close(outPipe[1]);
-    close(errPipe[1]);
-    children[k].pid = pid;
-    children[k].fds[0] = outPipe[0];
-    children[k].fds[1] = errPipe[0];
-    children[k].timed = launch.timeoutSeconds > 0;
-    children[k].deadline = std::chrono::steady_clock::now() + std::chrono::seconds(launch.timeoutSeconds);
+  Process process;
+  int outPipe[2], errPipe[2] = {-1, -1};
+  if (pipe(outPipe) != 0 || (terminal < 0 && pipe(errPipe) != 0)) return process;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir_.c_str()) != 0) _exit(127);
+    const int input = terminal >= 0 ? terminal : open(launch.input.c_str(), O_RDONLY);
+    if (input < 0) _exit(127);
+    dup2(input, 0);
+    dup2(outPipe[1], 1);
+    dup2(terminal >= 0 ? terminal : errPipe[1], 2);
+    close(outPipe[0]);
+    if (errPipe[0] >= 0) close(errPipe[0]);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
   }
+  close(outPipe[1]);
+  if (errPipe[1] >= 0) close(errPipe[1]);
+  process.pid = pid;
+  process.out = outPipe[0];
+  process.err = errPipe[0];
+  process.timed = launch.timeoutSeconds > 0;
+  process.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(launch.timeoutSeconds);
+  return process;
+}
 
+Result Workspace::Finish(Process process, int* rawStatus) {
+  std::vector<int> raw;
+  Result result = FinishAll({process}, &raw).front();
+  if (rawStatus != nullptr) *rawStatus = raw.front();
+  return result;
+}
+
+std::vector<Result> Workspace::FinishAll(std::vector<Process> processes, std::vector<int>* rawStatus) {
+  std::vector<Result> results(processes.size());
   for (;;) {
     std::vector<pollfd> fds;
-    std::vector<std::pair<size_t, int>> owners;  // child, stream
-    for (size_t k = 0; k < children.size(); ++k) {
-      for (int i = 0; i < 2; ++i) {
-        if (children[k].fds[i] < 0) continue;
-        fds.push_back({children[k].fds[i], POLLIN, 0});
-        owners.emplace_back(k, i);
+    std::vector<std::pair<size_t, int*>> owners;  // process, its stream
+    for (size_t k = 0; k < processes.size(); ++k) {
+      for (int* fd : {&processes[k].out, &processes[k].err}) {
+        if (*fd < 0) continue;
+        fds.push_back({*fd, POLLIN, 0});
+        owners.emplace_back(k, fd);
       }
     }
     if (fds.empty()) break;
     const auto now = std::chrono::steady_clock::now();
-    for (auto& child : children) {
-      // A child that hangs past its time is killed; its pipes then close.
-      if (child.pid > 0 && !child.killed && child.timed && now >= child.deadline) {
-        kill(child.pid, SIGKILL);
-        child.killed = true;
+    for (auto& process : processes) {
+      // A process that hangs past its time is killed; its pipes then close.
+      if (process.pid > 0 && !process.killed && process.timed && now >= process.deadline) {
+        kill(process.pid, SIGKILL);
+        process.killed = true;
       }
     }
     if (poll(fds.data(), fds.size(), 100) < 0) {
@@ -123,22 +135,24 @@ std::vector<Result> Workspace::TsyfxAll(const std::vector<Launch>& launches) con
     }
     for (size_t j = 0; j < fds.size(); ++j) {
       if (!(fds[j].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-      const auto [k, i] = owners[j];
+      const auto [k, fd] = owners[j];
       char buffer[4096];
       const ssize_t n = read(fds[j].fd, buffer, sizeof buffer);
       if (n > 0) {
-        (i == 0 ? results[k].out : results[k].err).append(buffer, static_cast<size_t>(n));
+        (fd == &processes[k].out ? results[k].out : results[k].err).append(buffer, static_cast<size_t>(n));
       } else {
         close(fds[j].fd);
-        children[k].fds[i] = -1;
+        *fd = -1;
       }
     }
   }
-  for (size_t k = 0; k < children.size(); ++k) {
-    if (children[k].pid <= 0) continue;
+  if (rawStatus != nullptr) rawStatus->assign(processes.size(), -1);
+  for (size_t k = 0; k < processes.size(); ++k) {
+    if (processes[k].pid <= 0) continue;
     int status = 0;
-    waitpid(children[k].pid, &status, 0);
-    results[k].status = WIFEXITED(status) && !children[k].killed ? WEXITSTATUS(status) : -1;
+    waitpid(processes[k].pid, &status, 0);
+    if (rawStatus != nullptr) (*rawStatus)[k] = status;
+    results[k].status = WIFEXITED(status) && !processes[k].killed ? WEXITSTATUS(status) : -1;
   }
   return results;
 }

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -29,6 +31,17 @@ struct Sound {
   int16_t at(size_t frame, int channel) const { return samples[frame * channels + channel]; }
 };
 
+// A tsyfx started in the background: its process and the read ends of its
+// standard output and standard error (-1 where they go elsewhere).
+struct Process {
+  pid_t pid = -1;
+  int out = -1;
+  int err = -1;
+  bool timed = false;  // killed at deadline, then its status is -1 (a hang)
+  bool killed = false;
+  std::chrono::steady_clock::time_point deadline;
+};
+
 // A test's own working directory: tsyfx runs there with TSY_PRESETS,
 // TSY_INI and TMPDIR pointing inside it.
 class Workspace : public ::testing::Test {
@@ -47,6 +60,16 @@ class Workspace : public ::testing::Test {
   };
   // Starts every launch at once and waits for all of them.
   std::vector<Result> TsyfxAll(const std::vector<Launch>& launches) const;
+  // Starts tsyfx as Tsyfx does and returns at once. Standard input is the
+  // launch's, or terminal when it is not -1 (then standard error goes
+  // there too).
+  Process Start(const Launch& launch, int terminal = -1) const;
+  Process Start(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+                int terminal = -1) const;
+  // Reads the processes' output to its end and waits for them; rawStatus
+  // gets the raw wait statuses.
+  static Result Finish(Process process, int* rawStatus = nullptr);
+  static std::vector<Result> FinishAll(std::vector<Process> processes, std::vector<int>* rawStatus = nullptr);
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
   // Names of the files in the workspace directory (not in tmp/).
   std::vector<std::string> Files() const;

@@ -68,6 +68,31 @@ TEST_F(ToolsTest, FindFromTheCursorOnly) {
   EXPECT_EQ(result.out.rfind("cursor 260 (", 0), 0u) << result.out;
 }
 
+// An editor's cursor may stand just after the last frame.
+TEST_F(ToolsTest, StatisticsWithTheCursorAfterTheLastFrame) {
+  WriteSound(Path("in.wav"), 8000, 2, kWav16, {100, 7, -300, 7, 200, 7, 0, 7});
+  const Result result = Tsyfx({"run", "statistics", "in.wav", "--cursor", "4"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(Columns(LineStartingWith(result.out, "Sample value at cursor:")),
+            (std::vector<std::string>{"Sample value at cursor:", "(end of sample)", "(end of sample)"}))
+      << result.out;
+  EXPECT_NE(LineStartingWith(result.out, "Cursor position:").find("  (4)"), std::string::npos) << result.out;
+  // One frame further is outside the sound.
+  const Result beyond = Tsyfx({"run", "statistics", "in.wav", "--cursor", "5"});
+  EXPECT_EQ(beyond.status, 2);
+  EXPECT_NE(beyond.err.find("--cursor 5"), std::string::npos) << beyond.err;
+}
+
+TEST_F(ToolsTest, FindFromTheCursorAfterTheLastFrameFindsNothing) {
+  std::vector<int16_t> samples(400, 0);
+  samples[260] = 32767;
+  WriteSound(Path("in.wav"), 8000, 1, kWav16, samples);
+  const Result result = Tsyfx({"run", "find", "in.wav", "--preset", "Find clipping", "--cursor", "400"});
+  EXPECT_EQ(result.status, 1) << result.err;
+  EXPECT_EQ(result.err, "tsyfx: No events of the specified type were located.\n");
+  EXPECT_EQ(result.out, "");
+}
+
 TEST_F(ToolsTest, FindNothingExitsOneWithTheMessage) {
   WriteSound(Path("in.wav"), 8000, 1, kWav16, std::vector<int16_t>(400, 5));
   const Result result = Tsyfx({"run", "find", "in.wav", "--preset", "Find clipping"});

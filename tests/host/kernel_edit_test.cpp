@@ -10,6 +10,7 @@
 #include "frame/host/tsykrn32.h"
 #include "frame/protocol.h"
 #include "host/document.h"
+#include "host/faults.h"
 #include "tests/host/kernel_support.h"
 
 namespace {
@@ -135,6 +136,26 @@ TEST_F(Edit, FullDiskFailsWithTheDataIntact) {
   EXPECT_EQ(GetSampleValue16(s, 3, 0, 0), 1);
   doc->SetWriteLimit(0);
   EXPECT_EQ(InsertSpaceInTmpFile(s, 1000, 2000, nullptr), 0);
+}
+
+TEST_F(Edit, FailTempSpaceAfterFailsTheNthInsertOrCutOnly) {
+  auto doc = MakeSound(dir, 2, 1000);
+  SoundData* s = doc->sound();
+  tsyhost::FailTempSpaceAfter(3);
+  EXPECT_EQ(InsertSpaceInTmpFile(s, 200, 20, nullptr), 0);  // 1000 + 10 frames
+  EXPECT_EQ(CutFromTmpFile(s, 0, 4, 2, nullptr), 0);        // 1010 - 5
+  const std::vector<int16_t> before = AllFrames(*doc);
+  EXPECT_EQ(InsertSpaceInTmpFile(s, 200, 20, nullptr), -2);  // the third: no space
+  EXPECT_EQ(doc->length(), 1005u);
+  EXPECT_EQ(AllFrames(*doc), before);
+  EXPECT_EQ(CutFromTmpFile(s, 0, 4, 2, nullptr), 0);  // the disk has room again
+  EXPECT_EQ(doc->length(), 1000u);
+
+  tsyhost::FailTempSpaceAfter(1);
+  EXPECT_EQ(CutFromTmpFile(s, 0, 4, 2, nullptr), -2);
+  EXPECT_EQ(doc->length(), 1000u);
+  tsyhost::FailTempSpaceAfter(0);
+  EXPECT_EQ(InsertSpaceInTmpFile(s, 200, 20, nullptr), 0);
 }
 
 TEST_F(Edit, CutRemovesInclusiveFrames) {

@@ -10,6 +10,7 @@
 #include "frame/host/tsykrn32.h"
 #include "frame/protocol.h"
 #include "host/document.h"
+#include "host/session.h"
 #include "tests/host/kernel_support.h"
 
 namespace {
@@ -260,8 +261,14 @@ TEST(QuickCache, FreeWritesBackAndFailsCleanlyWithoutMemory) {
   EXPECT_EQ(GetSampleValue16(s, 500, 0, 1), -777);
 
   QuickCache failing{};
+  tsyhost::ClearResourceReports();
+  EXPECT_FALSE(tsyhost::ResourceReportsShown().lowMemory);  // the good one above is not a report
   tsyhost::FailGlobalAllocAfter(1);
   EXPECT_EQ(AllocQC(s, &failing, 0, 0), 0);
+  // Noted for the host, as some callers say nothing and go on.
+  EXPECT_TRUE(tsyhost::ResourceReportsShown().lowMemory);
+  EXPECT_FALSE(tsyhost::ResourceReportsShown().tempSpace);
+  tsyhost::ClearResourceReports();
   EXPECT_EQ(failing.buffer, nullptr);
   EXPECT_GT(failing.first, failing.last);
   EXPECT_EQ(GetSampleValueQC(&failing, 0, 0), 0);

@@ -62,6 +62,31 @@ TEST_F(MessageTest, LowMemoryIsAWarning) {
   EXPECT_EQ(shown_[0].second, 48u);
 }
 
+TEST_F(MessageTest, MessagesOfALackOfResourcesAreNoted) {
+  struct Case {
+    const char* text;
+    bool tempSpace, lowMemory;
+  };
+  const Case cases[] = {
+      {"You do not have enough temporary disk space to complete the operation.", true, false},
+      {"An error has occured while reducing the size of the temporary file.", true, false},
+      {"There is not enough memory to complete the operation.", false, true},
+      {"No events of the specified type were located.", false, false},
+      {"You do not have enough temporary disk space", false, false},  // only the whole text
+  };
+  for (const Case& c : cases) {
+    tsyhost::ClearResourceReports();
+    TsMsgBox(nullptr, 48, "%s", c.text);
+    EXPECT_EQ(tsyhost::ResourceReportsShown().tempSpace, c.tempSpace) << c.text;
+    EXPECT_EQ(tsyhost::ResourceReportsShown().lowMemory, c.lowMemory) << c.text;
+  }
+  tsyhost::ClearResourceReports();
+  ShowLowMemory(nullptr, 0);
+  EXPECT_TRUE(tsyhost::ResourceReportsShown().lowMemory);
+  tsyhost::ClearResourceReports();
+  EXPECT_FALSE(tsyhost::ResourceReportsShown().lowMemory);
+}
+
 TEST_F(MessageTest, LongTextsAreFormattedWhole) {
   const std::string word(3000, 'a');
   TsMsgBox(nullptr, 64, "%s|%d", word.c_str(), 42);
@@ -111,6 +136,11 @@ TEST_F(ProgressTest, RequestedCancelHoldsUntilCleared) {
   EXPECT_EQ(ProgressUpdateEx(&block_, 0, 4, 1), 1);
 }
 
+// The handler covers these; each test puts the defaults back.
+void RestoreDefaultSignals() {
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) signal(sig, SIG_DFL);
+}
+
 TEST_F(ProgressTest, InterruptSetsTheCancelFlag) {
   tsyhost::InstallInterruptHandler();
   testing::internal::CaptureStderr();
@@ -119,7 +149,59 @@ TEST_F(ProgressTest, InterruptSetsTheCancelFlag) {
   EXPECT_TRUE(tsyhost::CancelRequested());
   EXPECT_EQ(ProgressUpdateEx(&block_, 0, 1, 1), 0);
   tsyhost::ClearCancel();
-  signal(SIGINT, SIG_DFL);
+  RestoreDefaultSignals();
+}
+
+TEST_F(ProgressTest, TerminationAndHangUpCancelLikeAnInterrupt) {
+  tsyhost::InstallInterruptHandler();
+  for (const int sig : {SIGTERM, SIGHUP}) {
+    tsyhost::ClearCancel();
+    testing::internal::CaptureStderr();
+    std::raise(sig);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "\ntsyfx: cancelling\n") << sig;
+    EXPECT_TRUE(tsyhost::CancelRequested()) << sig;
+    EXPECT_EQ(ProgressUpdateEx(&block_, 0, 1, 1), 0) << sig;
+  }
+  tsyhost::ClearCancel();
+  RestoreDefaultSignals();
+}
+
+// One decision between a cancel and the result: a cancel before FinishRun
+// makes it answer false; after it, an interrupt neither cancels nor says so.
+TEST_F(ProgressTest, FinishRunDecidesBetweenACancelAndTheResult) {
+  tsyhost::InstallInterruptHandler();
+  tsyhost::ClearCancel();
+  EXPECT_TRUE(tsyhost::FinishRun());
+  EXPECT_TRUE(tsyhost::FinishRun());  // and stays so
+  testing::internal::CaptureStderr();
+  std::raise(SIGINT);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_FALSE(tsyhost::CancelRequested());
+  EXPECT_EQ(ProgressUpdateEx(&block_, 0, 1, 1), 1);
+
+  tsyhost::ClearCancel();
+  testing::internal::CaptureStderr();
+  std::raise(SIGINT);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "\ntsyfx: cancelling (press Ctrl-C again to quit)\n");
+  EXPECT_FALSE(tsyhost::FinishRun());
+  EXPECT_TRUE(tsyhost::CancelRequested());
+
+  // The test hook raises the interrupt once, before or after the decision.
+  tsyhost::ClearCancel();
+  tsyhost::InterruptAtFinish(-1);
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(tsyhost::FinishRun());
+  testing::internal::GetCapturedStderr();
+  tsyhost::ClearCancel();
+  EXPECT_TRUE(tsyhost::FinishRun());  // the hook fired once
+  tsyhost::ClearCancel();
+  tsyhost::InterruptAtFinish(1);
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(tsyhost::FinishRun());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_FALSE(tsyhost::CancelRequested());
+  tsyhost::ClearCancel();
+  RestoreDefaultSignals();
 }
 
 TEST_F(ProgressTest, HiddenBarWritesNothing) {
