@@ -64,18 +64,24 @@ bool AllDigits(const std::string& text) {
   return !text.empty() && text.size() <= 9 && text.find_first_not_of("0123456789") == std::string::npos;
 }
 
-// Seconds as whole + fraction digits to the nearest frame.
+// Seconds as whole + fraction digits to the nearest frame (half up), exact:
+// seconds x rate, plus the fraction 0.d1..dn times rate by long
+// multiplication from the last digit. What carries out of the n fraction
+// digits is the whole frames; the first of the n digits left behind says
+// whether the rest is half a frame or more.
 bool SecondsToFrames(uint64_t seconds, const std::string& fraction, uint32_t rate, uint32_t* result) {
+  constexpr uint64_t kMaxFrames = 0xFFFFFFFFu;
   const std::string digits = fraction.substr(0, 18);
-  unsigned __int128 scale = 1;
-  unsigned __int128 part = 0;
-  for (char c : digits) {
-    scale *= 10;
-    part = part * 10 + static_cast<unsigned>(c - '0');
+  if (rate != 0 && seconds > kMaxFrames / rate) return false;
+  uint64_t carry = 0;
+  unsigned leading = 0;
+  for (auto c = digits.rbegin(); c != digits.rend(); ++c) {
+    const uint64_t t = static_cast<uint64_t>(*c - '0') * rate + carry;  // below 10 x 2^32
+    leading = static_cast<unsigned>(t % 10);
+    carry = t / 10;
   }
-  const unsigned __int128 numerator = (static_cast<unsigned __int128>(seconds) * scale + part) * rate;
-  const unsigned __int128 frames = (numerator * 2 + scale) / (scale * 2);
-  if (frames > 0xFFFFFFFFu) return false;
+  const uint64_t frames = seconds * rate + carry + (leading >= 5 ? 1 : 0);
+  if (frames > kMaxFrames) return false;
   *result = static_cast<uint32_t>(frames);
   return true;
 }
