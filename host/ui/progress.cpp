@@ -94,6 +94,17 @@ void ClearProgressLine() { Clear(); }
 
 void SetProgressVisible(bool visible) { P().visible = visible && isatty(STDERR_FILENO) != 0; }
 
+#ifdef _WIN32
+// The console's Ctrl-C comes on a thread of its own; it is handled as the
+// signal is elsewhere.
+static BOOL WINAPI OnConsoleControl(DWORD event) {
+  if (event != CTRL_C_EVENT) return FALSE;
+  OnInterrupt(SIGINT);
+  return TRUE;
+}
+
+void InstallInterruptHandler() { SetConsoleCtrlHandler(OnConsoleControl, TRUE); }
+#else
 void InstallInterruptHandler() {
   struct sigaction action {};
   action.sa_handler = OnInterrupt;
@@ -101,6 +112,7 @@ void InstallInterruptHandler() {
   action.sa_flags = SA_RESTART;
   sigaction(SIGINT, &action, nullptr);
 }
+#endif
 
 void RequestCancel() { cancelFlag.store(true); }
 
