@@ -14,6 +14,11 @@
 #include "frame/host/win32.h"
 #include "frame/records.h"
 
+// <windows.h> names FreeModule as a macro of its own.
+#ifdef FreeModule
+#undef FreeModule
+#endif
+
 namespace tsyhost {
 
 // The module's one export. Pointer-sized result: message 100 answers the

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs, builds and runs the whole test suite: the normal build, the
-# 32-bit layout check and the sanitizer build.
+# 32-bit layout check, the sanitizer build and the Windows build under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
@@ -17,3 +17,7 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DTSY_SANITIZE=ON -DTSY_BENCH=
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+# The 32-bit Windows build of the module, its tests run under Wine. Bounded
+# as a whole, so that nothing in it can hold up a run.
+timeout --kill-after=30 1800 ./scripts/build-windows.sh

@@ -32,6 +32,11 @@ constexpr char kTempMagic[8] = {'T', 'S', 'Y', 'T', 'M', 'P', '1', '6'};
 constexpr int32_t kDefaultTimeFormat = 1;
 
 std::string DefaultTempDir() {
+#ifdef _WIN32
+  char path[MAX_PATH + 1] = {};
+  const DWORD n = GetTempPathA(sizeof(path), path);
+  if (n > 1 && n < sizeof(path)) return std::string(path, n - 1);  // without the closing backslash
+#endif
   const char* dir = std::getenv("TMPDIR");
   if (dir != nullptr && dir[0] != '\0') return dir;
   return "/tmp";

@@ -33,10 +33,17 @@ struct PositionMap {
   int64_t Scale(int64_t p) const {
     if (p < start) return p;
     if (p < start + count) {
-      const auto offset = static_cast<unsigned __int128>(p - start);
-      const auto scaled = (offset * static_cast<unsigned __int128>(newCount) * 2 + static_cast<uint64_t>(count)) /
-                          (static_cast<unsigned __int128>(count) * 2);
-      return start + static_cast<int64_t>(scaled);
+      // offset x newCount / count, rounded half up, in 64 bits: with
+      // newCount = a x count + b, the product is offset x a x count +
+      // offset x b, where offset x b < count^2 < 2^64 and offset x a <
+      // newCount.
+      const auto offset = static_cast<uint64_t>(p - start);
+      const auto c = static_cast<uint64_t>(count);
+      const auto a = static_cast<uint64_t>(newCount) / c;
+      const auto b = static_cast<uint64_t>(newCount) % c;
+      const uint64_t quotient = offset * a + offset * b / c;
+      const uint64_t remainder = offset * b % c;
+      return start + static_cast<int64_t>(quotient + (remainder * 2 >= c ? 1 : 0));
     }
     return p + (newCount - count);
   }

@@ -78,11 +78,24 @@ class FileRebuild {
 
   int32_t Commit() {
     if (const int32_t result = Report(true); result != 0) return result;
+#ifdef _WIN32
+    // Windows renames neither onto nor away from an open file: both are
+    // closed, the new one replaces the old, and the result is opened again
+    // (the old one again when the replacement failed).
+    close(fd_);
+    fd_ = -1;
+    close(d_.fd);
+    const bool replaced = MoveFileExA(newPath_.c_str(), d_.path.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    d_.fd = open(d_.path.c_str(), O_RDWR | O_CLOEXEC);
+    if (!replaced) unlink(newPath_.c_str());
+    if (!replaced || d_.fd < 0) return kIoError;
+#else
     if (rename(newPath_.c_str(), d_.path.c_str()) != 0) return kIoError;
     ForgetOnSignalExit(newPath_);
     close(d_.fd);
     d_.fd = fd_;
     fd_ = -1;
+#endif
     return 0;
   }
 

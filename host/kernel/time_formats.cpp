@@ -1,37 +1,21 @@
-// Positions in the sound's time formats: the status texts, their parser and
-// the step sizes of a position spinner.
-//
-// Formats: 0 samples ("1,234,567", with the locale's thousands separator
-// unless flags bit 0 is set); 1 h:m:s.ms ("0:01:23.456"); 2 seconds
-// ("83.456"); both times with the locale's decimal separator and rounded to
-// the nearest millisecond. Any other format is shown as samples. Lengths
-// are shown like positions. The parser reads what the formatter writes:
-// for samples the text gives the position back exactly; for the times the
-// nearest frame of the millisecond, so format -> parse -> format gives the
-// same text (and positions on whole milliseconds come back exactly).
-#include <algorithm>
+// The status texts of positions in the sound's time formats (the formats
+// are described in host/kernel/time_formats.h).
+#include "host/kernel/time_formats.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "frame/host/tsykrn32.h"
-#include "frame/host/tsyusr32.h"
 #include "host/document.h"
 #include "host/kernel/numbers.h"
 
 namespace {
 
-constexpr int32_t kSamples = 0;
-constexpr int32_t kHoursMinutesSeconds = 1;
-constexpr int32_t kSeconds = 2;
-
-// Spinner steps of the time formats: a millisecond and a second; of the
-// sample format: 1 and 1000 samples.
-constexpr uint32_t kSampleSmallStep = 1;
-constexpr uint32_t kSampleLargeStep = 1000;
-
-int32_t KnownFormat(int32_t format) { return format == kHoursMinutesSeconds || format == kSeconds ? format : kSamples; }
+using tsyhost::timefmt::KnownFormat;
+using tsyhost::timefmt::kSamples;
+using tsyhost::timefmt::kHoursMinutesSeconds;
+using tsyhost::timefmt::kSeconds;
 
 uint64_t Milliseconds(uint32_t position, uint32_t rate) { return (uint64_t{position} * 1000 + rate / 2) / rate; }
 
@@ -60,64 +44,6 @@ std::string FormatPosition(int32_t format, uint32_t rate, uint32_t position, int
   }
 }
 
-bool AllDigits(const std::string& text) {
-  return !text.empty() && text.size() <= 9 && text.find_first_not_of("0123456789") == std::string::npos;
-}
-
-// Seconds as whole + fraction digits to the nearest frame.
-bool SecondsToFrames(uint64_t seconds, const std::string& fraction, uint32_t rate, uint32_t* result) {
-  const std::string digits = fraction.substr(0, 18);
-  unsigned __int128 scale = 1;
-  unsigned __int128 part = 0;
-  for (char c : digits) {
-    scale *= 10;
-    part = part * 10 + static_cast<unsigned>(c - '0');
-  }
-  const unsigned __int128 numerator = (static_cast<unsigned __int128>(seconds) * scale + part) * rate;
-  const unsigned __int128 frames = (numerator * 2 + scale) / (scale * 2);
-  if (frames > 0xFFFFFFFFu) return false;
-  *result = static_cast<uint32_t>(frames);
-  return true;
-}
-
-bool ParseSeconds(const char* text, uint64_t* seconds, std::string* fraction) {
-  tsyhost::DecimalText number;
-  if (!tsyhost::ParseDecimal(text, false, &number) || number.negative) return false;
-  if (number.whole.size() > 12) return false;
-  *seconds = number.whole.empty() ? 0 : std::stoull(number.whole);
-  *fraction = number.fraction;
-  return true;
-}
-
-// [[h:]m:]s[.fraction]; the minutes and seconds after a colon are below 60.
-bool ParseClock(const char* text, uint64_t* seconds, std::string* fraction) {
-  std::string all = text;
-  const size_t from = all.find_first_not_of(" \t");
-  const size_t to = all.find_last_not_of(" \t");
-  if (from == std::string::npos) return false;
-  all = all.substr(from, to - from + 1);
-  std::vector<std::string> parts;
-  size_t start = 0;
-  for (size_t colon; (colon = all.find(':', start)) != std::string::npos; start = colon + 1) {
-    parts.push_back(all.substr(start, colon - start));
-  }
-  parts.push_back(all.substr(start));
-  if (parts.size() > 3) return false;
-  uint64_t lastSeconds = 0;
-  if (!ParseSeconds(parts.back().c_str(), &lastSeconds, fraction)) return false;
-  if (parts.size() > 1 && (lastSeconds >= 60 || parts.back().find_first_of("0123456789") != 0)) return false;
-  uint64_t total = lastSeconds;
-  uint64_t unit = 60;
-  for (size_t i = parts.size() - 1; i-- > 0; unit *= 60) {
-    if (!AllDigits(parts[i])) return false;
-    const uint64_t value = std::stoull(parts[i]);
-    if (i > 0 && value >= 60) return false;
-    total += value * unit;
-  }
-  *seconds = total;
-  return true;
-}
-
 }  // namespace
 
 extern "C" {
@@ -131,62 +57,6 @@ char* TsFormatStatusStringEx(SoundData* sound, char* out, uint32_t position, int
   const std::string text = FormatPosition(format, rate, position, flags);
   std::memcpy(out, text.c_str(), text.size() + 1);
   return out;
-}
-
-void pcmFillPosFmt(SoundData* sound, PositionFormat* format) {
-  if (format == nullptr) return;
-  std::memset(format, 0, sizeof(*format));
-  if (sound == nullptr) return;
-  format->format = sound->timeFormat;
-  format->sampleRate = sound->sampleRate;
-  format->channels = sound->channels;
-  format->length = sound->length;
-  format->tempo = sound->tempo;
-  format->timeSignature = sound->timeSignature;
-}
-
-// 0 when the text is a position in the format (result in frames); -1 when
-// it is not, leaving *result unchanged. Positions and lengths read alike.
-int32_t ParsePositionStringEx(const char* text, const PositionFormat* format, uint32_t* result, int32_t /*isLength*/) {
-  if (text == nullptr || format == nullptr) return -1;
-  uint32_t frames = 0;
-  const int32_t kind = KnownFormat(format->format);
-  if (kind == kSamples) {
-    if (myatodw(text, &frames) != 0) return -1;
-    tsyhost::DecimalText number;
-    if (!tsyhost::ParseDecimal(text, false, &number) || !number.fraction.empty()) return -1;
-  } else {
-    uint64_t seconds = 0;
-    std::string fraction;
-    const bool parsed =
-        kind == kSeconds ? ParseSeconds(text, &seconds, &fraction) : ParseClock(text, &seconds, &fraction);
-    if (!parsed || format->sampleRate == 0 || !SecondsToFrames(seconds, fraction, format->sampleRate, &frames)) {
-      return -1;
-    }
-  }
-  if (result != nullptr) *result = frames;
-  return 0;
-}
-
-void GetStatusFormatStrings(int32_t format, char* name, char* shortName) {
-  static const char* const kNames[] = {"samples", "h:m:s.ms", "seconds"};
-  static const char* const kShortNames[] = {"smp", "hms", "sec"};
-  const int32_t kind = KnownFormat(format);
-  if (name != nullptr) std::strcpy(name, kNames[kind]);
-  if (shortName != nullptr) std::strcpy(shortName, kShortNames[kind]);
-}
-
-// The same steps up and down and at every position.
-void GetPositionIncValuesEx(const PositionFormat* format, uint32_t* smallStep, uint32_t* largeStep,
-                            int32_t /*direction*/, uint32_t /*position*/, int32_t /*reserved*/) {
-  uint32_t small = kSampleSmallStep;
-  uint32_t large = kSampleLargeStep;
-  if (format != nullptr && KnownFormat(format->format) != kSamples && format->sampleRate != 0) {
-    small = std::max<uint32_t>(1, (format->sampleRate + 500) / 1000);
-    large = format->sampleRate;
-  }
-  if (smallStep != nullptr) *smallStep = small;
-  if (largeStep != nullptr) *largeStep = large;
 }
 
 }  // extern "C"

@@ -330,10 +330,10 @@ HFILE OpenUndoFile(SoundData* sound) {
 // file position, or -1 for a handle that is not an undo file or another type.
 int32_t SeekUndoType(HFILE file, int32_t type) {
   if (type != 0 || !tsyhost::IsUndoHandle(file)) return -1;
-  const off_t size = lseek(file, 0, SEEK_END);
+  const LONG size = _llseek(file, 0, FILE_END);
   if (size < 0) return -1;
-  const off_t slot = size / 12 * 12;
-  return lseek(file, slot, SEEK_SET) == slot ? static_cast<int32_t>(slot) : -1;
+  const LONG slot = size / 12 * 12;
+  return _llseek(file, slot, FILE_BEGIN) == slot ? static_cast<int32_t>(slot) : -1;
 }
 
 void TsSetUndoText(SoundData* sound, const char* text) {

@@ -1,11 +1,10 @@
 // Dialog helpers of the host's interface library, the beep and help.
 #include <cstdarg>
-#include <cstdio>
 #include <map>
 #include <string>
-#include <vector>
 
 #include "frame/host/tsyusr32.h"
+#include "host/kernel/format_text.h"
 #include "host/session.h"
 
 namespace {
@@ -63,18 +62,10 @@ BOOL TsSetDlgItemText(HWND dialog, int32_t id, const char* format, ...) {
   if (format == nullptr) return FALSE;
   va_list args;
   va_start(args, format);
-  va_list again;
-  va_copy(again, args);
-  const int needed = std::vsnprintf(nullptr, 0, format, args);
+  std::string text;
+  const bool formatted = tsyhost::FormatText(&text, format, args);
   va_end(args);
-  if (needed < 0) {
-    va_end(again);
-    return FALSE;
-  }
-  std::vector<char> text(static_cast<size_t>(needed) + 1);
-  std::vsnprintf(text.data(), text.size(), format, again);
-  va_end(again);
-  return SetDlgItemText(dialog, id, text.data());
+  return formatted ? SetDlgItemText(dialog, id, text.c_str()) : FALSE;
 }
 
 int32_t DlgWhichRadioButton(HWND dialog, int32_t first, int32_t last, int32_t defaultId) {

@@ -2,15 +2,14 @@
 // default); Yes/No questions are answered by the question policy.
 #include <unistd.h>
 
-#include <cstdarg>
 #include <cstdio>
 #include <iostream>
 #include <string>
-#include <vector>
 
 #include "frame/host/resource_messages.h"
-#include "frame/host/tsykrn32.h"
+#include "frame/host/win32.h"
 #include "host/session.h"
+#include "host/ui/messages.h"
 #include "host/ui/progress_line.h"
 
 namespace tsyhost {
@@ -90,28 +89,3 @@ int32_t ShowMessage(const std::string& text, uint32_t style) {
 }
 
 }  // namespace tsyhost
-
-extern "C" {
-
-int32_t TsMsgBox(HWND, uint32_t style, const char* format, ...) {
-  std::string text;
-  if (format != nullptr) {
-    va_list args;
-    va_start(args, format);
-    va_list again;
-    va_copy(again, args);
-    const int needed = std::vsnprintf(nullptr, 0, format, args);
-    va_end(args);
-    if (needed > 0) {
-      std::vector<char> buffer(static_cast<size_t>(needed) + 1);
-      std::vsnprintf(buffer.data(), buffer.size(), format, again);
-      text.assign(buffer.data(), static_cast<size_t>(needed));
-    }
-    va_end(again);
-  }
-  return tsyhost::ShowMessage(text, style);
-}
-
-void ShowLowMemory(HWND owner, int32_t) { TsMsgBox(owner, MB_ICONEXCLAMATION, "%s", rsrc::kLowMemoryText); }
-
-}  // extern "C"

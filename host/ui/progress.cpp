@@ -118,6 +118,17 @@ void ClearProgressLine() { Clear(); }
 
 void SetProgressVisible(bool visible) { P().visible = visible && isatty(STDERR_FILENO) != 0; }
 
+#ifdef _WIN32
+// The console's Ctrl-C comes on a thread of its own; it is handled as the
+// signal is elsewhere.
+static BOOL WINAPI OnConsoleControl(DWORD event) {
+  if (event != CTRL_C_EVENT) return FALSE;
+  OnInterrupt(SIGINT);
+  return TRUE;
+}
+
+void InstallInterruptHandler() { SetConsoleCtrlHandler(OnConsoleControl, TRUE); }
+#else
 void InstallInterruptHandler() {
   struct sigaction action {};
   action.sa_handler = OnSignal;
@@ -127,6 +138,7 @@ void InstallInterruptHandler() {
   action.sa_flags = SA_RESTART;
   for (const int signal : kHandledSignals) sigaction(signal, &action, nullptr);
 }
+#endif
 
 void RequestCancel() { runState.store(kCancelling); }
 

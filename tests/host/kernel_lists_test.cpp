@@ -166,6 +166,20 @@ TEST(FixListsAndLoops, ModeTwoMovesRegionsAndLoops) {
   }
 }
 
+// Positions scale exactly where offset x new count passes 64 bits: 4e9
+// frames at 0 became 3e9 (ratio 0.75, no shift). 3.5e9 x 0.75 =
+// 2,625,000,000; 3,500,000,001 x 0.75 = 2,625,000,000.75, up to ...001;
+// 3,999,999,999 x 0.75 = 2,999,999,999.25, down to ...999.
+TEST(FixListsAndLoops, ModeTwoScalesLongRangesExactly) {
+  TempDir dir;
+  auto doc = MakeSound(dir, 1, 1000);
+  SoundData* s = doc->sound();
+  doc->regions() = {{3500000000u, 3500000001u, "r", {}}, {1000, 3999999999u, "s", {}}};
+  const ListFixRecord record{2, 0, 4000000000u, 0, 0.75, 0};
+  FixListsAndLoops(s, &record, 1);
+  EXPECT_EQ(Spans(doc->regions()), (Spanned{{2625000000u, 2625000001u}, {750, 2999999999u}}));
+}
+
 TEST(FixListsAndLoops, ModeOneCollapsesTheCutAndDropsWhatLayInside) {
   TempDir dir;
   auto doc = MakeSound(dir, 1, 4500);

@@ -263,6 +263,42 @@ TEST_F(Numbers, ParsePositionReadsTheFormatsBack) {
   }
 }
 
+// Seconds to the nearest frame, half up, exactly at any rate and with up to
+// 18 fraction digits (more are ignored). Worked by hand:
+// 0.166666666666666666 x 3 = 0.499999999999999998 (a double would say 0.5);
+// 0.999999999999999999 x 4294967295 = 4294967294.999999995...;
+// 1.000000000117 x 4294967295 = 4294967295.50... is past the last frame.
+TEST_F(Numbers, ParseSecondsIsExact) {
+  struct Case {
+    uint32_t rate;
+    const char* text;
+    bool ok;
+    uint32_t frames;
+  };
+  const Case cases[] = {
+      {3, "0.5", true, 2},
+      {2, "0.25", true, 1},
+      {2, "0.249999999999999999", true, 0},
+      {3, "0.1666666666666666666", true, 0},
+      {3, "0.166666666666666667", true, 1},
+      {4294967295u, "1", true, 4294967295u},
+      {4294967295u, "1.0000000001", true, 4294967295u},
+      {4294967295u, "0.999999999999999999", true, 4294967295u},
+      {4294967295u, "1.000000000117", false, 0},
+      {1, "4294967295.4999", true, 4294967295u},
+      {1, "4294967295.5", false, 0},
+      {48000, "999999999999.5", false, 0},
+  };
+  for (const Case& c : cases) {
+    PositionFormat format{};
+    format.format = 2;
+    format.sampleRate = c.rate;
+    uint32_t frames = 7;
+    EXPECT_EQ(ParsePositionStringEx(c.text, &format, &frames, 0) == 0, c.ok) << c.text << " at " << c.rate;
+    EXPECT_EQ(frames, c.ok ? c.frames : 7u) << c.text << " at " << c.rate;
+  }
+}
+
 TEST_F(Numbers, FormatThenParseRoundTrips) {
   kerneltest::TempDir dir;
   for (const Locale& locale : {kDefault, kEuropean}) {

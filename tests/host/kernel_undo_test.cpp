@@ -60,7 +60,7 @@ void WriteRaw(SoundData* s, UndoRecord record) {
   const HFILE file = OpenUndoFile(s);
   ASSERT_GE(file, 0);
   ASSERT_GE(SeekUndoType(file, 0), 0);
-  ASSERT_EQ(_lwrite(file, &record, sizeof(record)), sizeof(record));
+  ASSERT_EQ(_lwrite(file, reinterpret_cast<const char*>(&record), sizeof(record)), sizeof(record));
   ASSERT_EQ(_lclose(file), 0);
 }
 

@@ -131,6 +131,9 @@ TEST(SampleWindow, ReadWithoutMovingKeepsTheWindow) {
 }
 
 TEST(SampleWindow, ReadingTheTempFileIntoTheWindowBufferEmptiesTheWindow) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the system's old-style file calls do not tell the host's sample window";
+#endif
   TempDir dir;
   auto doc = MakeSound(dir, 2, 200000);
   SoundData* s = doc->sound();
@@ -154,6 +157,9 @@ TEST(SampleWindow, ReadingTheTempFileIntoTheWindowBufferEmptiesTheWindow) {
 }
 
 TEST(SampleWindow, WritingTheTempFileDirectlyLeavesNoWindowStale) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the system's old-style file calls do not tell the host's sample window";
+#endif
   TempDir dir;
   auto doc = MakeSound(dir, 1, 1000);
   SoundData* s = doc->sound();
@@ -162,7 +168,7 @@ TEST(SampleWindow, WritingTheTempFileDirectlyLeavesNoWindowStale) {
   ASSERT_GE(file, 0);
   const int16_t value = -1234;
   _llseek(file, static_cast<LONG>(s->dataOffset + 10 * 2), FILE_BEGIN);
-  ASSERT_EQ(_lwrite(file, &value, 2), 2u);
+  ASSERT_EQ(_lwrite(file, reinterpret_cast<const char*>(&value), 2), 2u);
   _lclose(file);
   EXPECT_EQ(ReadSample(s, 10, 0), -1234);
 }
@@ -260,6 +266,9 @@ TEST(QuickCache, FreeWritesBackAndFailsCleanlyWithoutMemory) {
   EXPECT_EQ(cache.buffer, nullptr);
   EXPECT_EQ(GetSampleValue16(s, 500, 0, 1), -777);
 
+#ifdef _WIN32
+  GTEST_SKIP() << "the system's GlobalAlloc cannot be made to fail";
+#else
   QuickCache failing{};
   tsyhost::ClearResourceReports();
   EXPECT_FALSE(tsyhost::ResourceReportsShown().lowMemory);  // the good one above is not a report
@@ -273,6 +282,7 @@ TEST(QuickCache, FreeWritesBackAndFailsCleanlyWithoutMemory) {
   EXPECT_GT(failing.first, failing.last);
   EXPECT_EQ(GetSampleValueQC(&failing, 0, 0), 0);
   FreeQC(&failing);  // harmless on a cache that never opened
+#endif
 }
 
 TEST(AudioStream, ScalesBy32768AndConvertsBackWithRoundingAndLimits) {
