@@ -13,6 +13,7 @@
 #include "app/core/effect_run.h"
 #include "app/core/error.h"
 #include "app/core/module.h"
+#include "app/core/parameters.h"
 #include "app/core/report.h"
 #include "app/core/sound_file.h"
 #include "host/document.h"
@@ -42,7 +43,8 @@ struct ParameterOptions {
   std::string command;
   std::string preset;
   std::vector<std::string> sets;
-  std::string graph;  // params and run: where the dialog's graph is saved as PNG
+  std::string graph;    // params and run: where the dialog's graph is saved as PNG
+  bool strict = false;  // a value the dialog changes is an error
 };
 
 struct RunOptions {
@@ -177,8 +179,10 @@ int Presets(const Module& module, const ParameterOptions& options, const std::st
   document->SelectAll();
   document->SetChannelSelect(kChannelBoth);
   if (!saveName.empty()) {
-    const auto outcome = CaptureParameters(command, *document, options.preset, ParseSets(options.sets));
+    const FieldSets sets = ResolveSets(ParseSets(options.sets), command, *document);
+    const auto outcome = CaptureParameters(command, *document, options.preset, sets);
     if (!outcome.opened) throw Error(ExitStatus::kUsage, command.slug + ": the command has no parameters");
+    ReportChangedValues(command, outcome, sets, !options.preset.empty(), options.strict);
     std::string error;
     if (!tsyhost::SaveUserPreset(outcome.effectName, saveName, outcome.format, outcome.block, &error)) {
       throw Error(ExitStatus::kFile, "cannot save the preset '" + saveName + "': " + error);
@@ -213,7 +217,6 @@ int Presets(const Module& module, const ParameterOptions& options, const std::st
 
 int Params(const Module& module, const ParameterOptions& options, const std::string& input) {
   const Command& command = FindCommand(module, options.command);
-  const auto sets = ParseSets(options.sets);
   LoadedSound loaded;
   if (input.empty()) {
     loaded.document = CreateDefaultSound();
@@ -221,6 +224,7 @@ int Params(const Module& module, const ParameterOptions& options, const std::str
     loaded = LoadSoundFile(input);
   }
   ApplySelection(*loaded.document, Selection{});
+  const FieldSets sets = ResolveSets(ParseSets(options.sets), command, *loaded.document);
   const auto outcome = CaptureParameters(command, *loaded.document, options.preset, sets, options.graph);
   if (!outcome.opened) {
     if (!options.preset.empty() || !sets.empty()) {
@@ -230,6 +234,7 @@ int Params(const Module& module, const ParameterOptions& options, const std::str
     std::printf("%s has no parameters\n", command.slug.c_str());
     return 0;
   }
+  ReportChangedValues(command, outcome, sets, !options.preset.empty(), options.strict);
   std::vector<std::vector<std::string>> rows;
   for (const auto& field : DescribeBlock(outcome.instance, outcome.dialogId, outcome.block)) {
     rows.push_back({field.name, field.value.empty() ? "(none)" : field.value, field.unit, field.help});
@@ -255,7 +260,6 @@ int Run(const Module& module, const RunOptions& options) {
   tsyhost::PresetRequest request;
   request.action = tsyhost::PresetRequest::Action::Accept;
   request.preset = options.parameters.preset;
-  request.sets = ParseSets(options.parameters.sets);
   request.graphPath = options.parameters.graph;
   const Selection selection = ParseSelection(options);
 
@@ -283,6 +287,12 @@ int Run(const Module& module, const RunOptions& options) {
   }
   tsyhost::Document& document = *loaded.document;
   ApplySelection(document, selection);
+  request.sets = ResolveSets(ParseSets(options.parameters.sets), command, document);
+  if (options.parameters.strict && (!request.preset.empty() || !request.sets.empty())) {
+    // Asked first, so that nothing is processed when a value would change.
+    ReportChangedValues(command, CaptureParameters(command, document, request.preset, request.sets), request.sets, true,
+                        true);
+  }
   // Undo data is kept so that a cancel can be rolled back; when it cannot
   // be saved the command stops before it changes anything.
   document.SetUndoAnswers(0, 2);
@@ -306,8 +316,25 @@ int Run(const Module& module, const RunOptions& options) {
 
   const uint32_t cursorBefore = document.sound()->cursorPos;
   const uint32_t markBefore = document.sound()->cursorMark;
-  const EffectCall call = RunEffect(command, document, request);
+  const uint32_t unaskedBefore = tsyhost::QuestionsAnsweredNoUnasked();
+  EffectCall call;
+  try {
+    call = RunEffect(command, document, request);
+  } catch (const Error& e) {
+    tsyhost::SetModalDialogHandler({});
+    // A question nobody could answer was answered No, and the command
+    // declined: not a failure of the command.
+    if (e.status() == ExitStatus::kFailed && tsyhost::QuestionsAnsweredNoUnasked() != unaskedBefore) {
+      std::fprintf(stderr, "tsyfx: answered No (not a terminal); use --yes to answer Yes\n");
+      throw Error(ExitStatus::kCancelled, command.slug + ": declined; nothing was written");
+    }
+    throw;
+  }
   tsyhost::SetModalDialogHandler({});
+  if (tsyhost::QuestionsAnsweredNoUnasked() != unaskedBefore) {
+    std::fprintf(stderr, "tsyfx: answered No (not a terminal); use --yes to answer Yes\n");
+  }
+  ReportChangedValues(command, call.outcome, request.sets, !request.preset.empty(), false);
   if (document.sound()->cursorPos != cursorBefore || document.sound()->cursorMark != markBefore) {
     std::printf("%s\n", CursorText(document.sound()).c_str());
   }
@@ -320,8 +347,7 @@ int Run(const Module& module, const RunOptions& options) {
 }
 
 void AddGraphOption(CLI::App* sub, ParameterOptions* options) {
-  sub->add_option("--graph", options->graph, "Save the graph of the command's dialog as a PNG file")
-      ->type_name("PATH");
+  sub->add_option("--graph", options->graph, "Save the graph of the command's dialog as a PNG file")->type_name("PATH");
 }
 
 void AddParameterOptions(CLI::App* sub, ParameterOptions* options) {
@@ -330,6 +356,8 @@ void AddParameterOptions(CLI::App* sub, ParameterOptions* options) {
   sub->add_option("--set", options->sets, "Set a field of the parameter block (repeatable); see 'tsyfx params CMD'")
       ->type_name("FIELD=VALUE")
       ->allow_extra_args(false);
+  sub->add_flag("--strict", options->strict,
+                "Refuse a value that the dialog's range or validator would change (status 2, nothing processed)");
 }
 
 int Main(int argc, char** argv) {

@@ -1,0 +1,172 @@
+// tsyfx for people: values the dialog changes are told (and refused with
+// --strict), questions nobody can answer end as declined, and --set takes
+// natural units and the names the dialogs show.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/e2e/e2e_support.h"
+
+namespace e2e {
+namespace {
+
+using PeopleTest = Workspace;
+
+constexpr int kUsage = 2;
+constexpr int kDeclined = 5;
+constexpr int kWav16 = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+
+// The value column of `params` for field.
+std::string ParamValue(const Result& r, const std::string& field) {
+  for (const auto& line : Lines(r.out)) {
+    const auto columns = Columns(line);
+    if (columns.size() >= 2 && columns[0] == field) return columns[1];
+  }
+  return "(absent)";
+}
+
+TEST_F(PeopleTest, AChangedValueIsToldInItsUnitAndTheRunGoesOn) {
+  WriteSound(Path("in.wav"), 8000, 1, kWav16, std::vector<int16_t>(800, 1000));
+  const Result r = Tsyfx({"run", "resample", "in.wav", "-o", "out.wav", "--set", "newRate=96000", "--quiet"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "tsyfx: resample: newRate 96000 Hz is above the largest allowed, 60000 Hz; using 60000 Hz\n");
+  EXPECT_EQ(ReadSound(Path("out.wav")).rate, 60000);
+}
+
+TEST_F(PeopleTest, ChangedValuesOneLineEachInNaturalUnitsAndByName) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string line;  // the one line on standard error
+  };
+  const Case cases[] = {
+      // 6.0 s asked, the validator's largest decay is 50 tenths.
+      {{"params", "reverb", "--set", "decay=60"},
+       "tsyfx: reverb: decay 6.0 s is above the largest allowed, 5.0 s; using 5.0 s"},
+      // Below the smallest: 1 to 2000 ms of release.
+      {{"params", "noise-gate", "--set", "release=0"},
+       "tsyfx: noise-gate: release 0 ms is below the smallest allowed, 1 ms; using 1 ms"},
+      // A choice number that names no choice.
+      {{"params", "flange-wah-wah", "--set", "mode=7"},
+       "tsyfx: flange-wah-wah: mode 7 is not one of its choices (0 Flange, 1 Phaser, 2 Wah-Wah); using 2 (Wah-Wah)"},
+      // A count without a unit.
+      {{"params", "multi-tap-delay", "--set", "taps=12"},
+       "tsyfx: multi-tap-delay: taps 12 is above the largest allowed, 8; using 8"},
+  };
+  for (const Case& c : cases) {
+    const Result r = Tsyfx(c.args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, c.line + "\n") << c.args[1];
+  }
+  // Values the dialog keeps are not mentioned.
+  const Result kept = Tsyfx({"params", "reverb", "--set", "decay=45"});
+  EXPECT_EQ(kept.status, 0);
+  EXPECT_EQ(kept.err, "");
+}
+
+TEST_F(PeopleTest, StrictRefusesAChangeAndProcessesNothing) {
+  WriteSound(Path("in.wav"), 8000, 1, kWav16, std::vector<int16_t>(800, 1000));
+  const Result r =
+      Tsyfx({"run", "resample", "in.wav", "-o", "out.wav", "--set", "newRate=96000", "--strict", "--quiet"});
+  EXPECT_EQ(r.status, kUsage);
+  EXPECT_NE(r.err.find("newRate 96000 Hz is above the largest allowed, 60000 Hz"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("--strict"), std::string::npos) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(Path("out.wav")));
+  // A value the dialog keeps passes --strict.
+  const Result ok =
+      Tsyfx({"run", "resample", "in.wav", "-o", "out.wav", "--set", "newRate=11025", "--strict", "--quiet"});
+  ASSERT_EQ(ok.status, 0) << ok.err;
+  EXPECT_EQ(ReadSound(Path("out.wav")).rate, 11025);
+  // params and presets --save take it too.
+  EXPECT_EQ(Tsyfx({"params", "reverb", "--set", "decay=60", "--strict"}).status, kUsage);
+  EXPECT_EQ(Tsyfx({"presets", "reverb", "--save", "strictly", "--set", "decay=60", "--strict"}).status, kUsage);
+  EXPECT_EQ(Tsyfx({"presets", "reverb"}).out.find("strictly"), std::string::npos);
+}
+
+// Vibrato's trim of one channel asks first; with standard input not a
+// terminal nobody answers, so No is taken and the run ends as declined.
+TEST_F(PeopleTest, AQuestionNobodyCanAnswerEndsAsDeclined) {
+  std::vector<int16_t> samples(2 * 2000);
+  for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<int16_t>((i * 37) % 20000 - 10000);
+  WriteSound(Path("in.wav"), 8000, 2, kWav16, samples);
+  const Result r = Tsyfx({"run", "vibrato", "in.wav", "-o", "out.wav", "--select", "0:999", "--channel", "left",
+                          "--set", "rate=10", "--set", "depth=15", "--set", "trim=1", "--quiet"});
+  EXPECT_EQ(r.status, kDeclined);
+  EXPECT_NE(r.err.find("tsyfx: answered No (not a terminal); use --yes to answer Yes\n"), std::string::npos) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(Path("out.wav")));
+  // An explicit --no is an answer: the command's failure, as before.
+  const Result no = Tsyfx({"run", "vibrato", "in.wav", "-o", "out.wav", "--select", "0:999", "--channel", "left",
+                           "--set", "rate=10", "--set", "depth=15", "--set", "trim=1", "--quiet", "--no"});
+  EXPECT_EQ(no.status, 4);
+  EXPECT_EQ(no.err.find("not a terminal"), std::string::npos) << no.err;
+}
+
+TEST_F(PeopleTest, SetTakesNaturalUnitsAndChoiceNames) {
+  struct Case {
+    const char* command;
+    const char* set;
+    const char* field;
+    const char* value;  // in the block's units, worked out by hand
+  };
+  const Case cases[] = {
+      {"reverb", "reverbLevel=-12dB", "reverbLevel", "-120"},
+      {"reverb", "decay=4.5s", "decay", "45"},
+      {"reverb", "decay=4500ms", "decay", "45"},
+      {"reverb", "decay=450ms", "decay", "5"},  // 4.5 tenths, half away from zero
+      {"reverb", "preDelay=20ms", "preDelay", "20"},
+      {"reverb", "preDelay=0.02s", "preDelay", "20"},
+      {"reverb", "reverbMode=Medium hall 2", "reverbMode", "6"},
+      {"reverb", "earlyStyle=mode 3", "earlyStyle", "2"},
+      {"resample", "newRate=48kHz", "newRate", "48000"},
+      {"resample", "newRate=22.05 kHz", "newRate", "22050"},
+      {"amplitude-modulation", "frequency=440Hz", "frequency", "4400"},
+      {"amplitude-modulation", "modulatedLevel=-3.255dB", "modulatedLevel", "-326"},  // half away from zero
+      {"amplitude-modulation", "shape=square", "shape", "104"},
+      {"time-compress-expand", "finalLength=117.65%", "finalLength", "11765"},
+      {"time-compress-expand", "stretchMode=A03", "stretchMode", "2"},
+      {"time-compress-expand", "stretchMode=b02", "stretchMode", "20"},
+      {"pitch-shift", "cents=33.3ct", "cents", "333"},
+      {"pitch-shift", "cents=-33.35ct", "cents", "-334"},
+      {"flange-wah-wah", "mode=phaser", "mode", "1"},
+      {"normalize", "mode=average RMS power", "mode", "102"},
+      {"gapper-snipper", "function=snipper", "function", "104"},
+      {"multi-tap-delay", "tapDelays=100ms,0.25s", "tapDelays", "100,250,1,1,1,1,1,1"},  // the rest as stored
+      // The block's own units keep working.
+      {"reverb", "decay=45", "decay", "45"},
+      {"flange-wah-wah", "mode=2", "mode", "2"},
+  };
+  for (const Case& c : cases) {
+    const Result r = Tsyfx({"params", c.command, "--set", c.set});
+    ASSERT_EQ(r.status, 0) << c.set << ": " << r.err;
+    EXPECT_EQ(ParamValue(r, c.field), c.value) << c.set;
+  }
+}
+
+TEST_F(PeopleTest, SetRefusesAmbiguousFormsWithBothAcceptedOnes) {
+  struct Case {
+    const char* command;
+    const char* set;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"reverb", "decay=4.5", "tsyfx: decay is in 0.1 s: write 45 or 4.5s\n"},
+      {"pitch-shift", "cents=33.3", "tsyfx: cents is in 0.1 cent: write 333 or 33.3ct\n"},
+      {"time-compress-expand", "finalLength=117.65", "tsyfx: finalLength is in 0.01 %: write 11765 or 117.65%\n"},
+      {"reverb", "decay=4.5dB", "tsyfx: decay: 'dB' is not a unit of this field (in 0.1 s; write s or ms)\n"},
+      {"reverb", "reverbMode=Medium hall",
+       "tsyfx: reverbMode: 'Medium hall' could be any of Medium hall 1, Medium hall 2\n"},
+      {"flange-wah-wah", "mode=phazer", "tsyfx: mode: 'phazer' is not one of its choices (Flange, Phaser, Wah-Wah)\n"},
+      {"multi-tap-delay", "taps=3ms", "tsyfx: taps takes no unit: write its value in count\n"},
+      {"reverb", "decy=45",
+       "tsyfx: unknown field 'decy'; did you mean 'decay'? (fields: reverbLevel, dryLevel, "
+       "earlyLevel, preDelay, highCut, highCutFrequency, lowCut, lowCutFrequency, decay, "
+       "reverbMode, earlyStyle)\n"},
+  };
+  for (const Case& c : cases) {
+    const Result r = Tsyfx({"params", c.command, "--set", c.set});
+    EXPECT_EQ(r.status, kUsage) << c.set;
+    EXPECT_EQ(r.err, c.message) << c.set;
+  }
+}
+
+}  // namespace
+}  // namespace e2e
