@@ -16,8 +16,14 @@
 #include "app/core/parameters.h"
 #include "app/core/report.h"
 #include "app/core/sound_file.h"
+#include "app/core/suggest.h"
+#include "app/core/units.h"
 #include "host/document.h"
 #include "host/session.h"
+
+#ifndef TSY_VERSION
+#define TSY_VERSION "0"
+#endif
 
 #ifndef TSY_DEFAULT_MODULE
 #define TSY_DEFAULT_MODULE "libtsycfx32.so"
@@ -134,7 +140,11 @@ Selection ParseSelection(const RunOptions& options) {
 
 const Command& FindCommand(const Module& module, const std::string& slug) {
   const Command* command = module.Find(slug);
-  if (!command) throw Error(ExitStatus::kUsage, "unknown command '" + slug + "' (see 'tsyfx list')");
+  if (!command) {
+    std::vector<std::string> slugs;
+    for (const auto& known : module.commands()) slugs.push_back(known.slug);
+    throw Error(ExitStatus::kUsage, "unknown command '" + slug + "'" + DidYouMean(slug, slugs) + " (see 'tsyfx list')");
+  }
   return *command;
 }
 
@@ -173,13 +183,16 @@ int List(const Module& module) {
   return 0;
 }
 
+void PrintPresets(const tsyhost::PresetOutcome& outcome);
+void PrintFields(const tsyhost::PresetOutcome& outcome);
+
 int Presets(const Module& module, const ParameterOptions& options, const std::string& saveName) {
   const Command& command = FindCommand(module, options.command);
   auto document = CreateDefaultSound();
   document->SelectAll();
   document->SetChannelSelect(kChannelBoth);
   if (!saveName.empty()) {
-    const FieldSets sets = ResolveSets(ParseSets(options.sets), command, *document);
+    const FieldSets sets = ResolveParameters(options.preset, ParseSets(options.sets), command, *document);
     const auto outcome = CaptureParameters(command, *document, options.preset, sets);
     if (!outcome.opened) throw Error(ExitStatus::kUsage, command.slug + ": the command has no parameters");
     ReportChangedValues(command, outcome, sets, !options.preset.empty(), options.strict);
@@ -199,6 +212,11 @@ int Presets(const Module& module, const ParameterOptions& options, const std::st
     std::printf("%s has no parameters and no presets\n", command.slug.c_str());
     return 0;
   }
+  PrintPresets(outcome);
+  return 0;
+}
+
+void PrintPresets(const tsyhost::PresetOutcome& outcome) {
   std::printf("Built-in presets of %s:\n", outcome.effectName.c_str());
   std::vector<std::vector<std::string>> rows;
   for (size_t i = 0; i < outcome.builtinPresets.size(); ++i) {
@@ -212,6 +230,37 @@ int Presets(const Module& module, const ParameterOptions& options, const std::st
     std::printf("User presets:\n");
     for (const auto& name : outcome.userPresets) std::printf("  %s\n", name.c_str());
   }
+}
+
+// What `tsyfx help CMD` and `tsyfx run CMD --help` tell of one command: its
+// menu text and description, its fields with their defaults, units and
+// choices, and its presets.
+int CommandHelp(const Module& module, const std::string& slug) {
+  const Command& command = FindCommand(module, slug);
+  std::printf("%s: %s\n%s\n\n", command.slug.c_str(), command.menuText.c_str(), command.description.c_str());
+  auto document = CreateDefaultSound();
+  ApplySelection(*document, Selection{});
+  const auto outcome = CaptureParameters(command, *document, "", {});
+  if (!outcome.opened) {
+    std::printf("%s has no parameters and no presets.\n", command.slug.c_str());
+    return 0;
+  }
+  std::printf(
+      "Fields, with their defaults (--set FIELD=VALUE takes the block's numbers, a number with a unit, or a "
+      "choice's name):\n");
+  PrintFields(outcome);
+  if (const rsrc::FieldTable* table = tsyhost::FindFieldTable(outcome.instance, outcome.dialogId)) {
+    for (uint32_t i = 0; i < table->fieldCount; ++i) {
+      const auto choices = Choices(table->fields[i]);
+      if (choices.empty()) continue;
+      std::printf("\nChoices of %s:\n", table->fields[i].name);
+      std::vector<std::vector<std::string>> rows;
+      for (const auto& [value, name] : choices) rows.push_back({"  " + std::to_string(value), name});
+      PrintColumns(rows);
+    }
+  }
+  std::printf("\n");
+  PrintPresets(ListPresets(command, *document));
   return 0;
 }
 
@@ -224,7 +273,7 @@ int Params(const Module& module, const ParameterOptions& options, const std::str
     loaded = LoadSoundFile(input);
   }
   ApplySelection(*loaded.document, Selection{});
-  const FieldSets sets = ResolveSets(ParseSets(options.sets), command, *loaded.document);
+  const FieldSets sets = ResolveParameters(options.preset, ParseSets(options.sets), command, *loaded.document);
   const auto outcome = CaptureParameters(command, *loaded.document, options.preset, sets, options.graph);
   if (!outcome.opened) {
     if (!options.preset.empty() || !sets.empty()) {
@@ -235,16 +284,29 @@ int Params(const Module& module, const ParameterOptions& options, const std::str
     return 0;
   }
   ReportChangedValues(command, outcome, sets, !options.preset.empty(), options.strict);
+  PrintFields(outcome);
+  return 0;
+}
+
+// The fields of an accepted block, one a line: name, block value, unit, the
+// value in natural units or by name ("-" when it has none), note.
+void PrintFields(const tsyhost::PresetOutcome& outcome) {
+  const rsrc::FieldTable* table = tsyhost::FindFieldTable(outcome.instance, outcome.dialogId);
   std::vector<std::vector<std::string>> rows;
   for (const auto& field : DescribeBlock(outcome.instance, outcome.dialogId, outcome.block)) {
-    rows.push_back({field.name, field.value.empty() ? "(none)" : field.value, field.unit, field.help});
+    std::string natural;
+    for (uint32_t i = 0; table != nullptr && i < table->fieldCount; ++i) {
+      if (table->fields[i].name != nullptr && field.name == table->fields[i].name)
+        natural = NaturalValues(table->fields[i], field.value);
+    }
+    rows.push_back({field.name, field.value.empty() ? "(none)" : field.value, field.unit,
+                    natural.empty() ? "-" : natural, field.help});
   }
   // Values the dialog reads off the block, as it shows them.
   for (const auto& readout : outcome.readouts) {
     rows.push_back({readout.name, readout.text.empty() ? "(none)" : readout.text, "", readout.help});
   }
   PrintColumns(rows);
-  return 0;
 }
 
 std::string DefaultOutput(const std::string& input, const std::string& slug) {
@@ -287,7 +349,7 @@ int Run(const Module& module, const RunOptions& options) {
   }
   tsyhost::Document& document = *loaded.document;
   ApplySelection(document, selection);
-  request.sets = ResolveSets(ParseSets(options.parameters.sets), command, document);
+  request.sets = ResolveParameters(request.preset, ParseSets(options.parameters.sets), command, document);
   if (options.parameters.strict && (!request.preset.empty() || !request.sets.empty())) {
     // Asked first, so that nothing is processed when a value would change.
     ReportChangedValues(command, CaptureParameters(command, document, request.preset, request.sets), request.sets, true,
@@ -374,7 +436,11 @@ int Main(int argc, char** argv) {
                  "The user preset store (default: $TSY_PRESETS, else ~/.config/tessaly/tsycfx.presets)")
       ->type_name("PATH");
 
+  app.set_version_flag("--version", std::string("tsyfx ") + TSY_VERSION);
   CLI::App* list = app.add_subcommand("list", "List the commands: slug, menu, menu text and description");
+  std::string helpTopic;
+  CLI::App* help = app.add_subcommand("help", "Show this help, or a command's fields, units, choices and presets");
+  help->add_option("CMD", helpTopic, "The command's slug (see 'tsyfx list')");
 
   ParameterOptions presetOptions;
   std::string saveName;
@@ -420,12 +486,37 @@ int Main(int argc, char** argv) {
   run->add_flag("--json", runOptions.json, "Show a report's record as JSON instead of its text");
   run->footer(kStatusHelp);
 
+  // The command a subcommand's --help was asked with (run CMD --help).
+  std::string helpCommand;
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    if (e.get_exit_code() == 0) return app.exit(e);
-    std::fprintf(stderr, "tsyfx: %s (see 'tsyfx --help')\n", e.what());
-    return static_cast<int>(ExitStatus::kUsage);
+    if (e.get_exit_code() != 0) {
+      std::string message = e.what();
+      // An unknown subcommand reads as a stray argument to CLI11.
+      std::vector<std::string> names;
+      for (const CLI::App* sub : app.get_subcommands({})) names.push_back(sub->get_name());
+      for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--module" || arg == "--ini" || arg == "--preset-store") {
+          ++i;
+          continue;
+        }
+        if (arg.empty() || arg[0] == '-') continue;
+        if (std::find(names.begin(), names.end(), arg) == names.end()) {
+          message = "unknown subcommand '" + arg + "'" + DidYouMean(arg, names);
+        }
+        break;
+      }
+      std::fprintf(stderr, "tsyfx: %s (see 'tsyfx --help')\n", message.c_str());
+      return static_cast<int>(ExitStatus::kUsage);
+    }
+    const int status = app.exit(e);
+    if (run->parsed()) helpCommand = runOptions.parameters.command;
+    if (params->parsed()) helpCommand = paramOptions.command;
+    if (presets->parsed()) helpCommand = presetOptions.command;
+    if (helpCommand.empty()) return status;
+    std::printf("\n");
   }
 
   try {
@@ -434,7 +525,14 @@ int Main(int argc, char** argv) {
     tsyhost::SetMessageSink(PrintMessage);
     tsyhost::SetProgressVisible(false);
     tsyhost::InstallInterruptHandler();
+    if (help->parsed() && helpTopic.empty()) {
+      // App::help would show the selected subcommand, help itself.
+      std::fputs(app.get_formatter()->make_help(&app, "tsyfx", CLI::AppFormatMode::Normal).c_str(), stdout);
+      return 0;
+    }
     const auto module = Module::Load(ModulePath(global));
+    if (!helpCommand.empty()) return CommandHelp(*module, helpCommand);
+    if (help->parsed()) return CommandHelp(*module, helpTopic);
     if (list->parsed()) return List(*module);
     if (presets->parsed()) return Presets(*module, presetOptions, saveName);
     if (params->parsed()) return Params(*module, paramOptions, paramInput);

@@ -68,15 +68,28 @@ std::string ChangeLine(const rsrc::FieldInfo& field, int64_t asked, int64_t used
 
 }  // namespace
 
-const rsrc::FieldTable* ProbeFieldTable(const Command& command, tsyhost::Document& document) {
-  const tsyhost::PresetOutcome outcome = ListPresets(command, document);
-  if (!outcome.opened) return nullptr;
-  return tsyhost::FindFieldTable(outcome.instance, outcome.dialogId);
+namespace {
+
+// A preset the dialog will find: a built-in name or index, or a user preset,
+// names without regard to case.
+void CheckPreset(const Command& command, const std::string& preset, const tsyhost::PresetOutcome& listed) {
+  if (preset.empty()) return;
+  std::vector<std::string> names;
+  for (const auto& name : listed.builtinPresets) {
+    if (!name.empty()) names.push_back(name);
+  }
+  names.insert(names.end(), listed.userPresets.begin(), listed.userPresets.end());
+  for (const auto& name : names) {
+    if (SameName(preset, name.c_str())) return;
+  }
+  if (preset.find_first_not_of("0123456789") == std::string::npos && preset.size() < 6 &&
+      std::stoul(preset) < listed.builtinPresets.size()) {
+    return;
+  }
+  throw Error(ExitStatus::kUsage, command.slug + ": unknown preset '" + preset + "'" + DidYouMean(preset, names) + "");
 }
 
-FieldSets ResolveSets(const FieldSets& sets, const Command& command, tsyhost::Document& document) {
-  if (sets.empty()) return sets;
-  const rsrc::FieldTable* table = ProbeFieldTable(command, document);
+FieldSets ResolveSets(const rsrc::FieldTable* table, const FieldSets& sets) {
   if (table == nullptr) return sets;
   FieldSets resolved;
   for (const auto& [name, value] : sets) {
@@ -97,6 +110,17 @@ FieldSets ResolveSets(const FieldSets& sets, const Command& command, tsyhost::Do
     resolved.emplace_back(field->name, BlockValueText(*field, value));
   }
   return resolved;
+}
+
+}  // namespace
+
+FieldSets ResolveParameters(const std::string& preset, const FieldSets& sets, const Command& command,
+                            tsyhost::Document& document) {
+  if (preset.empty() && sets.empty()) return sets;
+  const tsyhost::PresetOutcome listed = ListPresets(command, document);
+  if (!listed.opened) return sets;  // the command says it has no parameters
+  CheckPreset(command, preset, listed);
+  return ResolveSets(tsyhost::FindFieldTable(listed.instance, listed.dialogId), sets);
 }
 
 std::vector<std::string> ChangedValues(const tsyhost::PresetOutcome& outcome, const FieldSets& sets, bool preset) {

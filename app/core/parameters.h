@@ -16,16 +16,14 @@ namespace tsyfx {
 
 using FieldSets = std::vector<std::pair<std::string, std::string>>;
 
-// The field table of the command's dialog, learnt by opening the dialog once
-// without running the command; null for a command without parameters.
-const rsrc::FieldTable* ProbeFieldTable(const Command& command, tsyhost::Document& document);
-
 // The sets with field names as the command's field table writes them and
-// values in the block's units (see BlockValueText); the table is learnt
-// with ProbeFieldTable when there are sets. Throws Error (kUsage) for an
-// unknown field, with the nearest name, or a value BlockValueText refuses.
+// values in the block's units (see BlockValueText). When a preset or sets
+// are given, the dialog is opened once first, without running the command,
+// to learn its field table and presets. Throws Error (kUsage) for an unknown
+// preset or field, with the nearest name, or a value BlockValueText refuses.
 // A command without a table gets the sets as they are.
-FieldSets ResolveSets(const FieldSets& sets, const Command& command, tsyhost::Document& document);
+FieldSets ResolveParameters(const std::string& preset, const FieldSets& sets, const Command& command,
+                            tsyhost::Document& document);
 
 // One line per field whose accepted value differs from the one the preset
 // or --set gave ("newRate 96000 Hz is above the largest allowed, 60000 Hz;

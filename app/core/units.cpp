@@ -234,6 +234,27 @@ std::string NaturalText(const rsrc::FieldInfo& field, int64_t value) {
   return number + (std::string_view(shown->symbol) == "%" ? "" : " ") + shown->symbol;
 }
 
+std::string NaturalValues(const rsrc::FieldInfo& field, const std::string& blockText) {
+  if (field.kind != rsrc::FieldKind::Signed && field.kind != rsrc::FieldKind::Unsigned &&
+      field.kind != rsrc::FieldKind::Array) {
+    return {};
+  }
+  std::string natural;
+  size_t start = 0;
+  while (start <= blockText.size()) {
+    const size_t comma = blockText.find(',', start);
+    const std::string part = blockText.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    int64_t value = 0;
+    if (!ScaleDecimal(part, 0, &value) || part.find('.') != std::string::npos) return {};
+    const std::string text = NaturalText(field, value);
+    if (text.empty()) return {};
+    natural += (natural.empty() ? "" : ", ") + text;
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return natural;
+}
+
 std::string BlockValueText(const rsrc::FieldInfo& field, const std::string& value) {
   switch (field.kind) {
     case rsrc::FieldKind::Signed:

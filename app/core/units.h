@@ -33,6 +33,11 @@ std::string BlockValueText(const rsrc::FieldInfo& field, const std::string& valu
 // a quantity or a name for the value.
 std::string NaturalText(const rsrc::FieldInfo& field, int64_t value);
 
+// NaturalText of each number of a block value text as DescribeBlock writes
+// it ("45", or "100,250" for an array): "4.5 s", "100 ms, 250 ms"; empty when
+// the field has no natural form.
+std::string NaturalValues(const rsrc::FieldInfo& field, const std::string& blockText);
+
 // The name of a choice field's value without the dialog's '&' marks; none
 // when the field has no choices or the value no name.
 std::optional<std::string> ChoiceName(const rsrc::FieldInfo& field, int64_t value);

@@ -3,7 +3,9 @@
 // natural units and the names the dialogs show.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 
 #include "tests/e2e/e2e_support.h"
 
@@ -166,6 +168,84 @@ TEST_F(PeopleTest, SetRefusesAmbiguousFormsWithBothAcceptedOnes) {
     EXPECT_EQ(r.status, kUsage) << c.set;
     EXPECT_EQ(r.err, c.message) << c.set;
   }
+}
+
+// The columns of `params`: name, block value, unit, natural value or "-", note.
+TEST_F(PeopleTest, ParamsShowsNaturalValuesAndChoiceNames) {
+  const Result r = Tsyfx({"params", "reverb", "--set", "decay=45", "--set", "reverbLevel=-125", "--set", "reverbMode=3",
+                          "--set", "highCut=1"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::map<std::string, std::vector<std::string>> rows;
+  for (const auto& line : Lines(r.out)) {
+    const auto columns = Columns(line);
+    if (!columns.empty()) rows[columns[0]] = columns;
+  }
+  const std::vector<std::vector<std::string>> expected = {
+      {"decay", "45", "0.1 s", "4.5 s"},
+      {"reverbLevel", "-125", "0.1 dB", "-12.5 dB"},
+      {"reverbMode", "3", "index", "Deep hall"},
+      {"highCut", "1", "flag", "-"},
+  };
+  for (const auto& row : expected) {
+    ASSERT_EQ(rows[row[0]].size(), 5u) << row[0];
+    for (size_t i = 0; i < row.size(); ++i) EXPECT_EQ(rows[row[0]][i], row[i]) << row[0];
+  }
+  const Result taps = Tsyfx({"params", "multi-tap-delay", "--set", "tapDelays=100,2500"});
+  ASSERT_EQ(taps.status, 0) << taps.err;
+  EXPECT_NE(taps.out.find("100 ms, 2500 ms, 1 ms,"), std::string::npos) << taps.out;
+}
+
+TEST_F(PeopleTest, CommandHelpListsFieldsChoicesAndPresets) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"help", "flange-wah-wah"},
+                                               std::vector<std::string>{"run", "flange-wah-wah", "--help"}}) {
+    const Result r = Tsyfx(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Adds flanging, phasing, or wah-wah effects to the selection."), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Choices of mode:"), std::string::npos) << r.out;
+    bool rate = false, phaser = false, preset = false;
+    for (const auto& line : Lines(r.out)) {
+      const auto columns = Columns(line);
+      rate |= columns.size() == 5 && columns[0] == "rate" && columns[2] == "0.1 Hz" && columns[3] == "5.0 Hz";
+      phaser |= columns == std::vector<std::string>{"1", "Phaser"};
+      preset |= columns == std::vector<std::string>{"12", "Phaser 1"};
+    }
+    EXPECT_TRUE(rate && phaser && preset) << r.out;
+  }
+  // run's own options stay in its help.
+  EXPECT_NE(Tsyfx({"run", "reverb", "--help"}).out.find("--select"), std::string::npos);
+  const Result general = Tsyfx({"help"});
+  ASSERT_EQ(general.status, 0);
+  EXPECT_NE(general.out.find("Subcommands:"), std::string::npos) << general.out;
+  const Result none = Tsyfx({"help", "statistics"});
+  ASSERT_EQ(none.status, 0) << none.err;
+  EXPECT_NE(none.out.find("statistics has no parameters"), std::string::npos) << none.out;
+}
+
+TEST_F(PeopleTest, VersionAndDidYouMean) {
+  const Result version = Tsyfx({"--version"});
+  ASSERT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("tsyfx ", 0), 0u) << version.out;
+  EXPECT_EQ(std::count(version.out.begin(), version.out.end(), '.'), 2) << version.out;
+  struct Case {
+    std::vector<std::string> args;
+    const char* hint;
+  };
+  const Case cases[] = {
+      {{"lst"}, "unknown subcommand 'lst'; did you mean 'list'?"},
+      {{"--module", "x.so", "parms", "reverb"}, "unknown subcommand 'parms'; did you mean 'params'?"},
+      {{"run", "reverbb"}, "unknown command 'reverbb'; did you mean 'reverb'?"},
+      {{"params", "pitch-shfit"}, "unknown command 'pitch-shfit'; did you mean 'pitch-shift'?"},
+      {{"run", "reverb", "--preset", "medium rom"}, "reverb: unknown preset 'medium rom'; did you mean 'Medium room'?"},
+      {{"params", "reverb", "--set", "predelay2=3"}, "unknown field 'predelay2'; did you mean 'preDelay'?"},
+  };
+  for (const Case& c : cases) {
+    const Result r = Tsyfx(c.args);
+    EXPECT_EQ(r.status, kUsage) << c.hint;
+    EXPECT_NE(r.err.find(c.hint), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(Path("reverb.wav")));
+  }
+  // Far from every name: no guess.
+  EXPECT_EQ(Tsyfx({"run", "zzzzzz"}).err.find("did you mean"), std::string::npos);
 }
 
 }  // namespace
