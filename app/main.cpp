@@ -17,6 +17,7 @@
 #include "app/core/report.h"
 #include "app/core/sound_file.h"
 #include "app/core/suggest.h"
+#include "app/core/summary.h"
 #include "app/core/units.h"
 #include "host/document.h"
 #include "host/session.h"
@@ -348,6 +349,16 @@ int Run(const Module& module, const RunOptions& options) {
     loaded = LoadSoundFile(options.input);
   }
   tsyhost::Document& document = *loaded.document;
+  RunSummary summary;
+  summary.command = command.slug;
+  summary.input = options.input;
+  if (!options.input.empty()) {
+    summary.inputFormat = InputSampleFormat(loaded.info.format);
+    summary.clippedOnLoad = loaded.info.clippedOnLoad;
+    if (!summary.inputFormat.empty()) {
+      std::fprintf(stderr, "tsyfx: %s input is processed at 16 bits\n", summary.inputFormat.c_str());
+    }
+  }
   ApplySelection(document, selection);
   request.sets = ResolveParameters(request.preset, ParseSets(options.parameters.sets), command, document);
   if (options.parameters.strict && (!request.preset.empty() || !request.sets.empty())) {
@@ -368,13 +379,20 @@ int Run(const Module& module, const RunOptions& options) {
   tsyhost::SetSoundTitle(document.sound(),
                          options.input.empty() ? "built-in sample" : fs::path(options.input).filename().string());
   // A dialog the command opens (a report) is shown on standard output and
-  // closed with OK; with --json its record instead.
-  tsyhost::SetModalDialogHandler([&options](HWND dialog) {
+  // closed with OK; with --json its record goes into the summary object.
+  tsyhost::SetModalDialogHandler([&options, &summary](HWND dialog) {
     const tsyhost::ModalDialogInfo info = tsyhost::CurrentModalDialog();
     const std::string json = options.json ? DialogRecordJson(info) : std::string();
-    std::fputs(json.empty() ? DialogText(dialog).c_str() : (json + "\n").c_str(), stdout);
+    if (json.empty()) {
+      std::fputs(DialogText(dialog).c_str(), stdout);
+    } else {
+      summary.reportJson = json;
+    }
     SendMessage(dialog, WM_COMMAND, MAKELONG(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
   });
+
+  summary.before = ShapeOf(document);
+  const FullScaleScan fullScale = ScanFullScale(document);
 
   const uint32_t cursorBefore = document.sound()->cursorPos;
   const uint32_t markBefore = document.sound()->cursorMark;
@@ -398,13 +416,20 @@ int Run(const Module& module, const RunOptions& options) {
   }
   ReportChangedValues(command, call.outcome, request.sets, !request.preset.empty(), false);
   if (document.sound()->cursorPos != cursorBefore || document.sound()->cursorMark != markBefore) {
-    std::printf("%s\n", CursorText(document.sound()).c_str());
+    summary.cursor = document.sound()->cursorPos;
+    summary.cursorText = CursorText(document.sound());
+    if (!options.json) std::printf("%s\n", summary.cursorText.c_str());
   }
+  summary.after = ShapeOf(document);
+  summary.clipped = NewlyClipped(document, fullScale);
   // A command that changed nothing (a report, a search) writes a file only
   // when one was asked for.
-  if (call.undoEntries == 0 && options.output.empty()) return 0;
-  SaveSoundFile(document, options.input.empty() ? nullptr : &loaded.info, output, *format);
-  if (!options.quiet) std::printf("wrote %s\n", output.c_str());
+  if (call.undoEntries != 0 || !options.output.empty()) {
+    SaveSoundFile(document, options.input.empty() ? nullptr : &loaded.info, output, *format);
+    summary.output = output;
+    if (!options.quiet && !options.json) std::printf("%s\n", SummaryLine(summary).c_str());
+  }
+  if (options.json) std::printf("%s\n", SummaryJson(summary).c_str());
   return 0;
 }
 
@@ -482,8 +507,9 @@ int Main(int argc, char** argv) {
   CLI::Option* yes = run->add_flag("--yes", runOptions.yes, "Answer Yes to the command's questions");
   run->add_flag("--no", runOptions.no, "Answer No to the command's questions (default: ask on a terminal, else No)")
       ->excludes(yes);
-  run->add_flag("--quiet", runOptions.quiet, "Show no progress bar and no 'wrote' line");
-  run->add_flag("--json", runOptions.json, "Show a report's record as JSON instead of its text");
+  run->add_flag("--quiet", runOptions.quiet, "Show no progress bar and no 'wrote' summary line");
+  run->add_flag("--json", runOptions.json,
+                "Print what the run did (the summary, a report's record, the cursor) as one JSON object");
   run->footer(kStatusHelp);
 
   // The command a subcommand's --help was asked with (run CMD --help).

@@ -19,21 +19,6 @@ struct Cell {
 // Rows are cells whose tops lie within half a text line of each other.
 constexpr LONG kRowTolerance = 8;
 
-std::string JsonString(const std::string& text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      out += ' ';
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
-
 // Bytes of a record laid out from its field table with natural alignment.
 size_t RecordSize(const rsrc::FieldTable& table) {
   size_t bytes = 0;
@@ -64,6 +49,21 @@ size_t RecordSize(const rsrc::FieldTable& table) {
 }
 
 }  // namespace
+
+std::string JsonString(const std::string& text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      out += ' ';
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
 
 std::string DialogText(HWND dialog) {
   std::vector<Cell> cells;

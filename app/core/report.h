@@ -19,6 +19,9 @@ std::string DialogText(HWND dialog);
 // Empty when the module describes no record for the template.
 std::string DialogRecordJson(const tsyhost::ModalDialogInfo& dialog);
 
+// text as a JSON string, quoted; control characters become spaces.
+std::string JsonString(const std::string& text);
+
 // "cursor 1234 (0:00:00.028)": the cursor in frames and in the sound's
 // time format.
 std::string CursorText(SoundData* sound);

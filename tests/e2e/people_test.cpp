@@ -248,5 +248,116 @@ TEST_F(PeopleTest, VersionAndDidYouMean) {
   EXPECT_EQ(Tsyfx({"run", "zzzzzz"}).err.find("did you mean"), std::string::npos);
 }
 
+// A square wave at +-16000 with two samples already at full scale; +12 dB
+// of output gain (x 3.98) drives every other sample past full scale.
+std::vector<int16_t> LoudSquare() {
+  std::vector<int16_t> samples(1000);
+  for (size_t i = 0; i < samples.size(); ++i) samples[i] = (i / 4) % 2 == 0 ? 16000 : -16000;
+  samples[900] = 32767;
+  samples[901] = -32768;
+  return samples;
+}
+
+TEST_F(PeopleTest, SummaryLineCountsTheSamplesTheCommandClipped) {
+  WriteSound(Path("in.wav"), 8000, 1, kWav16, LoudSquare());
+  struct Case {
+    std::vector<std::string> extra;
+    std::string line;
+  };
+  const Case cases[] = {
+      // 1000 samples at full scale after, 2 of them were before.
+      {{}, "wrote out.wav: mono, 8000 Hz, 1000 frames (0.125 s), 998 samples clipped\n"},
+      // Only the processed range counts.
+      {{"--select", "0:499"}, "wrote out.wav: mono, 8000 Hz, 1000 frames (0.125 s), 500 samples clipped\n"},
+      {{"--select", "890:909"}, "wrote out.wav: mono, 8000 Hz, 1000 frames (0.125 s), 18 samples clipped\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"run", "graphic-dynamics", "in.wav", "-o", "out.wav", "--set", "outputGain=12dB"};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    const Result r = Tsyfx(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, c.line);
+  }
+  // A gain that keeps every sample inside full scale clips nothing.
+  const Result soft = Tsyfx({"run", "graphic-dynamics", "in.wav", "-o", "out.wav", "--set", "outputGain=-6dB"});
+  EXPECT_EQ(soft.out, "wrote out.wav: mono, 8000 Hz, 1000 frames (0.125 s), no samples clipped\n");
+  // --quiet: no summary.
+  EXPECT_EQ(Tsyfx({"run", "graphic-dynamics", "in.wav", "-o", "out.wav", "--quiet"}).out, "");
+}
+
+TEST_F(PeopleTest, SummaryShowsLengthAndRateBeforeAndAfter) {
+  WriteSound(Path("in.wav"), 8000, 2, kWav16, RampStereo(8000));
+  // Resample to 4000 Hz: half the frames, the same duration.
+  Result r = Tsyfx({"run", "resample", "in.wav", "-o", "out.wav", "--set", "newRate=4000"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const size_t frames = ReadSound(Path("out.wav")).frames();
+  EXPECT_NEAR(static_cast<double>(frames), 4000.0, 2.0);
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.3f s", frames / 4000.0);
+  EXPECT_EQ(r.out, "wrote out.wav: stereo, 8000 -> 4000 Hz, 8000 -> " + std::to_string(frames) +
+                       " frames (1.000 s -> " + seconds + "), no samples clipped\n");
+  // Time Compress/Expand to 50 %: half the frames at the same rate.
+  r = Tsyfx({"run", "time-compress-expand", "in.wav", "-o", "half.wav", "--set", "finalLength=50%"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const size_t half = ReadSound(Path("half.wav")).frames();
+  EXPECT_EQ(r.out.rfind("wrote half.wav: stereo, 8000 Hz, 8000 -> " + std::to_string(half) + " frames (1.000 s -> ", 0),
+            0u)
+      << r.out;
+}
+
+TEST_F(PeopleTest, JsonIsOneObjectForEveryCommand) {
+  WriteSound(Path("in.wav"), 8000, 1, kWav16, LoudSquare());
+  Result r = Tsyfx({"run", "graphic-dynamics", "in.wav", "-o", "out.wav", "--set", "outputGain=12dB", "--json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "{\"command\": \"graphic-dynamics\", \"input\": \"in.wav\", \"output\": \"out.wav\", \"channels\": 1, "
+            "\"rateBefore\": 8000, \"rate\": 8000, \"framesBefore\": 1000, \"frames\": 1000, \"secondsBefore\": "
+            "0.125000, \"seconds\": 0.125000, \"clipped\": 998, \"clippedOnLoad\": 0, \"inputFormat\": \"16-bit\"}\n");
+  // A report nests its record; nothing is written.
+  r = Tsyfx({"run", "statistics", "in.wav", "--json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Lines(r.out).size(), 1u) << r.out;
+  EXPECT_EQ(r.out.rfind("{\"command\": \"statistics\", \"input\": \"in.wav\", \"output\": null,", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find("\"report\": {\"left\": {\"maximum\": 32767,"), std::string::npos) << r.out;
+  // A search adds the cursor it moved to.
+  r = Tsyfx({"run", "find", "in.wav", "--preset", "Find clipping", "--json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\"cursor\": 900, \"cursorTime\": \"cursor 900 ("), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("\ncursor"), std::string::npos) << r.out;
+}
+
+// Writes a float WAV of the given samples (full scale +-1.0).
+void WriteFloatWav(const std::string& path, int rate, const std::vector<float>& samples) {
+  SF_INFO info{};
+  info.samplerate = rate;
+  info.channels = 1;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+  ASSERT_NE(file, nullptr);
+  sf_writef_float(file, samples.data(), static_cast<sf_count_t>(samples.size()));
+  sf_close(file);
+}
+
+TEST_F(PeopleTest, InputsNotIn16BitsAreToldAndTheirClippingCounted) {
+  // 1.5 and -2.0 lie beyond full scale, 0.99 and -1.0 do not.
+  WriteFloatWav(Path("in.wav"), 8000, {0.5f, 1.5f, -2.0f, 0.99f, -1.0f, 0.0f, 0.25f, -0.25f});
+  Result r = Tsyfx({"run", "graphic-dynamics", "in.wav", "-o", "out.wav"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "tsyfx: 32-bit float input is processed at 16 bits\n");
+  EXPECT_EQ(r.out.find("2 samples clipped on loading"),
+            r.out.size() - std::string("2 samples clipped on loading\n").size())
+      << r.out;
+  r = Tsyfx({"run", "statistics", "in.wav", "--json"});
+  EXPECT_NE(r.out.find("\"clippedOnLoad\": 2, \"inputFormat\": \"32-bit float\""), std::string::npos) << r.out;
+
+  WriteSound(Path("in24.wav"), 8000, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_24, std::vector<int16_t>(100, 1000));
+  r = Tsyfx({"run", "graphic-dynamics", "in24.wav", "-o", "out.wav", "--quiet"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "tsyfx: 24-bit input is processed at 16 bits\n");
+  // 16-bit input: nothing to say.
+  WriteSound(Path("in16.wav"), 8000, 1, kWav16, std::vector<int16_t>(100, 1000));
+  EXPECT_EQ(Tsyfx({"run", "graphic-dynamics", "in16.wav", "-o", "out.wav", "--quiet"}).err, "");
+}
+
 }  // namespace
 }  // namespace e2e
