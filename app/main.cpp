@@ -18,6 +18,7 @@
 #include "app/core/sound_file.h"
 #include "app/core/suggest.h"
 #include "app/core/summary.h"
+#include "app/core/time_position.h"
 #include "app/core/units.h"
 #include "host/document.h"
 #include "host/session.h"
@@ -59,6 +60,8 @@ struct RunOptions {
   std::string input;
   std::string output;
   std::string select;
+  std::string from;  // --from T
+  std::string to;    // --to T
   std::string channel;
   std::optional<uint32_t> cursor;
   bool yes = false;
@@ -137,6 +140,43 @@ Selection ParseSelection(const RunOptions& options) {
     }
   }
   return selection;
+}
+
+// --from and --to as frames of the loaded sound: a time names the position
+// between frames (--from 0.5s --to 1s at 8000 Hz is frames 4000 to 7999), a
+// frame number the frame itself (--to 7999 is the last frame, as in
+// --select).
+std::pair<uint32_t, uint32_t> TimeSelection(const RunOptions& options, uint32_t length, uint32_t rate) {
+  if (!options.select.empty()) throw Error(ExitStatus::kUsage, "--from and --to do not go with --select");
+  auto parse = [](const std::string& flag, const std::string& text) {
+    const auto position = ParseTimePosition(text);
+    if (!position) {
+      throw Error(ExitStatus::kUsage,
+                  flag + " " + text + ": expected a time (12.5s, 250ms, 1:30.5, 0:01:30.500) or a frame number");
+    }
+    return *position;
+  };
+  char duration[64];
+  std::snprintf(duration, sizeof duration, "%.3f s", static_cast<double>(length) / rate);
+  const std::string soundLength = std::string(duration) + " (" + std::to_string(length) + " frames)";
+  uint64_t first = 0;
+  if (!options.from.empty()) {
+    first = FrameAt(parse("--from", options.from), rate);
+    if (first >= length) throw Error(ExitStatus::kUsage, "--from " + options.from + ": the sound is " + soundLength);
+  }
+  uint64_t last = length - 1;
+  if (!options.to.empty()) {
+    const TimePosition to = parse("--to", options.to);
+    const uint64_t end = FrameAt(to, rate);
+    if (to.frames ? end >= length : end > length) {
+      throw Error(ExitStatus::kUsage, "--to " + options.to + ": the sound is " + soundLength);
+    }
+    if (to.frames ? end < first : end <= first) {
+      throw Error(ExitStatus::kUsage, "--to " + options.to + ": the selection would end before it starts");
+    }
+    last = to.frames ? end : end - 1;
+  }
+  return {static_cast<uint32_t>(first), static_cast<uint32_t>(last)};
 }
 
 const Command& FindCommand(const Module& module, const std::string& slug) {
@@ -324,7 +364,7 @@ int Run(const Module& module, const RunOptions& options) {
   request.action = tsyhost::PresetRequest::Action::Accept;
   request.preset = options.parameters.preset;
   request.graphPath = options.parameters.graph;
-  const Selection selection = ParseSelection(options);
+  Selection selection = ParseSelection(options);
 
   const std::string output = options.output.empty() ? DefaultOutput(options.input, command.slug) : options.output;
   const auto format = OutputFormatForPath(output);
@@ -358,6 +398,9 @@ int Run(const Module& module, const RunOptions& options) {
     if (!summary.inputFormat.empty()) {
       std::fprintf(stderr, "tsyfx: %s input is processed at 16 bits\n", summary.inputFormat.c_str());
     }
+  }
+  if (!options.from.empty() || !options.to.empty()) {
+    selection.range = TimeSelection(options, document.length(), document.sampleRate());
   }
   ApplySelection(document, selection);
   request.sets = ResolveParameters(request.preset, ParseSets(options.parameters.sets), command, document);
@@ -498,6 +541,11 @@ int Main(int argc, char** argv) {
   AddGraphOption(run, &runOptions.parameters);
   run->add_option("--select", runOptions.select, "Process frames FIRST to LAST, inclusive (default: the whole sound)")
       ->type_name("FIRST:LAST");
+  run->add_option("--from", runOptions.from,
+                  "Process from this time or frame on: 12.5s, 250ms, 1:30.5, 0:01:30.500, or a frame number")
+      ->type_name("T");
+  run->add_option("--to", runOptions.to, "Process up to this time (exclusive) or frame (inclusive); default: the end")
+      ->type_name("T");
   run->add_option("--channel", runOptions.channel, "Channel to process (default: both; mono sounds: left)")
       ->type_name("left|right|both");
   run->add_option("--cursor", runOptions.cursor,

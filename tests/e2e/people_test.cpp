@@ -359,5 +359,57 @@ TEST_F(PeopleTest, InputsNotIn16BitsAreToldAndTheirClippingCounted) {
   EXPECT_EQ(Tsyfx({"run", "graphic-dynamics", "in16.wav", "-o", "out.wav", "--quiet"}).err, "");
 }
 
+// --from and --to in times and frames: the frames that -6 dB of output gain
+// changed on a constant sound show the selection.
+TEST_F(PeopleTest, FromAndToSelectInTimeOrFrames) {
+  WriteSound(Path("in.wav"), 8000, 1, kWav16, std::vector<int16_t>(16000, 1000));
+  struct Case {
+    std::vector<std::string> args;
+    size_t first, last;  // at 8000 Hz, worked out by hand
+  };
+  const Case cases[] = {
+      {{"--from", "0.5s", "--to", "1s"}, 4000, 7999},
+      {{"--from", "250ms", "--to", "500ms"}, 2000, 3999},
+      {{"--from", "0:01.5"}, 12000, 15999},
+      {{"--from", "0:00:00.125", "--to", "0:00:00.250"}, 1000, 1999},
+      {{"--from", "100", "--to", "199"}, 100, 199},
+      {{"--from", "0.0000625s", "--to", "3"}, 1, 3},  // 0.5 frame, half away from zero
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"run",   "graphic-dynamics", "in.wav", "-o", "out.wav",
+                                     "--set", "outputGain=-6dB",  "--quiet"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Result r = Tsyfx(args);
+    ASSERT_EQ(r.status, 0) << c.args[1] << ": " << r.err;
+    const Sound out = ReadSound(Path("out.wav"));
+    size_t first = out.frames(), last = 0;
+    for (size_t f = 0; f < out.frames(); ++f) {
+      if (out.at(f, 0) != 1000) {
+        first = std::min(first, f);
+        last = f;
+      }
+    }
+    EXPECT_EQ(first, c.first) << c.args[1];
+    EXPECT_EQ(last, c.last) << c.args[1];
+  }
+  const std::vector<std::vector<std::string>> refused = {
+      {"--to", "1:00.001"},              // a minute past the end
+      {"--to", "3s"},                    // past the end (2 s)
+      {"--from", "1s", "--to", "0.5s"},  // ends before it starts
+      {"--from", "16000"},               // frames 0 to 15999
+      {"--from", "abc"},                 // no time
+      {"--from", "1:75"},                // 75 seconds in a minutes form
+      {"--from", "1s", "--select", "0:9"},
+  };
+  for (const auto& extra : refused) {
+    std::vector<std::string> args = {"run", "graphic-dynamics", "in.wav", "-o", "bad.wav", "--quiet"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const Result r = Tsyfx(args);
+    EXPECT_EQ(r.status, kUsage) << extra[1];
+    EXPECT_EQ(r.err.rfind("tsyfx: --", 0), 0u) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(Path("bad.wav")));
+  }
+}
+
 }  // namespace
 }  // namespace e2e
