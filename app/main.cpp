@@ -14,6 +14,7 @@
 #include "app/core/error.h"
 #include "app/core/module.h"
 #include "app/core/parameters.h"
+#include "app/core/regions.h"
 #include "app/core/report.h"
 #include "app/core/sound_file.h"
 #include "app/core/suggest.h"
@@ -68,6 +69,9 @@ struct RunOptions {
   bool no = false;
   bool quiet = false;
   bool json = false;
+  bool all = false;       // repeat a search from where it left the cursor
+  std::string labelsIn;   // label file read into the regions first
+  std::string labelsOut;  // label file of the regions afterwards
 };
 
 std::string ModulePath(const GlobalOptions& options) {
@@ -358,6 +362,49 @@ std::string DefaultOutput(const std::string& input, const std::string& slug) {
   return path.stem().string() + "." + slug + extension;
 }
 
+// find --all: the search again from the frame after the last event, within
+// the selection (or to the end when there is only a cursor), until it finds
+// nothing more. Answers the events after the first, as (frame, cursor
+// text). The last search's own "nothing found" message is not shown:
+// finding no more is the end of the list.
+std::vector<std::pair<uint32_t, std::string>> RepeatSearch(const Command& command, tsyhost::Document& document,
+                                                           const tsyhost::PresetRequest& request, Selection selection) {
+  std::vector<std::pair<uint32_t, std::string>> events;
+  for (uint32_t n = 0; n < document.length(); ++n) {
+    const uint32_t before = document.sound()->cursorPos;
+    const uint32_t next = before + 1;
+    if (next >= document.length() || (selection.range && next > selection.range->second)) break;
+    if (selection.range) selection.range->first = next;
+    selection.cursor = next;
+    ApplySelection(document, selection);
+    std::vector<std::pair<std::string, uint32_t>> messages;
+    tsyhost::SetMessageSink(
+        [&messages](const std::string& text, uint32_t style) { messages.emplace_back(text, style); });
+    try {
+      RunEffect(command, document, request);
+    } catch (const Error& e) {
+      tsyhost::SetMessageSink(PrintMessage);
+      if (e.status() == ExitStatus::kNothingFound) break;
+      for (const auto& [text, style] : messages) PrintMessage(text, style);
+      throw;
+    }
+    tsyhost::SetMessageSink(PrintMessage);
+    for (const auto& [text, style] : messages) PrintMessage(text, style);
+    if (document.sound()->cursorPos <= before) break;
+    events.emplace_back(document.sound()->cursorPos, CursorText(document.sound()));
+  }
+  return events;
+}
+
+std::string EventsJsonMember(const std::vector<std::pair<uint32_t, std::string>>& events) {
+  std::string json = "\"events\": [";
+  for (size_t i = 0; i < events.size(); ++i) {
+    json += (i ? ", " : "") + std::string("{\"cursor\": ") + std::to_string(events[i].first) +
+            ", \"cursorTime\": " + JsonString(events[i].second) + "}";
+  }
+  return json + "]";
+}
+
 int Run(const Module& module, const RunOptions& options) {
   const Command& command = FindCommand(module, options.parameters.command);
   tsyhost::PresetRequest request;
@@ -381,6 +428,13 @@ int Run(const Module& module, const RunOptions& options) {
                                  fs::weakly_canonical(options.input, ec) == fs::weakly_canonical(output, ec))) {
     throw Error(ExitStatus::kFile, output + ": the output must not be the input");
   }
+  for (const std::string& other : {options.input, output}) {
+    if (!options.labelsOut.empty() && !other.empty() &&
+        (SameFile(options.labelsOut, other) ||
+         fs::weakly_canonical(options.labelsOut, ec) == fs::weakly_canonical(other, ec))) {
+      throw Error(ExitStatus::kFile, options.labelsOut + ": the label file must not be the input or the output");
+    }
+  }
 
   LoadedSound loaded;
   if (options.input.empty()) {
@@ -401,6 +455,16 @@ int Run(const Module& module, const RunOptions& options) {
   }
   if (!options.from.empty() || !options.to.empty()) {
     selection.range = TimeSelection(options, document.length(), document.sampleRate());
+  }
+  if (!options.labelsIn.empty()) {
+    for (const RegionRow& row :
+         ParseLabels(ReadTextFile(options.labelsIn), document.sampleRate(), document.length(), options.labelsIn)) {
+      tsyhost::Region region;
+      region.first = row.first;
+      region.last = row.last;
+      region.name = row.name;
+      document.regions().push_back(region);
+    }
   }
   ApplySelection(document, selection);
   request.sets = ResolveParameters(request.preset, ParseSets(options.parameters.sets), command, document);
@@ -423,19 +487,21 @@ int Run(const Module& module, const RunOptions& options) {
                          options.input.empty() ? "built-in sample" : fs::path(options.input).filename().string());
   // A dialog the command opens (a report) is shown on standard output and
   // closed with OK; with --json its record goes into the summary object.
-  tsyhost::SetModalDialogHandler([&options, &summary](HWND dialog) {
+  tsyhost::SetModalDialogHandler([&options, &summary, &document](HWND dialog) {
     const tsyhost::ModalDialogInfo info = tsyhost::CurrentModalDialog();
     const std::string json = options.json ? DialogRecordJson(info) : std::string();
     if (json.empty()) {
       std::fputs(DialogText(dialog).c_str(), stdout);
     } else {
       summary.reportJson = json;
+      summary.reportUnitsJson = DialogRecordUnitsJson(info, document.sampleRate());
     }
     SendMessage(dialog, WM_COMMAND, MAKELONG(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
   });
 
   summary.before = ShapeOf(document);
   const FullScaleScan fullScale = ScanFullScale(document);
+  const std::vector<RegionRow> regionsBefore = RegionRows(document);
 
   const uint32_t cursorBefore = document.sound()->cursorPos;
   const uint32_t markBefore = document.sound()->cursorMark;
@@ -462,9 +528,25 @@ int Run(const Module& module, const RunOptions& options) {
     summary.cursor = document.sound()->cursorPos;
     summary.cursorText = CursorText(document.sound());
     if (!options.json) std::printf("%s\n", summary.cursorText.c_str());
+    if (options.all) {
+      std::vector<std::pair<uint32_t, std::string>> events = RepeatSearch(command, document, request, selection);
+      if (!options.json) {
+        for (const auto& event : events) std::printf("%s\n", event.second.c_str());
+      }
+      events.insert(events.begin(), {*summary.cursor, summary.cursorText});
+      summary.extraJson = EventsJsonMember(events);
+    }
   }
   summary.after = ShapeOf(document);
   summary.clipped = NewlyClipped(document, fullScale);
+  summary.inputBits = options.input.empty() ? 16 : InputBits(loaded.info.format);
+  // Regions a command made or moved are shown: all of them, as they are now.
+  const std::vector<RegionRow> regions = RegionRows(document);
+  if (regions != regionsBefore && !options.json) {
+    for (const RegionRow& region : regions) std::printf("%s\n", RegionLine(region, document.sampleRate()).c_str());
+  }
+  const std::string regionsJson = RegionsJsonMember(regions, document.sampleRate());
+  summary.extraJson += (summary.extraJson.empty() ? "" : ", ") + regionsJson;
   // A command that changed nothing (a report, a search) writes a file only
   // when one was asked for.
   if (call.undoEntries != 0 || !options.output.empty()) {
@@ -472,6 +554,7 @@ int Run(const Module& module, const RunOptions& options) {
     summary.output = output;
     if (!options.quiet && !options.json) std::printf("%s\n", SummaryLine(summary).c_str());
   }
+  if (!options.labelsOut.empty()) WriteTextFileAtomically(options.labelsOut, LabelText(regions, document.sampleRate()));
   if (options.json) std::printf("%s\n", SummaryJson(summary).c_str());
   return 0;
 }
@@ -555,6 +638,13 @@ int Main(int argc, char** argv) {
   CLI::Option* yes = run->add_flag("--yes", runOptions.yes, "Answer Yes to the command's questions");
   run->add_flag("--no", runOptions.no, "Answer No to the command's questions (default: ask on a terminal, else No)")
       ->excludes(yes);
+  run->add_flag("--all", runOptions.all,
+                "Searches (find): repeat from where the last event left the cursor, one line per event");
+  run->add_option("--labels-in", runOptions.labelsIn,
+                  "Read a label file (start<tab>end<tab>name, seconds) into the sound's regions first")
+      ->type_name("PATH");
+  run->add_option("--labels-out", runOptions.labelsOut, "Write the sound's regions afterwards as a label file")
+      ->type_name("PATH");
   run->add_flag("--quiet", runOptions.quiet, "Show no progress bar and no 'wrote' summary line");
   run->add_flag("--json", runOptions.json,
                 "Print what the run did (the summary, a report's record, the cursor) as one JSON object");

@@ -88,25 +88,42 @@ uint64_t NewlyClipped(tsyhost::Document& document, const FullScaleScan& before) 
   return count > before.samples.size() ? count - before.samples.size() : 0;
 }
 
-std::string InputSampleFormat(int sndfileFormat) {
-  struct Name {
-    int subtype;
-    const char* name;
-  };
-  static constexpr Name kNames[] = {
-      {SF_FORMAT_PCM_S8, "8-bit"},      {SF_FORMAT_PCM_U8, "8-bit"},        {SF_FORMAT_PCM_24, "24-bit"},
-      {SF_FORMAT_PCM_32, "32-bit"},     {SF_FORMAT_FLOAT, "32-bit float"},  {SF_FORMAT_DOUBLE, "64-bit float"},
-      {SF_FORMAT_ULAW, "u-law"},        {SF_FORMAT_ALAW, "A-law"},          {SF_FORMAT_IMA_ADPCM, "IMA ADPCM"},
-      {SF_FORMAT_MS_ADPCM, "MS ADPCM"}, {SF_FORMAT_GSM610, "GSM 6.10"},     {SF_FORMAT_VORBIS, "Vorbis"},
-      {SF_FORMAT_OPUS, "Opus"},         {SF_FORMAT_DWVW_12, "12-bit DWVW"}, {SF_FORMAT_DWVW_24, "24-bit DWVW"},
-      {SF_FORMAT_DPCM_8, "8-bit DPCM"},
-  };
-  const int subtype = sndfileFormat & SF_FORMAT_SUBMASK;
-  if (subtype == SF_FORMAT_PCM_16 || subtype == 0) return {};
-  for (const Name& name : kNames) {
-    if (name.subtype == subtype) return name.name;
+namespace {
+
+struct SampleFormatName {
+  int subtype;
+  const char* name;
+  int bits;  // 0: compressed
+};
+
+constexpr SampleFormatName kSampleFormats[] = {
+    {SF_FORMAT_PCM_16, "16-bit", 16},       {SF_FORMAT_PCM_S8, "8-bit", 8},      {SF_FORMAT_PCM_U8, "8-bit", 8},
+    {SF_FORMAT_PCM_24, "24-bit", 24},       {SF_FORMAT_PCM_32, "32-bit", 32},    {SF_FORMAT_FLOAT, "32-bit float", 32},
+    {SF_FORMAT_DOUBLE, "64-bit float", 64}, {SF_FORMAT_ULAW, "u-law", 8},        {SF_FORMAT_ALAW, "A-law", 8},
+    {SF_FORMAT_IMA_ADPCM, "IMA ADPCM", 0},  {SF_FORMAT_MS_ADPCM, "MS ADPCM", 0}, {SF_FORMAT_GSM610, "GSM 6.10", 0},
+    {SF_FORMAT_VORBIS, "Vorbis", 0},        {SF_FORMAT_OPUS, "Opus", 0},         {SF_FORMAT_DWVW_12, "12-bit DWVW", 12},
+    {SF_FORMAT_DWVW_24, "24-bit DWVW", 24}, {SF_FORMAT_DPCM_8, "8-bit DPCM", 8},
+};
+
+const SampleFormatName* FindSampleFormat(int sndfileFormat) {
+  for (const SampleFormatName& name : kSampleFormats) {
+    if (name.subtype == (sndfileFormat & SF_FORMAT_SUBMASK)) return &name;
   }
-  return "non-16-bit";
+  return nullptr;
+}
+
+}  // namespace
+
+std::string InputSampleFormat(int sndfileFormat) {
+  if ((sndfileFormat & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16 || (sndfileFormat & SF_FORMAT_SUBMASK) == 0) return {};
+  const SampleFormatName* name = FindSampleFormat(sndfileFormat);
+  return name != nullptr ? name->name : "non-16-bit";
+}
+
+int InputBits(int sndfileFormat) {
+  if ((sndfileFormat & SF_FORMAT_SUBMASK) == 0) return 16;
+  const SampleFormatName* name = FindSampleFormat(sndfileFormat);
+  return name != nullptr ? name->bits : 0;
 }
 
 std::string SummaryLine(const RunSummary& s) {
@@ -139,8 +156,10 @@ std::string SummaryJson(const RunSummary& s) {
           ", \"seconds\": " + SecondsNumber(s.after.frames, s.after.rate);
   json += ", \"clipped\": " + std::to_string(s.clipped) + ", \"clippedOnLoad\": " + std::to_string(s.clippedOnLoad);
   json += ", \"inputFormat\": " + JsonString(s.inputFormat.empty() ? "16-bit" : s.inputFormat);
+  json += ", \"inputBits\": " + (s.inputBits > 0 ? std::to_string(s.inputBits) : std::string("null"));
   if (s.cursor) json += ", \"cursor\": " + std::to_string(*s.cursor) + ", \"cursorTime\": " + JsonString(s.cursorText);
   if (!s.reportJson.empty()) json += ", \"report\": " + s.reportJson;
+  if (!s.reportUnitsJson.empty()) json += ", \"reportUnits\": " + s.reportUnitsJson;
   if (!s.extraJson.empty()) json += ", " + s.extraJson;
   return json + "}";
 }

@@ -39,6 +39,8 @@ uint64_t NewlyClipped(tsyhost::Document& document, const FullScaleScan& before);
 // "24-bit", "32-bit float", "8-bit", "Vorbis"...: the input's sample format
 // when it is not 16-bit PCM, else empty.
 std::string InputSampleFormat(int sndfileFormat);
+// The input's bits per sample (8, 16, 24, 32, 64), 0 for a compressed format.
+int InputBits(int sndfileFormat);
 
 struct RunSummary {
   std::string command;
@@ -46,13 +48,15 @@ struct RunSummary {
   std::optional<std::string> output;  // none: nothing was written
   SoundShape before;
   SoundShape after;
-  uint64_t clipped = 0;            // by the command
-  uint64_t clippedOnLoad = 0;      // converting the input to 16 bits
-  std::string inputFormat;         // InputSampleFormat, or empty
+  uint64_t clipped = 0;        // by the command
+  uint64_t clippedOnLoad = 0;  // converting the input to 16 bits
+  std::string inputFormat;     // InputSampleFormat, or empty
+  int inputBits = 16;
   std::optional<uint32_t> cursor;  // where the command left the cursor, when it moved it
   std::string cursorText;
-  std::string reportJson;  // a report's record as JSON, or empty
-  std::string extraJson;   // further members ("\"regions\": [...]"), or empty
+  std::string reportJson;       // a report's record as JSON, or empty
+  std::string reportUnitsJson;  // its values in units (DialogRecordUnitsJson), or empty
+  std::string extraJson;        // further members ("\"regions\": [...]"), or empty
 };
 
 // "wrote out.wav: stereo, 44100 Hz, 132300 frames (3.000 s), no samples

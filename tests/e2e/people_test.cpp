@@ -312,7 +312,8 @@ TEST_F(PeopleTest, JsonIsOneObjectForEveryCommand) {
   EXPECT_EQ(r.out,
             "{\"command\": \"graphic-dynamics\", \"input\": \"in.wav\", \"output\": \"out.wav\", \"channels\": 1, "
             "\"rateBefore\": 8000, \"rate\": 8000, \"framesBefore\": 1000, \"frames\": 1000, \"secondsBefore\": "
-            "0.125000, \"seconds\": 0.125000, \"clipped\": 998, \"clippedOnLoad\": 0, \"inputFormat\": \"16-bit\"}\n");
+            "0.125000, \"seconds\": 0.125000, \"clipped\": 998, \"clippedOnLoad\": 0, \"inputFormat\": \"16-bit\", "
+            "\"inputBits\": 16, \"regions\": []}\n");
   // A report nests its record; nothing is written.
   r = Tsyfx({"run", "statistics", "in.wav", "--json"});
   ASSERT_EQ(r.status, 0) << r.err;
