@@ -1,9 +1,13 @@
 // tsyfx: runs the commands of the effects module on audio files, loading
 // the module and calling it as the host editor does.
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -72,6 +76,7 @@ struct RunOptions {
   bool all = false;       // repeat a search from where it left the cursor
   std::string labelsIn;   // label file read into the regions first
   std::string labelsOut;  // label file of the regions afterwards
+  std::string type;       // -o -: the extension that names the format
 };
 
 std::string ModulePath(const GlobalOptions& options) {
@@ -321,6 +326,9 @@ int Params(const Module& module, const ParameterOptions& options, const std::str
   const FieldSets sets = ResolveParameters(options.preset, ParseSets(options.sets), command, *loaded.document);
   const auto outcome = CaptureParameters(command, *loaded.document, options.preset, sets, options.graph);
   if (!outcome.opened) {
+    if (!options.graph.empty()) {
+      throw Error(ExitStatus::kUsage, command.slug + ": the command has no parameter dialog, so no graph");
+    }
     if (!options.preset.empty() || !sets.empty()) {
       throw Error(ExitStatus::kUsage,
                   command.slug + ": the command has no parameters; --preset and --set do not apply");
@@ -355,7 +363,7 @@ void PrintFields(const tsyhost::PresetOutcome& outcome) {
 }
 
 std::string DefaultOutput(const std::string& input, const std::string& slug) {
-  if (input.empty()) return slug + ".wav";
+  if (input.empty() || input == "-") return slug + ".wav";
   const fs::path path(input);
   std::string extension = path.extension().string();
   if (!OutputFormatForPath(input)) extension = ".wav";
@@ -405,6 +413,32 @@ std::string EventsJsonMember(const std::vector<std::pair<uint32_t, std::string>>
   return json + "]";
 }
 
+// The sound written as a file of the format to a temp file of our own, then
+// copied to standard output (a pipe cannot take the headers that are
+// written last), and the temp file removed.
+void WriteToStandardOutput(tsyhost::Document& document, const SoundFileInfo* source, const OutputFormat& format) {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string path = std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/tsyfx-out-XXXXXX." + format.extension;
+  const int fd = mkstemps(path.data(), static_cast<int>(std::strlen(format.extension)) + 1);
+  if (fd < 0)
+    throw Error(ExitStatus::kFile,
+                "cannot create a temp file for standard output: " + std::string(std::strerror(errno)));
+  close(fd);
+  struct Remove {
+    std::string path;
+    ~Remove() { unlink(path.c_str()); }
+  } remove{path};
+  SaveSoundFile(document, source, path, format);
+  std::FILE* in = std::fopen(path.c_str(), "rb");
+  if (in == nullptr) throw Error(ExitStatus::kFile, "cannot read the temp file: " + std::string(std::strerror(errno)));
+  char buffer[65536];
+  bool ok = true;
+  for (size_t n; ok && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) ok = std::fwrite(buffer, 1, n, stdout) == n;
+  ok = !std::ferror(in) && ok && std::fflush(stdout) == 0;
+  std::fclose(in);
+  if (!ok) throw Error(ExitStatus::kFile, "cannot write to standard output: " + std::string(std::strerror(errno)));
+}
+
 int Run(const Module& module, const RunOptions& options) {
   const Command& command = FindCommand(module, options.parameters.command);
   tsyhost::PresetRequest request;
@@ -413,19 +447,28 @@ int Run(const Module& module, const RunOptions& options) {
   request.graphPath = options.parameters.graph;
   Selection selection = ParseSelection(options);
 
+  // -o - writes the result to standard output, so every text goes to
+  // standard error instead.
+  const bool toStdout = options.output == "-";
+  FILE* const text = toStdout ? stderr : stdout;
+  if (!options.type.empty() && !toStdout) throw Error(ExitStatus::kUsage, "--type goes with -o -");
+  if (toStdout && options.type.empty()) {
+    throw Error(ExitStatus::kUsage, "-o - needs --type EXT to name the format (" + OutputExtensions() + ")");
+  }
   const std::string output = options.output.empty() ? DefaultOutput(options.input, command.slug) : options.output;
-  const auto format = OutputFormatForPath(output);
+  const auto format = OutputFormatForPath(toStdout ? "-." + options.type : output);
   if (!format) {
-    throw Error(ExitStatus::kFile,
-                output + ": unsupported output format (use the extension " + OutputExtensions() + ")");
+    throw Error(ExitStatus::kFile, (toStdout ? "--type " + options.type : output) +
+                                       ": unsupported output format (use the extension " + OutputExtensions() + ")");
   }
   std::error_code ec;
   fs::path outputDir = fs::path(output).parent_path();
   if (outputDir.empty()) outputDir = ".";
-  if (!fs::is_directory(outputDir, ec)) throw Error(ExitStatus::kFile, output + ": no such directory");
-  if (fs::is_directory(output, ec)) throw Error(ExitStatus::kFile, output + ": is a directory");
-  if (!options.input.empty() && (SameFile(options.input, output) ||
-                                 fs::weakly_canonical(options.input, ec) == fs::weakly_canonical(output, ec))) {
+  if (!toStdout && !fs::is_directory(outputDir, ec)) throw Error(ExitStatus::kFile, output + ": no such directory");
+  if (!toStdout && fs::is_directory(output, ec)) throw Error(ExitStatus::kFile, output + ": is a directory");
+  if (!toStdout && !options.input.empty() && options.input != "-" &&
+      (SameFile(options.input, output) ||
+       fs::weakly_canonical(options.input, ec) == fs::weakly_canonical(output, ec))) {
     throw Error(ExitStatus::kFile, output + ": the output must not be the input");
   }
   for (const std::string& other : {options.input, output}) {
@@ -468,6 +511,9 @@ int Run(const Module& module, const RunOptions& options) {
   }
   ApplySelection(document, selection);
   request.sets = ResolveParameters(request.preset, ParseSets(options.parameters.sets), command, document);
+  if (!request.graphPath.empty() && !ListPresets(command, document).opened) {
+    throw Error(ExitStatus::kUsage, command.slug + ": the command has no parameter dialog, so no graph");
+  }
   if (options.parameters.strict && (!request.preset.empty() || !request.sets.empty())) {
     // Asked first, so that nothing is processed when a value would change.
     ReportChangedValues(command, CaptureParameters(command, document, request.preset, request.sets), request.sets, true,
@@ -483,15 +529,16 @@ int Run(const Module& module, const RunOptions& options) {
   tsyhost::SetProgressVisible(!options.quiet);
   ApplyCancelHook();
 
-  tsyhost::SetSoundTitle(document.sound(),
-                         options.input.empty() ? "built-in sample" : fs::path(options.input).filename().string());
+  tsyhost::SetSoundTitle(document.sound(), options.input.empty()  ? "built-in sample"
+                                           : options.input == "-" ? "standard input"
+                                                                  : fs::path(options.input).filename().string());
   // A dialog the command opens (a report) is shown on standard output and
   // closed with OK; with --json its record goes into the summary object.
-  tsyhost::SetModalDialogHandler([&options, &summary, &document](HWND dialog) {
+  tsyhost::SetModalDialogHandler([&options, &summary, &document, text](HWND dialog) {
     const tsyhost::ModalDialogInfo info = tsyhost::CurrentModalDialog();
     const std::string json = options.json ? DialogRecordJson(info) : std::string();
     if (json.empty()) {
-      std::fputs(DialogText(dialog).c_str(), stdout);
+      std::fputs(DialogText(dialog).c_str(), text);
     } else {
       summary.reportJson = json;
       summary.reportUnitsJson = DialogRecordUnitsJson(info, document.sampleRate());
@@ -527,11 +574,11 @@ int Run(const Module& module, const RunOptions& options) {
   if (document.sound()->cursorPos != cursorBefore || document.sound()->cursorMark != markBefore) {
     summary.cursor = document.sound()->cursorPos;
     summary.cursorText = CursorText(document.sound());
-    if (!options.json) std::printf("%s\n", summary.cursorText.c_str());
+    if (!options.json) std::fprintf(text, "%s\n", summary.cursorText.c_str());
     if (options.all) {
       std::vector<std::pair<uint32_t, std::string>> events = RepeatSearch(command, document, request, selection);
       if (!options.json) {
-        for (const auto& event : events) std::printf("%s\n", event.second.c_str());
+        for (const auto& event : events) std::fprintf(text, "%s\n", event.second.c_str());
       }
       events.insert(events.begin(), {*summary.cursor, summary.cursorText});
       summary.extraJson = EventsJsonMember(events);
@@ -543,19 +590,24 @@ int Run(const Module& module, const RunOptions& options) {
   // Regions a command made or moved are shown: all of them, as they are now.
   const std::vector<RegionRow> regions = RegionRows(document);
   if (regions != regionsBefore && !options.json) {
-    for (const RegionRow& region : regions) std::printf("%s\n", RegionLine(region, document.sampleRate()).c_str());
+    for (const RegionRow& region : regions)
+      std::fprintf(text, "%s\n", RegionLine(region, document.sampleRate()).c_str());
   }
   const std::string regionsJson = RegionsJsonMember(regions, document.sampleRate());
   summary.extraJson += (summary.extraJson.empty() ? "" : ", ") + regionsJson;
   // A command that changed nothing (a report, a search) writes a file only
   // when one was asked for.
   if (call.undoEntries != 0 || !options.output.empty()) {
-    SaveSoundFile(document, options.input.empty() ? nullptr : &loaded.info, output, *format);
+    if (toStdout) {
+      WriteToStandardOutput(document, options.input.empty() ? nullptr : &loaded.info, *format);
+    } else {
+      SaveSoundFile(document, options.input.empty() ? nullptr : &loaded.info, output, *format);
+    }
     summary.output = output;
-    if (!options.quiet && !options.json) std::printf("%s\n", SummaryLine(summary).c_str());
+    if (!options.quiet && !options.json) std::fprintf(text, "%s\n", SummaryLine(summary).c_str());
   }
   if (!options.labelsOut.empty()) WriteTextFileAtomically(options.labelsOut, LabelText(regions, document.sampleRate()));
-  if (options.json) std::printf("%s\n", SummaryJson(summary).c_str());
+  if (options.json) std::fprintf(text, "%s\n", SummaryJson(summary).c_str());
   return 0;
 }
 
@@ -616,6 +668,8 @@ int Main(int argc, char** argv) {
   run->add_option("INPUT", runOptions.input,
                   "Input sound, any format libsndfile reads, mono or stereo (default: a built-in 3 s stereo "
                   "44.1 kHz chord)");
+  run->add_option("--type", runOptions.type, "With -o -: the extension that names the output's format")
+      ->type_name("EXT");
   run->add_option("-o,--output", runOptions.output,
                   "Output file; its extension picks the format: " + OutputExtensions() +
                       " (default: CMD.wav, or INPUT-STEM.CMD.EXT for an input, in the current directory)")

@@ -28,7 +28,8 @@ void Workspace::TearDown() {
   if (!dir_.empty()) fs::remove_all(dir_, ec);
 }
 
-Result Workspace::Tsyfx(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) const {
+Result Workspace::Tsyfx(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv,
+                        const std::string& stdinPath) const {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     const std::string entry = *e;
@@ -58,7 +59,7 @@ Result Workspace::Tsyfx(const std::vector<std::string>& args, const std::vector<
   if (pipe(outPipe) != 0 || pipe(errPipe) != 0) return result;
   const pid_t pid = fork();
   if (pid == 0) {
-    const int devnull = open("/dev/null", O_RDONLY);
+    const int devnull = open(stdinPath.empty() ? "/dev/null" : stdinPath.c_str(), O_RDONLY);
     dup2(devnull, 0);
     dup2(outPipe[1], 1);
     dup2(errPipe[1], 2);

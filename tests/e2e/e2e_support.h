@@ -37,7 +37,9 @@ class Workspace : public ::testing::Test {
   void TearDown() override;
 
   // Runs tsyfx with args; extra environment entries "NAME=VALUE" are added.
-  Result Tsyfx(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) const;
+  // Standard input is /dev/null, or the file stdinPath.
+  Result Tsyfx(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+               const std::string& stdinPath = {}) const;
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
   // Names of the files in the workspace directory (not in tmp/).
   std::vector<std::string> Files() const;

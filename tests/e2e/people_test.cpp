@@ -412,5 +412,42 @@ TEST_F(PeopleTest, FromAndToSelectInTimeOrFrames) {
   }
 }
 
+// -o - writes the sound to standard output in the format --type names, and
+// every text goes to standard error; - reads the input from standard input,
+// and its default output is <slug>.wav.
+TEST_F(PeopleTest, StandardInputAndOutput) {
+  WriteSound(Path("in.wav"), 8000, 2, kWav16, RampStereo(3000));
+  const Result file = Tsyfx({"run", "amplitude-modulation", "in.wav", "-o", "file.flac", "--quiet"});
+  ASSERT_EQ(file.status, 0) << file.err;
+  const Result piped = Tsyfx({"run", "amplitude-modulation", "in.wav", "-o", "-", "--type", "flac"});
+  ASSERT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(piped.err, "wrote -: stereo, 8000 Hz, 3000 frames (0.375 s), no samples clipped\n");
+  WriteBytes(Path("piped.flac"), piped.out);
+  const Sound fromPipe = ReadSound(Path("piped.flac"));
+  EXPECT_EQ(fromPipe.format, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+  EXPECT_EQ(fromPipe.samples, ReadSound(Path("file.flac")).samples);
+  EXPECT_TRUE(TempFiles().empty());
+
+  const Result in = Tsyfx({"run", "amplitude-modulation", "-", "--quiet"}, {}, Path("in.wav"));
+  ASSERT_EQ(in.status, 0) << in.err;
+  EXPECT_EQ(ReadSound(Path("amplitude-modulation.wav")).samples, fromPipe.samples);
+
+  EXPECT_EQ(Tsyfx({"run", "amplitude-modulation", "in.wav", "-o", "-"}).status, kUsage);  // no --type
+  EXPECT_EQ(Tsyfx({"run", "amplitude-modulation", "in.wav", "-o", "x.wav", "--type", "wav"}).status, kUsage);
+  EXPECT_EQ(Tsyfx({"run", "amplitude-modulation", "in.wav", "-o", "-", "--type", "mp9"}).status, 3);
+}
+
+// A graph from a command without a parameter dialog is a usage error, and
+// the command does not run.
+TEST_F(PeopleTest, GraphOfACommandWithoutADialogIsRefused) {
+  for (const char* sub : {"params", "run"}) {
+    const Result r = Tsyfx({sub, "statistics", "--graph", "g.png"});
+    EXPECT_EQ(r.status, kUsage) << sub;
+    EXPECT_EQ(r.out, "") << sub;
+    EXPECT_EQ(r.err, "tsyfx: statistics: the command has no parameter dialog, so no graph\n") << sub;
+    EXPECT_FALSE(std::filesystem::exists(Path("g.png")));
+  }
+}
+
 }  // namespace
 }  // namespace e2e
