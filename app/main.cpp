@@ -439,63 +439,67 @@ void WriteToStandardOutput(tsyhost::Document& document, const SoundFileInfo* sou
   if (!ok) throw Error(ExitStatus::kFile, "cannot write to standard output: " + std::string(std::strerror(errno)));
 }
 
-int Run(const Module& module, const RunOptions& options) {
-  const Command& command = FindCommand(module, options.parameters.command);
-  tsyhost::PresetRequest request;
-  request.action = tsyhost::PresetRequest::Action::Accept;
-  request.preset = options.parameters.preset;
-  request.graphPath = options.parameters.graph;
-  Selection selection = ParseSelection(options);
+// Where and how run writes its result.
+struct RunOutput {
+  std::string path;
+  OutputFormat format;
+  bool toStdout = false;  // -o -: the sound goes to standard output, every text to standard error
+  FILE* text = stdout;
+};
 
-  // -o - writes the result to standard output, so every text goes to
-  // standard error instead.
-  const bool toStdout = options.output == "-";
-  FILE* const text = toStdout ? stderr : stdout;
-  if (!options.type.empty() && !toStdout) throw Error(ExitStatus::kUsage, "--type goes with -o -");
-  if (toStdout && options.type.empty()) {
+// The output named by -o (or the default name) checked before anything is
+// loaded: its format, its directory, and that it is neither the input nor
+// the label file.
+RunOutput PrepareOutput(const RunOptions& options, const std::string& slug) {
+  RunOutput out;
+  out.toStdout = options.output == "-";
+  out.text = out.toStdout ? stderr : stdout;
+  if (!options.type.empty() && !out.toStdout) throw Error(ExitStatus::kUsage, "--type goes with -o -");
+  if (out.toStdout && options.type.empty()) {
     throw Error(ExitStatus::kUsage, "-o - needs --type EXT to name the format (" + OutputExtensions() + ")");
   }
-  const std::string output = options.output.empty() ? DefaultOutput(options.input, command.slug) : options.output;
-  const auto format = OutputFormatForPath(toStdout ? "-." + options.type : output);
+  out.path = options.output.empty() ? DefaultOutput(options.input, slug) : options.output;
+  const auto format = OutputFormatForPath(out.toStdout ? "-." + options.type : out.path);
   if (!format) {
-    throw Error(ExitStatus::kFile, (toStdout ? "--type " + options.type : output) +
+    throw Error(ExitStatus::kFile, (out.toStdout ? "--type " + options.type : out.path) +
                                        ": unsupported output format (use the extension " + OutputExtensions() + ")");
   }
-  std::error_code ec;
-  fs::path outputDir = fs::path(output).parent_path();
-  if (outputDir.empty()) outputDir = ".";
-  if (!toStdout && !fs::is_directory(outputDir, ec)) throw Error(ExitStatus::kFile, output + ": no such directory");
-  if (!toStdout && fs::is_directory(output, ec)) throw Error(ExitStatus::kFile, output + ": is a directory");
-  if (!toStdout && !options.input.empty() && options.input != "-" &&
-      (SameFile(options.input, output) ||
-       fs::weakly_canonical(options.input, ec) == fs::weakly_canonical(output, ec))) {
-    throw Error(ExitStatus::kFile, output + ": the output must not be the input");
+  out.format = *format;
+  auto same = [](const std::string& a, const std::string& b) {
+    std::error_code ec;
+    return !a.empty() && a != "-" && !b.empty() &&
+           (SameFile(a, b) || fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec));
+  };
+  if (!out.toStdout) {
+    std::error_code ec;
+    fs::path outputDir = fs::path(out.path).parent_path();
+    if (outputDir.empty()) outputDir = ".";
+    if (!fs::is_directory(outputDir, ec)) throw Error(ExitStatus::kFile, out.path + ": no such directory");
+    if (fs::is_directory(out.path, ec)) throw Error(ExitStatus::kFile, out.path + ": is a directory");
+    if (same(options.input, out.path)) throw Error(ExitStatus::kFile, out.path + ": the output must not be the input");
   }
-  for (const std::string& other : {options.input, output}) {
-    if (!options.labelsOut.empty() && !other.empty() &&
-        (SameFile(options.labelsOut, other) ||
-         fs::weakly_canonical(options.labelsOut, ec) == fs::weakly_canonical(other, ec))) {
-      throw Error(ExitStatus::kFile, options.labelsOut + ": the label file must not be the input or the output");
-    }
+  if (same(options.labelsOut, options.input) || (!out.toStdout && same(options.labelsOut, out.path))) {
+    throw Error(ExitStatus::kFile, options.labelsOut + ": the label file must not be the input or the output");
   }
+  return out;
+}
 
+// The input (or the built-in sample) loaded, its sample format told, the
+// label file's regions added and the selection applied.
+LoadedSound LoadRunInput(const RunOptions& options, Selection selection, RunSummary* summary) {
   LoadedSound loaded;
   if (options.input.empty()) {
     loaded.document = CreateDefaultSound();
   } else {
     loaded = LoadSoundFile(options.input);
-  }
-  tsyhost::Document& document = *loaded.document;
-  RunSummary summary;
-  summary.command = command.slug;
-  summary.input = options.input;
-  if (!options.input.empty()) {
-    summary.inputFormat = InputSampleFormat(loaded.info.format);
-    summary.clippedOnLoad = loaded.info.clippedOnLoad;
-    if (!summary.inputFormat.empty()) {
-      std::fprintf(stderr, "tsyfx: %s input is processed at 16 bits\n", summary.inputFormat.c_str());
+    summary->inputFormat = InputSampleFormat(loaded.info.format);
+    summary->inputBits = InputBits(loaded.info.format);
+    summary->clippedOnLoad = loaded.info.clippedOnLoad;
+    if (!summary->inputFormat.empty()) {
+      std::fprintf(stderr, "tsyfx: %s input is processed at 16 bits\n", summary->inputFormat.c_str());
     }
   }
+  tsyhost::Document& document = *loaded.document;
   if (!options.from.empty() || !options.to.empty()) {
     selection.range = TimeSelection(options, document.length(), document.sampleRate());
   }
@@ -510,30 +514,71 @@ int Run(const Module& module, const RunOptions& options) {
     }
   }
   ApplySelection(document, selection);
+  tsyhost::SetSoundTitle(document.sound(), options.input.empty()  ? "built-in sample"
+                                           : options.input == "-" ? "standard input"
+                                                                  : fs::path(options.input).filename().string());
+  return loaded;
+}
+
+// The preset dialog's request: names and natural units resolved, and with
+// --strict the values checked before anything is processed.
+tsyhost::PresetRequest PrepareRequest(const RunOptions& options, const Command& command, tsyhost::Document& document) {
+  tsyhost::PresetRequest request;
+  request.action = tsyhost::PresetRequest::Action::Accept;
+  request.preset = options.parameters.preset;
+  request.graphPath = options.parameters.graph;
   request.sets = ResolveParameters(request.preset, ParseSets(options.parameters.sets), command, document);
   if (!request.graphPath.empty() && !ListPresets(command, document).opened) {
     throw Error(ExitStatus::kUsage, command.slug + ": the command has no parameter dialog, so no graph");
   }
   if (options.parameters.strict && (!request.preset.empty() || !request.sets.empty())) {
-    // Asked first, so that nothing is processed when a value would change.
     ReportChangedValues(command, CaptureParameters(command, document, request.preset, request.sets), request.sets, true,
                         true);
   }
+  return request;
+}
+
+// RunEffect, where a question that nobody could answer was answered No: the
+// command declined, which ends as status 5 rather than as its failure.
+EffectCall RunAnswering(const Command& command, tsyhost::Document& document, const tsyhost::PresetRequest& request) {
+  const uint32_t unaskedBefore = tsyhost::QuestionsAnsweredNoUnasked();
+  constexpr char kNote[] = "tsyfx: answered No (not a terminal); use --yes to answer Yes\n";
+  try {
+    EffectCall call = RunEffect(command, document, request);
+    if (tsyhost::QuestionsAnsweredNoUnasked() != unaskedBefore) std::fputs(kNote, stderr);
+    return call;
+  } catch (const Error& e) {
+    if (e.status() == ExitStatus::kFailed && tsyhost::QuestionsAnsweredNoUnasked() != unaskedBefore) {
+      std::fputs(kNote, stderr);
+      throw Error(ExitStatus::kCancelled, command.slug + ": declined; nothing was written");
+    }
+    throw;
+  }
+}
+
+int Run(const Module& module, const RunOptions& options) {
+  const Command& command = FindCommand(module, options.parameters.command);
+  const Selection selection = ParseSelection(options);
+  const RunOutput output = PrepareOutput(options, command.slug);
+  FILE* const text = output.text;
+
+  RunSummary summary;
+  summary.command = command.slug;
+  summary.input = options.input;
+  LoadedSound loaded = LoadRunInput(options, selection, &summary);
+  tsyhost::Document& document = *loaded.document;
+  const tsyhost::PresetRequest request = PrepareRequest(options, command, document);
+
   // Undo data is kept so that a cancel can be rolled back; when it cannot
   // be saved the command stops before it changes anything.
   document.SetUndoAnswers(0, 2);
-
   tsyhost::SetQuestionPolicy(options.yes  ? tsyhost::QuestionPolicy::Yes
                              : options.no ? tsyhost::QuestionPolicy::No
                                           : tsyhost::QuestionPolicy::Ask);
   tsyhost::SetProgressVisible(!options.quiet);
   ApplyCancelHook();
-
-  tsyhost::SetSoundTitle(document.sound(), options.input.empty()  ? "built-in sample"
-                                           : options.input == "-" ? "standard input"
-                                                                  : fs::path(options.input).filename().string());
-  // A dialog the command opens (a report) is shown on standard output and
-  // closed with OK; with --json its record goes into the summary object.
+  // A dialog the command opens (a report) is shown as text and closed with
+  // OK; with --json its record goes into the summary object.
   tsyhost::SetModalDialogHandler([&options, &summary, &document, text](HWND dialog) {
     const tsyhost::ModalDialogInfo info = tsyhost::CurrentModalDialog();
     const std::string json = options.json ? DialogRecordJson(info) : std::string();
@@ -545,32 +590,19 @@ int Run(const Module& module, const RunOptions& options) {
     }
     SendMessage(dialog, WM_COMMAND, MAKELONG(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
   });
+  struct ResetHandler {
+    ~ResetHandler() { tsyhost::SetModalDialogHandler({}); }
+  } resetHandler;
 
   summary.before = ShapeOf(document);
   const FullScaleScan fullScale = ScanFullScale(document);
   const std::vector<RegionRow> regionsBefore = RegionRows(document);
-
   const uint32_t cursorBefore = document.sound()->cursorPos;
   const uint32_t markBefore = document.sound()->cursorMark;
-  const uint32_t unaskedBefore = tsyhost::QuestionsAnsweredNoUnasked();
-  EffectCall call;
-  try {
-    call = RunEffect(command, document, request);
-  } catch (const Error& e) {
-    tsyhost::SetModalDialogHandler({});
-    // A question nobody could answer was answered No, and the command
-    // declined: not a failure of the command.
-    if (e.status() == ExitStatus::kFailed && tsyhost::QuestionsAnsweredNoUnasked() != unaskedBefore) {
-      std::fprintf(stderr, "tsyfx: answered No (not a terminal); use --yes to answer Yes\n");
-      throw Error(ExitStatus::kCancelled, command.slug + ": declined; nothing was written");
-    }
-    throw;
-  }
-  tsyhost::SetModalDialogHandler({});
-  if (tsyhost::QuestionsAnsweredNoUnasked() != unaskedBefore) {
-    std::fprintf(stderr, "tsyfx: answered No (not a terminal); use --yes to answer Yes\n");
-  }
+
+  const EffectCall call = RunAnswering(command, document, request);
   ReportChangedValues(command, call.outcome, request.sets, !request.preset.empty(), false);
+
   if (document.sound()->cursorPos != cursorBefore || document.sound()->cursorMark != markBefore) {
     summary.cursor = document.sound()->cursorPos;
     summary.cursorText = CursorText(document.sound());
@@ -586,24 +618,24 @@ int Run(const Module& module, const RunOptions& options) {
   }
   summary.after = ShapeOf(document);
   summary.clipped = NewlyClipped(document, fullScale);
-  summary.inputBits = options.input.empty() ? 16 : InputBits(loaded.info.format);
   // Regions a command made or moved are shown: all of them, as they are now.
   const std::vector<RegionRow> regions = RegionRows(document);
   if (regions != regionsBefore && !options.json) {
     for (const RegionRow& region : regions)
       std::fprintf(text, "%s\n", RegionLine(region, document.sampleRate()).c_str());
   }
-  const std::string regionsJson = RegionsJsonMember(regions, document.sampleRate());
-  summary.extraJson += (summary.extraJson.empty() ? "" : ", ") + regionsJson;
+  summary.extraJson += (summary.extraJson.empty() ? "" : ", ") + RegionsJsonMember(regions, document.sampleRate());
+
   // A command that changed nothing (a report, a search) writes a file only
   // when one was asked for.
   if (call.undoEntries != 0 || !options.output.empty()) {
-    if (toStdout) {
-      WriteToStandardOutput(document, options.input.empty() ? nullptr : &loaded.info, *format);
+    const SoundFileInfo* source = options.input.empty() ? nullptr : &loaded.info;
+    if (output.toStdout) {
+      WriteToStandardOutput(document, source, output.format);
     } else {
-      SaveSoundFile(document, options.input.empty() ? nullptr : &loaded.info, output, *format);
+      SaveSoundFile(document, source, output.path, output.format);
     }
-    summary.output = output;
+    summary.output = output.path;
     if (!options.quiet && !options.json) std::fprintf(text, "%s\n", SummaryLine(summary).c_str());
   }
   if (!options.labelsOut.empty()) WriteTextFileAtomically(options.labelsOut, LabelText(regions, document.sampleRate()));

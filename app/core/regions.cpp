@@ -14,6 +14,7 @@
 
 #include "app/core/error.h"
 #include "app/core/report.h"
+#include "app/core/text.h"
 #include "app/core/time_position.h"
 
 namespace tsyfx {
@@ -33,18 +34,6 @@ bool TimeFrame(const std::string& text, uint32_t rate, uint64_t* frame) {
   if (!position) return false;
   *frame = FrameAt(*position, rate);
   return true;
-}
-
-std::vector<std::string> SplitTabs(const std::string& line) {
-  std::vector<std::string> parts;
-  size_t start = 0;
-  while (true) {
-    const size_t tab = line.find('\t', start);
-    parts.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
-    if (tab == std::string::npos) break;
-    start = tab + 1;
-  }
-  return parts;
 }
 
 }  // namespace
@@ -94,7 +83,7 @@ std::vector<RegionRow> ParseLabels(const std::string& text, uint32_t rate, uint3
     ++number;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty() || line[0] == '\\') continue;
-    const std::vector<std::string> parts = SplitTabs(line);
+    const std::vector<std::string> parts = Split(line, '\t');
     uint64_t start = 0, end = 0;
     const std::string where = path + ":" + std::to_string(number) + ": ";
     if (parts.size() < 2 || !TimeFrame(parts[0], rate, &start) || !TimeFrame(parts[1], rate, &end) || end < start) {

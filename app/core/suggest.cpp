@@ -1,16 +1,11 @@
 #include "app/core/suggest.h"
 
 #include <algorithm>
-#include <cctype>
+
+#include "app/core/text.h"
 
 namespace tsyfx {
 namespace {
-
-std::string Lower(const std::string& text) {
-  std::string lower = text;
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower;
-}
 
 size_t Distance(const std::string& a, const std::string& b) {
   std::vector<size_t> row(b.size() + 1);

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <vector>
 
+#include "app/core/text.h"
+
 namespace tsyfx {
 namespace {
 
@@ -59,14 +61,7 @@ std::optional<TimePosition> ParseTimePosition(const std::string& text) {
     return position;
   }
   // [hours:]minutes:seconds
-  std::vector<std::string> parts;
-  size_t start = 0;
-  while (true) {
-    const size_t colon = text.find(':', start);
-    parts.push_back(text.substr(start, colon == std::string::npos ? std::string::npos : colon - start));
-    if (colon == std::string::npos) break;
-    start = colon + 1;
-  }
+  const std::vector<std::string> parts = Split(text, ':');
   if (parts.size() < 2 || parts.size() > 3) return std::nullopt;
   uint64_t leading = 0;  // whole minutes
   for (size_t i = 0; i + 1 < parts.size(); ++i) {

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "app/core/error.h"
+#include "app/core/text.h"
 
 namespace tsyfx {
 namespace {
@@ -25,19 +26,6 @@ constexpr UnitSymbol kUnitSymbols[] = {
     {Quantity::Cents, "ct", 0, true},     {Quantity::Cents, "cent", 0, false},   {Quantity::Cents, "cents", 0, false},
     {Quantity::Octaves, "oct", 0, true},  {Quantity::Octaves, "oct.", 0, false},
 };
-
-std::string Lower(std::string_view text) {
-  std::string lower;
-  for (const char c : text) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower;
-}
-
-std::string Trimmed(const std::string& text) {
-  size_t a = 0, b = text.size();
-  while (a < b && std::isspace(static_cast<unsigned char>(text[a]))) ++a;
-  while (b > a && std::isspace(static_cast<unsigned char>(text[b - 1]))) --b;
-  return text.substr(a, b - a);
-}
 
 const UnitSymbol* FindSymbol(const std::string& symbol) {
   // Exact case first ("ms" and "Ms" would differ if a unit ever used both).
@@ -240,17 +228,12 @@ std::string NaturalValues(const rsrc::FieldInfo& field, const std::string& block
     return {};
   }
   std::string natural;
-  size_t start = 0;
-  while (start <= blockText.size()) {
-    const size_t comma = blockText.find(',', start);
-    const std::string part = blockText.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+  for (const std::string& part : Split(blockText, ',')) {
     int64_t value = 0;
     if (!ScaleDecimal(part, 0, &value) || part.find('.') != std::string::npos) return {};
     const std::string text = NaturalText(field, value);
     if (text.empty()) return {};
     natural += (natural.empty() ? "" : ", ") + text;
-    if (comma == std::string::npos) break;
-    start = comma + 1;
   }
   return natural;
 }
@@ -262,15 +245,8 @@ std::string BlockValueText(const rsrc::FieldInfo& field, const std::string& valu
       return ScalarBlockText(field, value);
     case rsrc::FieldKind::Array: {
       std::string list;
-      size_t start = 0;
-      while (true) {
-        const size_t comma = value.find(',', start);
-        list +=
-            ScalarBlockText(field, value.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-        if (comma == std::string::npos) break;
-        list += ',';
-        start = comma + 1;
-      }
+      for (const std::string& part : Split(value, ','))
+        list += (list.empty() ? "" : ",") + ScalarBlockText(field, part);
       return list;
     }
     default:
