@@ -73,10 +73,11 @@ struct RunOptions {
   bool no = false;
   bool quiet = false;
   bool json = false;
-  bool all = false;       // repeat a search from where it left the cursor
-  std::string labelsIn;   // label file read into the regions first
-  std::string labelsOut;  // label file of the regions afterwards
-  std::string type;       // -o -: the extension that names the format
+  bool all = false;         // repeat a search from where it left the cursor
+  std::string labelsIn;     // label file read into the regions first
+  std::string labelsOut;    // label file of the regions afterwards
+  std::string type;         // -o -: the extension that names the format
+  bool keepFormat = false;  // the output in the input's sample format
 };
 
 std::string ModulePath(const GlobalOptions& options) {
@@ -556,6 +557,23 @@ EffectCall RunAnswering(const Command& command, tsyhost::Document& document, con
   }
 }
 
+// --keep-format: the output's container with the input's sample format
+// (24-bit, float, ...) where libsndfile can write that; else the container's
+// 16-bit format, said on standard error.
+OutputFormat KeptFormat(const OutputFormat& format, const LoadedSound& loaded, const std::string& inputFormat) {
+  OutputFormat kept = format;
+  kept.format = (format.format & SF_FORMAT_TYPEMASK) | (loaded.info.format & SF_FORMAT_SUBMASK);
+  SF_INFO info{};
+  info.samplerate = static_cast<int>(loaded.document->sampleRate());
+  info.channels = static_cast<int>(loaded.document->channels());
+  info.format = kept.format;
+  if (inputFormat.empty() || kept.format == format.format) return format;
+  if (sf_format_check(&info) == SF_TRUE) return kept;
+  std::fprintf(stderr, "tsyfx: the %s format cannot hold %s samples; writing %s\n", format.extension,
+               inputFormat.c_str(), format.description);
+  return format;
+}
+
 int Run(const Module& module, const RunOptions& options) {
   const Command& command = FindCommand(module, options.parameters.command);
   const Selection selection = ParseSelection(options);
@@ -630,10 +648,13 @@ int Run(const Module& module, const RunOptions& options) {
   // when one was asked for.
   if (call.undoEntries != 0 || !options.output.empty()) {
     const SoundFileInfo* source = options.input.empty() ? nullptr : &loaded.info;
+    const OutputFormat format = options.keepFormat && source != nullptr
+                                    ? KeptFormat(output.format, loaded, summary.inputFormat)
+                                    : output.format;
     if (output.toStdout) {
-      WriteToStandardOutput(document, source, output.format);
+      WriteToStandardOutput(document, source, format);
     } else {
-      SaveSoundFile(document, source, output.path, output.format);
+      SaveSoundFile(document, source, output.path, format);
     }
     summary.output = output.path;
     if (!options.quiet && !options.json) std::fprintf(text, "%s\n", SummaryLine(summary).c_str());
@@ -724,6 +745,8 @@ int Main(int argc, char** argv) {
   CLI::Option* yes = run->add_flag("--yes", runOptions.yes, "Answer Yes to the command's questions");
   run->add_flag("--no", runOptions.no, "Answer No to the command's questions (default: ask on a terminal, else No)")
       ->excludes(yes);
+  run->add_flag("--keep-format", runOptions.keepFormat,
+                "Write the output in the input's sample format (24-bit, float, ...) where its container can hold it");
   run->add_flag("--all", runOptions.all,
                 "Searches (find): repeat from where the last event left the cursor, one line per event");
   run->add_option("--labels-in", runOptions.labelsIn,

@@ -449,5 +449,39 @@ TEST_F(PeopleTest, GraphOfACommandWithoutADialogIsRefused) {
   }
 }
 
+// --keep-format writes the input's sample format where the container holds
+// it, with the same 16-bit result in it; else the 16-bit format, said once.
+TEST_F(PeopleTest, KeepFormatWritesTheInputsSampleFormat) {
+  std::vector<int16_t> samples(400);
+  for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<int16_t>(i * 50 - 10000);
+  WriteSound(Path("in.wav"), 8000, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_24, samples);
+  ASSERT_EQ(Tsyfx({"run", "amplitude-modulation", "in.wav", "-o", "plain.wav", "--quiet"}).status, 0);
+  struct Case {
+    const char* output;
+    int format;
+    const char* note;  // besides the sample-format line
+  };
+  const Case cases[] = {
+      {"kept.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, ""},
+      {"kept.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, ""},
+      {"kept.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS,
+       "tsyfx: the ogg format cannot hold 24-bit samples; writing Ogg Vorbis (lossy), quality 0.9\n"},
+  };
+  for (const Case& c : cases) {
+    const Result r = Tsyfx({"run", "amplitude-modulation", "in.wav", "-o", c.output, "--keep-format", "--quiet"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, std::string("tsyfx: 24-bit input is processed at 16 bits\n") + c.note) << c.output;
+    const Sound out = ReadSound(Path(c.output));
+    EXPECT_EQ(out.format, c.format) << c.output;
+    if ((c.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_24) {
+      EXPECT_EQ(out.samples, ReadSound(Path("plain.wav")).samples) << c.output;
+    }
+  }
+  // A 16-bit input keeps its 16 bits either way.
+  WriteSound(Path("in16.aiff"), 8000, 1, SF_FORMAT_AIFF | SF_FORMAT_PCM_16, samples);
+  ASSERT_EQ(Tsyfx({"run", "amplitude-modulation", "in16.aiff", "-o", "k.aiff", "--keep-format", "--quiet"}).status, 0);
+  EXPECT_EQ(ReadSound(Path("k.aiff")).format, SF_FORMAT_AIFF | SF_FORMAT_PCM_16);
+}
+
 }  // namespace
 }  // namespace e2e
