@@ -678,6 +678,142 @@ void AddParameterOptions(CLI::App* sub, ParameterOptions* options) {
                 "Refuse a value that the dialog's range or validator would change (status 2, nothing processed)");
 }
 
+void AddSelectionOptions(CLI::App* sub, RunOptions* options) {
+  sub->add_option("--select", options->select, "Process frames FIRST to LAST, inclusive (default: the whole sound)")
+      ->type_name("FIRST:LAST");
+  sub->add_option("--from", options->from,
+                  "Process from this time or frame on: 12.5s, 250ms, 1:30.5, 0:01:30.500, or a frame number")
+      ->type_name("T");
+  sub->add_option("--to", options->to, "Process up to this time (exclusive) or frame (inclusive); default: the end")
+      ->type_name("T");
+  sub->add_option("--channel", options->channel, "Channel to process (default: both; mono sounds: left)")
+      ->type_name("left|right|both");
+  sub->add_option("--cursor", options->cursor,
+                  "Cursor position in frames (default: the selection's first frame); without --select the host "
+                  "has only a cursor")
+      ->type_name("N");
+}
+
+// A step of a chain: CMD and its parameter and selection options.
+RunOptions ParseChainStep(const std::vector<std::string>& args) {
+  RunOptions options;
+  CLI::App step{"A command of the chain", "chain step"};
+  step.add_option("CMD", options.parameters.command, "The command's slug")->required();
+  AddParameterOptions(&step, &options.parameters);
+  AddSelectionOptions(&step, &options);
+  std::vector<std::string> reversed(args.rbegin(), args.rend());
+  try {
+    step.parse(reversed);
+  } catch (const CLI::ParseError& e) {
+    std::string words;
+    for (const auto& arg : args) words += (words.empty() ? "" : " ") + arg;
+    throw Error(ExitStatus::kUsage, "chain step '" + words + "': " + e.what());
+  }
+  return options;
+}
+
+// tsyfx chain: several commands in order on one sound, as an editor runs
+// them; the output is written once, when all succeeded. When one fails or is
+// cancelled, every step before it is undone and nothing is written.
+int Chain(const Module& module, const RunOptions& chain, const std::vector<std::vector<std::string>>& stepArgs) {
+  if (stepArgs.empty())
+    throw Error(ExitStatus::kUsage, "chain: name the commands after --, e.g. -- reverb -- normalize");
+  if (chain.output.empty()) throw Error(ExitStatus::kUsage, "chain: -o OUTPUT is required");
+  std::vector<RunOptions> steps;
+  std::vector<const Command*> commands;
+  for (const auto& args : stepArgs) {
+    steps.push_back(ParseChainStep(args));
+    commands.push_back(&FindCommand(module, steps.back().parameters.command));
+  }
+  const RunOutput output = PrepareOutput(chain, "chain");
+  FILE* const text = output.text;
+  RunSummary summary;
+  summary.command = "chain";
+  summary.input = chain.input;
+  LoadedSound loaded = LoadRunInput(chain, Selection{}, &summary);
+  tsyhost::Document& document = *loaded.document;
+
+  document.SetUndoAnswers(0, 2);
+  tsyhost::SetQuestionPolicy(chain.yes  ? tsyhost::QuestionPolicy::Yes
+                             : chain.no ? tsyhost::QuestionPolicy::No
+                                        : tsyhost::QuestionPolicy::Ask);
+  tsyhost::SetProgressVisible(!chain.quiet);
+  ApplyCancelHook();
+  // A report is shown as text, or with --json its record goes into its step.
+  std::string stepReport;
+  tsyhost::SetModalDialogHandler([text, &chain, &stepReport](HWND dialog) {
+    if (chain.json) {
+      stepReport = DialogRecordJson(tsyhost::CurrentModalDialog());
+    } else {
+      std::fputs(DialogText(dialog).c_str(), text);
+    }
+    SendMessage(dialog, WM_COMMAND, MAKELONG(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+  });
+  struct ResetHandler {
+    ~ResetHandler() { tsyhost::SetModalDialogHandler({}); }
+  } resetHandler;
+
+  summary.before = ShapeOf(document);
+  const std::vector<RegionRow> regionsBefore = RegionRows(document);
+  const size_t undoStart = document.UndoCount();
+  std::string stepsJson;
+  for (size_t i = 0; i < steps.size(); ++i) {
+    const Command& command = *commands[i];
+    const RunOptions& step = steps[i];
+    uint64_t clipped = 0;
+    stepReport.clear();
+    try {
+      Selection selection = ParseSelection(step);
+      if (!step.from.empty() || !step.to.empty()) {
+        selection.range = TimeSelection(step, document.length(), document.sampleRate());
+      }
+      ApplySelection(document, selection);
+      const tsyhost::PresetRequest request = PrepareRequest(step, command, document);
+      const FullScaleScan fullScale = ScanFullScale(document);
+      const EffectCall call = RunAnswering(command, document, request);
+      ReportChangedValues(command, call.outcome, request.sets, !request.preset.empty(), false);
+      clipped = NewlyClipped(document, fullScale);
+    } catch (const Error& e) {
+      // Back to the input: the steps before this one are undone too.
+      UndoEntries(document, document.UndoCount() - undoStart);
+      const std::string where = "chain step " + std::to_string(i + 1) + " of " + std::to_string(steps.size());
+      const std::string undone = i > 0 ? "; the steps before it were undone" : "";
+      throw Error(e.status(), *e.what() ? where + ": " + e.what() + undone : "");
+    }
+    summary.clipped += clipped;
+    const SoundShape shape = ShapeOf(document);
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.3f s", static_cast<double>(shape.frames) / shape.rate);
+    if (!chain.quiet && !chain.json) {
+      std::fprintf(text, "%zu/%zu %s: %u frames (%s), %s\n", i + 1, steps.size(), command.slug.c_str(), shape.frames,
+                   seconds, ClipText(clipped).c_str());
+    }
+    stepsJson += std::string(i ? ", " : "") + "{\"command\": " + JsonString(command.slug) +
+                 ", \"frames\": " + std::to_string(shape.frames) + ", \"rate\": " + std::to_string(shape.rate) +
+                 ", \"clipped\": " + std::to_string(clipped) +
+                 (stepReport.empty() ? std::string() : ", \"report\": " + stepReport) + "}";
+  }
+  summary.after = ShapeOf(document);
+  const std::vector<RegionRow> regions = RegionRows(document);
+  if (regions != regionsBefore && !chain.json) {
+    for (const RegionRow& region : regions)
+      std::fprintf(text, "%s\n", RegionLine(region, document.sampleRate()).c_str());
+  }
+  summary.extraJson = "\"steps\": [" + stepsJson + "], " + RegionsJsonMember(regions, document.sampleRate());
+  const SoundFileInfo* source = chain.input.empty() ? nullptr : &loaded.info;
+  const OutputFormat format =
+      chain.keepFormat && source != nullptr ? KeptFormat(output.format, loaded, summary.inputFormat) : output.format;
+  if (output.toStdout) {
+    WriteToStandardOutput(document, source, format);
+  } else {
+    SaveSoundFile(document, source, output.path, format);
+  }
+  summary.output = output.path;
+  if (!chain.quiet && !chain.json) std::fprintf(text, "%s\n", SummaryLine(summary).c_str());
+  if (chain.json) std::fprintf(text, "%s\n", SummaryJson(summary).c_str());
+  return 0;
+}
+
 int Main(int argc, char** argv) {
   CLI::App app{"Runs the commands of the TSYCFX32 effects module on audio files.", "tsyfx"};
   app.require_subcommand(1);
@@ -729,19 +865,7 @@ int Main(int argc, char** argv) {
       ->type_name("OUTPUT");
   AddParameterOptions(run, &runOptions.parameters);
   AddGraphOption(run, &runOptions.parameters);
-  run->add_option("--select", runOptions.select, "Process frames FIRST to LAST, inclusive (default: the whole sound)")
-      ->type_name("FIRST:LAST");
-  run->add_option("--from", runOptions.from,
-                  "Process from this time or frame on: 12.5s, 250ms, 1:30.5, 0:01:30.500, or a frame number")
-      ->type_name("T");
-  run->add_option("--to", runOptions.to, "Process up to this time (exclusive) or frame (inclusive); default: the end")
-      ->type_name("T");
-  run->add_option("--channel", runOptions.channel, "Channel to process (default: both; mono sounds: left)")
-      ->type_name("left|right|both");
-  run->add_option("--cursor", runOptions.cursor,
-                  "Cursor position in frames (default: the selection's first frame); without --select the host "
-                  "has only a cursor")
-      ->type_name("N");
+  AddSelectionOptions(run, &runOptions);
   CLI::Option* yes = run->add_flag("--yes", runOptions.yes, "Answer Yes to the command's questions");
   run->add_flag("--no", runOptions.no, "Answer No to the command's questions (default: ask on a terminal, else No)")
       ->excludes(yes);
@@ -758,6 +882,41 @@ int Main(int argc, char** argv) {
   run->add_flag("--json", runOptions.json,
                 "Print what the run did (the summary, a report's record, the cursor) as one JSON object");
   run->footer(kStatusHelp);
+
+  RunOptions chainOptions;
+  CLI::App* chain = app.add_subcommand(
+      "chain", "Run several commands in order on one sound: chain INPUT -o OUTPUT -- CMD [options] -- CMD ...");
+  chain->add_option("INPUT", chainOptions.input, "Input sound (default: the built-in sample)");
+  chain->add_option("-o,--output", chainOptions.output, "Output file, written when every command succeeded")
+      ->type_name("OUTPUT");
+  chain->add_option("--type", chainOptions.type, "With -o -: the extension that names the output's format")
+      ->type_name("EXT");
+  CLI::Option* chainYes = chain->add_flag("--yes", chainOptions.yes, "Answer Yes to the commands' questions");
+  chain->add_flag("--no", chainOptions.no, "Answer No to the commands' questions")->excludes(chainYes);
+  chain->add_flag("--keep-format", chainOptions.keepFormat, "Write the output in the input's sample format");
+  chain->add_flag("--quiet", chainOptions.quiet, "Show no progress and no step or summary lines");
+  chain->add_flag("--json", chainOptions.json, "Print the summary and the steps as one JSON object");
+  chain->footer(
+      "Each command after a -- takes CMD, --preset, --set, --strict, --select, --from, --to, --channel and --cursor,\n"
+      "as run does. When one fails or is cancelled, the ones before are undone and nothing is written.\n" +
+      std::string(kStatusHelp));
+  // The steps of a chain come after its first "--", one per "--".
+  std::vector<std::vector<std::string>> chainSteps;
+  const int firstDashes = static_cast<int>(
+      std::find_if(argv + 1, argv + argc, [](const char* a) { return std::string(a) == "--"; }) - argv);
+  if (firstDashes < argc &&
+      std::any_of(argv + 1, argv + firstDashes, [](const char* a) { return std::string(a) == "chain"; })) {
+    std::vector<std::string> current;
+    for (int i = firstDashes + 1; i <= argc; ++i) {
+      if (i == argc || std::string(argv[i]) == "--") {
+        if (!current.empty()) chainSteps.push_back(current);
+        current.clear();
+      } else {
+        current.push_back(argv[i]);
+      }
+    }
+    argc = firstDashes;
+  }
 
   // The command a subcommand's --help was asked with (run CMD --help).
   std::string helpCommand;
@@ -809,6 +968,7 @@ int Main(int argc, char** argv) {
     if (list->parsed()) return List(*module);
     if (presets->parsed()) return Presets(*module, presetOptions, saveName);
     if (params->parsed()) return Params(*module, paramOptions, paramInput);
+    if (chain->parsed()) return Chain(*module, chainOptions, chainSteps);
     return Run(*module, runOptions);
   } catch (const Error& e) {
     if (*e.what() != '\0') std::fprintf(stderr, "tsyfx: %s\n", e.what());

@@ -126,6 +126,8 @@ int InputBits(int sndfileFormat) {
   return name != nullptr ? name->bits : 0;
 }
 
+std::string ClipText(uint64_t clipped) { return clipped == 0 ? "no samples clipped" : Samples(clipped) + " clipped"; }
+
 std::string SummaryLine(const RunSummary& s) {
   std::string line = "wrote " + s.output.value_or("");
   line += s.after.channels == 1   ? ": mono, "
@@ -139,8 +141,8 @@ std::string SummaryLine(const RunSummary& s) {
   } else {
     line += std::to_string(s.after.frames) + " frames (" + Seconds(s.after.frames, s.after.rate) + ")";
   }
-  if (s.clipped == 0 && s.clippedOnLoad == 0) return line + ", no samples clipped";
-  if (s.clipped > 0) line += ", " + Samples(s.clipped) + " clipped";
+  if (s.clipped == 0 && s.clippedOnLoad == 0) return line + ", " + ClipText(0);
+  if (s.clipped > 0) line += ", " + ClipText(s.clipped);
   if (s.clippedOnLoad > 0) line += ", " + Samples(s.clippedOnLoad) + " clipped on loading";
   return line;
 }

@@ -59,6 +59,9 @@ struct RunSummary {
   std::string extraJson;        // further members ("\"regions\": [...]"), or empty
 };
 
+// "no samples clipped", "1 sample clipped", "12 samples clipped".
+std::string ClipText(uint64_t clipped);
+
 // "wrote out.wav: stereo, 44100 Hz, 132300 frames (3.000 s), no samples
 // clipped"; lengths and rates as "before -> after" when they changed.
 std::string SummaryLine(const RunSummary& summary);
