@@ -83,6 +83,12 @@ struct RunOptions {
 std::string ModulePath(const GlobalOptions& options) {
   if (!options.module.empty()) return options.module;
   if (const char* env = std::getenv("TSYFX_MODULE"); env && *env) return env;
+#ifdef TSY_INSTALLED_MODULE
+  // An installed tsyfx: the module lies beside its libraries.
+  std::error_code ec;
+  const fs::path installed = fs::read_symlink("/proc/self/exe", ec).parent_path() / TSY_INSTALLED_MODULE;
+  if (!ec && fs::exists(installed, ec)) return installed.lexically_normal().string();
+#endif
   return TSY_DEFAULT_MODULE;
 }
 
