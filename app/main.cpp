@@ -42,8 +42,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char kStatusHelp[] =
-    "Exit status: 0 done; 1 a search found nothing; 2 bad usage, unknown command, preset or field, or a bad value;\n"
-    "3 unreadable, unsupported or unwritable file; 4 the command failed; 5 cancelled (nothing written).";
+    "Exit status: 0 done; 1 a search found nothing; 2 bad usage, unknown command, preset or field, a bad value,\n"
+    "or a value changed under --strict; 3 unreadable, unsupported or unwritable file; 4 the command failed;\n"
+    "5 cancelled, or a question nobody could answer declined (nothing written).";
 
 struct GlobalOptions {
   std::string module;
