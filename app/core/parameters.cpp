@@ -37,13 +37,13 @@ std::string Shown(const rsrc::FieldInfo& field, int64_t value) {
   return std::to_string(value) + (word ? "" : " " + unit);
 }
 
-std::string Words(const std::vector<uint32_t>& words, size_t offset, size_t count) {
-  std::string text;
-  for (size_t i = 0; i < count; ++i) {
-    if (i) text += ',';
-    text += std::to_string(static_cast<int32_t>(words[offset + i]));
+// A field's value as `params` writes it (arrays as comma lists, points as
+// x:y pairs).
+std::string FieldText(const tsyhost::PresetOutcome& outcome, const std::vector<uint32_t>& block, const char* name) {
+  for (const FieldValue& field : DescribeBlock(outcome.instance, outcome.dialogId, block)) {
+    if (field.name == name) return field.value;
   }
-  return text;
+  return {};
 }
 
 std::string ChangeLine(const rsrc::FieldInfo& field, int64_t asked, int64_t used) {
@@ -140,8 +140,8 @@ std::vector<std::string> ChangedValues(const tsyhost::PresetOutcome& outcome, co
         lines.push_back(
             ChangeLine(field, WordValue(field, outcome.requested[offset]), WordValue(field, outcome.block[offset])));
       } else {
-        lines.push_back(std::string(field.name) + " " + Words(outcome.requested, offset, words) +
-                        " was changed by the dialog; using " + Words(outcome.block, offset, words));
+        lines.push_back(std::string(field.name) + " " + FieldText(outcome, outcome.requested, field.name) +
+                        " was changed by the dialog; using " + FieldText(outcome, outcome.block, field.name));
       }
     }
     offset += words;

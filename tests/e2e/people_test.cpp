@@ -50,6 +50,13 @@ TEST_F(PeopleTest, ChangedValuesOneLineEachInNaturalUnitsAndByName) {
       // A choice number that names no choice.
       {{"params", "flange-wah-wah", "--set", "mode=7"},
        "tsyfx: flange-wah-wah: mode 7 is not one of its choices (0 Flange, 1 Phaser, 2 Wah-Wah); using 2 (Wah-Wah)"},
+      // A point list: the envelope's last point is moved to position 500.
+      {{"params", "envelope", "--set", "points=0:0,400:50"},
+       "tsyfx: envelope: points 0:0,400:50 was changed by the dialog; using 0:0,500:50"},
+      // A preset's own value that the validator clamps (Reverb's preset 11
+      // stores -90 dB of early reflections).
+      {{"params", "reverb", "--preset", "11"},
+       "tsyfx: reverb: earlyLevel -90.0 dB is below the smallest allowed, -80.0 dB; using -80.0 dB"},
       // A count without a unit.
       {{"params", "multi-tap-delay", "--set", "taps=12"},
        "tsyfx: multi-tap-delay: taps 12 is above the largest allowed, 8; using 8"},
