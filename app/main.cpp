@@ -969,6 +969,13 @@ int Main(int argc, char** argv) {
       std::fputs(app.get_formatter()->make_help(&app, "tsyfx", CLI::AppFormatMode::Normal).c_str(), stdout);
       return 0;
     }
+    // help run, help chain, ...: that subcommand's help.
+    for (CLI::App* sub : app.get_subcommands({})) {
+      if (help->parsed() && sub->get_name() == helpTopic) {
+        std::fputs(sub->help("tsyfx").c_str(), stdout);
+        return 0;
+      }
+    }
     const auto module = Module::Load(ModulePath(global));
     if (!helpCommand.empty()) return CommandHelp(*module, helpCommand);
     if (help->parsed()) return CommandHelp(*module, helpTopic);

@@ -223,6 +223,10 @@ TEST_F(PeopleTest, CommandHelpListsFieldsChoicesAndPresets) {
   const Result general = Tsyfx({"help"});
   ASSERT_EQ(general.status, 0);
   EXPECT_NE(general.out.find("Subcommands:"), std::string::npos) << general.out;
+  // A subcommand's name shows that subcommand's help.
+  const Result run = Tsyfx({"help", "run"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("--labels-out"), std::string::npos) << run.out;
   const Result none = Tsyfx({"help", "statistics"});
   ASSERT_EQ(none.status, 0) << none.err;
   EXPECT_NE(none.out.find("statistics has no parameters"), std::string::npos) << none.out;
