@@ -642,7 +642,8 @@ int Run(const Module& module, const RunOptions& options) {
     }
   }
   summary.after = ShapeOf(document);
-  summary.clipped = NewlyClipped(document, fullScale);
+  // Nothing changed (a report, a search): nothing was clipped.
+  summary.clipped = call.undoEntries == 0 ? 0 : NewlyClipped(document, fullScale);
   // Regions a command made or moved are shown: all of them, as they are now.
   const std::vector<RegionRow> regions = RegionRows(document);
   if (regions != regionsBefore && !options.json) {
