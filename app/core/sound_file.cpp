@@ -181,6 +181,12 @@ void WriteMarkers(SNDFILE* file, tsyhost::Document& document, const SoundFileInf
       ++cues->cue_count;
     }
     if (cues->cue_count) sf_command(file, SFC_SET_CUE, cues.get(), sizeof(SF_CUES));
+    const size_t inside = static_cast<size_t>(std::count_if(
+        regions.begin(), regions.end(), [frames](const tsyhost::Region& region) { return region.first < frames; }));
+    if (cues->cue_count < inside) {
+      std::fprintf(stderr, "tsyfx: %zu of %zu regions are not written: the file takes at most %zu cue markers\n",
+                   inside - cues->cue_count, inside, kMaxCues);
+    }
   }
 }
 

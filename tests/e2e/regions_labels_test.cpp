@@ -174,5 +174,27 @@ TEST_F(RegionsLabelsTest, StatisticsJsonAddsValuesInUnits) {
   EXPECT_NE(r.out.find("\"left\": {\"maximum\": 200, \"maximumPosition\": 2,"), std::string::npos) << r.out;
 }
 
+// A WAV file takes at most 100 cue markers through libsndfile (without
+// their names): the rest are said, not dropped in silence.
+TEST_F(RegionsLabelsTest, RegionsAFileCannotTakeAreTold) {
+  WriteSound(Path("in.wav"), 8000, 1, kWav16, Bursts());
+  for (const int count : {100, 105}) {
+    std::string labels;
+    for (int i = 0; i < count; ++i)
+      labels += Time(i / 100.0) + "\t" + Time(i / 100.0) + "\tR" + std::to_string(i) + "\n";
+    WriteBytes(Path("in.txt"), labels);
+    const Result r = Tsyfx({"run", "statistics", "in.wav", "--labels-in", "in.txt", "-o", "out.wav", "--quiet"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Maximum sample value:"), std::string::npos);
+    EXPECT_EQ(r.err,
+              count == 100 ? "" : "tsyfx: 5 of 105 regions are not written: the file takes at most 100 cue markers\n");
+    const Result back = Tsyfx({"run", "statistics", "out.wav", "--json"});
+    size_t cues = 0;
+    for (size_t at = back.out.find("{\"name\": "); at != std::string::npos; at = back.out.find("{\"name\": ", at + 1))
+      ++cues;
+    EXPECT_EQ(cues, 100u) << count;
+  }
+}
+
 }  // namespace
 }  // namespace e2e
