@@ -67,6 +67,10 @@ struct PresetOutcome {
   uint32_t dialogId = 0;
   HINSTANCE instance = nullptr;
   std::vector<uint32_t> block;  // the accepted parameter block
+  // The block as the preset and the field values gave it, before the dialog
+  // showed and validated it; empty when neither was given. Where it differs
+  // from block, the dialog changed what was asked.
+  std::vector<uint32_t> requested;
   std::vector<std::string> builtinPresets;  // index 0 is the defaults row (no name)
   std::vector<std::string> userPresets;
   int32_t previewResult = 0;
@@ -86,6 +90,9 @@ const PresetOutcome& LastPresetOutcome();
 // Yes/No questions from TsMsgBox.
 enum class QuestionPolicy { Yes, No, Ask };  // Ask: on a terminal, else No
 void SetQuestionPolicy(QuestionPolicy policy);
+// Yes/No questions answered No by the Ask policy because nobody was there
+// to answer (standard input or error is not a terminal), since the start.
+uint32_t QuestionsAnsweredNoUnasked();
 // Where message box texts go (default: standard error).
 void SetMessageSink(std::function<void(const std::string& text, uint32_t style)> sink);
 

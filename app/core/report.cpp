@@ -1,6 +1,9 @@
 #include "app/core/report.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -18,21 +21,6 @@ struct Cell {
 
 // Rows are cells whose tops lie within half a text line of each other.
 constexpr LONG kRowTolerance = 8;
-
-std::string JsonString(const std::string& text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      out += ' ';
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
 
 // Bytes of a record laid out from its field table with natural alignment.
 size_t RecordSize(const rsrc::FieldTable& table) {
@@ -64,6 +52,21 @@ size_t RecordSize(const rsrc::FieldTable& table) {
 }
 
 }  // namespace
+
+std::string JsonString(const std::string& text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      out += ' ';
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
 
 std::string DialogText(HWND dialog) {
   std::vector<Cell> cells;
@@ -122,32 +125,94 @@ std::string DialogText(HWND dialog) {
   return out;
 }
 
-std::string DialogRecordJson(const tsyhost::ModalDialogInfo& dialog) {
-  const rsrc::FieldTable* table = tsyhost::FindFieldTable(dialog.instance, dialog.templateId);
-  if (table == nullptr || dialog.param == 0) return {};
-  std::vector<uint32_t> words((RecordSize(*table) + 3) / 4);
-  std::memcpy(words.data(), reinterpret_cast<const void*>(dialog.param), words.size() * 4);
+namespace {
 
-  // Group "left.maximum" under "left", keeping the table's order.
-  std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>> groups;
-  for (const FieldValue& field : DescribeBlock(dialog.instance, dialog.templateId, words)) {
+using Members = std::vector<std::pair<std::string, std::string>>;
+
+// The record's words, when the module describes the record of the dialog.
+bool RecordWords(const tsyhost::ModalDialogInfo& dialog, const rsrc::FieldTable** table, std::vector<uint32_t>* words) {
+  *table = tsyhost::FindFieldTable(dialog.instance, dialog.templateId);
+  if (*table == nullptr || dialog.param == 0) return false;
+  words->assign((RecordSize(**table) + 3) / 4, 0);
+  std::memcpy(words->data(), reinterpret_cast<const void*>(dialog.param), words->size() * 4);
+  return true;
+}
+
+// Fields "left.maximum" grouped under "left", in the table's order, as a
+// JSON object; member(field) answers the members a field adds.
+template <typename MembersOf>
+std::string GroupedJson(const std::vector<FieldValue>& fields, MembersOf membersOf) {
+  std::vector<std::pair<std::string, Members>> groups;
+  for (const FieldValue& field : fields) {
     const size_t dot = field.name.find('.');
     const std::string group = dot == std::string::npos ? std::string() : field.name.substr(0, dot);
     const std::string name = dot == std::string::npos ? field.name : field.name.substr(dot + 1);
     if (groups.empty() || groups.back().first != group) groups.push_back({group, {}});
-    groups.back().second.emplace_back(name, field.value);
+    for (auto& member : membersOf(name, field)) groups.back().second.push_back(std::move(member));
   }
   std::string out = "{";
   for (size_t g = 0; g < groups.size(); ++g) {
-    const auto& [group, fields] = groups[g];
-    std::string members;
-    for (size_t i = 0; i < fields.size(); ++i) {
-      members += (i ? ", " : "") + JsonString(fields[i].first) + ": " + fields[i].second;
+    const auto& [group, members] = groups[g];
+    std::string text;
+    for (size_t i = 0; i < members.size(); ++i) {
+      text += (i ? ", " : "") + JsonString(members[i].first) + ": " + members[i].second;
     }
     if (g) out += ", ";
-    out += group.empty() ? members : JsonString(group) + ": {" + members + "}";
+    out += group.empty() ? text : JsonString(group) + ": {" + text + "}";
   }
   return out + "}";
+}
+
+std::string Number(double value, int decimals) {
+  if (!std::isfinite(value)) return "null";
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
+constexpr double kFullScale = 32768.0;
+
+}  // namespace
+
+std::string DialogRecordJson(const tsyhost::ModalDialogInfo& dialog) {
+  const rsrc::FieldTable* table = nullptr;
+  std::vector<uint32_t> words;
+  if (!RecordWords(dialog, &table, &words)) return {};
+  return GroupedJson(DescribeBlock(dialog.instance, dialog.templateId, words),
+                     [](const std::string& name, const FieldValue& field) {
+                       return Members{{name, field.value}};
+                     });
+}
+
+std::string DialogRecordUnitsJson(const tsyhost::ModalDialogInfo& dialog, uint32_t rate) {
+  const rsrc::FieldTable* table = nullptr;
+  std::vector<uint32_t> words;
+  if (!RecordWords(dialog, &table, &words)) return {};
+  auto row = [table](const std::string& name) -> const rsrc::FieldInfo* {
+    for (uint32_t i = 0; i < table->fieldCount; ++i) {
+      if (table->fields[i].name != nullptr && name == table->fields[i].name) return &table->fields[i];
+    }
+    return nullptr;
+  };
+  return GroupedJson(DescribeBlock(dialog.instance, dialog.templateId, words), [&](const std::string& name,
+                                                                                   const FieldValue& field) {
+    Members members;
+    const double value = std::strtod(field.value.c_str(), nullptr);
+    const rsrc::FieldInfo* info = row(field.name);
+    if (field.unit == "sample" && std::fabs(value) <= kFullScale) {
+      // Levels of full scale, as the report shows them.
+      members.emplace_back(name + "Dbfs", Number(20 * std::log10(std::fabs(value) / kFullScale), 2));
+      members.emplace_back(name + "Percent", Number(100 * value / kFullScale, 2));
+    } else if (field.unit == "full scale") {
+      members.emplace_back(name + "Dbfs", Number(20 * std::log10(value), 2));
+      members.emplace_back(name + "Percent", Number(100 * value, 2));
+    } else if (field.unit == "frame" && rate > 0) {
+      members.emplace_back(name + "Seconds", Number(value / rate, 6));
+    } else if (info != nullptr && info->quantity == rsrc::Quantity::Frequency) {
+      members.emplace_back(name + "Hz", Number(value * std::pow(10.0, info->exponent), std::max(0, -info->exponent)));
+    }
+    return members;
+  });
 }
 
 std::string CursorText(SoundData* sound) {

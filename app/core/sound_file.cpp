@@ -67,10 +67,11 @@ bool IsFloat(int format) {
 }
 
 // Full scale +-1.0 to 16 bits, rounded; beyond full scale clipped; a
-// sample that is not a number becomes silence.
-int16_t FloatToSample(float value) {
+// sample that is not a number becomes silence. Clipped samples are counted.
+int16_t FloatToSample(float value, uint64_t* clipped) {
   if (std::isnan(value)) return 0;
   const double scaled = std::nearbyint(static_cast<double>(value) * 32767.0);
+  if (scaled < -32768.0 || scaled > 32767.0) ++*clipped;
   if (scaled < -32768.0) return -32768;
   if (scaled > 32767.0) return 32767;
   return static_cast<int16_t>(scaled);
@@ -184,6 +185,12 @@ void WriteMarkers(SNDFILE* file, tsyhost::Document& document, const SoundFileInf
       ++cues->cue_count;
     }
     if (cues->cue_count) sf_command(file, SFC_SET_CUE, cues.get(), sizeof(SF_CUES));
+    const size_t inside = static_cast<size_t>(std::count_if(
+        regions.begin(), regions.end(), [frames](const tsyhost::Region& region) { return region.first < frames; }));
+    if (cues->cue_count < inside) {
+      std::fprintf(stderr, "tsyfx: %zu of %zu regions are not written: the file takes at most %zu cue markers\n",
+                   inside - cues->cue_count, inside, kMaxCues);
+    }
   }
 }
 
@@ -312,7 +319,7 @@ LoadedSound LoadSoundFile(const std::string& path, const std::string& tempDir) {
     } else {
       got = sf_readf_float(file.get(), floats.data(), kChunkFrames);
       for (size_t i = 0; i < static_cast<size_t>(std::max<sf_count_t>(got, 0)) * format.channels; ++i) {
-        buffer[i] = FloatToSample(floats[i]);
+        buffer[i] = FloatToSample(floats[i], &loaded.info.clippedOnLoad);
       }
     }
     if (got <= 0) break;

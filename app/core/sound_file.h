@@ -19,7 +19,8 @@ namespace tsyfx {
 // write it back (the instrument's notes, gain and key ranges; the loops
 // themselves travel in the Document).
 struct SoundFileInfo {
-  int format = 0;  // libsndfile major format | subtype of the input
+  int format = 0;              // libsndfile major format | subtype of the input
+  uint64_t clippedOnLoad = 0;  // floating-point samples beyond full scale, clipped to 16 bits
   bool hasInstrument = false;
   SF_INSTRUMENT instrument{};
 };

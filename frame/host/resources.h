@@ -56,12 +56,37 @@ enum class FieldKind : uint32_t {
   Pointer = 5,  // a pointer, not shown
 };
 
+// What a number field measures, so that a host can take and show its
+// values in natural units. Base units: dB, s, Hz, %, cents, octaves.
+enum class Quantity : uint32_t {
+  None = 0,  // a count, an id, a flag: the block's own numbers only
+  Level = 1,
+  Time = 2,
+  Frequency = 3,
+  Percent = 4,
+  Cents = 5,
+  Octaves = 6,
+};
+
+// A choice field's names, as its dialog shows them (radio labels, list
+// items): the name of value, or null for a value that is no choice.
+using ChoiceNameProc = const char* (*)(int32_t value);
+
 struct FieldInfo {
   const char* name;  // the field's name, as in the module's block
   const char* unit;  // e.g. "0.1 Hz", "0.01 dB", "flag"
   FieldKind kind;
-  uint32_t count;  // words (Array) or largest number of points (Points); 1 otherwise
+  uint32_t count;    // words (Array) or largest number of points (Points); 1 otherwise
   const char* help;  // one line on the values, or null
+  // Signed, Unsigned and Array fields: the block's unit is 10^exponent of
+  // the quantity's base unit (0.1 s: Time, -1; ms: Time, -3; 0.01 %:
+  // Percent, -2), so that unit reads as a number in the base unit.
+  Quantity quantity = Quantity::None;
+  int32_t exponent = 0;
+  // Choice fields: the names of the values choiceFirst, choiceFirst + 1, ...
+  // up to the first one without a name.
+  ChoiceNameProc choiceName = nullptr;
+  int32_t choiceFirst = 0;
 };
 
 // A value that a dialog reads off its parameter block and shows, but does

@@ -17,6 +17,7 @@ namespace tsyhost {
 namespace {
 
 QuestionPolicy policy = QuestionPolicy::Ask;
+uint32_t unasked = 0;
 std::function<void(const std::string&, uint32_t)> sink;
 ResourceReports reports;
 
@@ -57,6 +58,8 @@ bool ReadYes() {
 
 void SetQuestionPolicy(QuestionPolicy value) { policy = value; }
 
+uint32_t QuestionsAnsweredNoUnasked() { return unasked; }
+
 void SetMessageSink(std::function<void(const std::string& text, uint32_t style)> value) { sink = std::move(value); }
 
 void ClearResourceReports() { reports = {}; }
@@ -85,6 +88,7 @@ int32_t ShowMessage(const std::string& text, uint32_t style) {
     DefaultSink(text, style);
   }
   if (!question) return IDOK;
+  if (policy == QuestionPolicy::Ask) ++unasked;
   return policy == QuestionPolicy::Yes ? IDYES : IDNO;
 }
 

@@ -186,6 +186,12 @@ class PresetDriver {
     std::strncpy(block_->presetName, name.c_str(), sizeof(block_->presetName) - 1);
   }
 
+  // Records the block handed to the dialog before it validates it.
+  void Requested(const void* params) const {
+    outcome_->requested.assign(words_, 0);
+    if (params != nullptr && words_ > 0) std::memcpy(outcome_->requested.data(), params, words_ * 4);
+  }
+
   bool Fail(const std::string& error) const {
     outcome_->error = error;
     return false;
@@ -239,6 +245,7 @@ class PresetDriver {
     if (Ask(dialog, PDM_GETPARAMS, static_cast<WPARAM>(k), block_->params) == 0) {
       return Fail("the dialog has no preset '" + preset + "'");
     }
+    Requested(block_->params);
     if (Ask(dialog, PDM_SETPARAMS, 0, block_->params) == 0) return Fail("the dialog rejected preset '" + preset + "'");
     return true;
   }
@@ -251,6 +258,7 @@ class PresetDriver {
     }
     std::vector<uint8_t> copy = LiveCopy();
     std::memcpy(copy.data(), values.data(), std::min(values.size() * 4, bytes_));
+    Requested(copy.data());
     if (Ask(dialog, PDM_SETPARAMS, 0, copy.data()) == 0) return Fail("the dialog rejected user preset '" + name + "'");
     StoreLive(copy);
     SetPresetName(name);
@@ -263,6 +271,9 @@ class PresetDriver {
     std::vector<uint8_t> copy = LiveCopy();
     std::vector<uint32_t> words(words_ + 1, 0);
     std::memcpy(words.data(), copy.data(), words_ * 4);
+    // What was asked: the preset's values as it gave them, with the fields set.
+    std::vector<uint32_t> asked = outcome_->requested.empty() ? words : outcome_->requested;
+    asked.resize(words_ + 1, 0);
     for (const auto& [name, value] : sets) {
       const rsrc::FieldInfo* field = nullptr;
       uint32_t offset = 0;
@@ -281,8 +292,10 @@ class PresetDriver {
       if (!ApplyField(*field, value, &words[offset])) {
         return Fail("bad value '" + value + "' for field '" + std::string(field->name) + "'");
       }
+      std::copy_n(&words[offset], FieldWords(*field), &asked[offset]);
     }
     std::memcpy(copy.data(), words.data(), words_ * 4);
+    Requested(asked.data());
     if (Ask(dialog, PDM_SETPARAMS, 0, copy.data()) == 0) return Fail("the dialog rejected the field values");
     StoreLive(copy);
     return true;

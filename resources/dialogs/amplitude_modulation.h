@@ -14,8 +14,8 @@ inline constexpr rsrc::ControlTemplate kAmplitudeModulationControls[] = {
     dlg::Fader(101, 88, 46, 28, 100),
 
     dlg::Label("M&odulator shape:", 142, 8, 110, 9),
-    dlg::Radio(103, "Sine", true, 150, 20, 60, 10),
-    dlg::Radio(104, "Square", false, 150, 32, 60, 10),
+    dlg::Radio(103, kShapeNames[0], true, 150, 20, 60, 10),
+    dlg::Radio(104, kShapeNames[1], false, 150, 32, 60, 10),
 
     dlg::Label("Modulator &frequency (Hz):", 142, 56, 110, 9),
     dlg::Edit(200, 142, 68, 60, 12),

@@ -6,9 +6,9 @@
 
 inline constexpr rsrc::ControlTemplate kFlangeControls[] = {
     dlg::Label("&Effect:", 6, 6, 50, 9),
-    dlg::Radio(1001, "Flange", true, 12, 17, 50, 10),
-    dlg::Radio(1002, "Phaser", false, 12, 29, 50, 10),
-    dlg::Radio(1003, "Wah-Wah", false, 12, 41, 50, 10),
+    dlg::Radio(1001, kFlangeModeNames[0], true, 12, 17, 50, 10),
+    dlg::Radio(1002, kFlangeModeNames[1], false, 12, 29, 50, 10),
+    dlg::Radio(1003, kFlangeModeNames[2], false, 12, 41, 50, 10),
 
     dlg::Label("Dr&y out\n(-Inf. to 12 dB)", 70, 6, 60, 18, SS_CENTER),
     dlg::ValueText(203, 70, 26, 60, 18),

@@ -6,8 +6,8 @@
 
 inline constexpr rsrc::ControlTemplate kGapperSnipperControls[] = {
     dlg::Label("&Function:", 8, 8, 60, 9),
-    dlg::Radio(103, "Gapper (Insert)", true, 16, 20, 80, 10),
-    dlg::Radio(104, "Snipper (Cut)", false, 100, 20, 80, 10),
+    dlg::Radio(103, kGapperFunctionNames[0], true, 16, 20, 80, 10),
+    dlg::Radio(104, kGapperFunctionNames[1], false, 100, 20, 80, 10),
 
     dlg::Label("Fre&quency to gap/snip events (0.1 to 1,000 Hz):", 8, 40, 190, 9),
     dlg::Edit(201, 8, 52, 60, 12),

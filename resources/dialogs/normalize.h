@@ -5,8 +5,8 @@
 #include "resources/dialog_builder.h"
 
 inline constexpr rsrc::ControlTemplate kNormalizeControls[] = {
-    dlg::Radio(101, "Pea&k level", true, 6, 6, 90, 10),
-    dlg::Radio(102, "Average &RMS power (loudness)", false, 6, 18, 130, 10),
+    dlg::Radio(101, kNormalizeModeNames[0], true, 6, 6, 90, 10),
+    dlg::Radio(102, kNormalizeModeNames[1], false, 6, 18, 130, 10),
 
     dlg::Label("Normali&ze to\n(-60 to 0 dB)", 6, 34, 70, 18, SS_CENTER),
     dlg::ValueText(103, 6, 54, 70, 18),

@@ -166,7 +166,8 @@ TEST_F(AmplitudeModulationTest, CancelWritesNothingAndKeepsAnExistingOutput) {
 TEST_F(AmplitudeModulationTest, BuiltInSampleAndDefaultOutputName) {
   Result r = Tsyfx({"run", "amplitude-modulation", "--preset", "Slow tremolo"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "wrote amplitude-modulation.wav\n");
+  // The summary: 3 s of stereo at 44.1 kHz, 132300 frames, nothing clipped.
+  EXPECT_EQ(r.out, "wrote amplitude-modulation.wav: stereo, 44100 Hz, 132300 frames (3.000 s), no samples clipped\n");
   const Sound out = ReadSound(Path("amplitude-modulation.wav"));
   EXPECT_EQ(out.rate, 44100);
   EXPECT_EQ(out.channels, 2);
@@ -179,7 +180,8 @@ TEST_F(AmplitudeModulationTest, BuiltInSampleAndDefaultOutputName) {
   WriteSound(Path("sub/take.flac"), 48000, 2, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, RampStereo(2000));
   r = Tsyfx({"run", "amplitude-modulation", "sub/take.flac"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "wrote take.amplitude-modulation.flac\n");
+  EXPECT_EQ(r.out,
+            "wrote take.amplitude-modulation.flac: stereo, 48000 Hz, 2000 frames (0.042 s), no samples clipped\n");
   const Sound flac = ReadSound(Path("take.amplitude-modulation.flac"));
   EXPECT_EQ(flac.format & SF_FORMAT_TYPEMASK, SF_FORMAT_FLAC);
   EXPECT_EQ(flac.rate, 48000);

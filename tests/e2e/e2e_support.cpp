@@ -30,10 +30,12 @@ void Workspace::TearDown() {
   if (!dir_.empty()) fs::remove_all(dir_, ec);
 }
 
-Result Workspace::Tsyfx(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) const {
+Result Workspace::Tsyfx(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv,
+                        const std::string& stdinPath) const {
   Launch launch;
   launch.args = args;
   launch.env = extraEnv;
+  if (!stdinPath.empty()) launch.input = stdinPath;
   return TsyfxAll({launch}).front();
 }
 

@@ -50,7 +50,9 @@ class Workspace : public ::testing::Test {
   void TearDown() override;
 
   // Runs tsyfx with args; extra environment entries "NAME=VALUE" are added.
-  Result Tsyfx(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) const;
+  // Standard input is /dev/null, or the file stdinPath.
+  Result Tsyfx(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+               const std::string& stdinPath = {}) const;
   // How a run is started, beyond its arguments.
   struct Launch {
     std::vector<std::string> args;

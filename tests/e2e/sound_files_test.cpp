@@ -29,7 +29,9 @@ TEST_F(SoundFilesTest, OutputFormatFollowsTheExtension) {
   for (const auto& c : cases) {
     const Result r = Tsyfx({"run", "amplitude-modulation", "in.wav", "-o", c.output, "--preset", "Fast tremolo"});
     ASSERT_EQ(r.status, 0) << c.output << ": " << r.err;
-    EXPECT_EQ(r.out, std::string("wrote ") + c.output + "\n");
+    // 3000 frames at 22050 Hz are 0.136 s.
+    EXPECT_EQ(r.out,
+              std::string("wrote ") + c.output + ": stereo, 22050 Hz, 3000 frames (0.136 s), no samples clipped\n");
     const Sound out = ReadSound(Path(c.output));
     EXPECT_EQ(out.format, c.format) << c.output;
     EXPECT_EQ(out.rate, 22050) << c.output;

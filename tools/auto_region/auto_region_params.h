@@ -30,11 +30,13 @@ inline constexpr PresetRow<AutoRegionParams> kAutoRegionPresets[] = {
 };
 
 inline constexpr rsrc::FieldInfo kAutoRegionFields[] = {
-    {"minBeat", "0.01 s", rsrc::FieldKind::Unsigned, 1, "shortest distance between region starts, 1 to 300"},
-    {"attack", "%", rsrc::FieldKind::Signed, 1, "attack sensitivity, 1 to 100"},
+    {"minBeat", "0.01 s", rsrc::FieldKind::Unsigned, 1, "shortest distance between region starts, 1 to 300",
+     rsrc::Quantity::Time, -2},
+    {"attack", "%", rsrc::FieldKind::Signed, 1, "attack sensitivity, 1 to 100", rsrc::Quantity::Percent, 0},
     {"release", "position", rsrc::FieldKind::Signed, 1,
      "release sensitivity, 0 to 109: 0 to 9 are 0.0 to 0.9 %, 10 to 109 are 1 to 100 %"},
-    {"minLevel", "0.1 %", rsrc::FieldKind::Signed, 1, "minimum level of full scale, 1 to 1000"},
+    {"minLevel", "0.1 %", rsrc::FieldKind::Signed, 1, "minimum level of full scale, 1 to 1000", rsrc::Quantity::Percent,
+     -1},
     {"useTempo", "0/1", rsrc::FieldKind::Signed, 1, "build periodic regions from the tempo"},
     {"measures", "count", rsrc::FieldKind::Signed, 1, "tempo mode: measures per region, 0 to 100"},
     {"beats", "count", rsrc::FieldKind::Signed, 1, "tempo mode: further beats per region, 0 to 100"},

@@ -22,13 +22,6 @@ constexpr int32_t kEditSilence = 114;
 constexpr int32_t kSpinnerTail = 116;
 constexpr int32_t kEditTail = 117;
 
-constexpr const char* kFunctionNames[] = {
-    "Keep edges outside of the selection",
-    "Remove edges outside of the selection",
-    "Remove silence between phrases (creates regions)",
-    "Remove data beyond loop points",
-};
-
 constexpr ControlBinding kBindings[] = {
     {.id = kComboFunction, .kind = ControlKind::Combo, .offset = offsetof(Params, trimFunction)},
     {.id = kEditFadeIn,
@@ -108,7 +101,7 @@ void ShowFunction(HWND dialog, const Params* block) {
 
 void InitAutoTrimCropDialog(HWND dialog, SoundData*) {
   SendDlgItemMessage(dialog, kComboFunction, CB_RESETCONTENT, 0, 0);
-  for (const char* name : kFunctionNames) {
+  for (const char* name : kTrimFunctionNames) {
     SendDlgItemMessage(dialog, kComboFunction, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
   }
 }

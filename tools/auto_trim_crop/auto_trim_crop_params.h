@@ -39,15 +39,27 @@ inline constexpr PresetRow<TrimParams> kAutoTrimCropPresets[] = {
     {"Trim outside of selection", {1, -4000, -4000, 20, 20, 0, 0}},
 };
 
+// The functions as the dialog's list names them, from kTrimKeepOutside on.
+inline constexpr const char* kTrimFunctionNames[] = {
+    "Keep edges outside of the selection",
+    "Remove edges outside of the selection",
+    "Remove silence between phrases (creates regions)",
+    "Remove data beyond loop points",
+};
+
 inline constexpr rsrc::FieldInfo kAutoTrimCropFields[] = {
     {"trimFunction", "index", rsrc::FieldKind::Signed, 1,
      "0 keep edges outside of the selection, 1 remove edges outside of the selection, 2 remove silence between "
-     "phrases (creates regions), 3 remove data beyond loop points"},
-    {"attackLevel", "0.01 dB", rsrc::FieldKind::Signed, 1, "level at which the sound starts, -8000 to 0"},
-    {"releaseLevel", "0.01 dB", rsrc::FieldKind::Signed, 1, "level below which the sound ends, -8000 to 0"},
-    {"fadeInMs", "ms", rsrc::FieldKind::Signed, 1, "fade-in length, 0 to 100"},
-    {"fadeOutMs", "ms", rsrc::FieldKind::Signed, 1, "fade-out length, 0 to 100"},
-    {"minSilence", "0.1 s", rsrc::FieldKind::Signed, 1, "function 2: minimum inter-phrase silence, 1 to 30"},
+     "phrases (creates regions), 3 remove data beyond loop points",
+     rsrc::Quantity::None, 0, ChoiceFromList<kTrimFunctionNames, kTrimKeepOutside>, kTrimKeepOutside},
+    {"attackLevel", "0.01 dB", rsrc::FieldKind::Signed, 1, "level at which the sound starts, -8000 to 0",
+     rsrc::Quantity::Level, -2},
+    {"releaseLevel", "0.01 dB", rsrc::FieldKind::Signed, 1, "level below which the sound ends, -8000 to 0",
+     rsrc::Quantity::Level, -2},
+    {"fadeInMs", "ms", rsrc::FieldKind::Signed, 1, "fade-in length, 0 to 100", rsrc::Quantity::Time, -3},
+    {"fadeOutMs", "ms", rsrc::FieldKind::Signed, 1, "fade-out length, 0 to 100", rsrc::Quantity::Time, -3},
+    {"minSilence", "0.1 s", rsrc::FieldKind::Signed, 1, "function 2: minimum inter-phrase silence, 1 to 30",
+     rsrc::Quantity::Time, -1},
     {"minTail", "frames", rsrc::FieldKind::Unsigned, 1, "function 3: frames kept after the loop end, 0 to 48000"},
 };
 static_assert(FieldTableWords(kAutoTrimCropFields) * 4 == sizeof(TrimParams));

@@ -37,7 +37,8 @@ inline constexpr PresetRow<FindParams> kFindPresets[] = {
 
 inline constexpr rsrc::FieldInfo kFindFields[] = {
     {"threshold", "0.1 dB", rsrc::FieldKind::Signed, 1,
-     "slope limit (glitch, -600 to -60) or level (level at or above -960 to 0, end of silence -960 to -100)"},
+     "slope limit (glitch, -600 to -60) or level (level at or above -960 to 0, end of silence -960 to -100)",
+     rsrc::Quantity::Level, -1},
     {"sensitivity", "1..100", rsrc::FieldKind::Signed, 1, "glitch only: higher finds smaller glitches"},
     {"searchType", "id", rsrc::FieldKind::Signed, 1,
      "1 glitch, 2 level equal to or above, 3 end of silent region, 4 largest peak"},

@@ -19,12 +19,12 @@ struct ChannelStatistics {
   int32_t maximum;
   int32_t maximumPosition;  // first frame holding the maximum
   int32_t minimum;
-  int32_t minimumPosition;  // first frame holding the minimum
-  int32_t average;          // trunc(sum / frames)
-  double rms;               // sqrt(sum of squares / frames), a fraction of full scale
-  int32_t zeroCrossingRate; // hundredths of a hertz
+  int32_t minimumPosition;   // first frame holding the minimum
+  int32_t average;           // trunc(sum / frames)
+  double rms;                // sqrt(sum of squares / frames), a fraction of full scale
+  int32_t zeroCrossingRate;  // hundredths of a hertz
   int32_t cursor;
-  int32_t valueAtCursor;    // kValueEndOfSample past the end
+  int32_t valueAtCursor;  // kValueEndOfSample past the end
 };
 
 // The two records (left, right) the report dialog receives; described to
@@ -37,7 +37,7 @@ inline constexpr rsrc::FieldInfo kStatisticsFields[] = {
     {"left.minimumPosition", "frame", rsrc::FieldKind::Signed, 1, nullptr},
     {"left.average", "sample", rsrc::FieldKind::Signed, 1, nullptr},
     {"left.rms", "full scale", rsrc::FieldKind::Double, 1, nullptr},
-    {"left.zeroCrossingRate", "0.01 Hz", rsrc::FieldKind::Signed, 1, nullptr},
+    {"left.zeroCrossingRate", "0.01 Hz", rsrc::FieldKind::Signed, 1, nullptr, rsrc::Quantity::Frequency, -2},
     {"left.cursor", "frame", rsrc::FieldKind::Signed, 1, nullptr},
     {"left.valueAtCursor", "sample", rsrc::FieldKind::Signed, 1, "100000: the cursor is at the end"},
     {"right.sound", "", rsrc::FieldKind::Pointer, 1, nullptr},
@@ -47,7 +47,7 @@ inline constexpr rsrc::FieldInfo kStatisticsFields[] = {
     {"right.minimumPosition", "frame", rsrc::FieldKind::Signed, 1, nullptr},
     {"right.average", "sample", rsrc::FieldKind::Signed, 1, nullptr},
     {"right.rms", "full scale", rsrc::FieldKind::Double, 1, nullptr},
-    {"right.zeroCrossingRate", "0.01 Hz", rsrc::FieldKind::Signed, 1, nullptr},
+    {"right.zeroCrossingRate", "0.01 Hz", rsrc::FieldKind::Signed, 1, nullptr, rsrc::Quantity::Frequency, -2},
     {"right.cursor", "frame", rsrc::FieldKind::Signed, 1, nullptr},
     {"right.valueAtCursor", "sample", rsrc::FieldKind::Signed, 1, "100000: the cursor is at the end"},
 };

@@ -183,18 +183,23 @@ inline constexpr PresetRow<MultiTapParams> kMultiTapPresets[] = {
 static_assert(std::size(kMultiTapPresets) == 26);
 
 inline constexpr rsrc::FieldInfo kMultiTapFields[] = {
-    {"tapDelays", "ms", rsrc::FieldKind::Array, kMultiTapMaxTaps, "delay of each tap, 1 to 2500"},
-    {"tapGains", "%", rsrc::FieldKind::Array, kMultiTapMaxTaps, "gain of each tap, -100 to 100"},
-    {"tapPans", "%", rsrc::FieldKind::Array, kMultiTapMaxTaps, "pan of each tap, -100 (left) to 100 (right)"},
+    {"tapDelays", "ms", rsrc::FieldKind::Array, kMultiTapMaxTaps, "delay of each tap, 1 to 2500", rsrc::Quantity::Time,
+     -3},
+    {"tapGains", "%", rsrc::FieldKind::Array, kMultiTapMaxTaps, "gain of each tap, -100 to 100",
+     rsrc::Quantity::Percent, 0},
+    {"tapPans", "%", rsrc::FieldKind::Array, kMultiTapMaxTaps, "pan of each tap, -100 (left) to 100 (right)",
+     rsrc::Quantity::Percent, 0},
     {"taps", "count", rsrc::FieldKind::Signed, 1, "number of taps, 1 to 8"},
-    {"wetLevel", "0.1 dB", rsrc::FieldKind::Signed, 1, "wet output, -800 (-Inf.) to 0"},
-    {"dryLevel", "0.1 dB", rsrc::FieldKind::Signed, 1, "dry output, -800 (-Inf.) to 0"},
-    {"feedback", "%", rsrc::FieldKind::Signed, 1, "feedback, 0 to 150"},
-    {"inputGain", "0.1 dB", rsrc::FieldKind::Signed, 1, "input gain, -800 (-Inf.) to 0"},
+    {"wetLevel", "0.1 dB", rsrc::FieldKind::Signed, 1, "wet output, -800 (-Inf.) to 0", rsrc::Quantity::Level, -1},
+    {"dryLevel", "0.1 dB", rsrc::FieldKind::Signed, 1, "dry output, -800 (-Inf.) to 0", rsrc::Quantity::Level, -1},
+    {"feedback", "%", rsrc::FieldKind::Signed, 1, "feedback, 0 to 150", rsrc::Quantity::Percent, 0},
+    {"inputGain", "0.1 dB", rsrc::FieldKind::Signed, 1, "input gain, -800 (-Inf.) to 0", rsrc::Quantity::Level, -1},
     {"lowpass", "flag", rsrc::FieldKind::Signed, 1, "1: low-pass the input and the taps"},
-    {"lowpassFrequency", "Hz", rsrc::FieldKind::Signed, 1, "low-pass frequency, 100 to 10000"},
-    {"depth", "%", rsrc::FieldKind::Signed, 1, "modulation depth, 0 to 100 (100: 3 ms)"},
-    {"rate", "0.1 Hz", rsrc::FieldKind::Signed, 1, "modulation rate, 1 to 100 (0.1 to 10.0 Hz)"},
+    {"lowpassFrequency", "Hz", rsrc::FieldKind::Signed, 1, "low-pass frequency, 100 to 10000",
+     rsrc::Quantity::Frequency, 0},
+    {"depth", "%", rsrc::FieldKind::Signed, 1, "modulation depth, 0 to 100 (100: 3 ms)", rsrc::Quantity::Percent, 0},
+    {"rate", "0.1 Hz", rsrc::FieldKind::Signed, 1, "modulation rate, 1 to 100 (0.1 to 10.0 Hz)",
+     rsrc::Quantity::Frequency, -1},
 };
 static_assert(FieldTableWords(kMultiTapFields) * 4 == sizeof(MultiTapParams));
 

@@ -113,17 +113,23 @@ inline constexpr PresetRow<ReverbParams> kReverbPresets[] = {
 static_assert(std::size(kReverbPresets) == 12);
 
 inline constexpr rsrc::FieldInfo kReverbFields[] = {
-    {"reverbLevel", "0.1 dB", rsrc::FieldKind::Signed, 1, "reverb output, -800 (-Inf.) to 0"},
-    {"dryLevel", "0.1 dB", rsrc::FieldKind::Signed, 1, "dry output, -800 (-Inf.) to 0"},
-    {"earlyLevel", "0.1 dB", rsrc::FieldKind::Signed, 1, "early reflections output, -800 (-Inf.) to 0"},
-    {"preDelay", "ms", rsrc::FieldKind::Signed, 1, "pre-delay, 0 (off) to 200"},
+    {"reverbLevel", "0.1 dB", rsrc::FieldKind::Signed, 1, "reverb output, -800 (-Inf.) to 0", rsrc::Quantity::Level,
+     -1},
+    {"dryLevel", "0.1 dB", rsrc::FieldKind::Signed, 1, "dry output, -800 (-Inf.) to 0", rsrc::Quantity::Level, -1},
+    {"earlyLevel", "0.1 dB", rsrc::FieldKind::Signed, 1, "early reflections output, -800 (-Inf.) to 0",
+     rsrc::Quantity::Level, -1},
+    {"preDelay", "ms", rsrc::FieldKind::Signed, 1, "pre-delay, 0 (off) to 200", rsrc::Quantity::Time, -3},
     {"highCut", "flag", rsrc::FieldKind::Signed, 1, "1: attenuate high frequencies"},
-    {"highCutFrequency", "Hz", rsrc::FieldKind::Signed, 1, "high cut frequency, 100 to 15000"},
+    {"highCutFrequency", "Hz", rsrc::FieldKind::Signed, 1, "high cut frequency, 100 to 15000",
+     rsrc::Quantity::Frequency, 0},
     {"lowCut", "flag", rsrc::FieldKind::Signed, 1, "1: attenuate bass frequencies"},
-    {"lowCutFrequency", "Hz", rsrc::FieldKind::Signed, 1, "bass cut frequency, 10 to 5000"},
-    {"decay", "0.1 s", rsrc::FieldKind::Signed, 1, "decay time, 5 to 50 (0.5 to 5.0 s)"},
-    {"reverbMode", "index", rsrc::FieldKind::Signed, 1, "reverberation mode, 0 to 18"},
-    {"earlyStyle", "index", rsrc::FieldKind::Signed, 1, "early reflections style, 0 to 9"},
+    {"lowCutFrequency", "Hz", rsrc::FieldKind::Signed, 1, "bass cut frequency, 10 to 5000", rsrc::Quantity::Frequency,
+     0},
+    {"decay", "0.1 s", rsrc::FieldKind::Signed, 1, "decay time, 5 to 50 (0.5 to 5.0 s)", rsrc::Quantity::Time, -1},
+    {"reverbMode", "index", rsrc::FieldKind::Signed, 1, "reverberation mode, 0 to 18", rsrc::Quantity::None, 0,
+     ChoiceFromRows<kReverbModes>, 0},
+    {"earlyStyle", "index", rsrc::FieldKind::Signed, 1, "early reflections style, 0 to 9", rsrc::Quantity::None, 0,
+     ChoiceFromRows<kEarlyStyles>, 0},
 };
 static_assert(FieldTableWords(kReverbFields) * 4 == sizeof(ReverbParams));
 

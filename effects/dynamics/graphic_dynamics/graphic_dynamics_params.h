@@ -67,9 +67,11 @@ inline constexpr PresetRow<GraphicDynamicsParams> kGraphicDynamicsPresets[] = {
 };
 
 inline constexpr rsrc::FieldInfo kGraphicDynamicsFields[] = {
-    {"outputGain", "0.1 dB", rsrc::FieldKind::Signed, 1, "output gain, -250 to 250"},
-    {"release", "0.1 ms", rsrc::FieldKind::Signed, 1, "release time, 0 to 20000 (0 to 2,000.0 ms)"},
-    {"attack", "0.1 ms", rsrc::FieldKind::Signed, 1, "attack time, 0 to 5000 (0 to 500.0 ms)"},
+    {"outputGain", "0.1 dB", rsrc::FieldKind::Signed, 1, "output gain, -250 to 250", rsrc::Quantity::Level, -1},
+    {"release", "0.1 ms", rsrc::FieldKind::Signed, 1, "release time, 0 to 20000 (0 to 2,000.0 ms)",
+     rsrc::Quantity::Time, -4},
+    {"attack", "0.1 ms", rsrc::FieldKind::Signed, 1, "attack time, 0 to 5000 (0 to 500.0 ms)", rsrc::Quantity::Time,
+     -4},
     {"autoGain", "flag", rsrc::FieldKind::Signed, 1, "1: auto gain compensate"},
     {"syncStereo", "flag", rsrc::FieldKind::Signed, 1, "1: sync stereo gain"},
     {"points", "0.1 dB", rsrc::FieldKind::Points, kCurveMaxPoints,

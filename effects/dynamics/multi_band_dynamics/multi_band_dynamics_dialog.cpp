@@ -141,7 +141,6 @@ constexpr int32_t kReadOnCommand[] = {kCheckSync, kCheckApplyToAll};
 constexpr int32_t kBandControls[] = {kRadioFirstBand, kTrackAmount, kFaderThreshold, kFaderGain,
                                      kEditAttack,     kEditRelease, kEditFrequency,  kTrackWidth};
 
-constexpr const char* kTypeNames[] = {"Low-shelf", "Band-notch", "High-shelf"};
 constexpr const char* kFrequencyLabels[] = {"Below (H&z):", "Center (H&z):", "Above (H&z):"};
 
 struct MultiBandDialogState {
@@ -264,7 +263,7 @@ void InitMultiBandDialog(HWND dialog, SoundData*) {
     SendDlgItemMessage(dialog, id, WM_SETFONT, reinterpret_cast<WPARAM>(small), 0);
   for (int32_t type = 0; type < 3; ++type) {
     const LRESULT index =
-        SendDlgItemMessage(dialog, kComboType, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(kTypeNames[type]));
+        SendDlgItemMessage(dialog, kComboType, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(kMultiBandTypeNames[type]));
     if (index != CB_ERR) SendDlgItemMessage(dialog, kComboType, CB_SETITEMDATA, static_cast<WPARAM>(index), type);
   }
   SendDlgItemMessage(dialog, kComboType, CB_SETCURSEL, 0, 0);

@@ -27,9 +27,10 @@ inline constexpr PresetRow<NoiseGateParams> kNoiseGatePresets[] = {
 };
 
 inline constexpr rsrc::FieldInfo kNoiseGateFields[] = {
-    {"threshold", "0.1 dB", rsrc::FieldKind::Signed, 1, "threshold level, -800 (-Inf.) to 0"},
-    {"release", "ms", rsrc::FieldKind::Signed, 1, "release time, 1 to 2000"},
-    {"attack", "ms", rsrc::FieldKind::Signed, 1, "attack time, 1 to 500"},
+    {"threshold", "0.1 dB", rsrc::FieldKind::Signed, 1, "threshold level, -800 (-Inf.) to 0", rsrc::Quantity::Level,
+     -1},
+    {"release", "ms", rsrc::FieldKind::Signed, 1, "release time, 1 to 2000", rsrc::Quantity::Time, -3},
+    {"attack", "ms", rsrc::FieldKind::Signed, 1, "attack time, 1 to 500", rsrc::Quantity::Time, -3},
 };
 static_assert(FieldTableWords(kNoiseGateFields) * 4 == sizeof(NoiseGateParams));
 

@@ -46,13 +46,17 @@ inline constexpr PresetRow<NormalizeParams> kNormalizePresets[] = {
     {"Normalize RMS to -6 dB (very loud!)", {102, 0, -600, -450, 200, 200, 0, 1, 0}},
 };
 
+// The modes as the dialog's radio buttons name them, from kNormalizeModePeak on.
+inline constexpr const char* kNormalizeModeNames[] = {"Pea&k level", "Average &RMS power (loudness)"};
+
 inline constexpr rsrc::FieldInfo kNormalizeFields[] = {
-    {"mode", "id", rsrc::FieldKind::Signed, 1, "101 peak level, 102 average RMS power"},
-    {"peakTarget", "0.01 dB", rsrc::FieldKind::Signed, 1, "peak target, -6000 to 0"},
-    {"rmsTarget", "0.01 dB", rsrc::FieldKind::Signed, 1, "RMS target, -6000 to 0"},
-    {"ignoreBelow", "0.1 dB", rsrc::FieldKind::Signed, 1, "ignore below, -800 (-Inf.) to 0"},
-    {"attack", "ms", rsrc::FieldKind::Signed, 1, "attack time, 1 to 500"},
-    {"release", "ms", rsrc::FieldKind::Signed, 1, "release time, 1 to 500"},
+    {"mode", "id", rsrc::FieldKind::Signed, 1, "101 peak level, 102 average RMS power", rsrc::Quantity::None, 0,
+     ChoiceFromList<kNormalizeModeNames, kNormalizeModePeak>, kNormalizeModePeak},
+    {"peakTarget", "0.01 dB", rsrc::FieldKind::Signed, 1, "peak target, -6000 to 0", rsrc::Quantity::Level, -2},
+    {"rmsTarget", "0.01 dB", rsrc::FieldKind::Signed, 1, "RMS target, -6000 to 0", rsrc::Quantity::Level, -2},
+    {"ignoreBelow", "0.1 dB", rsrc::FieldKind::Signed, 1, "ignore below, -800 (-Inf.) to 0", rsrc::Quantity::Level, -1},
+    {"attack", "ms", rsrc::FieldKind::Signed, 1, "attack time, 1 to 500", rsrc::Quantity::Time, -3},
+    {"release", "ms", rsrc::FieldKind::Signed, 1, "release time, 1 to 500", rsrc::Quantity::Time, -3},
     {"clipping", "choice", rsrc::FieldKind::Signed, 1,
      "if clipping occurs: 0 compress, 1 peak to 0 dB, 2 saturate, 3 stop"},
     {"equalLoudness", "flag", rsrc::FieldKind::Signed, 1, "1: use equal loudness contour"},

@@ -36,12 +36,18 @@ inline constexpr PresetRow<AmplitudeModulationParams> kAmplitudeModulationPreset
     {"2,000 Hz ring modulator", {20000, 0, -8000, 1, kShapeSine}},
 };
 
+// The modulator shapes as the dialog's radio buttons name them, from kShapeSine on.
+inline constexpr const char* kShapeNames[] = {"Sine", "Square"};
+
 inline constexpr rsrc::FieldInfo kAmplitudeModulationFields[] = {
-    {"frequency", "0.1 Hz", rsrc::FieldKind::Unsigned, 1, "modulator frequency, 1 to 50000 (0.1 to 5,000.0 Hz)"},
-    {"modulatedLevel", "0.01 dB", rsrc::FieldKind::Signed, 1, "modulated output, -8000 (-Inf.) to 0"},
-    {"dryLevel", "0.01 dB", rsrc::FieldKind::Signed, 1, "dry output, -8000 (-Inf.) to 0"},
+    {"frequency", "0.1 Hz", rsrc::FieldKind::Unsigned, 1, "modulator frequency, 1 to 50000 (0.1 to 5,000.0 Hz)",
+     rsrc::Quantity::Frequency, -1},
+    {"modulatedLevel", "0.01 dB", rsrc::FieldKind::Signed, 1, "modulated output, -8000 (-Inf.) to 0",
+     rsrc::Quantity::Level, -2},
+    {"dryLevel", "0.01 dB", rsrc::FieldKind::Signed, 1, "dry output, -8000 (-Inf.) to 0", rsrc::Quantity::Level, -2},
     {"outOfPhase", "flag", rsrc::FieldKind::Unsigned, 1, "1: channels modulated out of phase (pan), stereo only"},
-    {"shape", "id", rsrc::FieldKind::Signed, 1, "modulator shape: 103 sine, 104 square"},
+    {"shape", "id", rsrc::FieldKind::Signed, 1, "modulator shape: 103 sine, 104 square", rsrc::Quantity::None, 0,
+     ChoiceFromList<kShapeNames, kShapeSine>, kShapeSine},
 };
 static_assert(FieldTableWords(kAmplitudeModulationFields) * 4 == sizeof(AmplitudeModulationParams));
 

@@ -58,15 +58,18 @@ inline constexpr PresetRow<ChorusParams> kChorusPresets[] = {
 static_assert(std::size(kChorusPresets) == 23);
 
 inline constexpr rsrc::FieldInfo kChorusFields[] = {
-    {"delay", "0.1 ms", rsrc::FieldKind::Signed, 1, "chorus out delay, 1 to 2000 (0.1 to 200.0 ms)"},
-    {"rate", "0.1 Hz", rsrc::FieldKind::Signed, 1, "modulation rate, 1 to 200 (0.1 to 20.0 Hz)"},
-    {"depth", "%", rsrc::FieldKind::Signed, 1, "modulation depth, 1 to 1000"},
-    {"chorusLevel", "0.1 dB", rsrc::FieldKind::Signed, 1, "chorus out, -800 (-Inf.) to 0"},
-    {"dryLevel", "0.1 dB", rsrc::FieldKind::Signed, 1, "dry out, -800 (-Inf.) to 0"},
-    {"feedback", "%", rsrc::FieldKind::Signed, 1, "feedback, 0 to 100"},
-    {"inputGain", "0.1 dB", rsrc::FieldKind::Signed, 1, "input gain, -800 (-Inf.) to 0"},
+    {"delay", "0.1 ms", rsrc::FieldKind::Signed, 1, "chorus out delay, 1 to 2000 (0.1 to 200.0 ms)",
+     rsrc::Quantity::Time, -4},
+    {"rate", "0.1 Hz", rsrc::FieldKind::Signed, 1, "modulation rate, 1 to 200 (0.1 to 20.0 Hz)",
+     rsrc::Quantity::Frequency, -1},
+    {"depth", "%", rsrc::FieldKind::Signed, 1, "modulation depth, 1 to 1000", rsrc::Quantity::Percent, 0},
+    {"chorusLevel", "0.1 dB", rsrc::FieldKind::Signed, 1, "chorus out, -800 (-Inf.) to 0", rsrc::Quantity::Level, -1},
+    {"dryLevel", "0.1 dB", rsrc::FieldKind::Signed, 1, "dry out, -800 (-Inf.) to 0", rsrc::Quantity::Level, -1},
+    {"feedback", "%", rsrc::FieldKind::Signed, 1, "feedback, 0 to 100", rsrc::Quantity::Percent, 0},
+    {"inputGain", "0.1 dB", rsrc::FieldKind::Signed, 1, "input gain, -800 (-Inf.) to 0", rsrc::Quantity::Level, -1},
     {"attenuate", "flag", rsrc::FieldKind::Signed, 1, "1: attenuate frequencies above attenuateFrequency"},
-    {"attenuateFrequency", "Hz", rsrc::FieldKind::Signed, 1, "low-pass frequency, 100 to 10000"},
+    {"attenuateFrequency", "Hz", rsrc::FieldKind::Signed, 1, "low-pass frequency, 100 to 10000",
+     rsrc::Quantity::Frequency, 0},
     {"size", "voices", rsrc::FieldKind::Signed, 1, "chorus size, 1 to 3"},
     {"invert", "flag", rsrc::FieldKind::Signed, 1, "non-zero: invert the chorus phase"},
 };

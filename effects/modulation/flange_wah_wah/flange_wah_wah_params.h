@@ -50,14 +50,20 @@ inline constexpr PresetRow<FlangeParams> kFlangePresets[] = {
 };
 static_assert(std::size(kFlangePresets) == 15);
 
+// The effects as the dialog's radio buttons name them, from kModeFlange on.
+inline constexpr const char* kFlangeModeNames[] = {"Flange", "Phaser", "Wah-Wah"};
+
 inline constexpr rsrc::FieldInfo kFlangeFields[] = {
-    {"rate", "0.1 Hz", rsrc::FieldKind::Signed, 1, "sweep rate, 1 to 200 (0.1 to 20.0 Hz)"},
-    {"depth", "%", rsrc::FieldKind::Signed, 1, "sweep depth, 1 to 100"},
-    {"wetLevel", "0.1 dB", rsrc::FieldKind::Signed, 1, "wet out, -800 (-Inf.) to 120"},
-    {"dryLevel", "0.1 dB", rsrc::FieldKind::Signed, 1, "dry out, -800 (-Inf.) to 120"},
-    {"mode", "mode", rsrc::FieldKind::Signed, 1, "effect: 0 flange, 1 phaser, 2 wah-wah"},
-    {"centerFrequency", "Hz", rsrc::FieldKind::Signed, 1, "centre frequency, 100 to 5000 (phaser, wah-wah)"},
-    {"resonance", "%", rsrc::FieldKind::Signed, 1, "resonance, 1 to 100 (phaser, wah-wah)"},
+    {"rate", "0.1 Hz", rsrc::FieldKind::Signed, 1, "sweep rate, 1 to 200 (0.1 to 20.0 Hz)", rsrc::Quantity::Frequency,
+     -1},
+    {"depth", "%", rsrc::FieldKind::Signed, 1, "sweep depth, 1 to 100", rsrc::Quantity::Percent, 0},
+    {"wetLevel", "0.1 dB", rsrc::FieldKind::Signed, 1, "wet out, -800 (-Inf.) to 120", rsrc::Quantity::Level, -1},
+    {"dryLevel", "0.1 dB", rsrc::FieldKind::Signed, 1, "dry out, -800 (-Inf.) to 120", rsrc::Quantity::Level, -1},
+    {"mode", "mode", rsrc::FieldKind::Signed, 1, "effect: 0 flange, 1 phaser, 2 wah-wah", rsrc::Quantity::None, 0,
+     ChoiceFromList<kFlangeModeNames, kModeFlange>, kModeFlange},
+    {"centerFrequency", "Hz", rsrc::FieldKind::Signed, 1, "centre frequency, 100 to 5000 (phaser, wah-wah)",
+     rsrc::Quantity::Frequency, 0},
+    {"resonance", "%", rsrc::FieldKind::Signed, 1, "resonance, 1 to 100 (phaser, wah-wah)", rsrc::Quantity::Percent, 0},
 };
 static_assert(FieldTableWords(kFlangeFields) * 4 == sizeof(FlangeParams));
 

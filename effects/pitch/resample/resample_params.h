@@ -27,7 +27,7 @@ inline constexpr PresetRow<ResampleParams> kResamplePresets[] = {
 };
 
 inline constexpr rsrc::FieldInfo kResampleFields[] = {
-    {"newRate", "Hz", rsrc::FieldKind::Unsigned, 1, "new sample rate, 2000 to 60000"},
+    {"newRate", "Hz", rsrc::FieldKind::Unsigned, 1, "new sample rate, 2000 to 60000", rsrc::Quantity::Frequency, 0},
     {"antiAlias", "flag", rsrc::FieldKind::Signed, 1, "1: apply an anti-alias filter during resample"},
     {"rateOnly", "flag", rsrc::FieldKind::Signed, 1, "1: set the sample rate only (do not resample)"},
 };

@@ -35,12 +35,18 @@ inline constexpr PresetRow<GapperSnipperParams> kGapperSnipperPresets[] = {
     {"Very fast clipper", {100, 3500, kFunctionSnipper, 5}},
 };
 
+// The functions as the dialog's radio buttons name them, from kFunctionGapper on.
+inline constexpr const char* kGapperFunctionNames[] = {"Gapper (Insert)", "Snipper (Cut)"};
+
 inline constexpr rsrc::FieldInfo kGapperSnipperFields[] = {
-    {"eventLength", "0.0001 s", rsrc::FieldKind::Unsigned, 1, "length of one gap or cut, 1 to 10000 (.0001 to 1 s)"},
+    {"eventLength", "0.0001 s", rsrc::FieldKind::Unsigned, 1, "length of one gap or cut, 1 to 10000 (.0001 to 1 s)",
+     rsrc::Quantity::Time, -4},
     {"eventFrequency", "0.1 Hz", rsrc::FieldKind::Unsigned, 1,
-     "gap/snip events per second, 1 to 10000 (0.1 to 1,000 Hz)"},
-    {"function", "id", rsrc::FieldKind::Signed, 1, "103 Gapper (insert), 104 Snipper (cut)"},
-    {"edgeFade", "%", rsrc::FieldKind::Signed, 1, "fade the edges of each piece by 0 to 50 % of its length"},
+     "gap/snip events per second, 1 to 10000 (0.1 to 1,000 Hz)", rsrc::Quantity::Frequency, -1},
+    {"function", "id", rsrc::FieldKind::Signed, 1, "103 Gapper (insert), 104 Snipper (cut)", rsrc::Quantity::None, 0,
+     ChoiceFromList<kGapperFunctionNames, kFunctionGapper>, kFunctionGapper},
+    {"edgeFade", "%", rsrc::FieldKind::Signed, 1, "fade the edges of each piece by 0 to 50 % of its length",
+     rsrc::Quantity::Percent, 0},
 };
 static_assert(FieldTableWords(kGapperSnipperFields) * 4 == sizeof(GapperSnipperParams));
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "effects/time/stretch_modes.h"
 #include "frame/field_table.h"
 #include "frame/presets.h"
 
@@ -31,9 +32,11 @@ inline constexpr PresetRow<TimeCompressExpandParams> kTimeCompressExpandPresets[
 
 inline constexpr rsrc::FieldInfo kTimeCompressExpandFields[] = {
     {"finalLength", "0.01 %", rsrc::FieldKind::Unsigned, 1,
-     "final length in hundredths of a percent of the selection, 5000 to 50000 (15000 from mode 19 on)"},
+     "final length in hundredths of a percent of the selection, 5000 to 50000 (15000 from mode 19 on)",
+     rsrc::Quantity::Percent, -2},
     {"stretchMode", "mode", rsrc::FieldKind::Signed, 1,
-     "0 to 18: A01 to A19 (splice), 19 to 23: B01 to B05, 24 and 25: C01 and C02"},
+     "0 to 18: A01 to A19 (splice), 19 to 23: B01 to B05, 24 and 25: C01 and C02", rsrc::Quantity::None, 0,
+     StretchModeName, 0},
     {"blendEdges", "flag", rsrc::FieldKind::Signed, 1, "1: blend the first and last 20 ms with the adjoining data"},
 };
 static_assert(FieldTableWords(kTimeCompressExpandFields) * 4 == sizeof(TimeCompressExpandParams));

@@ -1,0 +1,71 @@
+// What `run` tells after a command: the sound's shape before and after, the
+// samples the command clipped, and the line or JSON object that says it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/document.h"
+
+namespace tsyfx {
+
+struct SoundShape {
+  uint32_t channels = 0;
+  uint32_t rate = 0;
+  uint32_t frames = 0;
+};
+SoundShape ShapeOf(tsyhost::Document& document);
+
+// The samples at full scale (-32768 or 32767) in the processed range before
+// a command: frames first to last of the selected channels.
+struct FullScaleScan {
+  uint32_t first = 0;
+  uint32_t last = 0;
+  uint32_t length = 0;        // the sound's frames
+  int32_t channelSelect = 2;  // 0 left, 1 right, 2 both
+  uint32_t channels = 0;
+  std::vector<uint64_t> samples;  // frame * channels + channel, ascending
+};
+FullScaleScan ScanFullScale(tsyhost::Document& document);
+
+// Samples at full scale in the processed range after the command that were
+// not before. When the length stayed, sample by sample; when it changed
+// (positions moved), the growth of the count, over the range moved by the
+// change of length.
+uint64_t NewlyClipped(tsyhost::Document& document, const FullScaleScan& before);
+
+// "24-bit", "32-bit float", "8-bit", "Vorbis"...: the input's sample format
+// when it is not 16-bit PCM, else empty.
+std::string InputSampleFormat(int sndfileFormat);
+// The input's bits per sample (8, 16, 24, 32, 64), 0 for a compressed format.
+int InputBits(int sndfileFormat);
+
+struct RunSummary {
+  std::string command;
+  std::string input;                  // empty: the built-in sample
+  std::optional<std::string> output;  // none: nothing was written
+  SoundShape before;
+  SoundShape after;
+  uint64_t clipped = 0;        // by the command
+  uint64_t clippedOnLoad = 0;  // converting the input to 16 bits
+  std::string inputFormat;     // InputSampleFormat, or empty
+  int inputBits = 16;
+  std::optional<uint32_t> cursor;  // where the command left the cursor, when it moved it
+  std::string cursorText;
+  std::string reportJson;       // a report's record as JSON, or empty
+  std::string reportUnitsJson;  // its values in units (DialogRecordUnitsJson), or empty
+  std::string extraJson;        // further members ("\"regions\": [...]"), or empty
+};
+
+// "no samples clipped", "1 sample clipped", "12 samples clipped".
+std::string ClipText(uint64_t clipped);
+
+// "wrote out.wav: stereo, 44100 Hz, 132300 frames (3.000 s), no samples
+// clipped"; lengths and rates as "before -> after" when they changed.
+std::string SummaryLine(const RunSummary& summary);
+// The same as one JSON object on one line.
+std::string SummaryJson(const RunSummary& summary);
+
+}  // namespace tsyfx
