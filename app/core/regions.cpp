@@ -16,6 +16,7 @@
 #include "app/core/report.h"
 #include "app/core/text.h"
 #include "app/core/time_position.h"
+#include "host/files.h"
 
 namespace tsyfx {
 namespace {
@@ -101,53 +102,17 @@ std::vector<RegionRow> ParseLabels(const std::string& text, uint32_t rate, uint3
 }
 
 std::string ReadTextFile(const std::string& path) {
-  std::error_code ec;
-  if (!fs::is_regular_file(path, ec)) throw Error(ExitStatus::kFile, path + ": not a regular file");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw Error(ExitStatus::kFile, path + ": cannot read: " + std::strerror(errno));
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  std::string text;
+  std::string why;
+  if (!tsyhost::ReadRegularFile(path, &text, &why)) throw Error(ExitStatus::kFile, path + ": cannot read: " + why);
+  return text;
 }
 
 void WriteTextFileAtomically(const std::string& path, const std::string& text) {
-  std::error_code ec;
-  fs::path target = path;
-  // A link is written through: the file it names is replaced, the link stays.
-  if (fs::is_symlink(target, ec)) target = fs::weakly_canonical(target, ec);
-  if (fs::exists(target, ec) && !fs::is_regular_file(target, ec)) {
-    throw Error(ExitStatus::kFile, path + ": not a regular file");
-  }
-  fs::path dir = target.parent_path();
-  if (dir.empty()) dir = ".";
-  std::string temp = (dir / ("." + target.filename().string() + ".tsyfx-XXXXXX")).string();
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) throw Error(ExitStatus::kFile, path + ": cannot write: " + std::strerror(errno));
-  size_t done = 0;
-  bool ok = true;
-  while (ok && done < text.size()) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += static_cast<size_t>(n);
-  }
-  const int error = ok ? 0 : errno;
-  // The mode of the file replaced, else what a new file gets.
-  struct stat existing;
-  mode_t mode;
-  if (stat(target.c_str(), &existing) == 0) {
-    mode = existing.st_mode & 07777;
-  } else {
-    const mode_t mask = umask(0);
-    umask(mask);
-    mode = 0666 & ~mask;
-  }
-  ok = ok && fchmod(fd, mode) == 0 && fsync(fd) == 0;
-  ok = (close(fd) == 0) && ok;
-  if (!ok || std::rename(temp.c_str(), target.c_str()) != 0) {
-    const std::string reason = std::strerror(error ? error : errno);
-    unlink(temp.c_str());
-    throw Error(ExitStatus::kFile, path + ": cannot write: " + reason);
+  tsyhost::AtomicWrite file;
+  std::string why;
+  if (!file.Begin(path, &why) || !file.Write(text.data(), text.size(), &why) || !file.Commit(&why)) {
+    throw Error(ExitStatus::kFile, path + ": cannot write: " + why);
   }
 }
 
