@@ -1,7 +1,9 @@
 #include "effects/pitch/resampling_engine.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "effects/pitch/filter_design.h"
@@ -397,6 +399,53 @@ void FirFrames(const double* c, uint32_t n, bool symmetric, uint32_t channels, c
   }
 }
 
+#if defined(__GNUC__)
+using Words4 = int64_t __attribute__((vector_size(32)));
+using Ints4 = int32_t __attribute__((vector_size(16)));
+using Shorts4 = int16_t __attribute__((vector_size(8)));
+#endif
+
+// The samples as doubles, four at a time where the vector unit allows.
+TSY_VECTOR_CLONES void SamplesToDoubles(const int16_t* in, uint32_t count, double* out) {
+  uint32_t k = 0;
+#if defined(__GNUC__)
+  for (; k + 4 <= count; k += 4) {
+    Shorts4 s;
+    std::memcpy(&s, in + k, sizeof s);
+    const Lanes4 v = __builtin_convertvector(s, Lanes4);
+    std::memcpy(out + k, &v, sizeof v);
+  }
+#endif
+  for (; k < count; ++k) out[k] = in[k];
+}
+
+// ToSample16 of each value, four at a time where the vector unit allows:
+// the same steps lane by lane (NaN to 0, the half with the value's sign,
+// the limits as a max and a min, truncation toward zero).
+TSY_VECTOR_CLONES void DoublesToSamples(const double* in, uint32_t count, int16_t* out) {
+  uint32_t k = 0;
+#if defined(__GNUC__)
+  const Words4 sign = {INT64_MIN, INT64_MIN, INT64_MIN, INT64_MIN};
+  const Lanes4 half = {0.5, 0.5, 0.5, 0.5};
+  const Lanes4 low = {-32768.0, -32768.0, -32768.0, -32768.0};
+  const Lanes4 high = {32767.0, 32767.0, 32767.0, 32767.0};
+  const Lanes4 zero = {0.0, 0.0, 0.0, 0.0};
+  for (; k + 4 <= count; k += 4) {
+    Lanes4 v;
+    std::memcpy(&v, in + k, sizeof v);
+    const Lanes4 signedHalf = reinterpret_cast<Lanes4>((reinterpret_cast<Words4>(v) & sign) |
+                                                       reinterpret_cast<Words4>(half));
+    Lanes4 r = v + signedHalf;
+    r = r < low ? low : r;
+    r = high < r ? high : r;
+    r = v != v ? zero : r;
+    const Shorts4 samples = __builtin_convertvector(__builtin_convertvector(r, Ints4), Shorts4);
+    std::memcpy(out + k, &samples, sizeof samples);
+  }
+#endif
+  for (; k < count; ++k) out[k] = ToSample16(in[k]);
+}
+
 bool IsSymmetric(const double* c, uint32_t n) {
   for (uint32_t m = 0; m < n / 2; ++m) {
     if (c[m] != c[n - 1 - m]) return false;
@@ -524,9 +573,9 @@ int32_t ApplyFir(SoundData* sound, const double* coefficients, int32_t taps, uin
       }
       double* x = input + i * channels;
       const uint32_t values = run * channels;
-      for (uint32_t k = 0; k < values; ++k) x[k] = left[k];
+      SamplesToDoubles(left, values, x);
       FirFrames(coefficients, n, symmetric, channels, x - n * channels, run, out);
-      for (uint32_t k = 0; k < values; ++k) left[k] = ToSample16(out[k]);
+      DoublesToSamples(out, values, left);
       sound->cacheDirty = 1;
       i += run;
     }
