@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -284,63 +285,54 @@ int32_t Shrink(SoundData* sound, uint32_t start, uint32_t length, bool keepUndo,
 // keeps the additions of one frame from waiting on each other; for
 // symmetric coefficients (c[m] = c[n - 1 - m], as every linear-phase design
 // is) the two halves share their multiplications.
-// The lanes are loaded and stored in place: a function taking or answering
-// a wide vector would change its calling convention between the clones.
+// These helpers take and answer wide vectors by value; they are always
+// built into their caller, so no call between the clones ever passes one
+// and the calling-convention note does not apply.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
 template <typename V>
-[[gnu::always_inline]] inline void PlainLanes(const double* c, const double* top, uint32_t n, uint32_t channels,
+[[gnu::always_inline]] inline V Load(const double* p) {
+  V v;
+  std::memcpy(&v, p, sizeof(V));
+  return v;
+}
+
+template <typename V>
+[[gnu::always_inline]] inline void PlainLanes(const double* c, const double* top, uint32_t n, ptrdiff_t channels,
                                               double* out) {
   V s0 = {}, s1 = {}, s2 = {}, s3 = {};
-  V x0, x1, x2, x3;
-  uint32_t m = 0;
-  for (; m + 4 <= n; m += 4) {
-    std::memcpy(&x0, top - m * channels, sizeof(V));
-    std::memcpy(&x1, top - (m + 1) * channels, sizeof(V));
-    std::memcpy(&x2, top - (m + 2) * channels, sizeof(V));
-    std::memcpy(&x3, top - (m + 3) * channels, sizeof(V));
-    s0 += c[m] * x0;
-    s1 += c[m + 1] * x1;
-    s2 += c[m + 2] * x2;
-    s3 += c[m + 3] * x3;
+  const double* h = top;  // h[m], walking down
+  const double* const end = c + n;
+  for (; c + 4 <= end; c += 4, h -= 4 * channels) {
+    s0 += c[0] * Load<V>(h);
+    s1 += c[1] * Load<V>(h - channels);
+    s2 += c[2] * Load<V>(h - 2 * channels);
+    s3 += c[3] * Load<V>(h - 3 * channels);
   }
-  for (; m < n; ++m) {
-    std::memcpy(&x0, top - m * channels, sizeof(V));
-    s0 += c[m] * x0;
-  }
+  for (; c < end; ++c, h -= channels) s0 += c[0] * Load<V>(h);
   const V sum = (s0 + s1) + (s2 + s3);
   std::memcpy(out, &sum, sizeof(V));
 }
 
 template <typename V>
-[[gnu::always_inline]] inline void FoldedLanes(const double* c, const double* top, uint32_t n, uint32_t channels,
+[[gnu::always_inline]] inline void FoldedLanes(const double* c, const double* top, uint32_t n, ptrdiff_t channels,
                                                double* out) {
   const uint32_t half = n / 2;
-  const double* bottom = top - (n - 1) * channels;  // h[n - 1]
+  const double* up = top;                        // h[m], walking down
+  const double* down = top - (n - 1) * channels;  // h[n - 1 - m], walking up
   V s0 = {}, s1 = {}, s2 = {}, s3 = {};
-  V x0, x1, x2, x3, y0, y1, y2, y3;
-  uint32_t m = 0;
-  for (; m + 4 <= half; m += 4) {
-    std::memcpy(&x0, top - m * channels, sizeof(V));
-    std::memcpy(&x1, top - (m + 1) * channels, sizeof(V));
-    std::memcpy(&x2, top - (m + 2) * channels, sizeof(V));
-    std::memcpy(&x3, top - (m + 3) * channels, sizeof(V));
-    std::memcpy(&y0, bottom + m * channels, sizeof(V));
-    std::memcpy(&y1, bottom + (m + 1) * channels, sizeof(V));
-    std::memcpy(&y2, bottom + (m + 2) * channels, sizeof(V));
-    std::memcpy(&y3, bottom + (m + 3) * channels, sizeof(V));
-    s0 += c[m] * (x0 + y0);
-    s1 += c[m + 1] * (x1 + y1);
-    s2 += c[m + 2] * (x2 + y2);
-    s3 += c[m + 3] * (x3 + y3);
+  const double* const mid = c + half;
+  for (; c + 4 <= mid; c += 4, up -= 4 * channels, down += 4 * channels) {
+    s0 += c[0] * (Load<V>(up) + Load<V>(down));
+    s1 += c[1] * (Load<V>(up - channels) + Load<V>(down + channels));
+    s2 += c[2] * (Load<V>(up - 2 * channels) + Load<V>(down + 2 * channels));
+    s3 += c[3] * (Load<V>(up - 3 * channels) + Load<V>(down + 3 * channels));
   }
-  for (; m < half; ++m) {
-    std::memcpy(&x0, top - m * channels, sizeof(V));
-    std::memcpy(&y0, bottom + m * channels, sizeof(V));
-    s0 += c[m] * (x0 + y0);
-  }
-  if (n % 2 != 0) {
-    std::memcpy(&x0, top - half * channels, sizeof(V));
-    s1 += c[half] * x0;
-  }
+  for (; c < mid; ++c, up -= channels, down += channels) s0 += c[0] * (Load<V>(up) + Load<V>(down));
+  if (n % 2 != 0) s1 += c[0] * Load<V>(up);  // c and up now at the middle term
   const V sum = (s0 + s1) + (s2 + s3);
   std::memcpy(out, &sum, sizeof(V));
 }
@@ -352,13 +344,17 @@ using Lanes2 = double __attribute__((vector_size(16)));
 
 template <typename V>
 [[gnu::always_inline]] inline void SumLanes(bool symmetric, const double* c, const double* top, uint32_t n,
-                                            uint32_t channels, double* out) {
+                                            ptrdiff_t channels, double* out) {
   if (symmetric) {
     FoldedLanes<V>(c, top, n, channels, out);
   } else {
     PlainLanes<V>(c, top, n, channels, out);
   }
 }
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 // Outputs of count frames into out (interleaved doubles); line holds the
 // n frames before the first of them and the count frames themselves,
