@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if !defined(_WIN32)
 #include <pthread.h>
 #include <signal.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -263,11 +265,16 @@ class ChunkRelay {
 class RelayThread {
  public:
   RelayThread(ChunkRelay& relay, std::function<void()> work) : relay_(relay) {
+#if !defined(_WIN32)
+    // The new thread starts with every signal blocked.
     sigset_t all, old;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &old);
     thread_ = std::thread(std::move(work));
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
+#else
+    thread_ = std::thread(std::move(work));
+#endif
   }
   ~RelayThread() {
     if (thread_.joinable()) {
