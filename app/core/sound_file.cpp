@@ -401,18 +401,18 @@ LoadedSound LoadSoundFile(const std::string& path, const std::string& tempDir) {
   // the temp file.
   const size_t chunkSamples = static_cast<size_t>(kChunkFrames) * format.channels;
   ChunkRelay relay(chunkSamples);
-  SNDFILE* input = file.get();
+  SNDFILE* decoder = file.get();
   const bool floating = IsFloat(sfinfo.format);
-  RelayThread reader(relay, [&relay, input, floating, chunkSamples] {
+  RelayThread reader(relay, [&relay, decoder, floating, chunkSamples] {
     // libsndfile hands floating-point data to a 16-bit reader unscaled, so
     // those files are read as floats (full scale +-1.0) and converted here.
     std::vector<float> floats(floating ? chunkSamples : 0);
     while (Chunk* chunk = relay.TakeEmpty()) {
       sf_count_t got;
       if (!floating) {
-        got = sf_readf_short(input, chunk->samples.data(), kChunkFrames);
+        got = sf_readf_short(decoder, chunk->samples.data(), kChunkFrames);
       } else {
-        got = sf_readf_float(input, floats.data(), kChunkFrames);
+        got = sf_readf_float(decoder, floats.data(), kChunkFrames);
         const size_t values = static_cast<size_t>(std::max<sf_count_t>(got, 0)) * (chunkSamples / kChunkFrames);
         for (size_t i = 0; i < values; ++i) chunk->samples[i] = FloatToSample(floats[i]);
       }
@@ -466,11 +466,11 @@ void SaveSoundFile(tsyhost::Document& document, const SoundFileInfo* source, con
   const uint32_t channels = document.channels();
   const uint32_t length = document.length();
   ChunkRelay relay(static_cast<size_t>(kChunkFrames) * channels);
-  SNDFILE* output = file.get();
+  SNDFILE* encoder = file.get();
   bool writeFailed = false;
-  RelayThread writer(relay, [&relay, output, &writeFailed] {
+  RelayThread writer(relay, [&relay, encoder, &writeFailed] {
     while (Chunk* chunk = relay.TakeFull()) {
-      if (sf_writef_short(output, chunk->samples.data(), chunk->frames) != chunk->frames) {
+      if (sf_writef_short(encoder, chunk->samples.data(), chunk->frames) != chunk->frames) {
         writeFailed = true;
         relay.Stop();
         return;
