@@ -4,11 +4,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if !defined(_WIN32)
+#include <pthread.h>
+#include <signal.h>
+#endif
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <filesystem>
+#include <functional>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "app/core/error.h"
@@ -18,8 +28,9 @@
 namespace tsyfx {
 namespace {
 
-// Frames moved per libsndfile call; the only buffer that load and save keep.
-constexpr uint32_t kChunkFrames = 32768;
+// Frames moved per libsndfile call. Load and save keep two such chunks: one
+// is filled while the other is emptied, on a second thread.
+constexpr uint32_t kChunkFrames = 65536;
 // Cue markers a file can carry through libsndfile's fixed cue record.
 constexpr size_t kMaxCues = 100;
 // Sample loops of the instrument record.
@@ -198,6 +209,100 @@ void ThrowIfCancelled() {
   if (tsyhost::CancelRequested()) throw Error(ExitStatus::kCancelled, "cancelled; nothing was written");
 }
 
+// Chunks handed from one thread to another: the producer fills an empty
+// chunk and passes it on, the consumer empties it and gives it back. Two
+// chunks, so that reading the file and writing it overlap while memory
+// stays at two chunks.
+struct Chunk {
+  std::vector<int16_t> samples;
+  sf_count_t frames = 0;
+};
+
+class ChunkRelay {
+ public:
+  explicit ChunkRelay(size_t samples) {
+    for (Chunk& c : chunks_) {
+      c.samples.resize(samples);
+      empty_.push_back(&c);
+    }
+  }
+  // The producer's side; null once the relay is stopped.
+  Chunk* TakeEmpty() { return Take(empty_); }
+  void PassFull(Chunk* chunk) { Put(full_, chunk); }
+  // No more chunks will come.
+  void Finish() {
+    std::lock_guard lock(mutex_);
+    finished_ = true;
+    changed_.notify_all();
+  }
+  // The consumer's side; null when every chunk has been passed, or the
+  // relay is stopped.
+  Chunk* TakeFull() { return Take(full_); }
+  void GiveBack(Chunk* chunk) { Put(empty_, chunk); }
+  // Either side gives up (an error, a cancel): the other one stops waiting.
+  void Stop() {
+    std::lock_guard lock(mutex_);
+    stopped_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  Chunk* Take(std::deque<Chunk*>& queue) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return stopped_ || !queue.empty() || (&queue == &full_ && finished_); });
+    if (stopped_ || queue.empty()) return nullptr;
+    Chunk* chunk = queue.front();
+    queue.pop_front();
+    return chunk;
+  }
+  void Put(std::deque<Chunk*>& queue, Chunk* chunk) {
+    std::lock_guard lock(mutex_);
+    queue.push_back(chunk);
+    changed_.notify_all();
+  }
+
+  Chunk chunks_[2];
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Chunk*> empty_;
+  std::deque<Chunk*> full_;
+  bool finished_ = false;
+  bool stopped_ = false;
+};
+
+// A thread that runs one side of a relay. Signals stay with the main
+// thread (Ctrl-C is handled there). Leaving the scope, on an exception
+// too, stops the relay and waits for the thread.
+class RelayThread {
+ public:
+  RelayThread(ChunkRelay& relay, std::function<void()> work) : relay_(relay) {
+#if !defined(_WIN32)
+    // The new thread starts with every signal blocked.
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
+    thread_ = std::thread(std::move(work));
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+#else
+    thread_ = std::thread(std::move(work));
+#endif
+  }
+  ~RelayThread() {
+    if (thread_.joinable()) {
+      relay_.Stop();
+      thread_.join();
+    }
+  }
+  RelayThread(const RelayThread&) = delete;
+  RelayThread& operator=(const RelayThread&) = delete;
+  // Waits for the thread to end by itself.
+  void Join() { thread_.join(); }
+
+ private:
+  ChunkRelay& relay_;
+  std::thread thread_;
+};
+
 // libsndfile writes the output through these calls, so that the reason of a
 // failed write (a full disk, a file size limit) is known whatever the
 // format: some codecs (Vorbis) lose it and report an internal error.
@@ -305,29 +410,41 @@ LoadedSound LoadSoundFile(const std::string& path, const std::string& tempDir) {
   loaded.document = tsyhost::Document::Create(format, &error, tempDir);
   if (!loaded.document) throw Error(ExitStatus::kFile, "cannot create the temp file: " + error);
 
+  // A second thread decodes the file while this one stores the chunks in
+  // the temp file.
   const size_t chunkSamples = static_cast<size_t>(kChunkFrames) * format.channels;
-  std::vector<int16_t> buffer(chunkSamples);
-  // libsndfile hands floating-point data to a 16-bit reader unscaled, so
-  // those files are read as floats (full scale +-1.0) and converted here.
-  std::vector<float> floats(IsFloat(sfinfo.format) ? chunkSamples : 0);
-  sf_count_t total = 0;
-  for (;;) {
-    ThrowIfCancelled();
-    sf_count_t got;
-    if (floats.empty()) {
-      got = sf_readf_short(file.get(), buffer.data(), kChunkFrames);
-    } else {
-      got = sf_readf_float(file.get(), floats.data(), kChunkFrames);
-      for (size_t i = 0; i < static_cast<size_t>(std::max<sf_count_t>(got, 0)) * format.channels; ++i) {
-        buffer[i] = FloatToSample(floats[i], &loaded.info.clippedOnLoad);
+  ChunkRelay relay(chunkSamples);
+  SNDFILE* decoder = file.get();
+  const bool floating = IsFloat(sfinfo.format);
+  RelayThread reader(relay, [&relay, &loaded, decoder, floating, chunkSamples] {
+    // libsndfile hands floating-point data to a 16-bit reader unscaled, so
+    // those files are read as floats (full scale +-1.0) and converted here.
+    std::vector<float> floats(floating ? chunkSamples : 0);
+    while (Chunk* chunk = relay.TakeEmpty()) {
+      sf_count_t got;
+      if (!floating) {
+        got = sf_readf_short(decoder, chunk->samples.data(), kChunkFrames);
+      } else {
+        got = sf_readf_float(decoder, floats.data(), kChunkFrames);
+        const size_t values = static_cast<size_t>(std::max<sf_count_t>(got, 0)) * (chunkSamples / kChunkFrames);
+        for (size_t i = 0; i < values; ++i) chunk->samples[i] = FloatToSample(floats[i], &loaded.info.clippedOnLoad);
       }
+      if (got <= 0) break;
+      chunk->frames = got;
+      relay.PassFull(chunk);
     }
-    if (got <= 0) break;
-    if (!loaded.document->AppendFrames(buffer.data(), static_cast<uint32_t>(got), &error)) {
+    relay.Finish();
+  });
+  sf_count_t total = 0;
+  while (Chunk* chunk = relay.TakeFull()) {
+    ThrowIfCancelled();
+    if (!loaded.document->AppendFrames(chunk->samples.data(), static_cast<uint32_t>(chunk->frames), &error)) {
       throw Error(ExitStatus::kFile, "cannot write the temp file: " + error);
     }
-    total += got;
+    total += chunk->frames;
+    relay.GiveBack(chunk);
   }
+  reader.Join();
   if (sf_error(file.get()) != SF_ERR_NO_ERROR) {
     throw Error(ExitStatus::kFile, path + ": cannot read: " + sf_strerror(file.get()));
   }
@@ -360,20 +477,38 @@ void SaveSoundFile(tsyhost::Document& document, const SoundFileInfo* source, con
   }
   WriteMarkers(file.get(), document, source);
 
+  // A second thread encodes and writes the chunks that this one reads from
+  // the temp file.
   const uint32_t channels = document.channels();
   const uint32_t length = document.length();
-  std::vector<int16_t> buffer(static_cast<size_t>(kChunkFrames) * channels);
+  ChunkRelay relay(static_cast<size_t>(kChunkFrames) * channels);
+  SNDFILE* encoder = file.get();
+  bool writeFailed = false;
+  RelayThread writer(relay, [&relay, &temp, encoder, &writeFailed] {
+    while (Chunk* chunk = relay.TakeFull()) {
+      if (sf_writef_short(encoder, chunk->samples.data(), chunk->frames) != chunk->frames || temp.Failure() != 0) {
+        writeFailed = true;
+        relay.Stop();
+        return;
+      }
+      relay.GiveBack(chunk);
+    }
+  });
   for (uint32_t first = 0; first < length;) {
     ThrowIfCancelled();
+    Chunk* chunk = relay.TakeEmpty();
+    if (chunk == nullptr) break;  // the writer failed
     const uint32_t frames = std::min(kChunkFrames, length - first);
-    if (!document.ReadFrames(first, frames, buffer.data())) {
+    if (!document.ReadFrames(first, frames, chunk->samples.data())) {
       throw Error(ExitStatus::kFile, "cannot read the temp file");
     }
-    if (sf_writef_short(file.get(), buffer.data(), frames) != frames || temp.Failure() != 0) {
-      ThrowWriteError(path, temp, sf_strerror(file.get()));
-    }
+    chunk->frames = frames;
+    relay.PassFull(chunk);
     first += frames;
   }
+  relay.Finish();
+  writer.Join();
+  if (writeFailed) ThrowWriteError(path, temp, sf_strerror(file.get()));
   const int closed = sf_close(file.release());
   if (closed != 0 || temp.Failure() != 0) ThrowWriteError(path, temp, sf_error_number(closed));
   // The last moment a cancel stops the run; from here the output goes in place.

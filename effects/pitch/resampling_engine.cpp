@@ -1,15 +1,24 @@
 #include "effects/pitch/resampling_engine.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstddef>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "effects/pitch/filter_design.h"
+#include "effects/dynamics/window_run.h"
 #include "frame/protocol.h"
+#include "frame/vector_clones.h"
 
 namespace {
 
 constexpr const char* kAntiAliasCaption = "Anti-Alias Filtering";
 constexpr double kStopAttenuation = -60.0;
 constexpr uint8_t kFlagNoListFix = 0x80;
+// The FIR pass reports at its first frame and then every interval + 1 frames.
+constexpr uint32_t kFirProgressInterval = 1000;
 
 // The windows of one run: growing reads and writes through two of them,
 // shrinking reads through the first.
@@ -144,6 +153,85 @@ int32_t Grow(SoundData* sound, uint32_t start, uint32_t length, uint32_t added, 
   return result;
 }
 
+// Frames whose every channel a quick cache's window holds: [*low, *high],
+// empty when *low > *high.
+void HeldFrames(const QuickCache& cache, uint32_t channels, int64_t* low, int64_t* high) {
+  *low = 1;
+  *high = 0;
+  if (cache.buffer == nullptr || cache.first > cache.last) return;
+  const int64_t firstSample = cache.first / 2;
+  const int64_t lastSample = cache.last / 2;
+  *low = (firstSample + channels - 1) / channels;
+  *high = (lastSample + 1) / channels - 1;
+}
+
+// The forward walk of Shrink: output frame out from source position p =
+// start + n step (n counting the output frames), i = trunc(p), y = x[i] +
+// (p - i) (x[i + 1] - x[i]) per channel. Where the quick cache holds x[i]
+// and x[i + 1] and the sound's window holds frame out, the values are taken
+// and stored in place; otherwise through ReadSampleQC and WriteSample,
+// which move the windows. Sets *out to the first frame not written; 1 when
+// the user cancelled.
+template <uint32_t kChannels>
+int32_t ShrinkSteps(SoundData* sound, uint32_t start, uint32_t length, double step, uint32_t* written) {
+  const double first = start;
+  const double limit = static_cast<double>(start) + static_cast<double>(length) - 2.0;
+  uint32_t out = start;
+  StepReporter progress(1000);
+  double p = first;
+  int64_t n = 1;
+  while (p < limit) {
+    int64_t heldLow = 0;
+    int64_t heldHigh = 0;
+    HeldFrames(ReadCache, kChannels, &heldLow, &heldHigh);
+    int16_t* target = nullptr;
+    int16_t* lastChannel = nullptr;
+    const uint32_t run = std::min(WindowRun(sound, out, 0, 0xFFFFFFFFu - out, &target),
+                                  WindowRun(sound, out, kChannels - 1, 0xFFFFFFFFu - out, &lastChannel));
+    uint32_t done = 0;
+    for (; done < run && p < limit; ++done) {
+      const int64_t i = static_cast<int64_t>(p);
+      if (i < heldLow || i + 1 > heldHigh) break;
+      if (!progress.Step(static_cast<uint32_t>(i) - start)) {
+        if (done > 0) sound->cacheDirty = 1;
+        *written = out + done;
+        return 1;
+      }
+      const int16_t* x = ReadCache.buffer + (i * kChannels - ReadCache.first / 2);
+      const double fraction = p - static_cast<double>(i);
+      for (uint32_t ch = 0; ch < kChannels; ++ch) {
+        const double low = x[ch];
+        const double high = x[kChannels + ch];
+        target[done * kChannels + ch] = ToSample16(low + fraction * (high - low));
+      }
+      p = first + static_cast<double>(n) * step;
+      ++n;
+    }
+    if (done > 0) {
+      sound->cacheDirty = 1;
+      out += done;
+      continue;
+    }
+    // One frame through the host, which moves the windows.
+    const int64_t i = static_cast<int64_t>(p);
+    if (!progress.Step(static_cast<uint32_t>(i) - start)) {
+      *written = out;
+      return 1;
+    }
+    const double fraction = p - static_cast<double>(i);
+    for (uint32_t ch = 0; ch < kChannels; ++ch) {
+      const double low = ReadSampleQC(&ReadCache, static_cast<uint32_t>(i), ch);
+      const double high = ReadSampleQC(&ReadCache, static_cast<uint32_t>(i + 1), ch);
+      WriteSample(sound, out, ch, ToSample16(low + fraction * (high - low)));
+    }
+    ++out;
+    p = first + static_cast<double>(n) * step;
+    ++n;
+  }
+  *written = out;
+  return 0;
+}
+
 // Writes the output forwards over the range; the source position runs ahead
 // of the output, so every frame read is still the original. The surplus at
 // the end is cut.
@@ -156,40 +244,13 @@ int32_t Shrink(SoundData* sound, uint32_t start, uint32_t length, bool keepUndo,
     ProgressEnd(&ModuleProgress);
     return -1;
   }
-
-  const double first = start;
-  const double limit = static_cast<double>(start) + static_cast<double>(length) - 2.0;
   uint32_t out = start;
-  int64_t loaded = -1;  // frame whose value is in low; high holds the next one
-  double low[2] = {0.0, 0.0};
-  double high[2] = {0.0, 0.0};
-  StepReporter progress(1000);
-  double p = first;
-  for (int64_t n = 1; p < limit; ++n) {
-    const int64_t i = static_cast<int64_t>(p);
-    if (!progress.Step(static_cast<uint32_t>(i) - start)) {
-      FreeQC(&ReadCache);
-      ProgressEnd(&ModuleProgress);
-      return 1;
-    }
-    if (loaded >= 0 && i == loaded + 1) {
-      for (uint32_t ch = 0; ch < channels; ++ch) {
-        low[ch] = high[ch];
-        high[ch] = ReadSampleQC(&ReadCache, static_cast<uint32_t>(i + 1), ch);
-      }
-    } else if (i != loaded) {
-      for (uint32_t ch = 0; ch < channels; ++ch) {
-        low[ch] = ReadSampleQC(&ReadCache, static_cast<uint32_t>(i), ch);
-        high[ch] = ReadSampleQC(&ReadCache, static_cast<uint32_t>(i + 1), ch);
-      }
-    }
-    loaded = i;
-    const double fraction = p - static_cast<double>(i);
-    for (uint32_t ch = 0; ch < channels; ++ch) {
-      WriteSample(sound, out, ch, ToSample16(low[ch] + fraction * (high[ch] - low[ch])));
-    }
-    ++out;
-    p = first + static_cast<double>(n) * step;
+  const int32_t walked = channels == 2 ? ShrinkSteps<2>(sound, start, length, step, &out)
+                                       : ShrinkSteps<1>(sound, start, length, step, &out);
+  if (walked != 0) {
+    FreeQC(&ReadCache);
+    ProgressEnd(&ModuleProgress);
+    return 1;
   }
   ProgressEnd(&ModuleProgress);
   FlushBuffer(sound);
@@ -214,81 +275,171 @@ int32_t Shrink(SoundData* sound, uint32_t start, uint32_t length, bool keepUndo,
   return 0;
 }
 
-// Sums of c[m] x[m] over m < n in four interleaved parts, which keeps the
-// additions of one frame from waiting on each other.
-double PlainSum(const double* c, const double* x, uint32_t n) {
-  double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
-  uint32_t m = 0;
-  for (; m + 4 <= n; m += 4) {
-    s0 += c[m] * x[m];
-    s1 += c[m + 1] * x[m + 1];
-    s2 += c[m + 2] * x[m + 2];
-    s3 += c[m + 3] * x[m + 3];
-  }
-  for (; m < n; ++m) s0 += c[m] * x[m];
-  return (s0 + s1) + (s2 + s3);
-}
-
-// The same for symmetric coefficients (c[m] = c[n - 1 - m], as every
-// linear-phase design is): the two halves share their multiplications.
-double FoldedSum(const double* c, const double* x, uint32_t n) {
-  const uint32_t half = n / 2;
-  double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
-  uint32_t m = 0;
-  for (; m + 4 <= half; m += 4) {
-    s0 += c[m] * (x[m] + x[n - 1 - m]);
-    s1 += c[m + 1] * (x[m + 1] + x[n - 2 - m]);
-    s2 += c[m + 2] * (x[m + 2] + x[n - 3 - m]);
-    s3 += c[m + 3] * (x[m + 3] + x[n - 4 - m]);
-  }
-  for (; m < half; ++m) s0 += c[m] * (x[m] + x[n - 1 - m]);
-  if (n % 2 != 0) s1 += c[half] * x[half];
-  return (s0 + s1) + (s2 + s3);
-}
-
-// The two channels of a stereo frame, added and scaled together.
-#if defined(__GNUC__)
-typedef double FramePair __attribute__((vector_size(16), aligned(8)));
-#else
-struct FramePair {
-  double v[2];
-  double operator[](int i) const { return v[i]; }
-  FramePair& operator+=(const FramePair& o) {
-    v[0] += o.v[0];
-    v[1] += o.v[1];
-    return *this;
-  }
-};
-inline FramePair operator+(FramePair a, const FramePair& b) { return a += b; }
-inline FramePair operator*(double c, const FramePair& a) { return {{c * a.v[0], c * a.v[1]}}; }
+// The FIR sums, computed for several output frames at once: one vector
+// lane per channel and frame, each lane doing exactly the operations of a
+// single frame's sum, so the result does not depend on how many frames run
+// side by side. h[m] = x[t - 1 - m] of lane 0 lies at top - m * channels;
+// the next frames' values follow it in memory.
+//
+// The sum of c[m] h[m] over m < n is kept in four interleaved parts, which
+// keeps the additions of one frame from waiting on each other; for
+// symmetric coefficients (c[m] = c[n - 1 - m], as every linear-phase design
+// is) the two halves share their multiplications.
+// These helpers take and answer wide vectors by value; they are always
+// built into their caller, so no call between the clones ever passes one
+// and the calling-convention note does not apply.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
 #endif
 
-FramePair PlainPairSum(const double* c, const FramePair* x, uint32_t n) {
-  FramePair s0 = {0.0, 0.0}, s1 = {0.0, 0.0}, s2 = {0.0, 0.0}, s3 = {0.0, 0.0};
-  uint32_t m = 0;
-  for (; m + 4 <= n; m += 4) {
-    s0 += c[m] * x[m];
-    s1 += c[m + 1] * x[m + 1];
-    s2 += c[m + 2] * x[m + 2];
-    s3 += c[m + 3] * x[m + 3];
-  }
-  for (; m < n; ++m) s0 += c[m] * x[m];
-  return (s0 + s1) + (s2 + s3);
+template <typename V>
+[[gnu::always_inline]] inline V Load(const double* p) {
+  V v;
+  std::memcpy(&v, p, sizeof(V));
+  return v;
 }
 
-FramePair FoldedPairSum(const double* c, const FramePair* x, uint32_t n) {
-  const uint32_t half = n / 2;
-  FramePair s0 = {0.0, 0.0}, s1 = {0.0, 0.0}, s2 = {0.0, 0.0}, s3 = {0.0, 0.0};
-  uint32_t m = 0;
-  for (; m + 4 <= half; m += 4) {
-    s0 += c[m] * (x[m] + x[n - 1 - m]);
-    s1 += c[m + 1] * (x[m + 1] + x[n - 2 - m]);
-    s2 += c[m + 2] * (x[m + 2] + x[n - 3 - m]);
-    s3 += c[m + 3] * (x[m + 3] + x[n - 4 - m]);
+template <typename V>
+[[gnu::always_inline]] inline void PlainLanes(const double* c, const double* top, uint32_t n, ptrdiff_t channels,
+                                              double* out) {
+  V s0 = {}, s1 = {}, s2 = {}, s3 = {};
+  const double* h = top;  // h[m], walking down
+  const double* const end = c + n;
+  for (; c + 4 <= end; c += 4, h -= 4 * channels) {
+    s0 += c[0] * Load<V>(h);
+    s1 += c[1] * Load<V>(h - channels);
+    s2 += c[2] * Load<V>(h - 2 * channels);
+    s3 += c[3] * Load<V>(h - 3 * channels);
   }
-  for (; m < half; ++m) s0 += c[m] * (x[m] + x[n - 1 - m]);
-  if (n % 2 != 0) s1 += c[half] * x[half];
-  return (s0 + s1) + (s2 + s3);
+  for (; c < end; ++c, h -= channels) s0 += c[0] * Load<V>(h);
+  const V sum = (s0 + s1) + (s2 + s3);
+  std::memcpy(out, &sum, sizeof(V));
+}
+
+template <typename V>
+[[gnu::always_inline]] inline void FoldedLanes(const double* c, const double* top, uint32_t n, ptrdiff_t channels,
+                                               double* out) {
+  const uint32_t half = n / 2;
+  const double* up = top;                        // h[m], walking down
+  const double* down = top - (n - 1) * channels;  // h[n - 1 - m], walking up
+  V s0 = {}, s1 = {}, s2 = {}, s3 = {};
+  const double* const mid = c + half;
+  for (; c + 4 <= mid; c += 4, up -= 4 * channels, down += 4 * channels) {
+    s0 += c[0] * (Load<V>(up) + Load<V>(down));
+    s1 += c[1] * (Load<V>(up - channels) + Load<V>(down + channels));
+    s2 += c[2] * (Load<V>(up - 2 * channels) + Load<V>(down + 2 * channels));
+    s3 += c[3] * (Load<V>(up - 3 * channels) + Load<V>(down + 3 * channels));
+  }
+  for (; c < mid; ++c, up -= channels, down += channels) s0 += c[0] * (Load<V>(up) + Load<V>(down));
+  if (n % 2 != 0) s1 += c[0] * Load<V>(up);  // c and up now at the middle term
+  const V sum = (s0 + s1) + (s2 + s3);
+  std::memcpy(out, &sum, sizeof(V));
+}
+
+#if defined(__GNUC__)
+using Lanes4 = double __attribute__((vector_size(32)));
+using Lanes2 = double __attribute__((vector_size(16)));
+#endif
+
+template <typename V>
+[[gnu::always_inline]] inline void SumLanes(bool symmetric, const double* c, const double* top, uint32_t n,
+                                            ptrdiff_t channels, double* out) {
+  if (symmetric) {
+    FoldedLanes<V>(c, top, n, channels, out);
+  } else {
+    PlainLanes<V>(c, top, n, channels, out);
+  }
+}
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+// Outputs of count frames into out (interleaved doubles); line holds the
+// n frames before the first of them and the count frames themselves,
+// oldest first.
+template <uint32_t kChannels>
+[[gnu::always_inline]] inline void FirFrames(const double* c, uint32_t n, bool symmetric, const double* line,
+                                             uint32_t count, double* out) {
+  const uint32_t values = count * kChannels;
+  uint32_t v = 0;
+#if defined(__GNUC__)
+  // Four lanes: two stereo frames or four mono ones.
+  for (; v + 4 <= values; v += 4) {
+    SumLanes<Lanes4>(symmetric, c, line + (n - 1) * kChannels + v, n, kChannels, out + v);
+  }
+  for (; v + 2 <= values; v += 2) {
+    SumLanes<Lanes2>(symmetric, c, line + (n - 1) * kChannels + v, n, kChannels, out + v);
+  }
+#endif
+  for (; v < values; ++v) SumLanes<double>(symmetric, c, line + (n - 1) * kChannels + v, n, kChannels, out + v);
+}
+
+TSY_VECTOR_CLONES void MonoFirFrames(const double* c, uint32_t n, bool symmetric, const double* line, uint32_t count,
+                                     double* out) {
+  FirFrames<1>(c, n, symmetric, line, count, out);
+}
+
+TSY_VECTOR_CLONES void StereoFirFrames(const double* c, uint32_t n, bool symmetric, const double* line,
+                                       uint32_t count, double* out) {
+  FirFrames<2>(c, n, symmetric, line, count, out);
+}
+
+void FirFrames(const double* c, uint32_t n, bool symmetric, uint32_t channels, const double* line, uint32_t count,
+               double* out) {
+  if (channels == 2) {
+    StereoFirFrames(c, n, symmetric, line, count, out);
+  } else {
+    MonoFirFrames(c, n, symmetric, line, count, out);
+  }
+}
+
+#if defined(__GNUC__)
+using Words4 = int64_t __attribute__((vector_size(32)));
+using Ints4 = int32_t __attribute__((vector_size(16)));
+using Shorts4 = int16_t __attribute__((vector_size(8)));
+#endif
+
+// The samples as doubles, four at a time where the vector unit allows.
+TSY_VECTOR_CLONES void SamplesToDoubles(const int16_t* in, uint32_t count, double* out) {
+  uint32_t k = 0;
+#if defined(__GNUC__)
+  for (; k + 4 <= count; k += 4) {
+    Shorts4 s;
+    std::memcpy(&s, in + k, sizeof s);
+    const Lanes4 v = __builtin_convertvector(s, Lanes4);
+    std::memcpy(out + k, &v, sizeof v);
+  }
+#endif
+  for (; k < count; ++k) out[k] = in[k];
+}
+
+// ToSample16 of each value, four at a time where the vector unit allows:
+// the same steps lane by lane (NaN to 0, the half with the value's sign,
+// the limits as a max and a min, truncation toward zero).
+TSY_VECTOR_CLONES void DoublesToSamples(const double* in, uint32_t count, int16_t* out) {
+  uint32_t k = 0;
+#if defined(__GNUC__)
+  const Words4 sign = {INT64_MIN, INT64_MIN, INT64_MIN, INT64_MIN};
+  const Lanes4 half = {0.5, 0.5, 0.5, 0.5};
+  const Lanes4 low = {-32768.0, -32768.0, -32768.0, -32768.0};
+  const Lanes4 high = {32767.0, 32767.0, 32767.0, 32767.0};
+  const Lanes4 zero = {0.0, 0.0, 0.0, 0.0};
+  for (; k + 4 <= count; k += 4) {
+    Lanes4 v;
+    std::memcpy(&v, in + k, sizeof v);
+    const Lanes4 signedHalf = reinterpret_cast<Lanes4>((reinterpret_cast<Words4>(v) & sign) |
+                                                       reinterpret_cast<Words4>(half));
+    Lanes4 r = v + signedHalf;
+    r = r < low ? low : r;
+    r = high < r ? high : r;
+    r = v != v ? zero : r;
+    const Shorts4 samples = __builtin_convertvector(__builtin_convertvector(r, Ints4), Shorts4);
+    std::memcpy(out + k, &samples, sizeof samples);
+  }
+#endif
+  for (; k < count; ++k) out[k] = ToSample16(in[k]);
 }
 
 bool IsSymmetric(const double* c, uint32_t n) {
@@ -380,49 +531,60 @@ int32_t ApplyFir(SoundData* sound, const double* coefficients, int32_t taps, uin
                  const char* caption) {
   const uint32_t channels = sound->channels;
   const uint32_t n = static_cast<uint32_t>(taps);
-  // The delay lines, kept twice over so that the taps from any head
-  // position are contiguous: line[head + m] = x[t - 1 - m]. A stereo sound
-  // keeps its two lines side by side, one pair of values per frame.
-  HGLOBAL memory = GlobalAlloc(GHND, sizeof(double) * 2 * n * channels);
+  // The frames run in blocks of one progress step: the delay line (the n
+  // frames before the block, zero before start) and the block's input
+  // frames lie in one line, oldest first, as doubles; the outputs go to a
+  // second buffer. A run of the block that the sound's window holds is read
+  // and written in place; a frame outside it goes through ReadSample and
+  // WriteSample, right channel first, and so moves the window.
+  constexpr uint32_t kBlock = kFirProgressInterval + 1;
+  HGLOBAL memory = GlobalAlloc(GHND, sizeof(double) * (n + 2 * kBlock) * channels);
   if (!memory) {
     ShowLowMemory(nullptr, 0);
     return -1;
   }
-  auto* lines = static_cast<double*>(GlobalLock(memory));
+  auto* line = static_cast<double*>(GlobalLock(memory));
+  double* out = line + (n + kBlock) * channels;
+  double* input = line + n * channels;  // the block's first frame
   const bool symmetric = IsSymmetric(coefficients, n);
+  const uint32_t end = start + count;
 
   ProgressInitEx(nullptr, &ModuleProgress, caption, count);
-  StepReporter progress(1000);
   int32_t result = 0;
-  uint32_t head = 0;
-  for (uint32_t t = start; t < start + count; ++t) {
-    if (!progress.Step(t - start)) {
+  for (uint32_t first = start; first < end; first += kBlock) {
+    // Reported at the block's first frame, as the frame loop reports at
+    // every 1001st frame.
+    if (ProgressUpdateEx(&ModuleProgress, 0, first - start, 1) == 0) {
       result = 1;
       break;
     }
-    const uint32_t next = head == 0 ? n - 1 : head - 1;
-    if (channels == 2) {
-      auto* pairs = reinterpret_cast<FramePair*>(lines);
-      const FramePair y =
-          symmetric ? FoldedPairSum(coefficients, pairs + head, n) : PlainPairSum(coefficients, pairs + head, n);
-      // The right channel first, then the left; x[t] enters the line only
-      // after the sum.
-      const double right = ReadSample(sound, t, 1);
-      WriteSample(sound, t, 1, ToSample16(y[1]));
-      const double left = ReadSample(sound, t, 0);
-      WriteSample(sound, t, 0, ToSample16(y[0]));
-      const FramePair x = {left, right};
-      pairs[next] = x;
-      pairs[next + n] = x;
-    } else {
-      const double* history = lines + head;
-      const double y = symmetric ? FoldedSum(coefficients, history, n) : PlainSum(coefficients, history, n);
-      const double x = ReadSample(sound, t, 0);
-      lines[next] = x;
-      lines[next + n] = x;
-      WriteSample(sound, t, 0, ToSample16(y));
+    const uint32_t frames = std::min(kBlock, end - first);
+    for (uint32_t i = 0; i < frames;) {
+      const uint32_t t = first + i;
+      int16_t* left = nullptr;
+      int16_t* last = nullptr;
+      const uint32_t run = std::min(WindowRun(sound, t, 0, frames - i, &left),
+                                    WindowRun(sound, t, channels - 1, frames - i, &last));
+      if (run == 0) {
+        double* x = input + i * channels;
+        FirFrames(coefficients, n, symmetric, channels, x - n * channels, 1, out);
+        for (uint32_t ch = channels; ch-- > 0;) {
+          x[ch] = ReadSample(sound, t, ch);
+          WriteSample(sound, t, ch, ToSample16(out[ch]));
+        }
+        ++i;
+        continue;
+      }
+      double* x = input + i * channels;
+      const uint32_t values = run * channels;
+      SamplesToDoubles(left, values, x);
+      FirFrames(coefficients, n, symmetric, channels, x - n * channels, run, out);
+      DoublesToSamples(out, values, left);
+      sound->cacheDirty = 1;
+      i += run;
     }
-    head = next;
+    // The block's last n frames are the next block's delay line.
+    std::memmove(line, line + frames * channels, sizeof(double) * n * channels);
   }
   ProgressEnd(&ModuleProgress);
   GlobalUnlock(memory);

@@ -13,6 +13,8 @@
 // the shrunk one at its first.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "frame/records.h"
@@ -25,17 +27,13 @@ struct ResampleParams {
 };
 
 // Stores a computed value as a 16-bit sample: halves away from zero, limited
-// to -32768..32767.
+// to -32768..32767 (NaN gives 0). Written without branches on the sign or
+// the limits, which audio makes unpredictable: the half takes the value's
+// sign (both zeros end at 0 either way) and the limits are a min and a max.
 inline int16_t ToSample16(double v) {
-  if (v >= 0.0) {
-    v += 0.5;
-    return v > 32767.0 ? static_cast<int16_t>(32767) : static_cast<int16_t>(v);
-  }
-  if (v < 0.0) {
-    v -= 0.5;
-    return v < -32768.0 ? static_cast<int16_t>(-32768) : static_cast<int16_t>(v);
-  }
-  return 0;
+  if (v != v) return 0;
+  const double away = v + std::copysign(0.5, v);
+  return static_cast<int16_t>(static_cast<int32_t>(std::min(std::max(away, -32768.0), 32767.0)));
 }
 
 // 0 done (also when the rate is unchanged), 1 cancelled in the progress bar,

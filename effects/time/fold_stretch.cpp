@@ -9,6 +9,7 @@
 #include "frame/host/tsykrn32.h"
 #include "frame/host/win32.h"
 #include "frame/protocol.h"
+#include "frame/vector_clones.h"
 
 namespace {
 
@@ -30,11 +31,36 @@ int64_t BringPhase(int64_t phase, int64_t N) {
   return phase % N;
 }
 
+// M values that move down by a hop at a time. The values live in a longer
+// buffer and the view moves up through it instead, so that they are moved
+// only when the view reaches the buffer's end: once in many hops instead
+// of at every hop.
+struct SlidingValues {
+  double* base = nullptr;
+  int64_t capacity = 0;
+  int64_t offset = 0;
+
+  double* data() const { return base + offset; }
+  // Drops the first `by` of the M values; the last `by` are for the caller
+  // to fill.
+  void Advance(int64_t by, int64_t M) {
+    offset += by;
+    if (offset + M > capacity) {
+      std::memmove(base, base + offset, static_cast<size_t>(M - by) * sizeof(double));
+      offset = 0;
+    }
+  }
+};
+
+// The sliding buffers hold this many windows beyond their own.
+constexpr int64_t kSlidingSlack = 7;
+
 // Moves the frame down by Ha and appends Ha new samples; true when no
 // valid input is left in the frame.
-bool ReadFoldInput(double* frame, int64_t M, int64_t Ha, uint32_t channel, StretchDirection direction) {
+bool ReadFoldInput(SlidingValues& sliding, int64_t M, int64_t Ha, uint32_t channel, StretchDirection direction) {
   if (FoldValid < 0) FoldValid = M;
-  std::memmove(frame, frame + Ha, static_cast<size_t>(M - Ha) * sizeof(double));
+  sliding.Advance(Ha, M);
+  double* frame = sliding.data();
   const bool backwards = direction == kStretchExpand;
   for (int64_t j = M - Ha; j < M && FoldValid == M; ++j) {
     const bool past = backwards ? FoldReadPos < FoldReadLimit : FoldReadPos > FoldReadLimit;
@@ -52,8 +78,9 @@ bool ReadFoldInput(double* frame, int64_t M, int64_t Ha, uint32_t channel, Stret
   return FoldValid <= 0;
 }
 
-void WriteFoldOutput(double* out, double* block, int64_t M, int64_t Hs, int64_t Ha, int64_t phase, SoundData* sound,
-                     uint32_t channel, StretchDirection direction) {
+void WriteFoldOutput(SlidingValues& sliding, double* block, int64_t M, int64_t Hs, int64_t Ha, int64_t phase,
+                     SoundData* sound, uint32_t channel, StretchDirection direction) {
+  const double* out = sliding.data();
   if (phase >= 0) {
     switch (direction) {
       case kStretchExpand:
@@ -75,8 +102,8 @@ void WriteFoldOutput(double* out, double* block, int64_t M, int64_t Hs, int64_t 
         break;
     }
   }
-  std::memmove(out, out + Hs, static_cast<size_t>(M - Hs) * sizeof(double));
-  std::fill(out + (M - Hs), out + M, 0.0);
+  sliding.Advance(Hs, M);
+  std::fill(sliding.data() + (M - Hs), sliding.data() + M, 0.0);
 }
 
 void ReadChannelSamples(SoundData* sound, int32_t* buffer, int64_t first, int64_t last, uint32_t channel) {
@@ -99,16 +126,17 @@ struct FoldBuffers {
   HGLOBAL handle = nullptr;
   double* wa = nullptr;
   double* ws = nullptr;
-  double* frame = nullptr;
+  SlidingValues frame;
   double* fold = nullptr;
-  double* out = nullptr;
+  SlidingValues out;
   double* block = nullptr;
   int32_t* head = nullptr;
   int32_t* tail = nullptr;
 
   // One zero-filled allocation carved into the buffers.
   bool Allocate(const FoldSizes& z, bool edges) {
-    const size_t doubles = static_cast<size_t>(4 * z.window + z.fold + z.hopIn + 1);
+    const int64_t sliding = (1 + kSlidingSlack) * z.window;
+    const size_t doubles = static_cast<size_t>(2 * z.window + 2 * sliding + z.fold + z.hopIn + 1);
     const size_t ints = edges ? static_cast<size_t>(2 * z.edge + 2) : 0;
     handle = GlobalAlloc(GHND, doubles * sizeof(double) + ints * sizeof(int32_t));
     if (handle == nullptr) return false;
@@ -120,9 +148,9 @@ struct FoldBuffers {
     }
     wa = d;
     ws = wa + z.window;
-    frame = ws + z.window;
-    out = frame + z.window;
-    fold = out + z.window;
+    frame = {ws + z.window, sliding, 0};
+    out = {frame.base + sliding, sliding, 0};
+    fold = out.base + sliding;
     block = fold + z.fold;
     auto* i = reinterpret_cast<int32_t*>(d + doubles);
     head = edges ? i : nullptr;
@@ -193,20 +221,52 @@ void DesignFoldWindows(double* wa, double* ws, int64_t M, int64_t N, int64_t Hs,
   }
 }
 
+namespace {
+
+#if defined(__GNUC__)
+using Lanes4 = double __attribute__((vector_size(32)));
+#endif
+
+// acc[j] += a[j] * b[j] for j < n: each element on its own, so four at a
+// time give the same values as one at a time.
+TSY_VECTOR_CLONES void MultiplyAdd(double* acc, const double* a, const double* b, int64_t n) {
+  int64_t j = 0;
+#if defined(__GNUC__)
+  for (; j + 4 <= n; j += 4) {
+    Lanes4 x, y, z;
+    std::memcpy(&x, a + j, sizeof x);
+    std::memcpy(&y, b + j, sizeof y);
+    std::memcpy(&z, acc + j, sizeof z);
+    z += x * y;
+    std::memcpy(acc + j, &z, sizeof z);
+  }
+#endif
+  for (; j < n; ++j) acc[j] += a[j] * b[j];
+}
+
+}  // namespace
+
+// The wrapped index p runs through contiguous stretches of the fold, from
+// the phase to its end and then from 0; every fold value still takes its
+// terms in the order of i.
 void FoldFrame(const double* frame, const double* wa, int64_t M, double* fold, int64_t N, int64_t phase) {
   std::fill(fold, fold + N, 0.0);
   int64_t p = BringPhase(phase, N);
-  for (int64_t i = 0; i < M; ++i) {
-    fold[p] += frame[i] * wa[i];
-    if (++p == N) p = 0;
+  for (int64_t i = 0; i < M;) {
+    const int64_t run = std::min(M - i, N - p);
+    MultiplyAdd(fold + p, frame + i, wa + i, run);
+    i += run;
+    p = 0;
   }
 }
 
 void UnfoldFrame(const double* fold, int64_t N, const double* ws, double* out, int64_t M, int64_t phase) {
   int64_t p = BringPhase(phase, N);
-  for (int64_t i = 0; i < M; ++i) {
-    out[i] += fold[p] * ws[i];
-    if (++p == N) p = 0;
+  for (int64_t i = 0; i < M;) {
+    const int64_t run = std::min(M - i, N - p);
+    MultiplyAdd(out + i, fold + p, ws + i, run);
+    i += run;
+    p = 0;
   }
 }
 
@@ -336,8 +396,8 @@ int32_t FoldStretch(SoundData* sound, const StretchParams* params, uint32_t star
       phaseIn += Ha;
       phaseOut += Hs;
       done = ReadFoldInput(b.frame, M, Ha, channel, direction);
-      FoldFrame(b.frame, b.wa, M, b.fold, N, phaseIn);
-      UnfoldFrame(b.fold, N, b.ws, b.out, M, phaseOut);
+      FoldFrame(b.frame.data(), b.wa, M, b.fold, N, phaseIn);
+      UnfoldFrame(b.fold, N, b.ws, b.out.data(), M, phaseOut);
       WriteFoldOutput(b.out, b.block, M, Hs, Ha, phaseOut, sound, channel, direction);
     }
     if (direction == kStretchExpand) {

@@ -293,6 +293,16 @@ int32_t SampleModify(SoundData* sound, int32_t operation, uint32_t first, uint32
   const uint32_t blocks = (frames + blockFrames - 1) / blockFrames;
   if (callback != nullptr && callback(0, blocks) == 0) return 1;
   std::vector<int16_t> block(size_t{blockFrames} * channels);
+  // The scaled value of a sample depends on the sample alone: over a range
+  // longer than there are sample values, each is worked out once.
+  std::vector<int16_t> scaled;
+  if (operation == 3 && uint64_t{frames} * channels > 65536) {
+    scaled.resize(65536);
+    for (int32_t v = -32768; v <= 32767; ++v) {
+      scaled[static_cast<uint16_t>(v)] =
+          static_cast<int16_t>(std::clamp<int64_t>(ScaleRounded(v, value1, value2), -32768, 32767));
+    }
+  }
   for (uint32_t index = 0; index < blocks; ++index) {
     if (callback != nullptr && callback(1, index) == 0) return 1;
     const uint64_t frame = uint64_t{first} + uint64_t{index} * blockFrames;
@@ -304,6 +314,8 @@ int32_t SampleModify(SoundData* sound, int32_t operation, uint32_t first, uint32
         int16_t& sample = block[size_t{i} * channels + c];
         if (operation == 6) {
           sample = 0;
+        } else if (!scaled.empty()) {
+          sample = scaled[static_cast<uint16_t>(sample)];
         } else {
           sample = static_cast<int16_t>(std::clamp<int64_t>(ScaleRounded(sample, value1, value2), -32768, 32767));
         }

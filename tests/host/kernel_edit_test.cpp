@@ -3,9 +3,12 @@
 // full disk leaves the sound exactly as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 #include "frame/host/tsykrn32.h"
 #include "frame/protocol.h"
@@ -237,6 +240,44 @@ TEST_F(Edit, SampleModifyScalesWithRoundingAndLimits) {
   EXPECT_EQ(out[11], 2);
   EXPECT_NE(SampleModify(s, 3, 0, 6, 2, 1, 0, nullptr), 0);
   EXPECT_NE(SampleModify(s, 5, 0, 6, 2, 1, 1, nullptr), 0);
+}
+
+// Over a long range every sample value is scaled as over a short one:
+// value x numerator / denominator, halves away from zero, limited; here on
+// every 16-bit value, in stereo, a channel alone and both, for factors
+// below and above 1 and negative.
+TEST_F(Edit, SampleModifyScalesEveryValueOfALongRange) {
+  struct Factor {
+    int32_t numerator;
+    int32_t denominator;
+  };
+  const Factor factors[] = {{7071, 10000}, {3, 2}, {-12345, 10000}, {32767, 12001}};
+  for (const Factor& f : factors) {
+    for (int32_t select : {2, 1}) {
+      tsyhost::DocumentFormat format;
+      format.channels = 2;
+      std::string error;
+      auto doc = tsyhost::Document::Create(format, &error, dir.path());
+      ASSERT_NE(doc, nullptr);
+      std::vector<int16_t> in(2 * 70000);
+      for (size_t i = 0; i < in.size(); ++i) in[i] = static_cast<int16_t>(static_cast<int32_t>(i % 65536) - 32768);
+      ASSERT_TRUE(doc->AppendFrames(in.data(), 70000, &error));
+      ASSERT_EQ(SampleModify(doc->sound(), 3, 0, 70000, select, f.numerator, f.denominator, nullptr), 0);
+      std::vector<int16_t> out(in.size());
+      ASSERT_TRUE(doc->ReadFrames(0, 70000, out.data()));
+      size_t differ = 0;
+      for (size_t i = 0; i < in.size(); ++i) {
+        int16_t expected = in[i];
+        if (select == 2 || i % 2 == 1) {
+          const double exact = static_cast<double>(in[i]) * f.numerator / f.denominator;
+          const double rounded = exact >= 0 ? std::floor(exact + 0.5) : -std::floor(-exact + 0.5);
+          expected = static_cast<int16_t>(std::clamp(rounded, -32768.0, 32767.0));
+        }
+        differ += out[i] != expected;
+      }
+      EXPECT_EQ(differ, 0u) << f.numerator << "/" << f.denominator << " select " << select;
+    }
+  }
 }
 
 TEST_F(Edit, SampleModifyIsCoherentAndCancelsBetweenBlocks) {

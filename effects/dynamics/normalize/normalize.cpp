@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "effects/dynamics/graphic_dynamics/curve_dynamics.h"
+#include "effects/dynamics/window_run.h"
 #include "frame/effect_proc.h"
 #include "frame/host/win32.h"
 #include "frame/validate.h"
@@ -169,7 +170,11 @@ void DesignLoudnessWeighting(LoudnessWeighting* weighting, uint32_t sampleRate) 
   TsSig_FindLowShelfCutCoeffs(weighting->lowShelfCut, lowShelf);
 }
 
-double WeightLoudness(LoudnessWeighting* weighting, double x) {
+namespace {
+
+// The weighting's step, built into the measuring loop, where the filter
+// states stay in registers from one sample to the next.
+[[gnu::always_inline]] inline double WeightStep(LoudnessWeighting* weighting, double x) {
   double* ls = weighting->lowShelfCut;
   const double w = x * ls[4] - ls[3] * ls[1] + ls[2] * ls[0];
   ls[1] = ls[0];
@@ -188,6 +193,10 @@ double WeightLoudness(LoudnessWeighting* weighting, double x) {
   bp[0] = u;
   return out;
 }
+
+}  // namespace
+
+double WeightLoudness(LoudnessWeighting* weighting, double x) { return WeightStep(weighting, x); }
 
 int32_t MeasureRmsLevel(SoundData* sound, const NormalizeParams* block, int32_t* peakOut, double* rmsOut) {
   uint32_t first = 0;
@@ -213,21 +222,15 @@ int32_t MeasureRmsLevel(SoundData* sound, const NormalizeParams* block, int32_t*
   double sum = 0.0;
   uint32_t count = 0;
   int32_t peak = 0;
-  ProgressCounter progress;
-  for (uint32_t i = 0; i < frames; ++i) {
-    if (!progress.Step()) {
-      ProgressEnd(&ModuleProgress);
-      return 1;
-    }
-    const uint32_t frame = first + i;
-    const int32_t sample = GetSampleValue16(sound, frame, channel, 0);
+  // One frame of the measurement: the left (or only) sample, and the right
+  // one when both channels are measured.
+  auto measure = [&](int32_t sample, int32_t right) {
     peak = std::max(peak, std::abs(sample));
-    const double x = weighted ? WeightLoudness(&weighting[0], sample) : sample;
+    const double x = weighted ? WeightStep(&weighting[0], sample) : sample;
     double p = x * x;
     if (both) {
-      const int32_t right = GetSampleValue16(sound, frame, 1, 0);
       peak = std::max(peak, std::abs(right));
-      const double xr = weighted ? WeightLoudness(&weighting[1], right) : right;
+      const double xr = weighted ? WeightStep(&weighting[1], right) : right;
       p = (xr * xr + p) * 0.5;
     }
     if (envelope > p) {
@@ -239,6 +242,38 @@ int32_t MeasureRmsLevel(SoundData* sound, const NormalizeParams* block, int32_t*
       sum += envelope;
       ++count;
     }
+  };
+  // The samples are taken from the sound's window where it holds them; a
+  // frame outside it is read with ReadSample, which moves the window there.
+  // Nothing is written during the scan, so these are the values that the
+  // host's reads that leave the window in place would give.
+  ProgressCounter progress;
+  const uint32_t second = both ? 1 : channel;
+  const uint32_t stride = sound->channels;
+  for (uint32_t i = 0; i < frames;) {
+    const uint32_t frame = first + i;
+    int16_t* data = nullptr;
+    int16_t* other = nullptr;
+    const uint32_t run = std::min(WindowRun(sound, frame, channel, frames - i, &data),
+                                  WindowRun(sound, frame, second, frames - i, &other));
+    if (run == 0) {
+      if (!progress.Step()) {
+        ProgressEnd(&ModuleProgress);
+        return 1;
+      }
+      const int32_t sample = ReadSample(sound, frame, channel);
+      measure(sample, both ? ReadSample(sound, frame, 1) : 0);
+      ++i;
+      continue;
+    }
+    for (uint32_t k = 0; k < run; ++k) {
+      if (!progress.Step()) {
+        ProgressEnd(&ModuleProgress);
+        return 1;
+      }
+      measure(data[k * stride], other[k * stride]);
+    }
+    i += run;
   }
   ProgressEnd(&ModuleProgress);
   *peakOut = peak;

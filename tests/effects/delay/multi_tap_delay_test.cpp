@@ -547,3 +547,52 @@ TEST_F(EchoGraphPaint, LengthIsHeldWithinTheComboRange) {
 }
 
 }  // namespace
+
+namespace {
+
+// A swept tap over a long sound, fully wet: frame n gives the input from
+// start - k frames before, where k = share x sweep depth x (1 + sin(phase))
+// is truncated (both channels) or rounded (one channel) and the phase
+// grows by 2 pi rate / sample rate a frame. Worked out here with std::sin
+// frame by frame, over enough frames for the phase to reach hundreds of
+// radians.
+TEST_F(MultiTapTest, SweptTapFollowsTheSineFrameByFrame) {
+  constexpr uint32_t kRate = 44100;
+  constexpr uint32_t kFrames = 400000;
+  MultiTapParams p = Plain(20, 100);
+  p.depth = 100;
+  p.rate = 100;  // 10 Hz
+  const double twoPi = 6.28318530718;  // the module's 2 pi
+  const double step = twoPi / ((10.0 / p.rate) * kRate);
+  const double share = kMultiTapTapConstants[0].sweepShare * (p.depth * 3e-05 * kRate);
+  const int64_t start = int64_t{20} * static_cast<int64_t>(kRate * 0.001) +
+                        static_cast<int64_t>(kMultiTapTapConstants[0].positionOffsetMs * kRate * 0.001);
+  std::vector<int16_t> x(kFrames);
+  uint32_t seed = 5;
+  for (auto& v : x) {
+    seed = seed * 1664525u + 1013904223u;
+    v = static_cast<int16_t>(static_cast<int32_t>(seed >> 17) - 16384);
+  }
+  for (uint32_t channels : {1u, 2u}) {
+    std::vector<int16_t> in(size_t{kFrames} * channels);
+    for (uint32_t n = 0; n < kFrames; ++n) {
+      for (uint32_t c = 0; c < channels; ++c) in[n * channels + c] = x[n];
+    }
+    auto doc = MakeSound(kRate, channels, in);
+    ASSERT_EQ(Process(*doc, p), 0);
+    const std::vector<int16_t> out = Samples(*doc);
+    double phase = 0.0;
+    size_t differ = 0;
+    for (uint32_t n = 0; n < kFrames; ++n) {
+      const double s = 1.0 + std::sin(phase);
+      phase += step;
+      const auto k = static_cast<int64_t>(channels == 1 ? share * s + 0.5 : share * s);
+      const int64_t from = int64_t{n} - start + k;
+      const int16_t expected = from >= 0 && from < n ? x[from] : 0;
+      for (uint32_t c = 0; c < channels; ++c) differ += out[n * channels + c] != expected;
+    }
+    EXPECT_EQ(differ, 0u) << channels << " channels";
+  }
+}
+
+}  // namespace

@@ -711,3 +711,68 @@ TEST(NormalizeCancel, DuringTheRmsMeasurementAnswersOneAndChangesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The RMS measurement over a stereo selection many windows long, weighted,
+// with a threshold and a sample still pending in the window: the level and
+// the peak are those of the stated steps worked out frame by frame here.
+TEST_F(NormalizeTest, RmsMeasurementOfALongWeightedSelectionFollowsEveryFrame) {
+  constexpr uint32_t kRate = 44100;
+  constexpr uint32_t kFrames = 300001;
+  std::vector<int16_t> left(kFrames), right(kFrames);
+  uint32_t seed = 99;
+  for (uint32_t i = 0; i < kFrames; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    // Loud and quiet stretches, so that the threshold matters.
+    const int32_t level = (i / 20000) % 2 == 0 ? 20000 : 300;
+    left[i] = static_cast<int16_t>(static_cast<int32_t>(seed >> 16) % level);
+    right[i] = static_cast<int16_t>(static_cast<int32_t>(seed & 0xFFFF) % level);
+  }
+  for (int32_t select : {2, 1}) {
+    auto doc = MakeSound(kRate, 2, Interleave(left, right));
+    doc->SetChannelSelect(select);
+    // Pending in the sound's window, not yet in the temp file.
+    WriteSample(doc->sound(), 5, 0, -31000);
+    WriteSample(doc->sound(), 5, 1, 29000);
+    std::vector<int16_t> l = left, r = right;
+    l[5] = -31000;
+    r[5] = 29000;
+    NormalizeParams p = Rms(-1200, CLIP_SCAN_ONLY, -300);
+    p.attack = 3;
+    p.release = 40;
+    p.equalLoudness = 1;
+    ASSERT_EQ(NormalizeRun(doc->sound(), doc->sound(), &p, "Normalize"), 0);
+
+    LoudnessWeighting w[2];
+    DesignLoudnessWeighting(&w[0], kRate);
+    w[1] = w[0];
+    const double attack = std::pow(0.1, 1.0 / static_cast<int32_t>(kRate * 3 / 1000.0));
+    const double release = std::pow(0.1, 1.0 / static_cast<int32_t>(kRate * 40 / 1000.0));
+    const double threshold = std::pow(10.0, -300 * 0.01) * 1073741824.0;
+    double e = 0.0, sum = 0.0;
+    uint32_t count = 0;
+    int32_t peak = 0;
+    for (uint32_t i = 0; i < kFrames; ++i) {
+      const int32_t a = select == 2 ? l[i] : r[i];
+      peak = std::max(peak, std::abs(a));
+      const double x = WeightLoudness(&w[0], a);
+      double pw = x * x;
+      if (select == 2) {
+        peak = std::max(peak, std::abs(static_cast<int32_t>(r[i])));
+        const double xr = WeightLoudness(&w[1], r[i]);
+        pw = (xr * xr + pw) * 0.5;
+      }
+      e = e > pw ? release * e + (1.0 - release) * pw : attack * e + (1.0 - attack) * pw;
+      if (e > threshold) {
+        sum += e;
+        ++count;
+      }
+    }
+    ASSERT_GT(count, 0u);
+    EXPECT_EQ(NormalizeScan.peak, peak) << select;
+    EXPECT_EQ(NormalizeScan.rmsLevel, 10.0 * std::log10(sum / count * 9.313225746154785e-10)) << select;
+  }
+}
+
+}  // namespace

@@ -465,3 +465,137 @@ TEST_F(ResamplingEngineTest, RoundTripKeepsTheFrequency) {
 }
 
 }  // namespace
+
+namespace {
+
+// Noise from a fixed generator: every value, sign and size, so that the
+// sums meet every rounding.
+std::vector<int16_t> Noise(uint32_t samples, uint32_t seed) {
+  std::vector<int16_t> v(samples);
+  for (uint32_t n = 0; n < samples; ++n) {
+    seed = seed * 1664525u + 1013904223u;
+    v[n] = static_cast<int16_t>(seed >> 16);
+  }
+  return v;
+}
+
+// The FIR pass written plainly, frame by frame and channel by channel: the
+// delay line h[m] = x[t - 1 - m] (0 before start), the sum of c[m] h[m] in
+// four parts taking every fourth term (for symmetric coefficients, c[m]
+// (h[m] + h[n - 1 - m]) over the first half, the middle term of an odd
+// length into the second part), the parts added as (0 + 1) + (2 + 3), the
+// value stored with halves away from zero and limited.
+std::vector<int16_t> ReferenceFir(const std::vector<int16_t>& x, uint32_t channels, const std::vector<double>& c,
+                                  uint32_t start, uint32_t count) {
+  const auto n = static_cast<uint32_t>(c.size());
+  bool symmetric = true;
+  for (uint32_t m = 0; m < n; ++m) symmetric = symmetric && c[m] == c[n - 1 - m];
+  std::vector<int16_t> y = x;
+  for (uint32_t ch = 0; ch < channels; ++ch) {
+    for (uint32_t t = start; t < start + count; ++t) {
+      auto h = [&](uint32_t m) -> double {
+        return t >= start + 1 + m ? x[(t - 1 - m) * channels + ch] : 0.0;
+      };
+      double s[4] = {0.0, 0.0, 0.0, 0.0};
+      const uint32_t terms = symmetric ? n / 2 : n;
+      const uint32_t whole = terms / 4 * 4;
+      for (uint32_t m = 0; m < terms; ++m) {
+        const double term = symmetric ? c[m] * (h(m) + h(n - 1 - m)) : c[m] * h(m);
+        s[m < whole ? m % 4 : 0] += term;
+      }
+      if (symmetric && n % 2 != 0) s[1] += c[n / 2] * h(n / 2);
+      const double v = (s[0] + s[1]) + (s[2] + s[3]);
+      const double r = v >= 0.0 ? std::min(v + 0.5, 32767.0) : std::max(v - 0.5, -32768.0);
+      y[t * channels + ch] = static_cast<int16_t>(r);
+    }
+  }
+  return y;
+}
+
+}  // namespace
+
+// The pass runs in blocks through the sound's window, several frames per
+// vector: over a range that crosses the window many times, from an offset
+// start, with odd and even symmetric and with unsymmetric coefficients in
+// mono and stereo, every output equals the plainly written sum.
+TEST_F(ResamplingEngineTest, FirMatchesThePlainSumAcrossTheWindow) {
+  struct Case {
+    std::vector<double> c;
+  };
+  std::vector<Case> cases;
+  for (uint32_t n : {3u, 4u, 5u, 8u, 9u, 29u, 30u, 200u}) {
+    std::vector<double> c(n);
+    for (uint32_t m = 0; m < n; ++m) {
+      const double w = std::sin(M_PI * (m + 1) / (n + 1));
+      c[m] = 0.37 * w * w / std::sqrt(n);
+      c[n - 1 - m] = c[m];
+    }
+    cases.push_back({c});
+    std::vector<double> skew = c;
+    skew[0] += 0.01;  // no longer symmetric
+    cases.push_back({skew});
+  }
+  constexpr uint32_t kFrames = 150001;
+  for (uint32_t channels : {1u, 2u}) {
+    const std::vector<int16_t> input = Noise(kFrames * channels, 7 + channels);
+    for (const Case& k : cases) {
+      auto doc = MakeSound(44100, channels, input);
+      ProgressPrepare(nullptr, &ModuleProgress, nullptr, 0, 0);
+      ASSERT_EQ(ApplyFir(doc->sound(), k.c.data(), static_cast<int32_t>(k.c.size()), 77, kFrames - 80,
+                         "Anti-Alias Filtering"),
+                0);
+      ProgressUnprepare(&ModuleProgress);
+      const std::vector<int16_t> expected = ReferenceFir(input, channels, k.c, 77, kFrames - 80);
+      const std::vector<int16_t> out = Samples(*doc);
+      ASSERT_EQ(out.size(), expected.size());
+      size_t differ = 0;
+      for (size_t i = 0; i < out.size(); ++i) differ += out[i] != expected[i];
+      EXPECT_EQ(differ, 0u) << channels << " channels, " << k.c.size() << " taps";
+    }
+  }
+}
+
+// A cancel stops the pass at a report, every 1001 frames: the frames before
+// it are filtered, the rest are as they were.
+TEST_F(ResamplingEngineTest, FirCancelKeepsTheFramesBeforeTheReport) {
+  const std::vector<int16_t> input = Noise(2 * 100000, 3);
+  const std::vector<double> c = {0.25, 0.5, 0.25};
+  auto doc = MakeSound(44100, 2, input);
+  tsyhost::CancelAfterUpdates(40);
+  ProgressPrepare(nullptr, &ModuleProgress, nullptr, 0, 0);
+  EXPECT_EQ(ApplyFir(doc->sound(), c.data(), 3, 10, 99990, "Anti-Alias Filtering"), 1);
+  ProgressUnprepare(&ModuleProgress);
+  tsyhost::CancelAfterUpdates(0);
+  tsyhost::ClearCancel();
+  const std::vector<int16_t> filtered = ReferenceFir(input, 2, c, 10, 99990);
+  const std::vector<int16_t> out = Samples(*doc);
+  uint32_t done = 10;
+  while (done < 100000 && out[2 * done] == filtered[2 * done] && out[2 * done + 1] == filtered[2 * done + 1]) ++done;
+  EXPECT_EQ((done - 10) % 1001, 0u);
+  EXPECT_GT(done, 10u + 1001u);
+  for (uint32_t f = done; f < 100000; ++f) {
+    ASSERT_EQ(out[2 * f], input[2 * f]) << f;
+    ASSERT_EQ(out[2 * f + 1], input[2 * f + 1]) << f;
+  }
+}
+
+// Halving a long stereo range walks through both windows many times: frame
+// k holds the interpolation at 2k of the input, for every k.
+TEST_F(ResamplingEngineTest, ShrinkingALongRangeMatchesTheInterpolation) {
+  for (uint32_t channels : {1u, 2u}) {
+    constexpr uint32_t kFrames = 300001;
+    const std::vector<int16_t> input = Noise(kFrames * channels, 11);
+    auto doc = MakeSound(44100, channels, input);
+    ASSERT_EQ(Run(*doc, 29400, 0, kFrames), 0);  // step 1.5: every other frame lands halfway
+    const std::vector<int16_t> out = Samples(*doc);
+    const uint32_t kept = static_cast<uint32_t>(out.size() / channels);
+    ASSERT_EQ(kept, static_cast<uint32_t>(std::ceil((kFrames - 2) / 1.5)));
+    size_t differ = 0;
+    for (uint32_t k = 0; k < kept; ++k) {
+      for (uint32_t ch = 0; ch < channels; ++ch) {
+        differ += out[k * channels + ch] != Interpolated(input, channels, ch, 1.5 * k);
+      }
+    }
+    EXPECT_EQ(differ, 0u) << channels;
+  }
+}

@@ -149,6 +149,34 @@ TEST(FoldBlocksTest, FoldAndUnfoldWrapModuloTheFoldLength) {
   for (int i = 0; i < 6; ++i) EXPECT_DOUBLE_EQ(out[i], wanted[i]) << i;
 }
 
+// Folds and unfolds of frames several folds long, from every phase, equal
+// the index-by-index sums: value by value the terms arrive in the order of
+// the frame, whichever way the loop is laid out.
+TEST(FoldBlocksTest, LongFramesFoldInTheOrderOfTheirSamples) {
+  for (int64_t N : {int64_t{5}, int64_t{7}, int64_t{64}, int64_t{333}}) {
+    for (int64_t M : {N, N + 3, 3 * N + 1, int64_t{1000}}) {
+      std::vector<double> frame(M), wa(M), ws(M), out(M), expectedOut(M);
+      for (int64_t i = 0; i < M; ++i) {
+        frame[i] = std::sin(0.37 * i) * 1000.0 + i;
+        wa[i] = 1.0 / (1.0 + 0.01 * i);
+        ws[i] = std::cos(0.011 * i);
+        out[i] = expectedOut[i] = 0.5 * i;
+      }
+      for (int64_t phase : {-M, -N - 1, int64_t{0}, N / 2, 2 * N + 1}) {
+        std::vector<double> fold(N, 7.0), expectedFold(N, 0.0);
+        int64_t p = ((phase % N) + N) % N;
+        for (int64_t i = 0; i < M; ++i, p = (p + 1) % N) expectedFold[p] += frame[i] * wa[i];
+        FoldFrame(frame.data(), wa.data(), M, fold.data(), N, phase);
+        for (int64_t k = 0; k < N; ++k) ASSERT_EQ(fold[k], expectedFold[k]) << N << " " << M << " " << phase;
+        p = ((phase % N) + N) % N;
+        for (int64_t i = 0; i < M; ++i, p = (p + 1) % N) expectedOut[i] += fold[p] * ws[i];
+        UnfoldFrame(fold.data(), N, ws.data(), out.data(), M, phase);
+        for (int64_t i = 0; i < M; ++i) ASSERT_EQ(out[i], expectedOut[i]) << N << " " << M << " " << phase;
+      }
+    }
+  }
+}
+
 TEST(FoldBlocksTest, InterpolationReusesTheLastDifferenceAtTheEnd) {
   const double source[3] = {0, 10, 40};
   double out[6];
