@@ -9,6 +9,7 @@
 #include "frame/host/tsykrn32.h"
 #include "frame/host/win32.h"
 #include "frame/protocol.h"
+#include "frame/vector_clones.h"
 
 namespace {
 
@@ -142,11 +143,8 @@ double SumOfSquaredSums(const double* t, const double* s, int64_t n) {
 using Quad = double __attribute__((vector_size(32)));
 
 // The same for the two channels of n stereo frames at once; built for the
-// wider vector unit too, where the processor has one and the object format
-// can choose between the versions at load time (ELF's indirect functions).
-#ifdef __ELF__
-[[gnu::target_clones("avx2", "default")]]
-#endif
+// wider vector unit too, where the loader can choose between the versions.
+TSY_VECTOR_CLONES
 Pair StereoSumsOfSquaredSums(const double* t, const double* s, int64_t n) {
   Quad a0 = {0.0, 0.0, 0.0, 0.0};
   Quad a1 = {0.0, 0.0, 0.0, 0.0};
