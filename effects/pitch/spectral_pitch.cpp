@@ -10,6 +10,11 @@
 #include <cstdlib>
 #include <new>
 
+#if defined(__x86_64__) && defined(__ELF__)
+#include <immintrin.h>
+#define TSY_SPECTRAL_WIDE 1
+#endif
+
 #include "frame/host/tsykrn32.h"
 #include "frame/host/tsyusr32.h"
 #include "frame/protocol.h"
@@ -19,6 +24,7 @@ namespace {
 constexpr double kTwoPi = 6.28318530718;
 constexpr double kPi = 3.14159265356;
 constexpr int32_t kTableSize = 8192;
+constexpr int32_t kMaxLanes = 8;  // the widest oscillator bank's vector (RunBank8)
 constexpr const char* kSpectralName = "Pitch Shift";
 constexpr const char* kRescaleName = "Reconstructing";
 
@@ -33,6 +39,13 @@ struct SpectralWork {
   double* oscPhase = nullptr;
   double* lastPhase = nullptr;
   float* table = nullptr;
+  // The frame's sounding oscillators in ascending bin order, padded to a
+  // whole number of lanes (see RunBank).
+  int32_t* bankBin = nullptr;
+  double* bankPosition = nullptr;
+  double* bankIncrement = nullptr;
+  double* bankAmplitude = nullptr;
+  double* bankStep = nullptr;
 };
 
 void FreeWork(SpectralWork* w) {
@@ -45,6 +58,11 @@ void FreeWork(SpectralWork* w) {
   std::free(w->oscPhase);
   std::free(w->lastPhase);
   std::free(w->table);
+  std::free(w->bankBin);
+  std::free(w->bankPosition);
+  std::free(w->bankIncrement);
+  std::free(w->bankAmplitude);
+  std::free(w->bankStep);
   *w = {};
 }
 
@@ -63,8 +81,15 @@ bool AllocWork(SpectralWork* w, int32_t n, int32_t nw) {
   w->oscPhase = AllocZero<double>(n + 1);
   w->lastPhase = AllocZero<double>(n / 2 + 1);
   w->table = AllocZero<float>(kTableSize);
+  const int32_t bank = n / 2 + kMaxLanes;
+  w->bankBin = AllocZero<int32_t>(bank);
+  w->bankPosition = AllocZero<double>(bank);
+  w->bankIncrement = AllocZero<double>(bank);
+  w->bankAmplitude = AllocZero<double>(bank);
+  w->bankStep = AllocZero<double>(bank);
   return w->window && w->input && w->transform && w->bins && w->output && w->lastAmplitude && w->oscPhase &&
-         w->lastPhase && w->table;
+         w->lastPhase && w->table && w->bankBin && w->bankPosition && w->bankIncrement && w->bankAmplitude &&
+         w->bankStep;
 }
 
 void ZeroChannelState(SpectralWork* w, int32_t n, int32_t nw) {
@@ -88,6 +113,197 @@ void MakeWindow(double* a, int32_t n, int32_t nw) {
   if (sum != 0.0) {
     for (int32_t i = 0; i < nw; ++i) a[i] *= 2.0 / sum;
   }
+}
+
+// The oscillator bank. Each oscillator adds a x table[trunc(position)] to
+// out[i] for i < samples, then advances its position by its increment,
+// wrapped into 0 .. 8192 by whole table lengths, and its amplitude a by its
+// step. Every out[i] takes the oscillators' terms one after another in the
+// order given, whatever form runs: the sums round as the plain loop's do.
+//
+// The wide forms run one oscillator per vector lane, so that each lane's
+// position and ramp keep their own serial sums, and turn the lanes' terms
+// for a run of samples into one vector per oscillator before adding them
+// to out[i .. i + lanes) in the lanes' order. They wrap a position with
+// one subtraction and one addition of 8192, which is what the plain loop's
+// repeated ones come to while the position starts in 0 .. 8192 and
+// |increment| is at most 8191: a group of lanes with a larger or undefined
+// increment goes through the plain loop. Unused lanes at the end carry
+// amplitude and step 0 and add zeros.
+void RunOscillator(const float* table, double* out, int32_t samples, double* positionAt, double increment,
+                   double a, double step) {
+  double position = *positionAt;
+  for (int32_t i = 0; i < samples; ++i) {
+    int32_t index = static_cast<int32_t>(position);
+    if (index < 0) index = 0;
+    if (index > kTableSize - 1) index = kTableSize - 1;
+    out[i] += a * table[index];
+    position += increment;
+    while (position >= kTableSize) position -= kTableSize;
+    while (position < 0.0) position += kTableSize;
+    a += step;
+  }
+  *positionAt = position;
+}
+
+struct BankLanes {
+  double* position;
+  const double* increment;
+  const double* amplitude;
+  const double* step;
+  int32_t sounding;  // the oscillators
+  int32_t count;     // they and the unused lanes: a whole number of groups of kMaxLanes
+};
+
+void RunPlain(const float* table, double* out, int32_t samples, int32_t from, int32_t to, const BankLanes& bank) {
+  for (int32_t k = from; k < to; ++k) {
+    RunOscillator(table, out, samples, &bank.position[k], bank.increment[k], bank.amplitude[k], bank.step[k]);
+  }
+}
+
+bool OneWrapIsExact(const double* increment, int32_t lanes) {
+  for (int32_t l = 0; l < lanes; ++l) {
+    if (!(std::fabs(increment[l]) <= kTableSize - 1)) return false;
+  }
+  return true;
+}
+
+#ifdef TSY_SPECTRAL_WIDE
+// GCC 12 sees the placeholder operand of its AVX-512 intrinsics as possibly
+// uninitialised once they are inlined.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+// One sample of eight lanes: their terms, then their advance.
+__attribute__((target("avx512f"), always_inline)) inline __m512d Next8(const float* table, __m512d& position,
+                                                                         __m512d& a, __m512d increment,
+                                                                         __m512d step) {
+  const __m512d size = _mm512_set1_pd(kTableSize);
+  const __m256i index = _mm256_min_epi32(_mm512_cvttpd_epi32(position), _mm256_set1_epi32(kTableSize - 1));
+  const __m512d term = _mm512_mul_pd(a, _mm512_cvtps_pd(_mm256_i32gather_ps(table, index, 4)));
+  position = _mm512_add_pd(position, increment);
+  position = _mm512_mask_sub_pd(position, _mm512_cmp_pd_mask(position, size, _CMP_GE_OQ), position, size);
+  position =
+      _mm512_mask_add_pd(position, _mm512_cmp_pd_mask(position, _mm512_setzero_pd(), _CMP_LT_OQ), position, size);
+  a = _mm512_add_pd(a, step);
+  return term;
+}
+
+// Eight oscillators at once (AVX-512).
+__attribute__((target("avx512f"))) void RunBank8(const float* table, double* out, int32_t samples,
+                                                   const BankLanes& bank) {
+  for (int32_t g = 0; g < bank.count; g += 8) {
+    if (!OneWrapIsExact(bank.increment + g, 8)) {
+      RunPlain(table, out, samples, g, g + 8, bank);
+      continue;
+    }
+    __m512d position = _mm512_loadu_pd(bank.position + g);
+    const __m512d increment = _mm512_loadu_pd(bank.increment + g);
+    __m512d a = _mm512_loadu_pd(bank.amplitude + g);
+    const __m512d step = _mm512_loadu_pd(bank.step + g);
+    int32_t i = 0;
+    for (; i + 8 <= samples; i += 8) {
+      // r[s] holds sample i + s of the eight lanes; transposed, c[l] holds
+      // lane l's samples i .. i + 7.
+      __m512d r[8];
+      for (int s = 0; s < 8; ++s) r[s] = Next8(table, position, a, increment, step);
+      __m512d t[8], u[8], c[8];
+      for (int s = 0; s < 8; s += 2) {
+        t[s] = _mm512_unpacklo_pd(r[s], r[s + 1]);
+        t[s + 1] = _mm512_unpackhi_pd(r[s], r[s + 1]);
+      }
+      for (int s = 0; s < 8; s += 4) {
+        u[s] = _mm512_shuffle_f64x2(t[s], t[s + 2], 0x88);
+        u[s + 1] = _mm512_shuffle_f64x2(t[s], t[s + 2], 0xDD);
+        u[s + 2] = _mm512_shuffle_f64x2(t[s + 1], t[s + 3], 0x88);
+        u[s + 3] = _mm512_shuffle_f64x2(t[s + 1], t[s + 3], 0xDD);
+      }
+      c[0] = _mm512_shuffle_f64x2(u[0], u[4], 0x88);
+      c[4] = _mm512_shuffle_f64x2(u[0], u[4], 0xDD);
+      c[2] = _mm512_shuffle_f64x2(u[1], u[5], 0x88);
+      c[6] = _mm512_shuffle_f64x2(u[1], u[5], 0xDD);
+      c[1] = _mm512_shuffle_f64x2(u[2], u[6], 0x88);
+      c[5] = _mm512_shuffle_f64x2(u[2], u[6], 0xDD);
+      c[3] = _mm512_shuffle_f64x2(u[3], u[7], 0x88);
+      c[7] = _mm512_shuffle_f64x2(u[3], u[7], 0xDD);
+      __m512d sum = _mm512_loadu_pd(out + i);
+      for (int l = 0; l < 8; ++l) sum = _mm512_add_pd(sum, c[l]);
+      _mm512_storeu_pd(out + i, sum);
+    }
+    for (; i < samples; ++i) {
+      double terms[8];
+      _mm512_storeu_pd(terms, Next8(table, position, a, increment, step));
+      for (int l = 0; l < 8; ++l) out[i] += terms[l];
+    }
+    _mm512_storeu_pd(bank.position + g, position);
+  }
+}
+
+// One sample of four lanes.
+__attribute__((target("avx2"), always_inline)) inline __m256d Next4(const float* table, __m256d& position,
+                                                                      __m256d& a, __m256d increment, __m256d step) {
+  const __m256d size = _mm256_set1_pd(kTableSize);
+  const __m128i index = _mm_min_epi32(_mm256_cvttpd_epi32(position), _mm_set1_epi32(kTableSize - 1));
+  const __m256d term = _mm256_mul_pd(a, _mm256_cvtps_pd(_mm_i32gather_ps(table, index, 4)));
+  position = _mm256_add_pd(position, increment);
+  position =
+      _mm256_blendv_pd(position, _mm256_sub_pd(position, size), _mm256_cmp_pd(position, size, _CMP_GE_OQ));
+  position = _mm256_blendv_pd(position, _mm256_add_pd(position, size),
+                              _mm256_cmp_pd(position, _mm256_setzero_pd(), _CMP_LT_OQ));
+  a = _mm256_add_pd(a, step);
+  return term;
+}
+
+// Four oscillators at once (AVX2).
+__attribute__((target("avx2"))) void RunBank4(const float* table, double* out, int32_t samples,
+                                                const BankLanes& bank) {
+  for (int32_t g = 0; g < bank.count; g += 4) {
+    if (!OneWrapIsExact(bank.increment + g, 4)) {
+      RunPlain(table, out, samples, g, g + 4, bank);
+      continue;
+    }
+    __m256d position = _mm256_loadu_pd(bank.position + g);
+    const __m256d increment = _mm256_loadu_pd(bank.increment + g);
+    __m256d a = _mm256_loadu_pd(bank.amplitude + g);
+    const __m256d step = _mm256_loadu_pd(bank.step + g);
+    int32_t i = 0;
+    for (; i + 4 <= samples; i += 4) {
+      const __m256d r0 = Next4(table, position, a, increment, step);
+      const __m256d r1 = Next4(table, position, a, increment, step);
+      const __m256d r2 = Next4(table, position, a, increment, step);
+      const __m256d r3 = Next4(table, position, a, increment, step);
+      const __m256d t0 = _mm256_unpacklo_pd(r0, r1), t1 = _mm256_unpackhi_pd(r0, r1);
+      const __m256d t2 = _mm256_unpacklo_pd(r2, r3), t3 = _mm256_unpackhi_pd(r2, r3);
+      __m256d sum = _mm256_loadu_pd(out + i);
+      sum = _mm256_add_pd(sum, _mm256_permute2f128_pd(t0, t2, 0x20));
+      sum = _mm256_add_pd(sum, _mm256_permute2f128_pd(t1, t3, 0x20));
+      sum = _mm256_add_pd(sum, _mm256_permute2f128_pd(t0, t2, 0x31));
+      sum = _mm256_add_pd(sum, _mm256_permute2f128_pd(t1, t3, 0x31));
+      _mm256_storeu_pd(out + i, sum);
+    }
+    for (; i < samples; ++i) {
+      double terms[4];
+      _mm256_storeu_pd(terms, Next4(table, position, a, increment, step));
+      for (int l = 0; l < 4; ++l) out[i] += terms[l];
+    }
+    _mm256_storeu_pd(bank.position + g, position);
+  }
+}
+#pragma GCC diagnostic pop
+#endif
+
+using BankRunner = void (*)(const float* table, double* out, int32_t samples, const BankLanes& bank);
+
+void RunBankPlain(const float* table, double* out, int32_t samples, const BankLanes& bank) {
+  RunPlain(table, out, samples, 0, bank.sounding, bank);
+}
+
+// The widest form the processor runs.
+BankRunner ChooseBank() {
+#ifdef TSY_SPECTRAL_WIDE
+  if (__builtin_cpu_supports("avx512f")) return RunBank8;
+  if (__builtin_cpu_supports("avx2")) return RunBank4;
+#endif
+  return RunBankPlain;
 }
 
 int16_t Limit16(double v) {
@@ -163,6 +379,7 @@ int32_t SpectralPitchShift(SoundData* sound, const SpectralParams* params, uint3
     ProgressEnd(&ModuleProgress);
     return -1;
   }
+  const BankRunner runBank = ChooseBank();
   int32_t inputPeak = 0;
   int32_t outputPeak = 0;
   const uint64_t end = static_cast<uint64_t>(first) + count;
@@ -232,8 +449,16 @@ int32_t SpectralPitchShift(SoundData* sound, const SpectralParams* params, uint3
       if (firstFrame) {
         binWidth = rate / (2.0 * n2);
         changeScale = rate / (d * kTwoPi);
+        for (int32_t i = 0; i < kTableSize; ++i)
+          w.table[i] = static_cast<float>(n2 * std::cos(i * kTwoPi / kTableSize));
+        oscillators = p > 1.0 ? static_cast<int32_t>(std::trunc(n2 / p)) : n2;
+        incrementScale = p / rate * kTableSize;
+        incrementLimit = rate * 0.5 - 1.0;
+        firstFrame = false;
       }
-      for (int32_t k = 0; k <= n2; ++k) {
+      // Only the bins that drive an oscillator are converted: the others'
+      // amplitude, frequency and phase are never read.
+      for (int32_t k = 0; k < oscillators; ++k) {
         const double re = k == n2 ? w.transform[1] : w.transform[2 * k];
         const double im = (k == 0 || k == n2) ? 0.0 : w.transform[2 * k + 1];
         const double amplitude = std::hypot(re, im);
@@ -249,15 +474,11 @@ int32_t SpectralPitchShift(SoundData* sound, const SpectralParams* params, uint3
         w.bins[2 * k + 1] = change * changeScale + k * binWidth;
       }
 
-      if (firstFrame) {
-        for (int32_t i = 0; i < kTableSize; ++i)
-          w.table[i] = static_cast<float>(n2 * std::cos(i * kTwoPi / kTableSize));
-        oscillators = p > 1.0 ? static_cast<int32_t>(std::trunc(n2 / p)) : n2;
-        incrementScale = p / rate * kTableSize;
-        incrementLimit = rate * 0.5 - 1.0;
-        firstFrame = false;
-      }
+      // The oscillators that sound in this hop (a ramp from or to a
+      // non-zero amplitude) go to the bank in bin order; a silent one keeps
+      // its phase.
       const double threshold = params->threshold / 1000.0;
+      int32_t sounding = 0;
       for (int32_t k = 0; k < oscillators; ++k) {
         double amplitude = w.bins[2 * k];
         double increment = w.bins[2 * k + 1] * incrementScale;
@@ -267,25 +488,32 @@ int32_t SpectralPitchShift(SoundData* sound, const SpectralParams* params, uint3
         }
         if (amplitude < threshold) amplitude = 0.0;
         w.bins[2 * k + 1] = increment;
-        double a = w.lastAmplitude[k];
+        const double a = w.lastAmplitude[k];
         const double step = (amplitude - a) / hop;
         double position = w.oscPhase[k];
         if (position < 0.0) position = 0.0;
         if (position >= kTableSize) position = kTableSize - 1;
         if (a != 0.0 || step != 0.0) {
-          for (int32_t i = 0; i < hop && i < nw; ++i) {
-            int32_t index = static_cast<int32_t>(position);
-            if (index < 0) index = 0;
-            if (index > kTableSize - 1) index = kTableSize - 1;
-            w.output[i] += a * w.table[index];
-            position += increment;
-            while (position >= kTableSize) position -= kTableSize;
-            while (position < 0.0) position += kTableSize;
-            a += step;
-          }
+          w.bankBin[sounding] = k;
+          w.bankPosition[sounding] = position;
+          w.bankIncrement[sounding] = increment;
+          w.bankAmplitude[sounding] = a;
+          w.bankStep[sounding] = step;
+          ++sounding;
+        } else {
+          w.oscPhase[k] = position;
         }
         w.lastAmplitude[k] = amplitude;
-        w.oscPhase[k] = position > kTableSize - 1 ? kTableSize - 1 : position;
+      }
+      int32_t lanes = sounding;
+      for (; lanes % kMaxLanes != 0; ++lanes) {
+        w.bankPosition[lanes] = w.bankIncrement[lanes] = w.bankAmplitude[lanes] = w.bankStep[lanes] = 0.0;
+      }
+      const BankLanes bank = {w.bankPosition, w.bankIncrement, w.bankAmplitude, w.bankStep, sounding, lanes};
+      runBank(w.table, w.output, hop < nw ? hop : nw, bank);
+      for (int32_t j = 0; j < sounding; ++j) {
+        const double position = w.bankPosition[j];
+        w.oscPhase[w.bankBin[j]] = position > kTableSize - 1 ? kTableSize - 1 : position;
       }
 
       // Shift out I samples: written once the frame's centre has reached
