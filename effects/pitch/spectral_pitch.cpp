@@ -173,119 +173,178 @@ bool OneWrapIsExact(const double* increment, int32_t lanes) {
 // uninitialised once they are inlined.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-// One sample of eight lanes: their terms, then their advance.
-__attribute__((target("avx512f"), always_inline)) inline __m512d Next8(const float* table, __m512d& position,
-                                                                         __m512d& a, __m512d increment,
-                                                                         __m512d step) {
+// The wide forms take one or two groups of lanes through the samples side
+// by side: a lane's position is a chain of dependent steps from sample to
+// sample, and two independent chains keep the vector unit busy while each
+// waits. The wrap's two candidates are formed from the advanced position
+// together and one of the three is kept (position + 8192 can only be
+// wanted when position - 8192 is not).
+struct Lanes8 {
+  __m512d position, a, increment, step;
+};
+
+__attribute__((target("avx512f"), always_inline)) inline __m512d Next8(const float* table, Lanes8& l) {
   const __m512d size = _mm512_set1_pd(kTableSize);
-  const __m256i index = _mm256_min_epi32(_mm512_cvttpd_epi32(position), _mm256_set1_epi32(kTableSize - 1));
-  const __m512d term = _mm512_mul_pd(a, _mm512_cvtps_pd(_mm256_i32gather_ps(table, index, 4)));
-  position = _mm512_add_pd(position, increment);
-  position = _mm512_mask_sub_pd(position, _mm512_cmp_pd_mask(position, size, _CMP_GE_OQ), position, size);
-  position =
-      _mm512_mask_add_pd(position, _mm512_cmp_pd_mask(position, _mm512_setzero_pd(), _CMP_LT_OQ), position, size);
-  a = _mm512_add_pd(a, step);
+  const __m256i index = _mm256_min_epi32(_mm512_cvttpd_epi32(l.position), _mm256_set1_epi32(kTableSize - 1));
+  const __m512d term = _mm512_mul_pd(l.a, _mm512_cvtps_pd(_mm256_i32gather_ps(table, index, 4)));
+  const __m512d p = _mm512_add_pd(l.position, l.increment);
+  const __m512d kept = _mm512_mask_mov_pd(p, _mm512_cmp_pd_mask(p, size, _CMP_GE_OQ), _mm512_sub_pd(p, size));
+  l.position = _mm512_mask_mov_pd(kept, _mm512_cmp_pd_mask(p, _mm512_setzero_pd(), _CMP_LT_OQ),
+                                  _mm512_add_pd(p, size));
+  l.a = _mm512_add_pd(l.a, l.step);
   return term;
 }
 
-// Eight oscillators at once (AVX-512).
-__attribute__((target("avx512f"))) void RunBank8(const float* table, double* out, int32_t samples,
-                                                   const BankLanes& bank) {
-  for (int32_t g = 0; g < bank.count; g += 8) {
-    if (!OneWrapIsExact(bank.increment + g, 8)) {
-      RunPlain(table, out, samples, g, g + 8, bank);
-      continue;
+// Rows r[s] (sample s of eight lanes) to columns (lane l's eight samples),
+// added to sum in the lanes' order.
+__attribute__((target("avx512f"), always_inline)) inline __m512d AddColumns8(__m512d sum, const __m512d* r) {
+  __m512d t[8], u[8];
+#pragma GCC unroll 8
+  for (int s = 0; s < 8; s += 2) {
+    t[s] = _mm512_unpacklo_pd(r[s], r[s + 1]);
+    t[s + 1] = _mm512_unpackhi_pd(r[s], r[s + 1]);
+  }
+#pragma GCC unroll 8
+  for (int s = 0; s < 8; s += 4) {
+    u[s] = _mm512_shuffle_f64x2(t[s], t[s + 2], 0x88);
+    u[s + 1] = _mm512_shuffle_f64x2(t[s], t[s + 2], 0xDD);
+    u[s + 2] = _mm512_shuffle_f64x2(t[s + 1], t[s + 3], 0x88);
+    u[s + 3] = _mm512_shuffle_f64x2(t[s + 1], t[s + 3], 0xDD);
+  }
+  sum = _mm512_add_pd(sum, _mm512_shuffle_f64x2(u[0], u[4], 0x88));
+  sum = _mm512_add_pd(sum, _mm512_shuffle_f64x2(u[2], u[6], 0x88));
+  sum = _mm512_add_pd(sum, _mm512_shuffle_f64x2(u[1], u[5], 0x88));
+  sum = _mm512_add_pd(sum, _mm512_shuffle_f64x2(u[3], u[7], 0x88));
+  sum = _mm512_add_pd(sum, _mm512_shuffle_f64x2(u[0], u[4], 0xDD));
+  sum = _mm512_add_pd(sum, _mm512_shuffle_f64x2(u[2], u[6], 0xDD));
+  sum = _mm512_add_pd(sum, _mm512_shuffle_f64x2(u[1], u[5], 0xDD));
+  sum = _mm512_add_pd(sum, _mm512_shuffle_f64x2(u[3], u[7], 0xDD));
+  return sum;
+}
+
+template <int kGroups>
+__attribute__((target("avx512f"))) void RunGroups8(const float* table, double* out, int32_t samples,
+                                                     const BankLanes& bank, int32_t g) {
+  Lanes8 lanes[kGroups];
+  for (int h = 0; h < kGroups; ++h) {
+    const int32_t at = g + 8 * h;
+    lanes[h] = {_mm512_loadu_pd(bank.position + at), _mm512_loadu_pd(bank.amplitude + at),
+                _mm512_loadu_pd(bank.increment + at), _mm512_loadu_pd(bank.step + at)};
+  }
+  int32_t i = 0;
+  for (; i + 8 <= samples; i += 8) {
+    __m512d r[kGroups][8];
+#pragma GCC unroll 8
+    for (int s = 0; s < 8; ++s) {
+#pragma GCC unroll 2
+      for (int h = 0; h < kGroups; ++h) r[h][s] = Next8(table, lanes[h]);
     }
-    __m512d position = _mm512_loadu_pd(bank.position + g);
-    const __m512d increment = _mm512_loadu_pd(bank.increment + g);
-    __m512d a = _mm512_loadu_pd(bank.amplitude + g);
-    const __m512d step = _mm512_loadu_pd(bank.step + g);
-    int32_t i = 0;
-    for (; i + 8 <= samples; i += 8) {
-      // r[s] holds sample i + s of the eight lanes; transposed, c[l] holds
-      // lane l's samples i .. i + 7.
-      __m512d r[8];
-      for (int s = 0; s < 8; ++s) r[s] = Next8(table, position, a, increment, step);
-      __m512d t[8], u[8], c[8];
-      for (int s = 0; s < 8; s += 2) {
-        t[s] = _mm512_unpacklo_pd(r[s], r[s + 1]);
-        t[s + 1] = _mm512_unpackhi_pd(r[s], r[s + 1]);
-      }
-      for (int s = 0; s < 8; s += 4) {
-        u[s] = _mm512_shuffle_f64x2(t[s], t[s + 2], 0x88);
-        u[s + 1] = _mm512_shuffle_f64x2(t[s], t[s + 2], 0xDD);
-        u[s + 2] = _mm512_shuffle_f64x2(t[s + 1], t[s + 3], 0x88);
-        u[s + 3] = _mm512_shuffle_f64x2(t[s + 1], t[s + 3], 0xDD);
-      }
-      c[0] = _mm512_shuffle_f64x2(u[0], u[4], 0x88);
-      c[4] = _mm512_shuffle_f64x2(u[0], u[4], 0xDD);
-      c[2] = _mm512_shuffle_f64x2(u[1], u[5], 0x88);
-      c[6] = _mm512_shuffle_f64x2(u[1], u[5], 0xDD);
-      c[1] = _mm512_shuffle_f64x2(u[2], u[6], 0x88);
-      c[5] = _mm512_shuffle_f64x2(u[2], u[6], 0xDD);
-      c[3] = _mm512_shuffle_f64x2(u[3], u[7], 0x88);
-      c[7] = _mm512_shuffle_f64x2(u[3], u[7], 0xDD);
-      __m512d sum = _mm512_loadu_pd(out + i);
-      for (int l = 0; l < 8; ++l) sum = _mm512_add_pd(sum, c[l]);
-      _mm512_storeu_pd(out + i, sum);
-    }
-    for (; i < samples; ++i) {
+    __m512d sum = _mm512_loadu_pd(out + i);
+#pragma GCC unroll 2
+    for (int h = 0; h < kGroups; ++h) sum = AddColumns8(sum, r[h]);
+    _mm512_storeu_pd(out + i, sum);
+  }
+  for (; i < samples; ++i) {
+    for (int h = 0; h < kGroups; ++h) {
       double terms[8];
-      _mm512_storeu_pd(terms, Next8(table, position, a, increment, step));
+      _mm512_storeu_pd(terms, Next8(table, lanes[h]));
       for (int l = 0; l < 8; ++l) out[i] += terms[l];
     }
-    _mm512_storeu_pd(bank.position + g, position);
+  }
+  for (int h = 0; h < kGroups; ++h) _mm512_storeu_pd(bank.position + g + 8 * h, lanes[h].position);
+}
+
+// Eight oscillators a lane group (AVX-512).
+__attribute__((target("avx512f"))) void RunBank8(const float* table, double* out, int32_t samples,
+                                                   const BankLanes& bank) {
+  int32_t g = 0;
+  while (g < bank.count) {
+    if (!OneWrapIsExact(bank.increment + g, 8)) {
+      RunPlain(table, out, samples, g, g + 8, bank);
+      g += 8;
+    } else if (g + 16 <= bank.count && OneWrapIsExact(bank.increment + g + 8, 8)) {
+      RunGroups8<2>(table, out, samples, bank, g);
+      g += 16;
+    } else {
+      RunGroups8<1>(table, out, samples, bank, g);
+      g += 8;
+    }
   }
 }
 
-// One sample of four lanes.
-__attribute__((target("avx2"), always_inline)) inline __m256d Next4(const float* table, __m256d& position,
-                                                                      __m256d& a, __m256d increment, __m256d step) {
+// Four oscillators a lane group (AVX2), two groups side by side.
+struct Lanes4 {
+  __m256d position, a, increment, step;
+};
+
+__attribute__((target("avx2"), always_inline)) inline __m256d Next4(const float* table, Lanes4& l) {
   const __m256d size = _mm256_set1_pd(kTableSize);
-  const __m128i index = _mm_min_epi32(_mm256_cvttpd_epi32(position), _mm_set1_epi32(kTableSize - 1));
-  const __m256d term = _mm256_mul_pd(a, _mm256_cvtps_pd(_mm_i32gather_ps(table, index, 4)));
-  position = _mm256_add_pd(position, increment);
-  position =
-      _mm256_blendv_pd(position, _mm256_sub_pd(position, size), _mm256_cmp_pd(position, size, _CMP_GE_OQ));
-  position = _mm256_blendv_pd(position, _mm256_add_pd(position, size),
-                              _mm256_cmp_pd(position, _mm256_setzero_pd(), _CMP_LT_OQ));
-  a = _mm256_add_pd(a, step);
+  const __m128i index = _mm_min_epi32(_mm256_cvttpd_epi32(l.position), _mm_set1_epi32(kTableSize - 1));
+  const __m256d term = _mm256_mul_pd(l.a, _mm256_cvtps_pd(_mm_i32gather_ps(table, index, 4)));
+  const __m256d p = _mm256_add_pd(l.position, l.increment);
+  const __m256d kept = _mm256_blendv_pd(p, _mm256_sub_pd(p, size), _mm256_cmp_pd(p, size, _CMP_GE_OQ));
+  l.position =
+      _mm256_blendv_pd(kept, _mm256_add_pd(p, size), _mm256_cmp_pd(p, _mm256_setzero_pd(), _CMP_LT_OQ));
+  l.a = _mm256_add_pd(l.a, l.step);
   return term;
 }
 
-// Four oscillators at once (AVX2).
-__attribute__((target("avx2"))) void RunBank4(const float* table, double* out, int32_t samples,
-                                                const BankLanes& bank) {
-  for (int32_t g = 0; g < bank.count; g += 4) {
-    if (!OneWrapIsExact(bank.increment + g, 4)) {
-      RunPlain(table, out, samples, g, g + 4, bank);
-      continue;
+__attribute__((target("avx2"), always_inline)) inline __m256d AddColumns4(__m256d sum, const __m256d* r) {
+  const __m256d t0 = _mm256_unpacklo_pd(r[0], r[1]), t1 = _mm256_unpackhi_pd(r[0], r[1]);
+  const __m256d t2 = _mm256_unpacklo_pd(r[2], r[3]), t3 = _mm256_unpackhi_pd(r[2], r[3]);
+  sum = _mm256_add_pd(sum, _mm256_permute2f128_pd(t0, t2, 0x20));
+  sum = _mm256_add_pd(sum, _mm256_permute2f128_pd(t1, t3, 0x20));
+  sum = _mm256_add_pd(sum, _mm256_permute2f128_pd(t0, t2, 0x31));
+  sum = _mm256_add_pd(sum, _mm256_permute2f128_pd(t1, t3, 0x31));
+  return sum;
+}
+
+template <int kGroups>
+__attribute__((target("avx2"))) void RunGroups4(const float* table, double* out, int32_t samples,
+                                                  const BankLanes& bank, int32_t g) {
+  Lanes4 lanes[kGroups];
+  for (int h = 0; h < kGroups; ++h) {
+    const int32_t at = g + 4 * h;
+    lanes[h] = {_mm256_loadu_pd(bank.position + at), _mm256_loadu_pd(bank.amplitude + at),
+                _mm256_loadu_pd(bank.increment + at), _mm256_loadu_pd(bank.step + at)};
+  }
+  int32_t i = 0;
+  for (; i + 4 <= samples; i += 4) {
+    __m256d r[kGroups][4];
+#pragma GCC unroll 4
+    for (int s = 0; s < 4; ++s) {
+#pragma GCC unroll 2
+      for (int h = 0; h < kGroups; ++h) r[h][s] = Next4(table, lanes[h]);
     }
-    __m256d position = _mm256_loadu_pd(bank.position + g);
-    const __m256d increment = _mm256_loadu_pd(bank.increment + g);
-    __m256d a = _mm256_loadu_pd(bank.amplitude + g);
-    const __m256d step = _mm256_loadu_pd(bank.step + g);
-    int32_t i = 0;
-    for (; i + 4 <= samples; i += 4) {
-      const __m256d r0 = Next4(table, position, a, increment, step);
-      const __m256d r1 = Next4(table, position, a, increment, step);
-      const __m256d r2 = Next4(table, position, a, increment, step);
-      const __m256d r3 = Next4(table, position, a, increment, step);
-      const __m256d t0 = _mm256_unpacklo_pd(r0, r1), t1 = _mm256_unpackhi_pd(r0, r1);
-      const __m256d t2 = _mm256_unpacklo_pd(r2, r3), t3 = _mm256_unpackhi_pd(r2, r3);
-      __m256d sum = _mm256_loadu_pd(out + i);
-      sum = _mm256_add_pd(sum, _mm256_permute2f128_pd(t0, t2, 0x20));
-      sum = _mm256_add_pd(sum, _mm256_permute2f128_pd(t1, t3, 0x20));
-      sum = _mm256_add_pd(sum, _mm256_permute2f128_pd(t0, t2, 0x31));
-      sum = _mm256_add_pd(sum, _mm256_permute2f128_pd(t1, t3, 0x31));
-      _mm256_storeu_pd(out + i, sum);
-    }
-    for (; i < samples; ++i) {
+    __m256d sum = _mm256_loadu_pd(out + i);
+#pragma GCC unroll 2
+    for (int h = 0; h < kGroups; ++h) sum = AddColumns4(sum, r[h]);
+    _mm256_storeu_pd(out + i, sum);
+  }
+  for (; i < samples; ++i) {
+    for (int h = 0; h < kGroups; ++h) {
       double terms[4];
-      _mm256_storeu_pd(terms, Next4(table, position, a, increment, step));
+      _mm256_storeu_pd(terms, Next4(table, lanes[h]));
       for (int l = 0; l < 4; ++l) out[i] += terms[l];
     }
-    _mm256_storeu_pd(bank.position + g, position);
+  }
+  for (int h = 0; h < kGroups; ++h) _mm256_storeu_pd(bank.position + g + 4 * h, lanes[h].position);
+}
+
+__attribute__((target("avx2"))) void RunBank4(const float* table, double* out, int32_t samples,
+                                                const BankLanes& bank) {
+  int32_t g = 0;
+  while (g < bank.count) {
+    if (!OneWrapIsExact(bank.increment + g, 4)) {
+      RunPlain(table, out, samples, g, g + 4, bank);
+      g += 4;
+    } else if (g + 8 <= bank.count && OneWrapIsExact(bank.increment + g + 4, 4)) {
+      RunGroups4<2>(table, out, samples, bank, g);
+      g += 8;
+    } else {
+      RunGroups4<1>(table, out, samples, bank, g);
+      g += 4;
+    }
   }
 }
 #pragma GCC diagnostic pop
