@@ -169,6 +169,13 @@ bool OneWrapIsExact(const double* increment, int32_t lanes) {
 }
 
 #ifdef TSY_SPECTRAL_WIDE
+bool Rising(const double* increment, int32_t lanes) {
+  for (int32_t l = 0; l < lanes; ++l) {
+    if (!(increment[l] >= 0.0)) return false;
+  }
+  return true;
+}
+
 // GCC 12 sees the placeholder operand of its AVX-512 intrinsics as possibly
 // uninitialised once they are inlined.
 #pragma GCC diagnostic push
@@ -178,19 +185,28 @@ bool OneWrapIsExact(const double* increment, int32_t lanes) {
 // sample, and two independent chains keep the vector unit busy while each
 // waits. The wrap's two candidates are formed from the advanced position
 // together and one of the three is kept (position + 8192 can only be
-// wanted when position - 8192 is not).
+// wanted when position - 8192 is not). When every increment of the groups
+// is in 0 .. 8191 (rising positions, the usual case), a position stays in
+// 0 .. 8192 exclusive from its start in 0 .. 8191: it never needs the
+// addition, nor its index the limit.
 struct Lanes8 {
   __m512d position, a, increment, step;
 };
 
+template <bool kRising>
 __attribute__((target("avx512f"), always_inline)) inline __m512d Next8(const float* table, Lanes8& l) {
   const __m512d size = _mm512_set1_pd(kTableSize);
-  const __m256i index = _mm256_min_epi32(_mm512_cvttpd_epi32(l.position), _mm256_set1_epi32(kTableSize - 1));
+  __m256i index = _mm512_cvttpd_epi32(l.position);
+  if (!kRising) index = _mm256_min_epi32(index, _mm256_set1_epi32(kTableSize - 1));
   const __m512d term = _mm512_mul_pd(l.a, _mm512_cvtps_pd(_mm256_i32gather_ps(table, index, 4)));
   const __m512d p = _mm512_add_pd(l.position, l.increment);
-  const __m512d kept = _mm512_mask_mov_pd(p, _mm512_cmp_pd_mask(p, size, _CMP_GE_OQ), _mm512_sub_pd(p, size));
-  l.position = _mm512_mask_mov_pd(kept, _mm512_cmp_pd_mask(p, _mm512_setzero_pd(), _CMP_LT_OQ),
-                                  _mm512_add_pd(p, size));
+  if (kRising) {
+    l.position = _mm512_mask_sub_pd(p, _mm512_cmp_pd_mask(p, size, _CMP_GE_OQ), p, size);
+  } else {
+    const __m512d kept = _mm512_mask_mov_pd(p, _mm512_cmp_pd_mask(p, size, _CMP_GE_OQ), _mm512_sub_pd(p, size));
+    l.position = _mm512_mask_mov_pd(kept, _mm512_cmp_pd_mask(p, _mm512_setzero_pd(), _CMP_LT_OQ),
+                                    _mm512_add_pd(p, size));
+  }
   l.a = _mm512_add_pd(l.a, l.step);
   return term;
 }
@@ -222,7 +238,7 @@ __attribute__((target("avx512f"), always_inline)) inline __m512d AddColumns8(__m
   return sum;
 }
 
-template <int kGroups>
+template <int kGroups, bool kRising>
 __attribute__((target("avx512f"))) void RunGroups8(const float* table, double* out, int32_t samples,
                                                      const BankLanes& bank, int32_t g) {
   Lanes8 lanes[kGroups];
@@ -237,7 +253,7 @@ __attribute__((target("avx512f"))) void RunGroups8(const float* table, double* o
 #pragma GCC unroll 8
     for (int s = 0; s < 8; ++s) {
 #pragma GCC unroll 2
-      for (int h = 0; h < kGroups; ++h) r[h][s] = Next8(table, lanes[h]);
+      for (int h = 0; h < kGroups; ++h) r[h][s] = Next8<kRising>(table, lanes[h]);
     }
     __m512d sum = _mm512_loadu_pd(out + i);
 #pragma GCC unroll 2
@@ -247,7 +263,7 @@ __attribute__((target("avx512f"))) void RunGroups8(const float* table, double* o
   for (; i < samples; ++i) {
     for (int h = 0; h < kGroups; ++h) {
       double terms[8];
-      _mm512_storeu_pd(terms, Next8(table, lanes[h]));
+      _mm512_storeu_pd(terms, Next8<kRising>(table, lanes[h]));
       for (int l = 0; l < 8; ++l) out[i] += terms[l];
     }
   }
@@ -263,10 +279,14 @@ __attribute__((target("avx512f"))) void RunBank8(const float* table, double* out
       RunPlain(table, out, samples, g, g + 8, bank);
       g += 8;
     } else if (g + 16 <= bank.count && OneWrapIsExact(bank.increment + g + 8, 8)) {
-      RunGroups8<2>(table, out, samples, bank, g);
+      if (Rising(bank.increment + g, 16)) {
+        RunGroups8<2, true>(table, out, samples, bank, g);
+      } else {
+        RunGroups8<2, false>(table, out, samples, bank, g);
+      }
       g += 16;
     } else {
-      RunGroups8<1>(table, out, samples, bank, g);
+      RunGroups8<1, false>(table, out, samples, bank, g);
       g += 8;
     }
   }
