@@ -519,9 +519,15 @@ int32_t SpectralPitchShift(SoundData* sound, const SpectralParams* params, uint3
       int64_t start = t + nw / 2;
       while (start < 0) start += n;
       int32_t pos = static_cast<int32_t>(start % n);
-      for (int32_t i = 0; i < nw; ++i) {
-        w.transform[pos] += w.input[i] * w.window[i];
-        if (++pos == n) pos = 0;
+      for (int32_t i = 0; i < nw;) {
+        // One run of points up to the wrap from N to 0.
+        const int32_t run = nw - i < n - pos ? nw - i : n - pos;
+        double* to = w.transform + pos;
+        const double* x = w.input + i;
+        const double* a = w.window + i;
+        for (int32_t j = 0; j < run; ++j) to[j] += x[j] * a[j];
+        i += run;
+        pos = 0;
       }
       TsSig_FFT(fft, w.transform, n, 1.0);
 
