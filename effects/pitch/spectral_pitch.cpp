@@ -376,11 +376,38 @@ void RunBankPlain(const float* table, double* out, int32_t samples, const BankLa
   RunPlain(table, out, samples, 0, bank.sounding, bank);
 }
 
-// The widest form the processor runs.
+SpectralBankForm g_bankForm = SpectralBankForm::kWidest;
+
+bool CanRun(SpectralBankForm form) {
+  switch (form) {
+    case SpectralBankForm::kWidest:
+    case SpectralBankForm::kPlain:
+      return true;
+    case SpectralBankForm::kEight:
+#ifdef TSY_SPECTRAL_WIDE
+      return __builtin_cpu_supports("avx512f");
+#else
+      return false;
+#endif
+    case SpectralBankForm::kFour:
+#ifdef TSY_SPECTRAL_WIDE
+      return __builtin_cpu_supports("avx2");
+#else
+      return false;
+#endif
+  }
+  return false;
+}
+
+// The chosen form, or the widest the processor runs.
 BankRunner ChooseBank() {
 #ifdef TSY_SPECTRAL_WIDE
-  if (__builtin_cpu_supports("avx512f")) return RunBank8;
-  if (__builtin_cpu_supports("avx2")) return RunBank4;
+  if (g_bankForm == SpectralBankForm::kEight) return RunBank8;
+  if (g_bankForm == SpectralBankForm::kFour) return RunBank4;
+  if (g_bankForm == SpectralBankForm::kWidest) {
+    if (CanRun(SpectralBankForm::kEight)) return RunBank8;
+    if (CanRun(SpectralBankForm::kFour)) return RunBank4;
+  }
 #endif
   return RunBankPlain;
 }
@@ -422,6 +449,12 @@ int32_t RescaleRange(SoundData* sound, uint32_t first, uint32_t count, int32_t i
 }
 
 }  // namespace
+
+bool ChooseSpectralBankForm(SpectralBankForm form) {
+  if (!CanRun(form)) return false;
+  g_bankForm = form;
+  return true;
+}
 
 int32_t SpectralPitchShift(SoundData* sound, const SpectralParams* params, uint32_t first, uint32_t count) {
   if (CreateUndo(kSpectralName, sound, first, count, 2) == 2) {
