@@ -562,7 +562,11 @@ int32_t SpectralPitchShift(SoundData* sound, const SpectralParams* params, uint3
         i += run;
         pos = 0;
       }
-      TsSig_FFT(fft, w.transform, n, 1.0);
+      // A frame of zeros would transform to zeros (of either sign), whose
+      // amplitudes are 0 all the same: it is left as it is.
+      int32_t nonZero = 0;
+      while (nonZero < n && w.transform[nonZero] == 0.0) ++nonZero;
+      if (nonZero < n) TsSig_FFT(fft, w.transform, n, 1.0);
 
       if (firstFrame) {
         binWidth = rate / (2.0 * n2);
@@ -579,7 +583,8 @@ int32_t SpectralPitchShift(SoundData* sound, const SpectralParams* params, uint3
       for (int32_t k = 0; k < oscillators; ++k) {
         const double re = k == n2 ? w.transform[1] : w.transform[2 * k];
         const double im = (k == 0 || k == n2) ? 0.0 : w.transform[2 * k + 1];
-        const double amplitude = std::hypot(re, im);
+        // hypot(x, +-0) is |x| and hypot(+-0, y) is |y|, exactly.
+        const double amplitude = im == 0.0 ? std::fabs(re) : re == 0.0 ? std::fabs(im) : std::hypot(re, im);
         double change = 0.0;
         if (amplitude != 0.0) {
           const double phase = -std::atan2(im, re);
