@@ -38,6 +38,7 @@ struct SpectralWork {
   double* lastAmplitude = nullptr;
   double* oscPhase = nullptr;
   double* lastPhase = nullptr;
+  double* amplitude = nullptr;  // the bins' amplitudes while a frame is converted
   float* table = nullptr;
   // The frame's sounding oscillators in ascending bin order, padded to a
   // whole number of lanes (see RunBank).
@@ -58,6 +59,7 @@ void FreeWork(SpectralWork* w) {
   std::free(w->oscPhase);
   std::free(w->lastPhase);
   std::free(w->table);
+  std::free(w->amplitude);
   std::free(w->bankBin);
   std::free(w->bankPosition);
   std::free(w->bankIncrement);
@@ -81,6 +83,7 @@ bool AllocWork(SpectralWork* w, int32_t n, int32_t nw) {
   w->oscPhase = AllocZero<double>(n + 1);
   w->lastPhase = AllocZero<double>(n / 2 + 1);
   w->table = AllocZero<float>(kTableSize);
+  w->amplitude = AllocZero<double>(n / 2 + 1);
   const int32_t bank = n / 2 + kMaxLanes;
   w->bankBin = AllocZero<int32_t>(bank);
   w->bankPosition = AllocZero<double>(bank);
@@ -88,8 +91,8 @@ bool AllocWork(SpectralWork* w, int32_t n, int32_t nw) {
   w->bankAmplitude = AllocZero<double>(bank);
   w->bankStep = AllocZero<double>(bank);
   return w->window && w->input && w->transform && w->bins && w->output && w->lastAmplitude && w->oscPhase &&
-         w->lastPhase && w->table && w->bankBin && w->bankPosition && w->bankIncrement && w->bankAmplitude &&
-         w->bankStep;
+         w->lastPhase && w->table && w->amplitude && w->bankBin && w->bankPosition && w->bankIncrement &&
+         w->bankAmplitude && w->bankStep;
 }
 
 void ZeroChannelState(SpectralWork* w, int32_t n, int32_t nw) {
@@ -130,8 +133,8 @@ void MakeWindow(double* a, int32_t n, int32_t nw) {
 // |increment| is at most 8191: a group of lanes with a larger or undefined
 // increment goes through the plain loop. Unused lanes at the end carry
 // amplitude and step 0 and add zeros.
-void RunOscillator(const float* table, double* out, int32_t samples, double* positionAt, double increment,
-                   double a, double step) {
+void RunOscillator(const float* table, double* out, int32_t samples, double* positionAt, double increment, double a,
+                   double step) {
   double position = *positionAt;
   for (int32_t i = 0; i < samples; ++i) {
     int32_t index = static_cast<int32_t>(position);
@@ -204,8 +207,8 @@ __attribute__((target("avx512f"), always_inline)) inline __m512d Next8(const flo
     l.position = _mm512_mask_sub_pd(p, _mm512_cmp_pd_mask(p, size, _CMP_GE_OQ), p, size);
   } else {
     const __m512d kept = _mm512_mask_mov_pd(p, _mm512_cmp_pd_mask(p, size, _CMP_GE_OQ), _mm512_sub_pd(p, size));
-    l.position = _mm512_mask_mov_pd(kept, _mm512_cmp_pd_mask(p, _mm512_setzero_pd(), _CMP_LT_OQ),
-                                    _mm512_add_pd(p, size));
+    l.position =
+        _mm512_mask_mov_pd(kept, _mm512_cmp_pd_mask(p, _mm512_setzero_pd(), _CMP_LT_OQ), _mm512_add_pd(p, size));
   }
   l.a = _mm512_add_pd(l.a, l.step);
   return term;
@@ -240,7 +243,7 @@ __attribute__((target("avx512f"), always_inline)) inline __m512d AddColumns8(__m
 
 template <int kGroups, bool kRising>
 __attribute__((target("avx512f"))) void RunGroups8(const float* table, double* out, int32_t samples,
-                                                     const BankLanes& bank, int32_t g) {
+                                                   const BankLanes& bank, int32_t g) {
   Lanes8 lanes[kGroups];
   for (int h = 0; h < kGroups; ++h) {
     const int32_t at = g + 8 * h;
@@ -272,7 +275,7 @@ __attribute__((target("avx512f"))) void RunGroups8(const float* table, double* o
 
 // Eight oscillators a lane group (AVX-512).
 __attribute__((target("avx512f"))) void RunBank8(const float* table, double* out, int32_t samples,
-                                                   const BankLanes& bank) {
+                                                 const BankLanes& bank) {
   int32_t g = 0;
   while (g < bank.count) {
     if (!OneWrapIsExact(bank.increment + g, 8)) {
@@ -303,8 +306,7 @@ __attribute__((target("avx2"), always_inline)) inline __m256d Next4(const float*
   const __m256d term = _mm256_mul_pd(l.a, _mm256_cvtps_pd(_mm_i32gather_ps(table, index, 4)));
   const __m256d p = _mm256_add_pd(l.position, l.increment);
   const __m256d kept = _mm256_blendv_pd(p, _mm256_sub_pd(p, size), _mm256_cmp_pd(p, size, _CMP_GE_OQ));
-  l.position =
-      _mm256_blendv_pd(kept, _mm256_add_pd(p, size), _mm256_cmp_pd(p, _mm256_setzero_pd(), _CMP_LT_OQ));
+  l.position = _mm256_blendv_pd(kept, _mm256_add_pd(p, size), _mm256_cmp_pd(p, _mm256_setzero_pd(), _CMP_LT_OQ));
   l.a = _mm256_add_pd(l.a, l.step);
   return term;
 }
@@ -320,8 +322,8 @@ __attribute__((target("avx2"), always_inline)) inline __m256d AddColumns4(__m256
 }
 
 template <int kGroups>
-__attribute__((target("avx2"))) void RunGroups4(const float* table, double* out, int32_t samples,
-                                                  const BankLanes& bank, int32_t g) {
+__attribute__((target("avx2"))) void RunGroups4(const float* table, double* out, int32_t samples, const BankLanes& bank,
+                                                int32_t g) {
   Lanes4 lanes[kGroups];
   for (int h = 0; h < kGroups; ++h) {
     const int32_t at = g + 4 * h;
@@ -351,8 +353,7 @@ __attribute__((target("avx2"))) void RunGroups4(const float* table, double* out,
   for (int h = 0; h < kGroups; ++h) _mm256_storeu_pd(bank.position + g + 4 * h, lanes[h].position);
 }
 
-__attribute__((target("avx2"))) void RunBank4(const float* table, double* out, int32_t samples,
-                                                const BankLanes& bank) {
+__attribute__((target("avx2"))) void RunBank4(const float* table, double* out, int32_t samples, const BankLanes& bank) {
   int32_t g = 0;
   while (g < bank.count) {
     if (!OneWrapIsExact(bank.increment + g, 4)) {
@@ -411,6 +412,61 @@ BankRunner ChooseBank() {
 #endif
   return RunBankPlain;
 }
+
+// A bin's amplitude, hypot(re, im); hypot(x, +-0) is |x| and hypot(+-0, y)
+// is |y|, exactly.
+double Amplitude(double re, double im) {
+  return im == 0.0 ? std::fabs(re) : re == 0.0 ? std::fabs(im) : std::hypot(re, im);
+}
+
+#ifdef TSY_SPECTRAL_WIDE
+// The amplitudes of bins 1 .. count - 1 (transform[2k], transform[2k + 1])
+// four at a time, into amplitude[k]. For parts whose magnitudes lie within
+// 2^-400 .. 2^400 and are less than 2^54 apart, these are the steps of GNU
+// libc's hypot (2.35 and later, its form without fused multiply-add): with
+// x the larger and y the smaller magnitude, h = sqrt(x x + y y), corrected
+// once by (t1 + t2) / 2h, with one of two forms of t1 and t2 as h <= 2y;
+// so the results are the library's, as the engine's test checks against
+// it. Other bins go to the library one by one.
+__attribute__((target("avx2"))) void Amplitudes(const double* transform, int32_t count, double* amplitude) {
+  const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+  const __m256d two = _mm256_set1_pd(2.0);
+  const __m256d four = _mm256_set1_pd(4.0);
+  int32_t k = 1;
+  for (; k + 4 <= count; k += 4) {
+    const __m256d lo = _mm256_loadu_pd(transform + 2 * k);
+    const __m256d hi = _mm256_loadu_pd(transform + 2 * k + 4);
+    // The unpacked lanes hold bins k, k + 2, k + 1, k + 3; put them in order.
+    const __m256d x = _mm256_and_pd(_mm256_permute4x64_pd(_mm256_unpacklo_pd(lo, hi), 0xD8), magnitude);
+    const __m256d y = _mm256_and_pd(_mm256_permute4x64_pd(_mm256_unpackhi_pd(lo, hi), 0xD8), magnitude);
+    const __m256d swap = _mm256_cmp_pd(x, y, _CMP_LT_OQ);
+    const __m256d ax = _mm256_blendv_pd(x, y, swap);
+    const __m256d ay = _mm256_blendv_pd(y, x, swap);
+    const __m256d inside = _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(ax, _mm256_set1_pd(0x1p+400), _CMP_LT_OQ),
+                                                       _mm256_cmp_pd(ay, _mm256_set1_pd(0x1p-400), _CMP_GT_OQ)),
+                                         _mm256_cmp_pd(ay, _mm256_mul_pd(ax, _mm256_set1_pd(0x1p-54)), _CMP_GT_OQ));
+    const __m256d h = _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(ax, ax), _mm256_mul_pd(ay, ay)));
+    const __m256d near = _mm256_cmp_pd(h, _mm256_mul_pd(two, ay), _CMP_LE_OQ);
+    const __m256d dy = _mm256_sub_pd(h, ay);
+    const __m256d t1y = _mm256_mul_pd(ax, _mm256_sub_pd(_mm256_mul_pd(two, dy), ax));
+    const __m256d t2y = _mm256_mul_pd(_mm256_sub_pd(dy, _mm256_mul_pd(two, _mm256_sub_pd(ax, ay))), dy);
+    const __m256d dx = _mm256_sub_pd(h, ax);
+    const __m256d t1x = _mm256_mul_pd(_mm256_mul_pd(two, dx), _mm256_sub_pd(ax, _mm256_mul_pd(two, ay)));
+    const __m256d t2x =
+        _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(_mm256_mul_pd(four, dx), ay), ay), _mm256_mul_pd(dx, dx));
+    const __m256d t1 = _mm256_blendv_pd(t1x, t1y, near);
+    const __m256d t2 = _mm256_blendv_pd(t2x, t2y, near);
+    _mm256_storeu_pd(amplitude + k, _mm256_sub_pd(h, _mm256_div_pd(_mm256_add_pd(t1, t2), _mm256_mul_pd(two, h))));
+    const int outside = ~_mm256_movemask_pd(inside) & 0xF;
+    if (outside != 0) {
+      for (int l = 0; l < 4; ++l) {
+        if (outside & (1 << l)) amplitude[k + l] = Amplitude(transform[2 * (k + l)], transform[2 * (k + l) + 1]);
+      }
+    }
+  }
+  for (; k < count; ++k) amplitude[k] = Amplitude(transform[2 * k], transform[2 * k + 1]);
+}
+#endif
 
 int16_t Limit16(double v) {
   const double t = std::trunc(v);
@@ -492,6 +548,11 @@ int32_t SpectralPitchShift(SoundData* sound, const SpectralParams* params, uint3
     return -1;
   }
   const BankRunner runBank = ChooseBank();
+#ifdef TSY_SPECTRAL_WIDE
+  const bool wideAmplitudes = __builtin_cpu_supports("avx2");
+#else
+  const bool wideAmplitudes = false;
+#endif
   int32_t inputPeak = 0;
   int32_t outputPeak = 0;
   const uint64_t end = static_cast<uint64_t>(first) + count;
@@ -579,12 +640,21 @@ int32_t SpectralPitchShift(SoundData* sound, const SpectralParams* params, uint3
         firstFrame = false;
       }
       // Only the bins that drive an oscillator are converted: the others'
-      // amplitude, frequency and phase are never read.
+      // amplitude, frequency and phase are never read. (Bin N2, whose
+      // parts are element 1 and 0, never drives one.)
+      w.amplitude[0] = std::fabs(w.transform[0]);
+      if (wideAmplitudes) {
+#ifdef TSY_SPECTRAL_WIDE
+        Amplitudes(w.transform, oscillators, w.amplitude);
+#endif
+      } else {
+        for (int32_t k = 1; k < oscillators; ++k)
+          w.amplitude[k] = Amplitude(w.transform[2 * k], w.transform[2 * k + 1]);
+      }
       for (int32_t k = 0; k < oscillators; ++k) {
-        const double re = k == n2 ? w.transform[1] : w.transform[2 * k];
-        const double im = (k == 0 || k == n2) ? 0.0 : w.transform[2 * k + 1];
-        // hypot(x, +-0) is |x| and hypot(+-0, y) is |y|, exactly.
-        const double amplitude = im == 0.0 ? std::fabs(re) : re == 0.0 ? std::fabs(im) : std::hypot(re, im);
+        const double re = w.transform[2 * k];
+        const double im = k == 0 ? 0.0 : w.transform[2 * k + 1];
+        const double amplitude = w.amplitude[k];
         double change = 0.0;
         if (amplitude != 0.0) {
           const double phase = -std::atan2(im, re);

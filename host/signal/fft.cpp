@@ -46,7 +46,6 @@ bool IsPowerOfTwo(int32_t n) { return n >= 2 && (n & (n - 1)) == 0; }
 
 using Quad = double __attribute__((vector_size(32)));
 
-
 // The butterflies of one stage of half-span `half` over n points. Built for
 // the wider vector unit too where the object format lets the loader choose
 // (ELF's indirect functions).
