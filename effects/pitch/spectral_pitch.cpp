@@ -6,8 +6,10 @@
 //         --> output, then the rescale pass to the input's peak
 #include "effects/pitch/spectral_pitch.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #if defined(__x86_64__) && defined(__ELF__)
@@ -25,6 +27,9 @@ constexpr double kTwoPi = 6.28318530718;
 constexpr double kPi = 3.14159265356;
 constexpr int32_t kTableSize = 8192;
 constexpr int32_t kMaxLanes = 8;  // the widest oscillator bank's vector (RunBank8)
+
+// Four doubles side by side (two SSE2 registers where there is no wider one).
+using Quad = double __attribute__((vector_size(32)));
 constexpr const char* kSpectralName = "Pitch Shift";
 constexpr const char* kRescaleName = "Reconstructing";
 
@@ -583,7 +588,7 @@ int32_t SpectralPitchShift(SoundData* sound, const SpectralParams* params, uint3
 
       // Shift in D new samples (zeros once the range is spent).
       if (marker < 0) marker = nw;
-      for (int32_t i = 0; i + d < nw; ++i) w.input[i] = w.input[i + d];
+      std::memmove(w.input, w.input + d, static_cast<size_t>(nw - d) * sizeof(double));
       if (marker == nw) {
         for (int32_t place = nw - d; place < nw; ++place) {
           if (inFrame < end) {
@@ -619,7 +624,16 @@ int32_t SpectralPitchShift(SoundData* sound, const SpectralParams* params, uint3
         double* to = w.transform + pos;
         const double* x = w.input + i;
         const double* a = w.window + i;
-        for (int32_t j = 0; j < run; ++j) to[j] += x[j] * a[j];
+        int32_t j = 0;
+        for (; j + 4 <= run; j += 4) {
+          Quad sum, xs, as;
+          std::memcpy(&sum, to + j, sizeof(Quad));
+          std::memcpy(&xs, x + j, sizeof(Quad));
+          std::memcpy(&as, a + j, sizeof(Quad));
+          sum += xs * as;
+          std::memcpy(to + j, &sum, sizeof(Quad));
+        }
+        for (; j < run; ++j) to[j] += x[j] * a[j];
         i += run;
         pos = 0;
       }
@@ -722,8 +736,8 @@ int32_t SpectralPitchShift(SoundData* sound, const SpectralParams* params, uint3
         }
       }
       const int32_t keep = nw > hop ? nw - hop : 0;
-      for (int32_t i = 0; i < keep; ++i) w.output[i] = w.output[i + hop];
-      for (int32_t i = keep; i < nw; ++i) w.output[i] = 0.0;
+      std::memmove(w.output, w.output + (nw - keep), static_cast<size_t>(keep) * sizeof(double));
+      std::fill(w.output + keep, w.output + nw, 0.0);
     }
   }
   ProgressEnd(&ModuleProgress);
