@@ -279,39 +279,29 @@ __attribute__((target("avx512f"))) void RunGroups8(const float* table, double* o
 }
 
 // Eight oscillators a lane group (AVX-512).
-__attribute__((target("avx512f"))) void RunBank8(const float* table, double* out, int32_t samples,
-                                                 const BankLanes& bank) {
-  int32_t g = 0;
-  while (g < bank.count) {
-    if (!OneWrapIsExact(bank.increment + g, 8)) {
-      RunPlain(table, out, samples, g, g + 8, bank);
-      g += 8;
-    } else if (g + 16 <= bank.count && OneWrapIsExact(bank.increment + g + 8, 8)) {
-      if (Rising(bank.increment + g, 16)) {
-        RunGroups8<2, true>(table, out, samples, bank, g);
-      } else {
-        RunGroups8<2, false>(table, out, samples, bank, g);
-      }
-      g += 16;
-    } else {
-      RunGroups8<1, false>(table, out, samples, bank, g);
-      g += 8;
-    }
+template <int kGroups, bool kRising>
+struct Groups8 {
+  static void Run(const float* table, double* out, int32_t samples, const BankLanes& bank, int32_t g) {
+    RunGroups8<kGroups, kRising>(table, out, samples, bank, g);
   }
-}
+};
 
 // Four oscillators a lane group (AVX2), two groups side by side.
 struct Lanes4 {
   __m256d position, a, increment, step;
 };
 
+template <bool kRising>
 __attribute__((target("avx2"), always_inline)) inline __m256d Next4(const float* table, Lanes4& l) {
   const __m256d size = _mm256_set1_pd(kTableSize);
-  const __m128i index = _mm_min_epi32(_mm256_cvttpd_epi32(l.position), _mm_set1_epi32(kTableSize - 1));
+  __m128i index = _mm256_cvttpd_epi32(l.position);
+  if (!kRising) index = _mm_min_epi32(index, _mm_set1_epi32(kTableSize - 1));
   const __m256d term = _mm256_mul_pd(l.a, _mm256_cvtps_pd(_mm_i32gather_ps(table, index, 4)));
   const __m256d p = _mm256_add_pd(l.position, l.increment);
   const __m256d kept = _mm256_blendv_pd(p, _mm256_sub_pd(p, size), _mm256_cmp_pd(p, size, _CMP_GE_OQ));
-  l.position = _mm256_blendv_pd(kept, _mm256_add_pd(p, size), _mm256_cmp_pd(p, _mm256_setzero_pd(), _CMP_LT_OQ));
+  l.position = kRising
+                   ? kept
+                   : _mm256_blendv_pd(kept, _mm256_add_pd(p, size), _mm256_cmp_pd(p, _mm256_setzero_pd(), _CMP_LT_OQ));
   l.a = _mm256_add_pd(l.a, l.step);
   return term;
 }
@@ -326,7 +316,7 @@ __attribute__((target("avx2"), always_inline)) inline __m256d AddColumns4(__m256
   return sum;
 }
 
-template <int kGroups>
+template <int kGroups, bool kRising>
 __attribute__((target("avx2"))) void RunGroups4(const float* table, double* out, int32_t samples, const BankLanes& bank,
                                                 int32_t g) {
   Lanes4 lanes[kGroups];
@@ -341,7 +331,7 @@ __attribute__((target("avx2"))) void RunGroups4(const float* table, double* out,
 #pragma GCC unroll 4
     for (int s = 0; s < 4; ++s) {
 #pragma GCC unroll 2
-      for (int h = 0; h < kGroups; ++h) r[h][s] = Next4(table, lanes[h]);
+      for (int h = 0; h < kGroups; ++h) r[h][s] = Next4<kRising>(table, lanes[h]);
     }
     __m256d sum = _mm256_loadu_pd(out + i);
 #pragma GCC unroll 2
@@ -351,27 +341,50 @@ __attribute__((target("avx2"))) void RunGroups4(const float* table, double* out,
   for (; i < samples; ++i) {
     for (int h = 0; h < kGroups; ++h) {
       double terms[4];
-      _mm256_storeu_pd(terms, Next4(table, lanes[h]));
+      _mm256_storeu_pd(terms, Next4<kRising>(table, lanes[h]));
       for (int l = 0; l < 4; ++l) out[i] += terms[l];
     }
   }
   for (int h = 0; h < kGroups; ++h) _mm256_storeu_pd(bank.position + g + 4 * h, lanes[h].position);
 }
 
-__attribute__((target("avx2"))) void RunBank4(const float* table, double* out, int32_t samples, const BankLanes& bank) {
+template <int kGroups, bool kRising>
+struct Groups4 {
+  static void Run(const float* table, double* out, int32_t samples, const BankLanes& bank, int32_t g) {
+    RunGroups4<kGroups, kRising>(table, out, samples, bank, g);
+  }
+};
+
+// The groups of kLanes oscillators in order: a group with an increment
+// beyond the one-wrap bound through the plain loop, otherwise two groups
+// side by side where there are two (rising or not), else one.
+template <int kLanes, template <int, bool> class Groups>
+void RunGroups(const float* table, double* out, int32_t samples, const BankLanes& bank) {
   int32_t g = 0;
   while (g < bank.count) {
-    if (!OneWrapIsExact(bank.increment + g, 4)) {
-      RunPlain(table, out, samples, g, g + 4, bank);
-      g += 4;
-    } else if (g + 8 <= bank.count && OneWrapIsExact(bank.increment + g + 4, 4)) {
-      RunGroups4<2>(table, out, samples, bank, g);
-      g += 8;
+    if (!OneWrapIsExact(bank.increment + g, kLanes)) {
+      RunPlain(table, out, samples, g, g + kLanes, bank);
+      g += kLanes;
+    } else if (g + 2 * kLanes <= bank.count && OneWrapIsExact(bank.increment + g + kLanes, kLanes)) {
+      if (Rising(bank.increment + g, 2 * kLanes)) {
+        Groups<2, true>::Run(table, out, samples, bank, g);
+      } else {
+        Groups<2, false>::Run(table, out, samples, bank, g);
+      }
+      g += 2 * kLanes;
     } else {
-      RunGroups4<1>(table, out, samples, bank, g);
-      g += 4;
+      Groups<1, false>::Run(table, out, samples, bank, g);
+      g += kLanes;
     }
   }
+}
+
+void RunBank8(const float* table, double* out, int32_t samples, const BankLanes& bank) {
+  RunGroups<8, Groups8>(table, out, samples, bank);
+}
+
+void RunBank4(const float* table, double* out, int32_t samples, const BankLanes& bank) {
+  RunGroups<4, Groups4>(table, out, samples, bank);
 }
 #pragma GCC diagnostic pop
 #endif
