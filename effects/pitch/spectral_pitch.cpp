@@ -169,6 +169,7 @@ void RunPlain(const float* table, double* out, int32_t samples, int32_t from, in
   }
 }
 
+#ifdef TSY_SPECTRAL_WIDE
 bool OneWrapIsExact(const double* increment, int32_t lanes) {
   for (int32_t l = 0; l < lanes; ++l) {
     if (!(std::fabs(increment[l]) <= kTableSize - 1)) return false;
@@ -176,7 +177,6 @@ bool OneWrapIsExact(const double* increment, int32_t lanes) {
   return true;
 }
 
-#ifdef TSY_SPECTRAL_WIDE
 bool Rising(const double* increment, int32_t lanes) {
   for (int32_t l = 0; l < lanes; ++l) {
     if (!(increment[l] >= 0.0)) return false;
