@@ -77,6 +77,7 @@ const BenchCase kCases[] = {
     {"time-compress-expand", "", {{"finalLength", "12000"}, {"stretchMode", "9"}}, "A10-120%", true},
     {"pitch-shift", "Fifth up", {{"preserveDuration", "1"}}, "fifth-up-A01"},
     {"pitch-shift", "Fifth up", {{"preserveDuration", "1"}, {"mode", "23"}}, "fifth-up-C01"},
+    {"pitch-shift", "Fifth up", {{"preserveDuration", "1"}, {"mode", "24"}}, "fifth-up-C02"},
     {"time-compress-expand", "", {{"finalLength", "8500"}, {"stretchMode", "24"}}, "C01-85%", true},
     {"time-compress-expand", "", {{"finalLength", "8500"}, {"stretchMode", "19"}}, "B01-85%", true},
     {"normalize", "Normalize RMS to -16 dB (music)", {}},

@@ -19,6 +19,14 @@ struct SpectralParams {
 #pragma pack(pop)
 static_assert(sizeof(SpectralParams) == 28);
 
+// The oscillator bank's forms, which add the same terms in the same order:
+// the widest that the processor runs (the default), eight or four
+// oscillators a vector, or one at a time. Chooses the form of the runs that
+// follow; answers false (and keeps the form) when the processor has no
+// such vector unit or the build leaves it out.
+enum class SpectralBankForm : int32_t { kWidest, kEight, kFour, kPlain };
+bool ChooseSpectralBankForm(SpectralBankForm form);
+
 // Processes frames first .. first + count - 1 in place. 0 done, 1 cancelled
 // in the main pass, -1 out of memory or cancelled while rescaling, -21 the
 // undo preparation was cancelled.

@@ -11,10 +11,19 @@
 //
 // The transform is the textbook iterative radix-2 one over N complex
 // points (bit-reversed order, then butterflies of growing span) with the
-// twiddles and the bit reversal table computed once at preparation.
+// twiddles and the bit reversal table computed once at preparation. Each
+// butterfly rounds as the complex product and sums do,
+//   t = w x b = (wr br - wi bi, wr bi + wi br),  a + t,  a - t,
+// whichever form runs: the real and imaginary parts are kept in separate
+// arrays, so that the butterflies of a stage, which touch distinct points,
+// run four at a time, and each stage's twiddles lie side by side. The first
+// stage's twiddle is (1, 0) and every imaginary part is still +0 there, so
+// its products leave (b, +0) exactly and it comes down to sums and
+// differences of the real parts. The last stage forms only the points that
+// the packed result keeps.
 #include <cmath>
-#include <complex>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -26,11 +35,62 @@ namespace {
 struct FftPlan {
   int32_t size = 0;
   std::vector<uint32_t> reversed;
-  std::vector<std::complex<double>> twiddle;  // e^(+2 pi i m / N), m < N / 2
-  std::vector<std::complex<double>> work;
+  // e^(+2 pi i m / N) for the butterfly j of the stage of half-span h at
+  // h - 1 + j (m = j N / 2h), real and imaginary parts apart.
+  std::vector<double> twiddleRe;
+  std::vector<double> twiddleIm;
+  std::vector<double> re;
+  std::vector<double> im;
 };
 
 bool IsPowerOfTwo(int32_t n) { return n >= 2 && (n & (n - 1)) == 0; }
+
+using Quad = double __attribute__((vector_size(32)));
+
+// The butterflies of one stage of half-span `half` over n points. Built for
+// the wider vector unit too where the object format lets the loader choose
+// (ELF's indirect functions).
+#ifdef __ELF__
+[[gnu::target_clones("avx2", "default")]]
+#endif
+void Stage(double* re, double* im, size_t n, size_t half, const double* wr, const double* wi) {
+  if (half < 4) {
+    for (size_t start = 0; start < n; start += 2 * half) {
+      for (size_t j = 0; j < half; ++j) {
+        const size_t a = start + j, b = a + half;
+        const double tr = wr[j] * re[b] - wi[j] * im[b];
+        const double ti = wr[j] * im[b] + wi[j] * re[b];
+        re[b] = re[a] - tr;
+        im[b] = im[a] - ti;
+        re[a] += tr;
+        im[a] += ti;
+      }
+    }
+    return;
+  }
+  for (size_t start = 0; start < n; start += 2 * half) {
+    for (size_t j = 0; j < half; j += 4) {
+      const size_t a = start + j, b = a + half;
+      // Loaded and stored in place: a function answering a wide vector
+      // would change the calling convention between the two builds.
+      Quad twr, twi, ar, ai, br, bi;
+      std::memcpy(&twr, wr + j, sizeof(Quad));
+      std::memcpy(&twi, wi + j, sizeof(Quad));
+      std::memcpy(&ar, re + a, sizeof(Quad));
+      std::memcpy(&ai, im + a, sizeof(Quad));
+      std::memcpy(&br, re + b, sizeof(Quad));
+      std::memcpy(&bi, im + b, sizeof(Quad));
+      const Quad tr = twr * br - twi * bi;
+      const Quad ti = twr * bi + twi * br;
+      const Quad outB[2] = {ar - tr, ai - ti};
+      const Quad outA[2] = {ar + tr, ai + ti};
+      std::memcpy(re + b, &outB[0], sizeof(Quad));
+      std::memcpy(im + b, &outB[1], sizeof(Quad));
+      std::memcpy(re + a, &outA[0], sizeof(Quad));
+      std::memcpy(im + a, &outA[1], sizeof(Quad));
+    }
+  }
+}
 
 }  // namespace
 
@@ -47,13 +107,19 @@ void* TsSig_PrepareFFT(int32_t, int32_t size, int32_t) {
     for (int b = 0; b < bits; ++b) r |= ((i >> b) & 1u) << (bits - 1 - b);
     plan->reversed[i] = r;
   }
-  plan->twiddle.resize(static_cast<size_t>(size / 2));
   const double pi = std::acos(-1.0);
-  for (int32_t m = 0; m < size / 2; ++m) {
-    const double angle = 2.0 * pi * m / size;
-    plan->twiddle[static_cast<size_t>(m)] = {std::cos(angle), std::sin(angle)};
+  plan->twiddleRe.resize(static_cast<size_t>(size));
+  plan->twiddleIm.resize(static_cast<size_t>(size));
+  for (int32_t half = 1; half < size; half *= 2) {
+    for (int32_t j = 0; j < half; ++j) {
+      const int32_t m = j * (size / (2 * half));
+      const double angle = 2.0 * pi * m / size;
+      plan->twiddleRe[static_cast<size_t>(half - 1 + j)] = std::cos(angle);
+      plan->twiddleIm[static_cast<size_t>(half - 1 + j)] = std::sin(angle);
+    }
   }
-  plan->work.resize(static_cast<size_t>(size));
+  plan->re.resize(static_cast<size_t>(size));
+  plan->im.resize(static_cast<size_t>(size));
   return plan;
 }
 
@@ -61,25 +127,41 @@ void TsSig_FFT(void* handle, double* data, int32_t size, double scale) {
   auto* plan = static_cast<FftPlan*>(handle);
   if (plan == nullptr || data == nullptr || size != plan->size) return;
   const auto n = static_cast<size_t>(size);
-  std::vector<std::complex<double>>& x = plan->work;
-  for (size_t i = 0; i < n; ++i) x[plan->reversed[i]] = {data[i], 0.0};
-  for (size_t span = 2; span <= n; span *= 2) {
-    const size_t half = span / 2;
-    const size_t stride = n / span;
-    for (size_t start = 0; start < n; start += span) {
-      for (size_t j = 0; j < half; ++j) {
-        const std::complex<double> t = plan->twiddle[j * stride] * x[start + j + half];
-        x[start + j + half] = x[start + j] - t;
-        x[start + j] += t;
-      }
-    }
+  double* re = plan->re.data();
+  double* im = plan->im.data();
+  const double* wr = plan->twiddleRe.data();
+  const double* wi = plan->twiddleIm.data();
+  for (size_t i = 0; i < n; ++i) re[plan->reversed[i]] = data[i];
+  // The first stage: (1, 0) x (b, +0) = (b - +0, +0 + (+-0)) = (b, +0).
+  for (size_t a = 0; a < n; a += 2) {
+    const double sum = re[a] + re[a + 1];
+    re[a + 1] = re[a] - re[a + 1];
+    re[a] = sum;
+    im[a] = im[a + 1] = 0.0;
   }
+  const size_t halfN = n / 2;
+  for (size_t half = 2; half < halfN; half *= 2) Stage(re, im, n, half, wr + half - 1, wi + half - 1);
   const double factor = scale * 2.0 / size;
-  data[0] = x[0].real() * factor;
-  data[1] = x[n / 2].real() * factor;
-  for (size_t k = 1; k < n / 2; ++k) {
-    data[2 * k] = x[k].real() * factor;
-    data[2 * k + 1] = x[k].imag() * factor;
+  if (n == 2) {
+    data[0] = re[0] * factor;
+    data[1] = re[1] * factor;
+    return;
+  }
+  // The last stage, one span over all n points: points 0 .. N/2 - 1 from
+  // a + t, point N/2 (the real part only) from a - t of the first butterfly.
+  const double* lr = wr + halfN - 1;
+  const double* li = wi + halfN - 1;
+  for (size_t j = 0; j < halfN; ++j) {
+    const size_t b = j + halfN;
+    const double tr = lr[j] * re[b] - li[j] * im[b];
+    const double ti = lr[j] * im[b] + li[j] * re[b];
+    if (j == 0) {
+      data[0] = (re[0] + tr) * factor;
+      data[1] = (re[0] - tr) * factor;
+    } else {
+      data[2 * j] = (re[j] + tr) * factor;
+      data[2 * j + 1] = (im[j] + ti) * factor;
+    }
   }
 }
 

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
+#include <cstdint>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "frame/host/tsykrn32.h"
@@ -92,6 +96,78 @@ TEST(SignalFftTest, RoundTripThroughTheInverseSeries) {
       v += data[2 * k] * std::cos(angle) + data[2 * k + 1] * std::sin(angle);
     }
     EXPECT_NEAR(v, x[m], 1e-9) << m;
+  }
+}
+
+// The textbook iterative radix-2 transform, written plainly with complex
+// numbers: the points in bit-reversed order, then for spans 2, 4, .., N the
+// butterflies t = w x b, b = a - t, a = a + t with w = e^(+2 pi i j / span)
+// (cos and sin of 2 pi m / N, m = j N / span), then packed and scaled.
+std::vector<double> TextbookFft(const std::vector<double>& x, double scale) {
+  const size_t n = x.size();
+  size_t bits = 0;
+  while ((size_t{1} << bits) < n) ++bits;
+  std::vector<std::complex<double>> v(n);
+  for (size_t i = 0; i < n; ++i) {
+    size_t r = 0;
+    for (size_t b = 0; b < bits; ++b) r |= ((i >> b) & 1u) << (bits - 1 - b);
+    v[r] = {x[i], 0.0};
+  }
+  const double pi = std::acos(-1.0);
+  for (size_t span = 2; span <= n; span *= 2) {
+    for (size_t start = 0; start < n; start += span) {
+      for (size_t j = 0; j < span / 2; ++j) {
+        const double angle = 2.0 * pi * static_cast<double>(j * (n / span)) / static_cast<double>(n);
+        const std::complex<double> t = std::complex<double>(std::cos(angle), std::sin(angle)) * v[start + j + span / 2];
+        v[start + j + span / 2] = v[start + j] - t;
+        v[start + j] = v[start + j] + t;
+      }
+    }
+  }
+  const double factor = scale * 2.0 / static_cast<double>(n);
+  std::vector<double> out(n);
+  out[0] = v[0].real() * factor;
+  out[1] = v[n / 2].real() * factor;
+  for (size_t k = 1; k < n / 2; ++k) {
+    out[2 * k] = v[k].real() * factor;
+    out[2 * k + 1] = v[k].imag() * factor;
+  }
+  return out;
+}
+
+uint64_t Bits(double v) {
+  uint64_t b = 0;
+  std::memcpy(&b, &v, sizeof(b));
+  return b;
+}
+
+// Bit for bit the textbook's result (signed zeros included), for every size
+// from 2 to 4096, on 16-bit sample values with runs of zeros and negative
+// zeros and on windowed values, as the spectral engine feeds it.
+TEST(SignalFftTest, BitForBitTheTextbookButterflies) {
+  uint32_t seed = 7u;
+  auto next = [&seed]() {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  for (int n = 2; n <= 4096; n *= 2) {
+    for (int kind = 0; kind < 3; ++kind) {
+      SCOPED_TRACE("N " + std::to_string(n) + " kind " + std::to_string(kind));
+      std::vector<double> x(static_cast<size_t>(n));
+      for (int m = 0; m < n; ++m) {
+        const double sample = static_cast<double>(static_cast<int32_t>(next() % 65536u) - 32768);
+        if (kind == 0) x[m] = sample;
+        if (kind == 1) x[m] = (next() % 4 == 0) ? (next() % 2 ? -0.0 : 0.0) : sample;
+        if (kind == 2) x[m] = sample * (0.5 - 0.5 * std::cos(6.28318530718 * m / n)) * 2.0 / n;
+      }
+      const std::vector<double> expected = TextbookFft(x, 1.0);
+      std::vector<double> data = x;
+      void* plan = TsSig_PrepareFFT(0, n, 0);
+      ASSERT_NE(plan, nullptr);
+      TsSig_FFT(plan, data.data(), n, 1.0);
+      TsSig_UnprepareFFT(plan);
+      for (int i = 0; i < n; ++i) ASSERT_EQ(Bits(data[i]), Bits(expected[i])) << "slot " << i;
+    }
   }
 }
 

@@ -248,36 +248,60 @@ TEST_F(SpectralPitchTest, SteadyToneShiftedWithTheLengthKept) {
 
 // The engine against the reference, sample for sample, on short fixtures:
 // a steady tone and a mix of tones, up and down, with the sizes of both
-// modes at both rates.
+// modes at both rates; with N = 1024, a square wave around zero at a
+// factor of 400, whose one oscillator (bin 0) steps by about 12,800 table
+// places a sample, and a 250 Hz tone at a factor of 200, which bin 1 sees
+// at times below 0 Hz (the tone is more than R / 2D away from the bin), so
+// that its oscillator steps backwards. Every form of the oscillator bank that the processor runs gives
+// the same samples.
 TEST_F(SpectralPitchTest, FollowsTheStatedStepsSampleForSample) {
   struct Case {
     SpectralParams params;
     uint32_t rate;
-    int semitones;
+    double factor;
+    int signal;  // 0 tone, 1 mixed, 2 square, 3 low tone
   };
-  const Case cases[] = {
+  std::vector<Case> cases;
+  const struct {
+    SpectralParams params;
+    uint32_t rate;
+    int semitones;
+  } shifts[] = {
       {kC01, 22050, 5},     {kC01, 22050, -7},     {kC02, 22050, 5},     {kC02, 22050, 12},
       {kC01Fast, 44100, 5}, {kC01Fast, 44100, -3}, {kC02Fast, 44100, 5}, {kC02Fast, 44100, 0},
   };
-  for (const Case& c : cases) {
-    for (const bool mixed : {false, true}) {
-      SCOPED_TRACE("N " + std::to_string(c.params.fftSize) + " rate " + std::to_string(c.rate) + " semitones " +
-                   std::to_string(c.semitones) + (mixed ? " mixed" : " tone"));
+  for (const auto& shift : shifts) {
+    for (const int signal : {0, 1}) cases.push_back({shift.params, shift.rate, Factor(shift.semitones), signal});
+  }
+  cases.push_back({kC01Fast, 44100, 400.0, 2});
+  cases.push_back({kC01Fast, 44100, 200.0, 3});
+  for (const SpectralBankForm form :
+       {SpectralBankForm::kEight, SpectralBankForm::kFour, SpectralBankForm::kPlain, SpectralBankForm::kWidest}) {
+    if (!ChooseSpectralBankForm(form)) continue;
+    for (const Case& c : cases) {
+      SCOPED_TRACE("form " + std::to_string(static_cast<int>(form)) + " N " + std::to_string(c.params.fftSize) +
+                   " rate " + std::to_string(c.rate) + " factor " + std::to_string(c.factor) + " signal " +
+                   std::to_string(c.signal));
       constexpr uint32_t kFrames = 3000;
       std::vector<int16_t> input = Tone(kFrames, 1, c.rate, 440.0, 10000.0);
-      if (mixed) {
+      if (c.signal == 1) {
         const std::vector<int16_t> second = Tone(kFrames, 1, c.rate, 1234.5, 6000.0);
         const std::vector<int16_t> third = Tone(kFrames, 1, c.rate, 3100.0, 4000.0);
         for (uint32_t f = 0; f < kFrames; ++f) input[f] = static_cast<int16_t>(input[f] + second[f] + third[f]);
       }
+      if (c.signal == 2) {
+        for (uint32_t f = 0; f < kFrames; ++f) input[f] = (f / 300) % 2 ? -8000 : 8000;
+      }
+      if (c.signal == 3) input = Tone(kFrames, 1, c.rate, 250.0, 10000.0);
       SpectralParams params = c.params;
-      params.pitchFactor = Factor(c.semitones);
+      params.pitchFactor = c.factor;
       const std::vector<int16_t> expected = ReferenceSpectral(input, params, c.rate);
       auto document = MakeDocument(input, 1, c.rate);
       ASSERT_EQ(SpectralPitchShift(document->sound(), &params, 0, kFrames), 0);
       EXPECT_EQ(tsytest::SampleDifference(ReadAll(*document), expected), "");
     }
   }
+  ChooseSpectralBankForm(SpectralBankForm::kWidest);
 }
 
 // Near a factor of 1 a steady tone keeps its level after the onset with
