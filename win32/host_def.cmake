@@ -36,15 +36,14 @@ endforeach()
 file(WRITE "${OUTPUT}.tmp" "${text}")
 file(RENAME "${OUTPUT}.tmp" "${OUTPUT}")
 
-# With STUB set, also a C source that implements every function as a no-op
-# answering 0: test stubs that stand in for the host library, so that the
-# module loads where the real host DLLs are not built. The C convention lets
-# a stub without parameters be called with any arguments.
-if(DEFINED STUB)
-  set(text "/* Generated from frame/host/${header_name}: test stubs of ${LIBRARY}.DLL. */\n")
+# With FORWARD set (the path of a second .def), also the .def of a DLL of
+# that name whose every function forwards to TSYHOST.DLL, the one DLL that
+# implements the kernel and user-interface services.
+if(DEFINED FORWARD)
+  set(text "; Generated from frame/host/${header_name}: ${LIBRARY}.DLL forwarding to TSYHOST.DLL.\nLIBRARY ${LIBRARY}.DLL\nEXPORTS\n")
   foreach(name IN LISTS names)
-    string(APPEND text "int ${name}(void) { return 0; }\n")
+    string(APPEND text "    ${name} = TSYHOST.${name}\n")
   endforeach()
-  file(WRITE "${STUB}.tmp" "${text}")
-  file(RENAME "${STUB}.tmp" "${STUB}")
+  file(WRITE "${FORWARD}.tmp" "${text}")
+  file(RENAME "${FORWARD}.tmp" "${FORWARD}")
 endif()

@@ -49,6 +49,9 @@ std::string DefaultTempDir() {
 // on the undo directory for as long as the sound is open; the kernel drops
 // it when the process ends in any way, so files of this form without the
 // lock were left by a process that was killed.
+// On Windows, the in-use lock is the share mode: the C runtime opens files
+// without FILE_SHARE_DELETE, and the undo directory is held open the same
+// way, so no other process can remove either while the sound is open.
 constexpr char kTempPrefix[] = "tsy-";
 constexpr char kTempSuffix[] = ".tmp";
 constexpr char kUndoPrefix[] = "tsy-undo-";
@@ -58,6 +61,7 @@ std::string OwnedName(const char* prefix, const char* suffix) {
   return std::string(prefix) + std::to_string(getpid()) + "-" + std::string(kUniqueChars, 'X') + suffix;
 }
 
+#ifndef _WIN32
 // True when name is prefix, digits, '-', kUniqueChars letters or digits and
 // suffix: a name that OwnedName makes.
 bool IsOwnedName(const std::string& name, const std::string& prefix, const std::string& suffix) {
@@ -73,18 +77,45 @@ bool IsOwnedName(const std::string& name, const std::string& prefix, const std::
   }
   return true;
 }
+#endif
 
 // Takes the in-use lock on an open file or directory. False when it was
 // removed as a stale one before the lock was held: the caller makes another.
 // Where the file system has no such locks the file stays unlocked, and no
 // sweep ever takes it for stale either.
 bool HoldInUseLock(int fd) {
+#ifdef _WIN32
+  (void)fd;  // held by the share mode the file was opened with
+  return true;
+#else
   while (flock(fd, LOCK_EX) != 0) {
     if (errno != EINTR) return true;
   }
   struct stat st {};
   return fstat(fd, &st) == 0 && st.st_nlink > 0;
+#endif
 }
+
+#ifdef _WIN32
+// Opens a directory as a descriptor (open() takes none on Windows), shared
+// for reading and writing but not for removal.
+int OpenDirectory(const char* path) {
+  const HANDLE handle = CreateFileA(path, FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    errno = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? ENOENT : EACCES;
+    return -1;
+  }
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY);
+  if (fd < 0) CloseHandle(handle);
+  return fd;
+}
+#else
+int OpenDirectory(const char* path) { return open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
+#endif
+
+#ifndef _WIN32
 
 // Opens path when it is ours and nobody holds its in-use lock: the lock is
 // then held (the answer is the descriptor, else -1), and the path still
@@ -103,6 +134,7 @@ int OpenIfStale(const std::string& path, bool directory) {
   }
   return fd;
 }
+#endif
 
 void SetError(std::string* error, const std::string& text) {
   if (error != nullptr) *error = text;
@@ -237,6 +269,14 @@ DocumentImpl::~DocumentImpl() {
     if (view->cache != nullptr) ReleaseCacheWindow(view);
   }
   ForgetUndoHandlesOf(this);
+#ifdef _WIN32
+  // Windows removes no file or directory that is held open without sharing
+  // removal: both are closed first.
+  if (fd >= 0) close(fd);
+  fd = -1;
+  if (undoLock >= 0) close(undoLock);
+  undoLock = -1;
+#endif
   if (!path.empty()) {
     unlink(path.c_str());
     ForgetOnSignalExit(path);
@@ -302,7 +342,7 @@ bool DocumentImpl::Open(const DocumentFormat& format, const std::string& dir, st
       SetError(error, "cannot create the undo directory in " + tempDir + ": " + std::strerror(errno));
       return false;
     }
-    undoLock = open(undoTempl.data(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    undoLock = OpenDirectory(undoTempl.data());
     // Another start's sweep may take the directory for stale before its
     // lock is held: make another.
     if (undoLock < 0 && errno == ENOENT) continue;
@@ -677,6 +717,14 @@ void Document::SetWriteLimit(uint64_t bytes) {
 
 DocumentImpl& Document::impl() { return *impl_; }
 
+#ifdef _WIN32
+// Not on Windows: there the temp file is closed for a moment while a
+// rebuild replaces it (Windows renames nothing onto an open file), and a
+// sweep that removed whatever it could remove might take a live sound's
+// file in that moment. What killed processes leave stays in the temp
+// directory, as other Windows programs' leftovers do.
+void RemoveStaleTempFiles(const std::string&) {}
+#else
 void RemoveStaleTempFiles(const std::string& dir) {
   const std::string where = dir.empty() ? DefaultTempDir() : dir;
   std::vector<std::string> names;
@@ -710,5 +758,6 @@ void RemoveStaleTempFiles(const std::string& dir) {
     }
   }
 }
+#endif
 
 }  // namespace tsyhost

@@ -5,7 +5,9 @@
 // registration sees either a whole path or none.
 #include <fcntl.h>
 #include <limits.h>
+#ifndef _WIN32
 #include <sys/syscall.h>
+#endif
 #include <unistd.h>
 
 #include <atomic>
@@ -14,6 +16,7 @@
 #include <cstring>
 #include <string>
 
+#include "frame/host/win32.h"
 #include "host/document.h"
 
 namespace tsyhost {
@@ -31,6 +34,32 @@ struct Slot {
 
 Slot slots[kSlots];
 
+#ifdef _WIN32
+// Removes a file, or a directory with the files in it (the undo directory
+// holds no subdirectories). The console's control handler runs on a thread
+// of its own, where the file API may be used as anywhere.
+void RemovePath(const char* path) {
+  if (DeleteFileA(path)) return;
+  char name[2 * PATH_MAX + 2];
+  const size_t length = std::strlen(path);
+  std::memcpy(name, path, length);
+  std::memcpy(name + length, "\\*", 3);
+  WIN32_FIND_DATAA entry;
+  const HANDLE find = FindFirstFileA(name, &entry);
+  if (find != INVALID_HANDLE_VALUE) {
+    do {
+      if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
+      const size_t n = std::strlen(entry.cFileName);
+      if (length + 1 + n >= sizeof name) continue;
+      name[length] = '\\';
+      std::memcpy(name + length + 1, entry.cFileName, n + 1);
+      DeleteFileA(name);
+    } while (FindNextFileA(find, &entry));
+    FindClose(find);
+  }
+  RemoveDirectoryA(path);
+}
+#else
 // Removes a file, or a directory with the files in it (the undo directory
 // holds no subdirectories). Directory entries are read with getdents64,
 // which unlike readdir allocates nothing; after removals the listing is
@@ -70,6 +99,7 @@ void RemovePath(const char* path) {
 #endif
   rmdir(path);
 }
+#endif
 
 }  // namespace
 

@@ -40,8 +40,10 @@ class FileRebuild {
     if (fd_ < 0) return kNoSpace;
     RemoveOnSignalExit(newPath_);
     // Renamed over the temp file, it carries the temp file's in-use lock
-    // from the first moment (see document.cpp).
+    // from the first moment (see document.cpp; on Windows the share mode).
+#ifndef _WIN32
     flock(fd_, LOCK_EX);
+#endif
     uint8_t header[kDataOffset];
     if (!PreadAll(d_.fd, header, sizeof(header), 0)) return kIoError;
     if (!d_.Charge(sizeof(header)) || !PwriteAll(fd_, header, sizeof(header), 0)) return kNoSpace;
@@ -88,6 +90,7 @@ class FileRebuild {
     const bool replaced = MoveFileExA(newPath_.c_str(), d_.path.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
     d_.fd = open(d_.path.c_str(), O_RDWR | O_CLOEXEC);
     if (!replaced) unlink(newPath_.c_str());
+    ForgetOnSignalExit(newPath_);
     if (!replaced || d_.fd < 0) return kIoError;
 #else
     if (rename(newPath_.c_str(), d_.path.c_str()) != 0) return kIoError;

@@ -41,10 +41,12 @@ std::string SoundTitle(const SoundData* sound) {
 
 extern "C" {
 
+#ifndef _WIN32
 BOOL MessageBeep(UINT) {
   ++beeps;
   return TRUE;
 }
+#endif
 
 void TsHelp(int32_t kind, uint32_t helpId) { lastHelp = {kind, helpId}; }
 

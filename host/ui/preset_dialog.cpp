@@ -21,7 +21,9 @@
 #include "host/document.h"
 #include "host/session.h"
 #include "host/ui/preset_store.h"
+#ifndef _WIN32
 #include "host/win/window.h"
+#endif
 
 namespace tsyhost {
 
@@ -44,7 +46,11 @@ struct OpenDialog {
   std::unique_ptr<Document> preview;
 
   ~OpenDialog() {
+#ifdef _WIN32
+    if (frame != nullptr) DestroyWindow(frame);
+#else
     if (frame != nullptr) win::DestroyHostWindow(frame);
+#endif
     if (block != nullptr) block->preview = nullptr;
     preview.reset();
   }
@@ -54,7 +60,7 @@ struct OpenDialog {
 int32_t Ask(HWND dialog, UINT msg, WPARAM wParam, void* params) {
   SetWindowLongPtr(dialog, DWLP_MSGRESULT, 0);
   SendMessage(dialog, msg, wParam, reinterpret_cast<LPARAM>(params));
-  win::DeliverPostedMessages();
+  PumpMessages();
   return GetWindowLong(dialog, DWLP_MSGRESULT);
 }
 
@@ -310,6 +316,58 @@ class PresetDriver {
 
 // The control that shows the dialog's graph: the first envelope, else the
 // first control whose window procedure the dialog replaced to paint it.
+#ifdef _WIN32
+HWND FindGraph(HWND dialog) {
+  std::vector<HWND> children;
+  for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+    children.push_back(child);
+  }
+  for (HWND child : children) {
+    char name[32] = {};
+    GetClassNameA(child, name, sizeof name);
+    if (_stricmp(name, "TsEnvelope") == 0) return child;
+  }
+  for (HWND child : children) {
+    if (GetWindowLongPtrA(child, GWLP_WNDPROC) != static_cast<LONG_PTR>(GetClassLongPtrA(child, GCLP_WNDPROC))) {
+      return child;
+    }
+  }
+  return nullptr;
+}
+
+// The module's dialog procedure takes over at WM_INITDIALOG, with the
+// block in the dialog's user word from the first message it sees.
+INT_PTR CALLBACK StartPresetDialog(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg != WM_INITDIALOG) return FALSE;
+  const auto* block = reinterpret_cast<const PresetDialogBlock*>(lParam);
+  SetWindowLongPtrA(dialog, DWLP_USER, lParam);
+  SetWindowLongPtrA(dialog, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(block->dialogProc));
+  return block->dialogProc(dialog, msg, wParam, lParam);
+}
+
+// The effect's dialog, created from the module's template as a child of a
+// frame window that is never shown (a shown window costs time and needs a
+// display, and tsyfx drives the dialog itself), initialised.
+bool CreatePresetDialog(HWND owner, PresetDialogBlock* block, const rsrc::DialogTemplate&, const std::string& title,
+                        OpenDialog* open, std::string* error) {
+  open->frame = CreateWindowExA(0, "Static", title.c_str(), WS_POPUP | WS_CAPTION, 40, 40, 100, 100, owner, nullptr,
+                                nullptr, nullptr);
+  if (open->frame != nullptr) {
+    open->dialog = CreateDialogParamA(block->instance, MAKEINTRESOURCEA(block->templateId), open->frame,
+                                      StartPresetDialog, reinterpret_cast<LPARAM>(block));
+  }
+  if (open->dialog == nullptr) {
+    *error = "cannot create dialog " + std::to_string(block->templateId) + " (error " +
+             std::to_string(GetLastError()) + ")";
+    return false;
+  }
+  RECT size{};
+  GetWindowRect(open->dialog, &size);
+  SetWindowPos(open->frame, nullptr, 0, 0, size.right - size.left, size.bottom - size.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  return true;
+}
+#else
 HWND FindGraph(HWND dialog) {
   const win::Window* w = win::Find(dialog);
   if (w == nullptr) return nullptr;
@@ -323,6 +381,22 @@ HWND FindGraph(HWND dialog) {
   }
   return nullptr;
 }
+
+// The effect's dialog, created from the module's template in a frame
+// window of the host, with the block in its user word, initialised.
+bool CreatePresetDialog(HWND owner, PresetDialogBlock* block, const rsrc::DialogTemplate& tmpl,
+                        const std::string& title, OpenDialog* open, std::string* error) {
+  constexpr int k = win::kDialogUnitPixels;
+  open->frame = win::CreateHostWindow("TsWindow", title, WS_VISIBLE, 40, 40, tmpl.cx * k, tmpl.cy * k, nullptr, 0,
+                                      nullptr);
+  win::Find(open->frame)->owner = owner;
+  open->dialog = win::CreateDialogFromTemplate(block->instance, tmpl, open->frame, nullptr, block->dialogProc, error);
+  if (open->dialog == nullptr) return false;
+  SetWindowLongPtr(open->dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(block));
+  SendMessage(open->dialog, WM_INITDIALOG, 0, reinterpret_cast<LPARAM>(block));
+  return true;
+}
+#endif
 
 // The preview sound, made when a preview is asked for: the dialog may
 // widen the range first (PDM_GETRANGE). The copy keeps the frame numbers of
@@ -370,24 +444,15 @@ int32_t RunPresetDialogBox(HWND owner, PresetDialogBlock* block, const PresetReq
 
   OpenDialog open;
   open.block = block;
-  constexpr int k = win::kDialogUnitPixels;
-  open.frame = win::CreateHostWindow("TsWindow", out->effectName, WS_VISIBLE, 40, 40, tmpl->cx * k, tmpl->cy * k,
-                                     nullptr, 0, nullptr);
-  win::Find(open.frame)->owner = owner;
+  block->preview = nullptr;
   std::string error;
-  open.dialog = win::CreateDialogFromTemplate(block->instance, *tmpl, open.frame, nullptr, block->dialogProc, &error);
-  if (open.dialog == nullptr) {
+  if (!CreatePresetDialog(owner, block, *tmpl, out->effectName, &open, &error)) {
     out->error = error;
     return -1;
   }
   const HWND dialog = open.dialog;
-  SetWindowLongPtr(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(block));
-
-  block->preview = nullptr;
-
-  SendMessage(dialog, WM_INITDIALOG, 0, reinterpret_cast<LPARAM>(block));
   ShowWindow(dialog, SW_SHOW);
-  win::DeliverPostedMessages();
+  PumpMessages();
   Ask(dialog, PDM_SELCHANGED, 0, nullptr);
   if (request.action == PresetRequest::Action::Cancel) return -1;
 

@@ -89,18 +89,26 @@ void Draw(bool force) {
 // removed first, then the signal takes its default course. A signal that
 // comes while the run is finishing is ignored: the run ends in a moment,
 // as it would have without it.
-void OnSignal(int signal) {
-  const int savedErrno = errno;
+// Answers true when the program must end now (the paths are removed then).
+bool OnInterruption(bool interrupt, bool endNow) {
   int state = kRunning;
-  if (signal != SIGPIPE && runState.compare_exchange_strong(state, kCancelling)) {
+  if (!endNow && runState.compare_exchange_strong(state, kCancelling)) {
     static const char kInterruptNote[] = "\ntsyfx: cancelling (press Ctrl-C again to quit)\n";
     static const char kSignalNote[] = "\ntsyfx: cancelling\n";
-    const bool interrupt = signal == SIGINT;
-    const ssize_t written = write(STDERR_FILENO, interrupt ? kInterruptNote : kSignalNote,
-                                  interrupt ? sizeof(kInterruptNote) - 1 : sizeof(kSignalNote) - 1);
+    const auto written = write(STDERR_FILENO, interrupt ? kInterruptNote : kSignalNote,
+                               interrupt ? sizeof(kInterruptNote) - 1 : sizeof(kSignalNote) - 1);
     (void)written;
-  } else if (signal == SIGPIPE || state == kCancelling) {
-    RemoveSignalExitPaths();
+    return false;
+  }
+  if (!endNow && state != kCancelling) return false;
+  RemoveSignalExitPaths();
+  return true;
+}
+
+#ifndef _WIN32
+void OnSignal(int signal) {
+  const int savedErrno = errno;
+  if (OnInterruption(signal == SIGINT, signal == SIGPIPE)) {
     struct sigaction action {};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
@@ -111,6 +119,7 @@ void OnSignal(int signal) {
 }
 
 constexpr int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+#endif
 
 }  // namespace
 
@@ -119,12 +128,17 @@ void ClearProgressLine() { Clear(); }
 void SetProgressVisible(bool visible) { P().visible = visible && isatty(STDERR_FILENO) != 0; }
 
 #ifdef _WIN32
-// The console's Ctrl-C comes on a thread of its own; it is handled as the
-// signal is elsewhere.
+// The console's Ctrl-C and Ctrl-Break come on a thread of their own and
+// are handled as the signals are elsewhere; the second, answered FALSE,
+// ends the process through the default handler. When the console closes
+// or the session ends, the process ends after the handler: the paths are
+// removed first.
 static BOOL WINAPI OnConsoleControl(DWORD event) {
-  if (event != CTRL_C_EVENT) return FALSE;
-  OnInterrupt(SIGINT);
-  return TRUE;
+  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
+    return tsyhost::OnInterruption(event == CTRL_C_EVENT, false) ? FALSE : TRUE;
+  }
+  RemoveSignalExitPaths();
+  return FALSE;
 }
 
 void InstallInterruptHandler() { SetConsoleCtrlHandler(OnConsoleControl, TRUE); }

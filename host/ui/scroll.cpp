@@ -13,19 +13,12 @@
 #include <algorithm>
 
 #include "frame/host/tsyusr32.h"
-#include "host/win/window.h"
+#include "host/ui/control_state.h"
 
 namespace {
 
-using tsyhost::win::Find;
-using tsyhost::win::RangeState;
-using tsyhost::win::Window;
-using tsyhost::win::WindowKind;
-
-bool IsRangeControl(const Window* w) {
-  return w != nullptr &&
-         (w->kind == WindowKind::Fader || w->kind == WindowKind::Spinner || w->kind == WindowKind::Trackbar);
-}
+using tsyhost::FindRangeState;
+using tsyhost::RangeState;
 
 int32_t ClampToRange(int64_t value, const RangeState& r) {
   return static_cast<int32_t>(std::clamp<int64_t>(value, r.min, std::max(r.min, r.max)));
@@ -56,9 +49,9 @@ int64_t Scrolled(WPARAM wParam, int32_t current, const RangeState& r, int32_t li
 }
 
 int32_t ScrollRange(HWND control, WPARAM wParam, int32_t line, int32_t page, bool upRaises) {
-  Window* w = Find(control);
-  if (!IsRangeControl(w)) return 0;
-  const int32_t value = ClampToRange(Scrolled(wParam, w->range.pos, w->range, line, page, upRaises), w->range);
+  const RangeState* r = FindRangeState(control);
+  if (r == nullptr) return 0;
+  const int32_t value = ClampToRange(Scrolled(wParam, r->pos, *r, line, page, upRaises), *r);
   SendMessage(control, HCM_SETPOS, 1, value);
   return value;
 }
@@ -77,12 +70,12 @@ int32_t Trackbar_DefScrollProc(UINT, WPARAM wParam, HWND control, int32_t lineSt
 
 int32_t Spinner_DefScrollProc(UINT, WPARAM wParam, LPARAM lParam, int32_t lineStep, int32_t pageStep, int32_t current) {
   const auto control = reinterpret_cast<HWND>(lParam);
-  Window* w = Find(control);
-  if (!IsRangeControl(w)) return current;
-  const int64_t scrolled = Scrolled(wParam, current, w->range, lineStep, pageStep, true);
+  const RangeState* r = FindRangeState(control);
+  if (r == nullptr) return current;
+  const int64_t scrolled = Scrolled(wParam, current, *r, lineStep, pageStep, true);
   // A code that leaves the value answers it as it came (the caller may
   // have just read it from the edit); the control shows it within range.
-  const int32_t value = scrolled == current ? current : ClampToRange(scrolled, w->range);
+  const int32_t value = scrolled == current ? current : ClampToRange(scrolled, *r);
   SendMessage(control, HCM_SETPOS, 1, value);
   return value;
 }

@@ -189,13 +189,6 @@ void PaintRange(const Window& w) {
   }
 }
 
-POINT EnvelopePixel(const EnvelopeState& e, const RECT& client, int32_t x, int32_t y) {
-  const int w = std::max<int>(client.right - 1, 1), h = std::max<int>(client.bottom - 1, 1);
-  const int64_t dx = std::max<int64_t>(int64_t{e.xMax} - e.xMin, 1);
-  const int64_t dy = std::max<int64_t>(int64_t{e.yMax} - e.yMin, 1);
-  return {static_cast<LONG>((int64_t{x} - e.xMin) * w / dx), static_cast<LONG>(h - (int64_t{y} - e.yMin) * h / dy)};
-}
-
 void PaintEnvelope(const Window& w) {
   Painter p(w.handle);
   const EnvelopeState& e = w.envelope;
@@ -222,7 +215,6 @@ int32_t Clamp(int64_t value, int32_t lo, int32_t hi) {
   return static_cast<int32_t>(std::clamp<int64_t>(value, lo, hi));
 }
 
-void ClampPosition(RangeState& r) { r.pos = Clamp(r.pos, r.min, r.max); }
 
 }  // namespace
 
@@ -364,41 +356,16 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 LRESULT RangeControlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   Window* w = Find(hwnd);
   if (w == nullptr) return 0;
-  RangeState& r = w->range;
-  // The bounds follow each other: a lower bound above the upper one moves
-  // the upper one with it (and the other way round), so that they can be
-  // given in either order.
-  switch (msg) {
-    case HCM_GETPOS:
-      return r.pos;
-    case HCM_SETMIN:
-      r.min = static_cast<int32_t>(lParam);
-      if (r.max < r.min) r.max = r.min;
-      ClampPosition(r);
-      if (wParam != 0) InvalidateRect(hwnd, nullptr, TRUE);
-      return 0;
-    case HCM_SETMAX:
-      r.max = static_cast<int32_t>(lParam);
-      if (r.min > r.max) r.min = r.max;
-      ClampPosition(r);
-      if (wParam != 0) InvalidateRect(hwnd, nullptr, TRUE);
-      return 0;
-    case HCM_SETPOS:
-      r.pos = Clamp(static_cast<int32_t>(lParam), r.min, r.max);
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return 0;
-    case HCM_SETBUDDY:
-      if (w->kind == WindowKind::Spinner) {
-        r.buddy = reinterpret_cast<HWND>(wParam);
-        r.buddyFlags = lParam;
-      }
-      return 0;
-    case WM_PAINT:
-      PaintRange(*w);
-      return 0;
-    default:
-      return DefWindowProc(hwnd, msg, wParam, lParam);
+  const ControlAnswer answer = RangeMessage(w->range, w->kind == WindowKind::Spinner, msg, wParam, lParam);
+  if (answer.handled) {
+    if (answer.repaint) InvalidateRect(hwnd, nullptr, TRUE);
+    return answer.result;
   }
+  if (msg == WM_PAINT) {
+    PaintRange(*w);
+    return 0;
+  }
+  return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
 LRESULT EnvelopeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -406,61 +373,21 @@ LRESULT EnvelopeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (w == nullptr) return 0;
   EnvelopeState& e = w->envelope;
   switch (msg) {
-    case HCM_ENVSETMAXPOINTS:
-      e.maxPoints = static_cast<uint32_t>(std::max<LPARAM>(lParam, 1));
-      if (e.points.size() > e.maxPoints) e.points.resize(e.maxPoints);
-      return 0;
-    case HCM_ENVSETMINPOINTS:
-      e.minPoints = static_cast<uint32_t>(std::max<LPARAM>(lParam, 0));
-      return 0;
-    case HCM_ENVGETPOINTS: {
-      // Copies at most the capacity and answers the number copied.
-      const auto capacity = static_cast<size_t>(static_cast<uint32_t>(wParam));
-      auto* out = reinterpret_cast<EnvelopePoint*>(lParam);
-      const size_t n = out != nullptr ? std::min(capacity, e.points.size()) : 0;
-      for (size_t i = 0; i < n; ++i) out[i] = e.points[i];
-      return static_cast<LRESULT>(n);
-    }
-    case HCM_ENVSETPOINTS: {
-      const auto* in = reinterpret_cast<const EnvelopePoint*>(lParam);
-      const size_t n = in != nullptr ? std::min<size_t>(static_cast<uint32_t>(wParam), e.maxPoints) : 0;
-      e.points.assign(in, in + n);
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return 0;
-    }
-    case HCM_ENVSETYMIN:
-      e.yMin = static_cast<int32_t>(lParam);
-      return 0;
-    case HCM_ENVSETYMAX:
-      e.yMax = static_cast<int32_t>(lParam);
-      return 0;
-    case HCM_ENVSETXMIN:
-      e.xMin = static_cast<int32_t>(lParam);
-      return 0;
-    case HCM_ENVSETXMAX:
-      e.xMax = static_cast<int32_t>(lParam);
-      return 0;
     case HCM_ENVSETBACKGROUND:
       if (e.background != nullptr && e.background != reinterpret_cast<HBITMAP>(lParam)) DeleteObject(e.background);
       e.background = reinterpret_cast<HBITMAP>(lParam);
       e.backgroundPicture = gdi::FindBitmap(e.background);
       InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
-    case HCM_ENVCHANGE:
-      e.changeNotify = reinterpret_cast<HWND>(lParam);
-      return 0;
-    case HCM_ENVCURSOR:
-      e.cursorNotify = reinterpret_cast<HWND>(lParam);
-      return 0;
     case WM_PAINT:
       PaintEnvelope(*w);
       return 0;
-    default:
-      if (msg >= 0x600 && msg < 0x700) {
-        e.other[msg] = {wParam, lParam};
-        return 0;
-      }
-      return DefWindowProc(hwnd, msg, wParam, lParam);
+    default: {
+      const ControlAnswer answer = EnvelopeMessage(e, msg, wParam, lParam);
+      if (!answer.handled) return DefWindowProc(hwnd, msg, wParam, lParam);
+      if (answer.repaint) InvalidateRect(hwnd, nullptr, TRUE);
+      return answer.result;
+    }
   }
 }
 
@@ -479,6 +406,13 @@ namespace tsyhost {
 using win::Find;
 using win::Window;
 using win::WindowKind;
+
+RangeState* FindRangeState(HWND control) {
+  Window* w = Find(control);
+  const bool range =
+      w != nullptr && (w->kind == WindowKind::Fader || w->kind == WindowKind::Spinner || w->kind == WindowKind::Trackbar);
+  return range ? &w->range : nullptr;
+}
 
 LRESULT ScrollControl(HWND control, UINT code, int thumbPos) {
   const Window* w = Find(control);
@@ -551,7 +485,7 @@ bool PointEnvelope(HWND envelope, int x, int y) {
   // The pointer is over the control where that point is drawn.
   RECT client;
   GetClientRect(envelope, &client);
-  POINT pixel = win::EnvelopePixel(w->envelope, client, x, y);
+  POINT pixel = EnvelopePixel(w->envelope, client, x, y);
   ClientToScreen(envelope, &pixel);
   SetPointerPosition(pixel);
   const HWND notify = w->envelope.cursorNotify;

@@ -12,6 +12,7 @@
 
 #include "frame/host/resources.h"
 #include "frame/host/win32.h"
+#include "host/ui/control_state.h"
 #include "host/win/gdi.h"
 
 namespace tsyhost::win {
@@ -41,33 +42,15 @@ struct Timer {
   TIMERPROC proc = nullptr;
 };
 
-struct EnvelopePoint {
-  int32_t x;
-  int32_t y;
-};
+using tsyhost::EnvelopePoint;
+using tsyhost::RangeState;
 
-// State of the host's range controls (fader, spinner, trackbar).
-struct RangeState {
-  int32_t min = 0;
-  int32_t max = 100;
-  int32_t pos = 0;
-  HWND buddy = nullptr;
-  LPARAM buddyFlags = 0;
-};
-
-struct EnvelopeState {
-  std::vector<EnvelopePoint> points;
-  uint32_t maxPoints = 16;
-  uint32_t minPoints = 2;
-  int32_t xMin = 0, xMax = 100, yMin = 0, yMax = 100;
+struct EnvelopeState : EnvelopeCurve {
   // The bitmap handed with HCM_ENVSETBACKGROUND: the control owns the
   // handle from then on and keeps the picture, so that it is still drawn
   // when the sender deletes the handle itself.
   HBITMAP background = nullptr;
   std::shared_ptr<gdi::Bitmap> backgroundPicture;
-  HWND changeNotify = nullptr;
-  HWND cursorNotify = nullptr;
-  std::map<UINT, std::pair<WPARAM, LPARAM>> other;  // messages kept as they came (0x619, 0x61C, ...)
 };
 
 struct Window {

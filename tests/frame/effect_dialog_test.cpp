@@ -25,7 +25,7 @@ using Params = AmplitudeModulationParams;
 
 std::function<void(HWND)> g_probe;
 
-INT_PTR ProbeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR CALLBACK ProbeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   // The first preset-dialog message: the host has created and set up the dialog.
   if (g_probe && message >= PDM_GETPARAMS && message <= PDM_PREVIEW) {
     auto probe = std::move(g_probe);

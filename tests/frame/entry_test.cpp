@@ -113,7 +113,7 @@ TEST(EntryTest, DescriptorIsStableAndHoldsItsWords) {
 TEST(EntryTest, InstanceIsTheModuleThatHoldsTheEntry) {
   HMODULE expected = nullptr;
   ASSERT_TRUE(GetModuleHandleEx(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                                reinterpret_cast<const void*>(&TessalyPlugIn), &expected));
+                                reinterpret_cast<const char*>(&TessalyPlugIn), &expected));
   ASSERT_NE(expected, nullptr);
   EXPECT_EQ(ModuleInstance, expected);
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "frame/host/tsykrn32.h"
+#include "frame/host/win32.h"
 #include "host/document.h"
 #include "tests/host/kernel_support.h"
 
@@ -43,6 +44,9 @@ TEST(Leftovers, SoundFilesCarryTheProcessId) {
 }
 
 TEST(Leftovers, SweepRemovesWhatNobodyHoldsAndKeepsTheRest) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no sweep (see RemoveStaleTempFiles)";
+#endif
   TempDir dir;
   auto live = MakeSound(dir, 2, 1000);
   // An insert: the rebuilt file renamed over the temp file keeps it held.
@@ -100,6 +104,9 @@ TEST(Leftovers, SignalExitRemovesWhatIsKept) {
 }
 
 TEST(Leftovers, AnOpenSoundIsKeptForASignalExit) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows removes no file that is held open without sharing removal";
+#endif
   TempDir dir;
   auto doc = MakeSound(dir, 1, 10);
   ASSERT_EQ(InsertSpaceInTmpFile(doc->sound(), 0, 5, nullptr), 0);
@@ -108,5 +115,24 @@ TEST(Leftovers, AnOpenSoundIsKeptForASignalExit) {
   doc.reset();  // its own clean-up finds nothing left to remove
   EXPECT_EQ(dir.EntryCount(), 0u);
 }
+
+#ifdef _WIN32
+// The in-use lock on Windows: the temp file (also after a rebuild replaced
+// it) and the undo directory cannot be removed while the sound is open.
+TEST(Leftovers, AnOpenSoundsFilesCannotBeRemoved) {
+  TempDir dir;
+  auto doc = MakeSound(dir, 1, 10);
+  ASSERT_EQ(InsertSpaceInTmpFile(doc->sound(), 0, 5, nullptr), 0);
+  const std::vector<std::string> names = Names(dir);
+  ASSERT_EQ(names.size(), 2u);
+  for (const std::string& name : names) {
+    const std::string path = dir.path() + "/" + name;
+    EXPECT_FALSE(DeleteFileA(path.c_str()) || RemoveDirectoryA(path.c_str())) << name;
+  }
+  EXPECT_EQ(Names(dir), names);
+  doc.reset();
+  EXPECT_EQ(dir.EntryCount(), 0u);
+}
+#endif
 
 }  // namespace

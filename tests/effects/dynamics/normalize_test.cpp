@@ -522,7 +522,7 @@ namespace {
 // dialog procedure runs the checks once the host has set the dialog up.
 std::function<void(HWND)> g_probe;
 
-INT_PTR ProbeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR CALLBACK ProbeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   if (g_probe && message >= PDM_GETPARAMS && message <= PDM_PREVIEW) {
     auto probe = std::move(g_probe);
     g_probe = nullptr;

@@ -28,7 +28,7 @@ struct DialogUnderTest {
 inline std::function<void(HWND)> g_probe;
 inline DLGPROC g_probed = nullptr;
 
-inline INT_PTR ProbeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+inline INT_PTR CALLBACK ProbeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   if (g_probe && message >= PDM_GETPARAMS && message <= PDM_PREVIEW) {
     auto probe = std::move(g_probe);
     g_probe = nullptr;

@@ -312,7 +312,7 @@ TEST(TimeCompressExpandTest, PreviewRunsOnACopyOverTheSelection) {
 
 std::function<void(HWND)> g_probe;
 
-INT_PTR ProbeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR CALLBACK ProbeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   if (g_probe && message >= PDM_GETPARAMS && message <= PDM_PREVIEW) {
     auto probe = std::move(g_probe);
     g_probe = nullptr;
