@@ -8,12 +8,10 @@
 
 #include "frame/effect_dialog.h"
 #include "frame/protocol.h"
+#include "frame/run_result.h"
 
 // Added to the dialog flags when bit 0 of the sound's flags byte is set.
 inline constexpr uint32_t kDialogFlagHostBit0 = 0x08000000;
-// Result of a processing routine whose undo step was cancelled; resultFlags
-// is then left alone.
-inline constexpr int32_t kResultUndoCancelled = -21;
 // resultFlags of the commands that rewrite the selected samples.
 inline constexpr uint32_t kResultFlagsRewrite = 263;
 

@@ -7,6 +7,7 @@
 #include "frame/host/tsykrn32.h"
 #include "frame/host/tsyusr32.h"
 #include "frame/records.h"
+#include "frame/run_result.h"
 
 // The one progress block handed to every host progress call.
 extern ProgressBlock ModuleProgress;
@@ -27,6 +28,23 @@ int32_t ProgressCallback(int32_t code, uint32_t value);
 
 // 0 undo saved, 1 go on without undo, 2 cancel.
 [[nodiscard]] int32_t CreateUndo(const char* text, SoundData* sound, uint32_t first, uint32_t frames, uint32_t kind);
+
+// The undo kind of a range whose samples are about to be overwritten.
+inline constexpr uint32_t kUndoKindRange = 2;
+// The undo kind of Pitch Bend's range.
+inline constexpr uint32_t kUndoKindBend = 3;
+
+// The undo step before a run changes the sound, with CreateUndo's three
+// answers named: saved, declined (go on without undo) or cancelled (stop
+// with kResultUndoCancelled, nothing changed).
+enum class UndoStep { kSaved, kDeclined, kCancelled };
+
+[[nodiscard]] inline UndoStep MakeUndoStep(const char* text, SoundData* sound, uint32_t first, uint32_t frames,
+                                           uint32_t kind = kUndoKindRange) {
+  const int32_t answer = CreateUndo(text, sound, first, frames, kind);
+  if (answer == 2) return UndoStep::kCancelled;
+  return answer == 0 ? UndoStep::kSaved : UndoStep::kDeclined;
+}
 [[nodiscard]] int32_t CreateUndoList(const char* text, SoundData* sound, UndoRecord* records, uint32_t count,
                                      uint32_t totalFrames);
 // 0 written, -1 failed.

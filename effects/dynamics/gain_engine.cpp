@@ -165,7 +165,7 @@ void ApplyBlockGain(SoundData* sound, const int32_t* samples, const GateControl*
 
 int32_t RunGainEngine(SoundData* sound, GateControl* control, GainState* state, uint32_t start, uint32_t length,
                       const char* caption) {
-  if (CreateUndo(caption, sound, start, length, 2) == 2) return -21;
+  if (MakeUndoStep(caption, sound, start, length) == UndoStep::kCancelled) return kResultUndoCancelled;
 
   // The buffer holds at least one sample, and no block grows past it even
   // if a caller asks for a minimum above the maximum.

@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr int32_t kResultCancelled = -20;
 constexpr uint32_t kStreamBufferFrames = 65536;
 // Below this rate the search step, given for 44,100 Hz, is scaled down.
 constexpr uint32_t kFullStepRate = 32000;
@@ -373,10 +372,10 @@ int32_t SpliceStretch(SoundData* sound, const StretchParams* params, uint32_t st
   if (start >= sound->length) return 0;
   length = std::min(length, sound->length - start);
   if (length == 0) return 0;
-  const int32_t undo = CreateUndo(name, sound, start, length, 2);
-  if (undo == 2) return -21;
+  const UndoStep undo = MakeUndoStep(name, sound, start, length);
+  if (undo == UndoStep::kCancelled) return kResultUndoCancelled;
   // Undo declined: no further undo records.
-  const bool keepUndo = undo == 0;
+  const bool keepUndo = undo == UndoStep::kSaved;
 
   SpliceSizes z;
   if (!SpliceStretchSizes(*params, sound->sampleRate, length, &z)) return 0;

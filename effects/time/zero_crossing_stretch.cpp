@@ -136,7 +136,7 @@ int32_t Compress(SoundData* sound, const CrossingSizes& z, uint32_t start, uint3
   // What was not rewritten (all of it after a cancel) goes.
   if (write < end) {
     const int32_t cut = CutSpace(sound, static_cast<uint32_t>(write), static_cast<uint32_t>(end), 2);
-    if (cut == -20) return -20;
+    if (cut == kResultCancelled) return kResultCancelled;
     if (cut != 0) {
       ReportTempShrinkError(sound);
       return -1;
@@ -305,7 +305,7 @@ int32_t Expand(SoundData* sound, const CrossingSizes& z, uint32_t start, uint32_
   int64_t total = 0;
   if (!Walk(walk, false, 0, &total)) {
     release();
-    return -20;
+    return kResultCancelled;
   }
   ProgressEnd(&ModuleProgress);
   // The range becomes total + 1 frames: the frame at start stays where it is.
@@ -321,9 +321,9 @@ int32_t Expand(SoundData* sound, const CrossingSizes& z, uint32_t start, uint32_
     return -1;
   }
   const int32_t inserted = InsertSpace(sound, static_cast<uint32_t>(end + 1) * ch, static_cast<uint32_t>(grow) * ch);
-  if (inserted == -20) {
+  if (inserted == kResultCancelled) {
     release();
-    return -20;
+    return kResultCancelled;
   }
   if (inserted != 0) {
     ReportNoTempSpace(sound);
@@ -376,9 +376,9 @@ int32_t CrossingStretch(SoundData* sound, const TimeCompressExpandParams* block,
   CrossingSizes z;
   if (!CrossingStretchSizes(sound->sampleRate, block->finalLength, block->stretchMode, &z)) return 0;
   if (length == 0) return 0;
-  const int32_t undo = CreateUndo(name, sound, start, length, 2);
-  if (undo == 2) return -21;
-  const bool undoDeclined = undo == 1;
+  const UndoStep undo = MakeUndoStep(name, sound, start, length);
+  if (undo == UndoStep::kCancelled) return kResultUndoCancelled;
+  const bool undoDeclined = undo == UndoStep::kDeclined;
   if (z.expand) return Expand(sound, z, start, length, name, undoDeclined);
   return Compress(sound, z, start, length, name, undoDeclined);
 }

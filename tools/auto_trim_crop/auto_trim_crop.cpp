@@ -93,7 +93,7 @@ bool Fade(SoundData* sound, Frame from, Frame to, double start, double step, Tri
 
 // A cut's failure as the routines answer it.
 int32_t CutFailed(SoundData* sound, int32_t result) {
-  if (result == -20) return -20;
+  if (result == kResultCancelled) return kResultCancelled;
   ReportTempShrinkError(sound);
   return -1;
 }
@@ -252,9 +252,9 @@ int32_t RemoveSilences(SoundData* sound, const TrimParams* block, uint32_t first
   const Frame fadeIn = Frame{sound->sampleRate} * block->fadeInMs / 1000;
   const uint32_t channels = sound->channels;
 
-  const int32_t undo = CreateUndo(name, sound, first, frames, 2);
-  if (undo == 2) return kResultUndoCancelled;
-  const bool recorded = undo == 0;
+  const UndoStep undo = MakeUndoStep(name, sound, first, frames);
+  if (undo == UndoStep::kCancelled) return kResultUndoCancelled;
+  const bool recorded = undo == UndoStep::kSaved;
 
   if (!ReadWindow.Open(sound, 0)) {
     ShowLowMemory(nullptr, 0);
@@ -373,19 +373,19 @@ int32_t TrimAfterLoop(SoundData* sound, const TrimParams* block, uint32_t, uint3
   if (keep > length) {
     // Pad the end with silence, on both channels.
     const Frame from = std::min(used, last);
-    const int32_t undo =
-        CreateUndo(name, sound, static_cast<uint32_t>(from), static_cast<uint32_t>(last - from + 1), 2);
-    if (undo == 2) return kResultUndoCancelled;
+    const UndoStep undo =
+        MakeUndoStep(name, sound, static_cast<uint32_t>(from), static_cast<uint32_t>(last - from + 1));
+    if (undo == UndoStep::kCancelled) return kResultUndoCancelled;
     const Frame added = keep - length;
     const int32_t result =
         InsertSpace(sound, static_cast<uint32_t>(length * channels), static_cast<uint32_t>(added * channels));
-    if (result == -20) return -20;
+    if (result == kResultCancelled) return kResultCancelled;
     if (result != 0) {
       ReportNoTempSpace(sound);
       return -1;
     }
     FlushBuffer(sound);
-    if (undo == 0) {
+    if (undo == UndoStep::kSaved) {
       UndoRecord inserted{4, static_cast<uint32_t>(length), static_cast<uint32_t>(added)};
       AddUndoOperation(sound, &inserted, inserted.start, nullptr);
     }
@@ -394,15 +394,15 @@ int32_t TrimAfterLoop(SoundData* sound, const TrimParams* block, uint32_t, uint3
     return 0;
   }
 
-  const int32_t undo = CreateUndo(name, sound, static_cast<uint32_t>(keep), static_cast<uint32_t>(last - keep + 1), 2);
-  if (undo == 2) return kResultUndoCancelled;
+  const UndoStep undo = MakeUndoStep(name, sound, static_cast<uint32_t>(keep), static_cast<uint32_t>(last - keep + 1));
+  if (undo == UndoStep::kCancelled) return kResultUndoCancelled;
   const int32_t result = CutSpace(sound, static_cast<uint32_t>(keep), static_cast<uint32_t>(last), 2);
-  if (result == -20) return -20;
+  if (result == kResultCancelled) return kResultCancelled;
   if (result != 0) {
     ReportTempShrinkError(sound);
     return result;
   }
-  if (undo == 0) {
+  if (undo == UndoStep::kSaved) {
     const UndoRecord cut{9, static_cast<uint32_t>(keep * channels),
                          static_cast<uint32_t>((last - keep + 1) * channels)};
     (void)WriteUndoRecord(sound, &cut);

@@ -491,10 +491,10 @@ int32_t RunReverb(SoundData* sound, const ReverbParams* params, uint32_t first, 
     st.bass = DesignBassResonator(f, 0.1);
   }
 
-  if (CreateUndo(name, sound, first, frames, 2) == 2) {
+  if (MakeUndoStep(name, sound, first, frames) == UndoStep::kCancelled) {
     FreeDelayBlock(&blockHandle);
     FreeDelayBlock(&ringHandle);
-    return -21;
+    return kResultUndoCancelled;
   }
   ProgressInitEx(nullptr, &ModuleProgress, name, frames);
   const int32_t result = stereo ? ReverbFrames<true>(st, *block, sound, first, frames, 0)

@@ -127,7 +127,7 @@ void ConvertEnvelopePoints(EnvelopeParams* block, uint32_t first, uint32_t frame
 }
 
 int32_t ProcessEnvelope(SoundData* sound, uint32_t first, uint32_t frames, const EnvelopeParams* block) {
-  if (CreateUndo(kEnvelopeName, sound, first, frames, 2) == 2) return kResultUndoCancelled;
+  if (MakeUndoStep(kEnvelopeName, sound, first, frames) == UndoStep::kCancelled) return kResultUndoCancelled;
 
   // A mono sound has channel 0 only, whatever the channel choice says.
   const bool both = sound->channelSelect >= 2 && sound->channels >= 2;

@@ -331,8 +331,8 @@ int32_t RunCurveDynamics(SoundData* sound, GraphicDynamicsParams* params, uint32
   }
 
   int32_t result = 0;
-  if (CreateUndo(caption, sound, first, count, 2) == 2) {
-    result = -21;
+  if (MakeUndoStep(caption, sound, first, count) == UndoStep::kCancelled) {
+    result = kResultUndoCancelled;
   } else {
     ProgressInitEx(nullptr, &ModuleProgress, caption, count);
     ChannelGainTrack tracks[2] = {

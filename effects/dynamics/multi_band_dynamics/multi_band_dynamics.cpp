@@ -368,11 +368,11 @@ int32_t RunMultiBand(SoundData* sound, const MultiBandParams* params, uint32_t f
       return -1;
     }
   }
-  if (CreateUndo(caption, sound, first, frames, 2) == 2) {
+  if (MakeUndoStep(caption, sound, first, frames) == UndoStep::kCancelled) {
     FlushBuffer(sound);
     FreeState(two);
     FreeState(one);
-    return -21;
+    return kResultUndoCancelled;
   }
   ProgressInitEx(nullptr, &ModuleProgress, caption, frames);
 

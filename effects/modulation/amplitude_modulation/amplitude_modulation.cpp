@@ -151,7 +151,9 @@ int32_t ModulateSquare(SoundData* sound, const Modulation& run) {
 }  // namespace
 
 int32_t RunAmplitudeModulation(SoundData* sound, AmplitudeModulationParams* block, uint32_t first, uint32_t frames) {
-  if (CreateUndo(kAmplitudeModulationName, sound, first, frames, 2) == 2) return -21;
+  if (MakeUndoStep(kAmplitudeModulationName, sound, first, frames) == UndoStep::kCancelled) {
+    return kResultUndoCancelled;
+  }
 
   Modulation run;
   run.period = ModulatorPeriod(sound->sampleRate, block->frequency);

@@ -120,10 +120,10 @@ int32_t RunPhaserWah(SoundData* sound, const FlangeParams* block, uint32_t first
     return -1;
   }
 
-  if (CreateUndo(name, sound, first, frames, 2) == 2) {
+  if (MakeUndoStep(name, sound, first, frames) == UndoStep::kCancelled) {
     FreeTable(memory1);
     FreeTable(memory2);
-    return -21;
+    return kResultUndoCancelled;
   }
 
   const bool both = sound->channelSelect == 2 && sound->channels >= 2;

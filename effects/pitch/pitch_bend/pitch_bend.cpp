@@ -32,8 +32,8 @@ constexpr double kFastestStep = 8.0;
 constexpr uint32_t kStepsPerReport = 3001;
 constexpr uint8_t kFlagNoListFix = 0x80;
 constexpr uint32_t kPitchBendResultFlags = 7;
-constexpr int32_t kCancelled = -20;
-constexpr int32_t kMeasureCancelled = -21;
+// A run stopped before anything changed: answered as an undo step cancelled.
+constexpr int32_t kMeasureCancelled = kResultUndoCancelled;
 
 // The source window of a run; the host fills it.
 QuickCache PitchBendCache;
@@ -181,18 +181,18 @@ int32_t BendRange(SoundData* sound, uint32_t start, uint32_t n, const PitchBendP
   }
   const auto frames = static_cast<uint32_t>(m);
 
-  const int32_t undo = CreateUndo(nullptr, sound, start, n, 3);
-  if (undo == 2) {
+  const UndoStep undo = MakeUndoStep(nullptr, sound, start, n, kUndoKindBend);
+  if (undo == UndoStep::kCancelled) {
     FreeQC(&PitchBendCache);
     return kMeasureCancelled;
   }
-  const bool keepUndo = undo == 0;
+  const bool keepUndo = undo == UndoStep::kSaved;
 
   const int32_t inserted = InsertSpace(sound, (start + n) * channels, frames * channels);
   if (inserted != 0) {
     FreeQC(&PitchBendCache);
-    if (inserted != kCancelled) ReportNoTempSpace(sound);
-    return inserted == kCancelled ? kCancelled : -1;
+    if (inserted != kResultCancelled) ReportNoTempSpace(sound);
+    return inserted == kResultCancelled ? kResultCancelled : -1;
   }
 
   // Writing pass: the range read through the quick cache, the result
@@ -206,7 +206,7 @@ int32_t BendRange(SoundData* sound, uint32_t start, uint32_t n, const PitchBendP
     while (walk.Next()) {
       const double p = walk.position();
       if (!report.Step(static_cast<uint32_t>(p) - start + n)) {
-        result = kCancelled;
+        result = kResultCancelled;
         break;
       }
       const uint32_t out = start + n + written;
@@ -221,8 +221,8 @@ int32_t BendRange(SoundData* sound, uint32_t start, uint32_t n, const PitchBendP
   FlushBuffer(sound);
   const int32_t cut = CutSpace(sound, start, start + n - 1, 2);
   if (cut != 0) {
-    if (cut != kCancelled) ReportTempShrinkError(sound);
-    return CloseRun(cut == kCancelled ? kCancelled : -1);
+    if (cut != kResultCancelled) ReportTempShrinkError(sound);
+    return CloseRun(cut == kResultCancelled ? kResultCancelled : -1);
   }
 
   if (keepUndo) {

@@ -70,16 +70,16 @@ int32_t RunGapper(SoundData* sound, const GapperSnipperSizes& z, uint32_t start,
     return -1;
   }
 
-  const int32_t undo = CreateUndo(kGapperSnipperName, sound, start, count, 2);
-  if (undo == 2) return kResultUndoCancelled;
+  const UndoStep undo = MakeUndoStep(kGapperSnipperName, sound, start, count);
+  if (undo == UndoStep::kCancelled) return kResultUndoCancelled;
   if (gap > 0) {
     const int32_t inserted = InsertSpace(sound, static_cast<uint32_t>(end + 1) * ch, static_cast<uint32_t>(gap) * ch);
-    if (inserted == -20) return -20;
+    if (inserted == kResultCancelled) return kResultCancelled;
     if (inserted != 0) {
       ReportNoTempSpace(sound);
       return -1;
     }
-    if (undo == 0) {
+    if (undo == UndoStep::kSaved) {
       UndoRecord record{4, static_cast<uint32_t>(end + 1), static_cast<uint32_t>(gap)};
       AddUndoOperation(sound, &record, record.start, nullptr);
     }
@@ -105,7 +105,7 @@ int32_t RunGapper(SoundData* sound, const GapperSnipperSizes& z, uint32_t start,
     if (!progress.Step(static_cast<uint32_t>(end - p))) {
       // What was written stays; the undo data restores it.
       EndWrites(sound);
-      return -20;
+      return kResultCancelled;
     }
     // One piece, top frame first: the fade-out zone lies above top - F,
     // the fade-in zone at or below the piece's nominal bottom + F.
@@ -146,8 +146,8 @@ int32_t RunSnipper(SoundData* sound, const GapperSnipperSizes& z, uint32_t start
     ShowLowMemory(nullptr, 0);
     return -1;
   }
-  const int32_t undo = CreateUndo(kGapperSnipperName, sound, start, count, 2);
-  if (undo == 2) {
+  const UndoStep undo = MakeUndoStep(kGapperSnipperName, sound, start, count);
+  if (undo == UndoStep::kCancelled) {
     FreeQC(&ReadCache);
     return kResultUndoCancelled;
   }
@@ -160,7 +160,7 @@ int32_t RunSnipper(SoundData* sound, const GapperSnipperSizes& z, uint32_t start
     if (!progress.Step(static_cast<uint32_t>(r - start))) {
       FlushBuffer(sound);
       FreeQC(&ReadCache);
-      return -20;
+      return kResultCancelled;
     }
     // One piece, first frame first: the fade-in zone lies below first + F,
     // the fade-out zone at or above the piece's nominal last frame - F.
@@ -191,12 +191,12 @@ int32_t RunSnipper(SoundData* sound, const GapperSnipperSizes& z, uint32_t start
   // A range shorter than one piece keeps its length.
   if (w > end) return 0;
   const int32_t cut = CutSpace(sound, static_cast<uint32_t>(w), static_cast<uint32_t>(end), 2);
-  if (cut == -20) return -20;
+  if (cut == kResultCancelled) return kResultCancelled;
   if (cut != 0) {
     ReportTempShrinkError(sound);
     return -1;
   }
-  if (undo == 0) {
+  if (undo == UndoStep::kSaved) {
     const UndoRecord record{9, static_cast<uint32_t>(w) * ch, static_cast<uint32_t>(end - w + 1) * ch};
     // The cut has been made and cannot be taken back here; a lost record
     // leaves the host an incomplete entry.
