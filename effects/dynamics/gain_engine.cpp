@@ -7,6 +7,7 @@
 #include "effects/dynamics/window_run.h"
 #include "frame/host/tsykrn32.h"
 #include "frame/host/tsyusr32.h"
+#include "frame/host_block.h"
 #include "frame/protocol.h"
 
 namespace {
@@ -171,10 +172,9 @@ int32_t RunGainEngine(SoundData* sound, GateControl* control, GainState* state, 
   // if a caller asks for a minimum above the maximum.
   uint32_t maxLength = MaxGainBlockLength(sound->sampleRate);
   if (maxLength < 1) maxLength = 1;
-  HGLOBAL memory = GlobalAlloc(GHND, maxLength * sizeof(int32_t));
-  int32_t* buffer = memory != nullptr ? static_cast<int32_t*>(GlobalLock(memory)) : nullptr;
+  const HostBlock memory = HostBlock::Allocate(maxLength * sizeof(int32_t));
+  int32_t* buffer = memory.as<int32_t>();
   if (buffer == nullptr) {
-    if (memory != nullptr) GlobalFree(memory);
     ShowLowMemory(nullptr, 0);
     return -1;
   }
@@ -261,7 +261,5 @@ int32_t RunGainEngine(SoundData* sound, GateControl* control, GainState* state, 
 
   ProgressEnd(&ModuleProgress);
   FlushBuffer(sound);
-  GlobalUnlock(memory);
-  GlobalFree(memory);
   return result;
 }

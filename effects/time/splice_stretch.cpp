@@ -8,6 +8,7 @@
 
 #include "frame/host/tsykrn32.h"
 #include "frame/host/win32.h"
+#include "frame/host_block.h"
 #include "frame/protocol.h"
 
 namespace {
@@ -322,12 +323,6 @@ int32_t WriteFramesClipped(TsAudioStream* stream, int64_t position, const float*
                              &done);
 }
 
-// The work buffers of a run: global memory, zero-filled, freed at the end.
-struct WorkBuffer {
-  HGLOBAL memory;
-  void* data;
-};
-
 enum WorkBufferIndex {
   kInput,        // W x ch: the input window
   kAccumulator,  // W x ch: the overlap-add output
@@ -340,29 +335,13 @@ enum WorkBufferIndex {
   kWorkBuffers,
 };
 
-bool AllocateWork(WorkBuffer* buffer, size_t bytes) {
-  buffer->memory = GlobalAlloc(GHND, std::max<size_t>(bytes, 1));
-  buffer->data = buffer->memory != nullptr ? GlobalLock(buffer->memory) : nullptr;
-  if (buffer->data == nullptr && buffer->memory != nullptr) {
-    GlobalFree(buffer->memory);
-    buffer->memory = nullptr;
-  }
-  return buffer->data != nullptr;
+// The work buffers of a run: global memory, zero-filled, freed once the
+// stream is written (or at any earlier exit).
+void FreeWork(HostBlock (&buffers)[kWorkBuffers]) {
+  for (HostBlock& buffer : buffers) buffer.Free();
 }
 
-void FreeWork(WorkBuffer (&buffers)[kWorkBuffers]) {
-  for (WorkBuffer& buffer : buffers) {
-    if (buffer.memory == nullptr) continue;
-    GlobalUnlock(buffer.memory);
-    GlobalFree(buffer.memory);
-    buffer.memory = nullptr;
-    buffer.data = nullptr;
-  }
-}
-
-float* Floats(WorkBuffer (&buffers)[kWorkBuffers], WorkBufferIndex index) {
-  return static_cast<float*>(buffers[index].data);
-}
+float* Floats(HostBlock (&buffers)[kWorkBuffers], WorkBufferIndex index) { return buffers[index].as<float>(); }
 
 }  // namespace
 
@@ -402,7 +381,7 @@ int32_t SpliceStretch(SoundData* sound, const StretchParams* params, uint32_t st
     return -1;
   }
 
-  WorkBuffer work[kWorkBuffers] = {};
+  HostBlock work[kWorkBuffers];
   const size_t frameBytes = sizeof(float) * ch;
   const size_t sizes[kWorkBuffers] = {
       static_cast<size_t>(W) * frameBytes,    static_cast<size_t>(W) * frameBytes,
@@ -413,9 +392,9 @@ int32_t SpliceStretch(SoundData* sound, const StretchParams* params, uint32_t st
   for (int index = 0; index < kWorkBuffers; ++index) {
     const bool edgeBuffer = index == kHead || index == kTail || index == kBlend;
     if (edgeBuffer && E == 0) continue;
-    if (!AllocateWork(&work[index], sizes[index])) {
+    work[index] = HostBlock::Allocate(std::max<size_t>(sizes[index], 1));
+    if (!work[index]) {
       ShowLowMemory(nullptr, 0);
-      FreeWork(work);
       return -1;
     }
   }
@@ -426,14 +405,13 @@ int32_t SpliceStretch(SoundData* sound, const StretchParams* params, uint32_t st
   float* head = Floats(work, kHead);
   float* tail = Floats(work, kTail);
   float* blend = Floats(work, kBlend);
-  auto* scratch = static_cast<double*>(work[kScratch].data);
+  auto* scratch = work[kScratch].as<double>();
 
   // EXPAND: the extra frames go right after the range.
   if (direction == kStretchExpand) {
     const int32_t inserted = InsertSpace(sound, static_cast<uint32_t>((int64_t{start} + length) * ch),
                                          static_cast<uint32_t>((z.outFrames - length) * ch));
     if (inserted != 0) {
-      FreeWork(work);
       if (inserted != kResultCancelled) ReportNoTempSpace(sound);
       return inserted;
     }
@@ -447,7 +425,6 @@ int32_t SpliceStretch(SoundData* sound, const StretchParams* params, uint32_t st
   const int32_t opened = TsAudioStream_OpenBuffers(&stream, sound, kStreamBufferFrames);
   if (opened != 0) {
     // The stream's buffer is memory taken from the host.
-    FreeWork(work);
     ShowLowMemory(nullptr, 0);
     return opened;
   }

@@ -15,6 +15,7 @@
 #include "effects/time/stretch_caches.h"
 #include "effects/time/time_compress_expand/time_compress_expand_params.h"
 #include "frame/host/win32.h"
+#include "frame/host_block.h"
 #include "frame/protocol.h"
 
 namespace {
@@ -284,13 +285,10 @@ int32_t Expand(SoundData* sound, const CrossingSizes& z, uint32_t start, uint32_
     return -1;
   }
   const size_t segmentBytes = (size_t{2} * z.minSegment + 2) * ch * sizeof(int16_t);
-  HGLOBAL memory = GlobalAlloc(GHND, segmentBytes);
-  int16_t* segment = memory != nullptr ? static_cast<int16_t*>(GlobalLock(memory)) : nullptr;
+  HostBlock memory = HostBlock::Allocate(segmentBytes);
+  int16_t* segment = memory.as<int16_t>();
   auto release = [&] {
-    if (memory != nullptr) {
-      GlobalUnlock(memory);
-      GlobalFree(memory);
-    }
+    memory.Free();
     FreeQC(&StretchReadCache);
   };
   if (segment == nullptr) {

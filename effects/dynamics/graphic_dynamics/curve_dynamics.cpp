@@ -6,6 +6,7 @@
 #include "effects/dynamics/window_run.h"
 #include "frame/host/tsykrn32.h"
 #include "frame/host/tsyusr32.h"
+#include "frame/host_block.h"
 #include "frame/protocol.h"
 
 namespace {
@@ -278,26 +279,6 @@ void ApplyCurveBlockGain(SoundData* sound, ChannelGainTrack* track, ChannelGainT
 
 namespace {
 
-// A zero-filled block of global memory held for one run.
-struct RunMemory {
-  HGLOBAL handle = nullptr;
-  void* data = nullptr;
-};
-
-bool TakeMemory(RunMemory* memory, size_t bytes) {
-  memory->handle = GlobalAlloc(GHND, bytes);
-  if (memory->handle == nullptr) return false;
-  memory->data = GlobalLock(memory->handle);
-  return memory->data != nullptr;
-}
-
-void ReleaseMemory(RunMemory* memory) {
-  if (memory->handle == nullptr) return;
-  if (memory->data != nullptr) GlobalUnlock(memory->handle);
-  GlobalFree(memory->handle);
-  memory->handle = nullptr;
-  memory->data = nullptr;
-}
 
 int32_t Magnitude(int32_t s) { return s < 0 ? -s : s; }
 
@@ -305,13 +286,12 @@ int32_t Magnitude(int32_t s) { return s < 0 ? -s : s; }
 
 int32_t RunCurveDynamics(SoundData* sound, GraphicDynamicsParams* params, uint32_t first, uint32_t count,
                          const char* caption) {
-  RunMemory stateMemory;
-  if (!TakeMemory(&stateMemory, sizeof(CurveGainState))) {
-    ReleaseMemory(&stateMemory);
+  const HostBlock stateMemory = HostBlock::Allocate(sizeof(CurveGainState));
+  if (!stateMemory) {
     ShowLowMemory(nullptr, 0);
     return -1;
   }
-  auto* state = static_cast<CurveGainState*>(stateMemory.data);
+  auto* state = stateMemory.as<CurveGainState>();
   PrepareCurveGainState(state, params, sound->sampleRate);
   state->firstFrame = first;
 
@@ -319,13 +299,14 @@ int32_t RunCurveDynamics(SoundData* sound, GraphicDynamicsParams* params, uint32
   const bool stereo = sound->channelSelect >= 2 && sound->channels >= 2;
   uint32_t maxLength = static_cast<uint32_t>(sound->sampleRate * 0.03);
   if (maxLength < 1) maxLength = 1;
-  RunMemory buffers[2];
-  bool allocated = TakeMemory(&buffers[0], maxLength * sizeof(int32_t));
-  if (allocated && stereo) allocated = TakeMemory(&buffers[1], maxLength * sizeof(int32_t));
+  HostBlock buffers[2];
+  buffers[0] = HostBlock::Allocate(maxLength * sizeof(int32_t));
+  bool allocated = static_cast<bool>(buffers[0]);
+  if (allocated && stereo) {
+    buffers[1] = HostBlock::Allocate(maxLength * sizeof(int32_t));
+    allocated = static_cast<bool>(buffers[1]);
+  }
   if (!allocated) {
-    ReleaseMemory(&buffers[0]);
-    ReleaseMemory(&buffers[1]);
-    ReleaseMemory(&stateMemory);
     ShowLowMemory(nullptr, 0);
     return -1;
   }
@@ -336,8 +317,8 @@ int32_t RunCurveDynamics(SoundData* sound, GraphicDynamicsParams* params, uint32
   } else {
     ProgressInitEx(nullptr, &ModuleProgress, caption, count);
     ChannelGainTrack tracks[2] = {
-        {CURVE_RELEASE, 1.0, 0, static_cast<int32_t*>(buffers[0].data)},
-        {CURVE_RELEASE, 1.0, 0, static_cast<int32_t*>(buffers[1].data)},
+        {CURVE_RELEASE, 1.0, 0, buffers[0].as<int32_t>()},
+        {CURVE_RELEASE, 1.0, 0, buffers[1].as<int32_t>()},
     };
     const uint32_t minLength = state->minBlockLength > 0 ? static_cast<uint32_t>(state->minBlockLength) : 0;
     const uint32_t channel = !stereo && sound->channels >= 2 && sound->channelSelect == 1 ? 1 : 0;
@@ -441,8 +422,5 @@ int32_t RunCurveDynamics(SoundData* sound, GraphicDynamicsParams* params, uint32
   }
 
   FlushBuffer(sound);
-  ReleaseMemory(&buffers[0]);
-  ReleaseMemory(&buffers[1]);
-  ReleaseMemory(&stateMemory);
   return result;
 }

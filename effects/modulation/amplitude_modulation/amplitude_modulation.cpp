@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "frame/effect_proc.h"
+#include "frame/host_block.h"
 #include "frame/validate.h"
 
 namespace {
@@ -109,23 +110,17 @@ int32_t ModulateSine(SoundData* sound, const Modulation& run) {
 
   const bool cosine = run.both && run.outOfPhase;
   const size_t entries = static_cast<size_t>(run.period) * (cosine ? 2 : 1);
-  HGLOBAL memory = GlobalAlloc(GHND, entries * sizeof(double));
-  double* table = memory != nullptr ? static_cast<double*>(GlobalLock(memory)) : nullptr;
+  const HostBlock memory = HostBlock::Allocate(entries * sizeof(double));
   // Without the memory the values are computed frame by frame, as they
   // would be anyway.
-  if (table == nullptr) {
-    if (memory != nullptr) GlobalFree(memory);
-    return ModulateSineWith(sound, run, computed);
-  }
+  if (!memory) return ModulateSineWith(sound, run, computed);
+  double* table = memory.as<double>();
   for (uint32_t k = 0; k < run.period; ++k) table[k] = computed.Sin(k);
   if (cosine) {
     for (uint32_t k = 0; k < run.period; ++k) table[run.period + k] = computed.Cos(k);
   }
   const TabledWave tabled = {table, cosine ? table + run.period : table};
-  const int32_t result = ModulateSineWith(sound, run, tabled);
-  GlobalUnlock(memory);
-  GlobalFree(memory);
-  return result;
+  return ModulateSineWith(sound, run, tabled);
 }
 
 int32_t ModulateSquare(SoundData* sound, const Modulation& run) {

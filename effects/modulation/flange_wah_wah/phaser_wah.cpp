@@ -18,6 +18,7 @@
 
 #include "effects/modulation/flange_wah_wah/flange_wah_wah.h"
 #include "frame/host/tsykrn32.h"
+#include "frame/host_block.h"
 #include "frame/protocol.h"
 
 namespace {
@@ -53,14 +54,6 @@ inline int16_t FilterSample(int32_t x, double a1, double a2, bool wah, AllPassSt
   const double o = wah ? x - ap : (ap + x) * 0.5;
   // 64-bit products: with a gain of up to +12 dB a 32-bit product would overflow.
   return Limit16(x * dry / kUnity + TruncateWide(o) * wet / kUnity);
-}
-
-double* LockTable(HGLOBAL memory) { return memory != nullptr ? static_cast<double*>(GlobalLock(memory)) : nullptr; }
-
-void FreeTable(HGLOBAL memory) {
-  if (memory == nullptr) return;
-  GlobalUnlock(memory);
-  GlobalFree(memory);
 }
 
 }  // namespace
@@ -109,22 +102,16 @@ int32_t RunPhaserWah(SoundData* sound, const FlangeParams* block, uint32_t first
   if (halfPeriod < 1) halfPeriod = 1;
   const auto n = static_cast<uint32_t>(halfPeriod < kMaxTableSteps ? halfPeriod : kMaxTableSteps);
 
-  HGLOBAL memory1 = GlobalAlloc(GHND, n * sizeof(double));
-  HGLOBAL memory2 = GlobalAlloc(GHND, n * sizeof(double));
-  double* table1 = LockTable(memory1);
-  double* table2 = LockTable(memory2);
+  const HostBlock memory1 = HostBlock::Allocate(n * sizeof(double));
+  const HostBlock memory2 = HostBlock::Allocate(n * sizeof(double));
+  double* table1 = memory1.as<double>();
+  double* table2 = memory2.as<double>();
   if (table1 == nullptr || table2 == nullptr) {
-    FreeTable(memory1);
-    FreeTable(memory2);
     ShowLowMemory(nullptr, 0);
     return -1;
   }
 
-  if (MakeUndoStep(name, sound, first, frames) == UndoStep::kCancelled) {
-    FreeTable(memory1);
-    FreeTable(memory2);
-    return kResultUndoCancelled;
-  }
+  if (MakeUndoStep(name, sound, first, frames) == UndoStep::kCancelled) return kResultUndoCancelled;
 
   const bool both = sound->channelSelect == 2 && sound->channels >= 2;
   const uint32_t channel = sound->channelSelect == 1 && sound->channels >= 2 ? 1 : 0;
@@ -183,7 +170,5 @@ int32_t RunPhaserWah(SoundData* sound, const FlangeParams* block, uint32_t first
 
   ProgressEnd(&ModuleProgress);
   FlushBuffer(sound);
-  FreeTable(memory1);
-  FreeTable(memory2);
   return cancelled ? 1 : 0;
 }
