@@ -9,6 +9,7 @@
 #include "frame/effect_dialog.h"
 #include "frame/protocol.h"
 #include "frame/run_result.h"
+#include "frame/selection.h"
 
 // Added to the dialog flags when bit 0 of the sound's flags byte is set.
 inline constexpr uint32_t kDialogFlagHostBit0 = 0x08000000;
@@ -68,10 +69,8 @@ int32_t RunEffectProc(SoundData* sound, const EffectCommand<Params>& command) {
   ProgressPrepare(nullptr, &ModuleProgress, nullptr, 0, 0);
   // A sound without a selection has nothing to process.
   int32_t result = 0;
-  if (sound->selStart >= 0 && sound->selEnd >= sound->selStart) {
-    const auto first = static_cast<uint32_t>(sound->selStart);
-    const auto frames = static_cast<uint32_t>(sound->selEnd - sound->selStart) + 1;
-    result = command.dialog->process(sound, &block, first, frames);
+  if (const auto range = SelectedFrames(sound)) {
+    result = command.dialog->process(sound, &block, range->first, range->frames);
   }
   uint32_t extraFlags = 0;
   if (command.finish != nullptr) {

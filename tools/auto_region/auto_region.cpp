@@ -15,6 +15,7 @@
 #include <cstdlib>
 
 #include "frame/effect_proc.h"
+#include "frame/selection.h"
 #include "frame/validate.h"
 #include "tools/auto_region/add_region.h"
 
@@ -262,9 +263,9 @@ int32_t AutoRegionProc(SoundData* sound) {
   ProgressPrepare(nullptr, &ModuleProgress, nullptr, 0, 0);
   int32_t result = 0;
   // Without a selection there is nothing to analyse.
-  if (sound->selStart >= 0 && sound->selEnd >= sound->selStart) {
-    const auto first = static_cast<uint32_t>(sound->selStart);
-    const auto frames = static_cast<uint32_t>(sound->selEnd - sound->selStart) + 1;
+  if (const auto range = SelectedFrames(sound)) {
+    const uint32_t first = range->first;
+    const uint32_t frames = range->frames;
     result = block.useTempo != 0 ? RunAutoRegionTempo(sound, &block, first, frames)
                                  : RunAutoRegionLevel(sound, &block, first, frames);
   }

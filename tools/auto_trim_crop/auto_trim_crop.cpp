@@ -19,6 +19,7 @@
 #include <cstring>
 
 #include "frame/effect_proc.h"
+#include "frame/selection.h"
 #include "frame/validate.h"
 #include "tools/auto_region/add_region.h"
 
@@ -33,7 +34,6 @@ constexpr uint32_t kStyleQuestionNoDefault = 292;
 constexpr int32_t kYes = 6;
 constexpr uint32_t kResultFlagsLength = 7;
 constexpr uint32_t kResultFlagsRegions = 0xC0;
-constexpr uint8_t kFlagNoListFix = 0x80;
 
 using Frame = int64_t;
 
@@ -231,7 +231,7 @@ int32_t TrimEdges(SoundData* sound, const TrimParams* block, uint32_t first, uin
     if (result != 0) return CutFailed(sound, result);
   }
 
-  if ((sound->flags & kFlagNoListFix) == 0) {
+  if ((sound->flags & SoundData::kFlagNoListFix) == 0) {
     // The second record is in the positions left after the first fix.
     ListFixRecord head{1, static_cast<uint32_t>(aStart), static_cast<uint32_t>(aCount), 0, 0.0, 0};
     ListFixRecord tail{1, static_cast<uint32_t>(bStart - aCount), static_cast<uint32_t>(bCount), 0, 0.0, 0};
@@ -443,9 +443,9 @@ int32_t AutoTrimCropProc(SoundData* sound) {
   ProgressPrepare(nullptr, &ModuleProgress, nullptr, 0, 0);
   int32_t result = 0;
   // Without a selection there is nothing to trim.
-  if (sound->selStart >= 0 && sound->selEnd >= sound->selStart) {
-    const auto first = static_cast<uint32_t>(sound->selStart);
-    const auto frames = static_cast<uint32_t>(sound->selEnd - sound->selStart) + 1;
+  if (const auto range = SelectedFrames(sound)) {
+    const uint32_t first = range->first;
+    const uint32_t frames = range->frames;
     switch (block.trimFunction) {
       case kTrimSilences:
         result = RemoveSilences(sound, &block, first, frames, kAutoTrimCropName);

@@ -279,7 +279,6 @@ void ApplyCurveBlockGain(SoundData* sound, ChannelGainTrack* track, ChannelGainT
 
 namespace {
 
-
 int32_t Magnitude(int32_t s) { return s < 0 ? -s : s; }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "frame/effect_proc.h"
+#include "frame/selection.h"
 #include "frame/validate.h"
 
 namespace {
@@ -473,10 +474,8 @@ int32_t MultiBandProc(SoundData* sound) {
   int32_t result = 0;
   if (block.applyToAll != 0) {
     if (sound->length > 0) result = RunMultiBand(sound, &block, 0, sound->length, kMultiBandName);
-  } else if (sound->selStart >= 0 && sound->selEnd >= sound->selStart) {
-    const auto first = static_cast<uint32_t>(sound->selStart);
-    const auto frames = static_cast<uint32_t>(sound->selEnd - sound->selStart) + 1;
-    result = RunMultiBand(sound, &block, first, frames, kMultiBandName);
+  } else if (const auto range = SelectedFrames(sound)) {
+    result = RunMultiBand(sound, &block, range->first, range->frames, kMultiBandName);
   }
   ProgressUnprepare(&ModuleProgress);
   if (result != kResultUndoCancelled) sound->resultFlags = kResultFlagsRewrite;

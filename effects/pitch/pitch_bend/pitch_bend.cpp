@@ -15,6 +15,7 @@
 
 #include "effects/dynamics/envelope/envelope_wave.h"
 #include "frame/effect_proc.h"
+#include "frame/selection.h"
 #include "frame/validate.h"
 
 namespace {
@@ -30,7 +31,6 @@ constexpr double kSpeedScale = 3.0517578125e-05;  // 1 / 32768
 constexpr double kSlowestStep = 0.125;
 constexpr double kFastestStep = 8.0;
 constexpr uint32_t kStepsPerReport = 3001;
-constexpr uint8_t kFlagNoListFix = 0x80;
 constexpr uint32_t kPitchBendResultFlags = 7;
 // A run stopped before anything changed: answered as an undo step cancelled.
 constexpr int32_t kMeasureCancelled = kResultUndoCancelled;
@@ -241,7 +241,7 @@ int32_t BendRange(SoundData* sound, uint32_t start, uint32_t n, const PitchBendP
 
   // The range now holds all m frames, also after a cancel (the frames not
   // written are silence): the lists move by the whole change.
-  if ((sound->flags & kFlagNoListFix) == 0) {
+  if ((sound->flags & SoundData::kFlagNoListFix) == 0) {
     ModuleListFix = {};
     ModuleListFix.mode = 2;
     ModuleListFix.start = start;
@@ -258,7 +258,8 @@ int32_t RunPitchBendPreview(HWND dialog, PitchBendParams* block) {
   const PresetDialogBlock* request = DialogBlock(dialog);
   if (request == nullptr || request->sound == nullptr || request->preview == nullptr) return 0;
   SoundData* preview = request->preview;
-  if (preview->selStart < 0 || preview->selEnd < preview->selStart) return 0;
+  const auto excerpt = SelectedFrames(preview);
+  if (!excerpt) return 0;
   int32_t first = 0;
   int32_t last = 0;
   if (!EnvelopeWaveRange(request->sound, &first, &last)) return 0;
@@ -291,8 +292,8 @@ int32_t RunPitchBendPreview(HWND dialog, PitchBendParams* block) {
   }
 
   ProgressPrepare(dialog, &ModuleProgress, nullptr, 0, kDialogProgressFlags);
-  const auto from = static_cast<uint32_t>(preview->selStart);
-  const auto frames = static_cast<uint32_t>(preview->selEnd - preview->selStart) + 1;
+  const uint32_t from = excerpt->first;
+  const uint32_t frames = excerpt->frames;
   const int32_t result = BendRange(preview, from, frames, &copy);
   ProgressInitEx(nullptr, &ModuleProgress, kPitchBendName, 0);
   ProgressUnprepare(&ModuleProgress);

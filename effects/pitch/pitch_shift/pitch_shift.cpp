@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr uint8_t kFlagNoListFix = 0x80;
 constexpr uint32_t kPitchShiftResultFlags = 7;
 constexpr int32_t kA = kStretchKeepLength;
 
@@ -129,7 +128,7 @@ int32_t PitchShiftRange(SoundData* sound, const PitchShiftParams* block) {
     return SpliceStretch(sound, &params, first, count, kPitchShiftName);
   }
 
-  if ((sound->flags & kFlagNoListFix) == 0 && ConfirmBothChannels(sound, kPitchShiftName) != 0) return -1;
+  if ((sound->flags & SoundData::kFlagNoListFix) == 0 && ConfirmBothChannels(sound, kPitchShiftName) != 0) return -1;
   ResampleParams resample = {};
   resample.newRate = static_cast<uint32_t>(std::trunc(sound->sampleRate / f));
   resample.antiAlias = block->antiAlias;
@@ -176,7 +175,7 @@ int32_t PitchShiftProc(SoundData* sound) {
   ProgressUnprepare(&ModuleProgress);
 
   uint32_t listFlags = 0;
-  if (block.preserveDuration == 0 && result == 0 && (sound->flags & kFlagNoListFix) == 0) {
+  if (block.preserveDuration == 0 && result == 0 && (sound->flags & SoundData::kFlagNoListFix) == 0) {
     listFlags = FixListsAndLoops(sound, &ModuleListFix, 1);
   }
   if (result != kResultUndoCancelled) sound->resultFlags = listFlags | kPitchShiftResultFlags;

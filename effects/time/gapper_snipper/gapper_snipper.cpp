@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr uint8_t kFlagNoListFix = 0x80;
 constexpr uint32_t kGapperSnipperResultFlags = 7;
 constexpr uint64_t kLargestGrowth = 21;  // times the range's length, refused
 
@@ -34,7 +33,7 @@ QuickCache& WriteCache = StretchWriteCache;
 bool ListFixFilled = false;
 
 void FillListFix(SoundData* sound, uint32_t start, uint32_t count, double ratio, int32_t shift) {
-  if ((sound->flags & kFlagNoListFix) != 0) return;
+  if ((sound->flags & SoundData::kFlagNoListFix) != 0) return;
   ModuleListFix.mode = 2;
   ModuleListFix.start = start;
   ModuleListFix.count = count;
@@ -215,7 +214,7 @@ int32_t ConfirmGapperSnipper(SoundData* sound, const GapperSnipperParams*) {
 uint32_t FinishGapperSnipper(SoundData* sound, GapperSnipperParams*, int32_t) {
   ProgressInitEx(nullptr, &ModuleProgress, kGapperSnipperName, 0);
   ProgressUnprepare(&ModuleProgress);
-  if ((sound->flags & kFlagNoListFix) != 0 || !ListFixFilled) return 0;
+  if ((sound->flags & SoundData::kFlagNoListFix) != 0 || !ListFixFilled) return 0;
   return FixListsAndLoops(sound, &ModuleListFix, 1);
 }
 
