@@ -42,11 +42,11 @@ using Frame = int64_t;
 template <typename Read>
 int32_t FrameLevel(const SoundData* sound, Frame frame, Read read) {
   const auto f = static_cast<uint32_t>(frame);
-  if (sound->channels == 2 && sound->channelSelect == 2) {
+  const ChannelPlan plan = PlanChannels(sound);
+  if (plan.both) {
     return std::max(std::abs(static_cast<int32_t>(read(f, 0))), std::abs(static_cast<int32_t>(read(f, 1))));
   }
-  const uint32_t channel = sound->channels == 2 && sound->channelSelect == 1 ? 1 : 0;
-  return std::abs(static_cast<int32_t>(read(f, channel)));
+  return std::abs(static_cast<int32_t>(read(f, plan.channel)));
 }
 
 // The levels of functions 0 and 1, and of function 2.

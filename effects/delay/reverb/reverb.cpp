@@ -26,6 +26,7 @@
 
 #include "effects/delay/delay_shared.h"
 #include "frame/effect_proc.h"
+#include "frame/selection.h"
 #include "frame/validate.h"
 
 namespace {
@@ -432,8 +433,9 @@ int32_t RunReverb(SoundData* sound, const ReverbParams* params, uint32_t first, 
   BuildReverbSetup(params, &setup);
   const ReverbParams& p = setup.params;
   const uint32_t R = sound->sampleRate;
-  const bool stereo = sound->channels == 2 && sound->channelSelect == 2;
-  const uint32_t channel = (sound->channelSelect == 1 && sound->channels == 2) ? 1 : 0;
+  const ChannelPlan plan = PlanChannels(sound);
+  const bool stereo = plan.both;
+  const uint32_t channel = plan.channel;
   const double decaySeconds = p.decay * 0.1;
 
   ReverbState st{};

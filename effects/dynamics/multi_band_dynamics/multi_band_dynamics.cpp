@@ -357,8 +357,7 @@ int32_t ValidateMultiBand(HWND, MultiBandParams* block) {
 
 int32_t RunMultiBand(SoundData* sound, const MultiBandParams* params, uint32_t first, uint32_t frames,
                      const char* caption) {
-  const bool both = sound->channelSelect == 2 && sound->channels == 2;
-  const uint32_t channel = sound->channelSelect == 1 && sound->channels == 2 ? 1 : 0;
+  const auto [both, channel] = PlanChannels(sound);
   MultiBandState* one = PrepareMultiBand(sound, params);
   if (one == nullptr) return -1;
   MultiBandState* two = nullptr;
@@ -489,8 +488,7 @@ int32_t MeasureBandThreshold(SoundData* sound, MultiBandParams* block, int32_t b
   double second[kShelfSlots];
   DesignBandDetector(params, sound->sampleRate, first);
   DesignBandDetector(params, sound->sampleRate, second);
-  const bool both = sound->channelSelect == 2 && sound->channels == 2;
-  const uint32_t channel = sound->channelSelect == 1 && sound->channels == 2 ? 1 : 0;
+  const auto [both, channel] = PlanChannels(sound);
   const int32_t start = sound->selStart < 0 ? 0 : sound->selStart;
   const int32_t end = sound->selEnd < start ? start : sound->selEnd;
   ProgressInitEx(nullptr, &ModuleProgress, caption, static_cast<uint32_t>(end - start));

@@ -14,6 +14,7 @@
 
 #include "frame/effect_proc.h"
 #include "frame/host_block.h"
+#include "frame/selection.h"
 #include "frame/validate.h"
 
 namespace {
@@ -157,11 +158,9 @@ int32_t RunAmplitudeModulation(SoundData* sound, AmplitudeModulationParams* bloc
   run.frames = frames;
   run.gMod = LevelGain(block->modulatedLevel);
   run.gDry = LevelGain(block->dryLevel);
-  // Channel 1 exists only on a stereo sound; a mono sound is channel 0
-  // whatever the channel choice says.
-  const bool stereo = sound->channels >= 2;
-  run.channel = sound->channelSelect == 1 && stereo ? 1 : 0;
-  run.both = sound->channelSelect == 2 && stereo;
+  const ChannelPlan plan = PlanChannels(sound);
+  run.channel = plan.channel;
+  run.both = plan.both;
   run.outOfPhase = block->outOfPhase == 1;
 
   ProgressInitEx(nullptr, &ModuleProgress, kAmplitudeModulationName, frames);

@@ -20,6 +20,7 @@
 #include "frame/host/tsykrn32.h"
 #include "frame/host_block.h"
 #include "frame/protocol.h"
+#include "frame/selection.h"
 
 namespace {
 
@@ -113,8 +114,7 @@ int32_t RunPhaserWah(SoundData* sound, const FlangeParams* block, uint32_t first
 
   if (MakeUndoStep(name, sound, first, frames) == UndoStep::kCancelled) return kResultUndoCancelled;
 
-  const bool both = sound->channelSelect == 2 && sound->channels >= 2;
-  const uint32_t channel = sound->channelSelect == 1 && sound->channels >= 2 ? 1 : 0;
+  const auto [both, channel] = PlanChannels(sound);
   ProgressInitEx(nullptr, &ModuleProgress, name, frames);
 
   FillPhaserWahTables(FindPhaserWahSweep(block, sound->sampleRate), n, table1, table2);
