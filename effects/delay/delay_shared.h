@@ -1,11 +1,13 @@
-// Small pieces shared by the delay and reverb routines: their progress rule
-// and the conversion of a computed value into a 16-bit sample.
+// Small pieces shared by the delay and reverb routines: their progress rule,
+// their conversion of a computed value into a 16-bit sample and their
+// sample-window access.
 #pragma once
 
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
 
+#include "frame/dsp.h"
 #include "frame/protocol.h"
 
 // The progress rule of the delay and reverb routines: a counter that starts
@@ -41,27 +43,7 @@ inline int16_t* WindowFrames(SoundData* sound, uint32_t first, uint32_t frames) 
   return sound->cacheData + (begin - sound->cacheFirst) / 2;
 }
 
-// Rounded half away from zero and limited to the 16-bit range.
-inline int16_t RoundToSample(double value) {
-  if (!(value < 32766.5)) return value >= 32766.5 ? 32767 : 0;  // the second answer is for NaN
-  if (value <= -32767.5) return -32768;
-#if defined(FLT_EVAL_METHOD) && FLT_EVAL_METHOD == 0
-  // Adding and taking away 1.5 x 2^52 rounds to the nearest integer, ties
-  // to even; the rare exact halves are then moved away from zero.
-  constexpr double kRound = 6755399441055744.0;
-  double nearest = (value + kRound) - kRound;
-  const double rest = value - nearest;
-  if (std::fabs(rest) == 0.5) [[unlikely]] {
-    nearest = value < 0 ? nearest - (rest < 0) : nearest + (rest > 0);
-  }
-  return static_cast<int16_t>(static_cast<int32_t>(nearest));
-#else
-  // The fraction of a double is exact, so this rounding is exact too.
-  const auto whole = static_cast<int32_t>(value);
-  const double fraction = value - whole;
-  return static_cast<int16_t>(whole + static_cast<int32_t>(fraction >= 0.5) - static_cast<int32_t>(fraction <= -0.5));
-#endif
-}
+using dsp::RoundToSample;
 
 // A global-heap block of count elements, zero-filled; null when there is
 // not enough memory. Released with FreeDelayBlock.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "effects/dynamics/window_run.h"
+#include "frame/dsp.h"
 #include "frame/host/tsykrn32.h"
 #include "frame/host/tsyusr32.h"
 #include "frame/host_block.h"
@@ -18,12 +19,6 @@ constexpr double kSilentGain = 0.0002;
 constexpr double kGainLimit = 5000.0;
 // Gain changes smaller than this are applied without a ramp.
 constexpr double kConstantGainTolerance = 0.0005;
-
-int16_t Clamp16(int64_t v) {
-  if (v > 32767) return 32767;
-  if (v < -32768) return -32768;
-  return static_cast<int16_t>(v);
-}
 
 // The gain that maps the peak onto T x (P / T)^(1 / R), limited by the
 // ceiling; a ratio of exactly 1.0 is unity whatever the ceiling.
@@ -47,9 +42,10 @@ void WriteConstantGain(SoundData* sound, const int32_t* samples, uint32_t from, 
     // The product of a 16-bit sample and em then fits 32 bits.
     const auto em32 = static_cast<int32_t>(em);
     WriteChannelRun(sound, blockStart, channel, from, to,
-                    [&](uint32_t i) { return Clamp16(samples[i] * em32 / 1000); });
+                    [&](uint32_t i) { return dsp::ClampToSample(samples[i] * em32 / 1000); });
   } else {
-    WriteChannelRun(sound, blockStart, channel, from, to, [&](uint32_t i) { return Clamp16(samples[i] * em / 1000); });
+    WriteChannelRun(sound, blockStart, channel, from, to,
+                    [&](uint32_t i) { return dsp::ClampToSample(samples[i] * em / 1000); });
   }
 }
 
@@ -147,7 +143,7 @@ void ApplyBlockGain(SoundData* sound, const int32_t* samples, const GateControl*
     const int64_t d = s < e ? 1 : -1;
     int64_t m = static_cast<int64_t>(k * s);
     WriteChannelRun(sound, blockStart, channel, 0, n, [&](uint32_t i) {
-      const int16_t v = Clamp16(samples[i] * m / k);
+      const int16_t v = dsp::ClampToSample(samples[i] * m / k);
       m += d;
       return v;
     });
@@ -156,7 +152,7 @@ void ApplyBlockGain(SoundData* sound, const int32_t* samples, const GateControl*
     const double step = n != 0 ? (e - s) / n : 0.0;
     double gain = s;
     WriteChannelRun(sound, blockStart, channel, 0, n, [&](uint32_t i) {
-      const int16_t v = Clamp16(static_cast<int64_t>(samples[i] * gain));
+      const int16_t v = dsp::ClampToSample(static_cast<int64_t>(samples[i] * gain));
       gain += step;
       return v;
     });

@@ -14,6 +14,7 @@
 
 #include "effects/time/stretch_caches.h"
 #include "effects/time/time_compress_expand/time_compress_expand_params.h"
+#include "frame/dsp.h"
 #include "frame/host/win32.h"
 #include "frame/host_block.h"
 #include "frame/protocol.h"
@@ -45,14 +46,6 @@ int32_t DetectAt(int64_t frame, uint32_t channels) {
   int16_t values[2] = {0, 0};
   ReadFrame(frame, std::min<uint32_t>(channels, 2), values);
   return Detect(values, channels);
-}
-
-int16_t Truncated16(double v) { return static_cast<int16_t>(std::clamp(v, -32768.0, 32767.0)); }
-
-// Half away from zero, limited to the 16-bit range.
-int16_t Rounded16(double v) {
-  if (v >= 0) return static_cast<int16_t>(std::min(v + 0.5, 32767.0));
-  return static_cast<int16_t>(std::max(v - 0.5, -32768.0));
 }
 
 int32_t Compress(SoundData* sound, const CrossingSizes& z, uint32_t start, uint32_t length, const char* name,
@@ -105,7 +98,7 @@ int32_t Compress(SoundData* sound, const CrossingSizes& z, uint32_t start, uint3
       for (uint32_t c = 0; c < ch; ++c) in[c] = ReadSampleQC(&StretchReadCache, static_cast<uint32_t>(a + i), c);
       for (uint32_t c = 0; c < ch; ++c) {
         const int16_t next = ReadSampleQC(&StretchReadCache, static_cast<uint32_t>(read), c);
-        WriteSample(sound, static_cast<uint32_t>(write), c, Truncated16(next * rising + in[c] * falling));
+        WriteSample(sound, static_cast<uint32_t>(write), c, dsp::TruncateToSample(next * rising + in[c] * falling));
       }
       ++read;
       ++write;
@@ -229,7 +222,7 @@ bool Walk(const ExpandWalk& w, bool writing, int64_t out, int64_t* total) {
         for (uint32_t c = 0; c < ch; ++c) {
           int16_t v = s[j * ch + c];
           // A segment of one frame (no half to fade) simply repeats.
-          if (j < L - h && h > 0) v = Rounded16(s[j * ch + c] * late + s[(L - h + j) * ch + c] * early);
+          if (j < L - h && h > 0) v = dsp::AddHalfToSample(s[j * ch + c] * late + s[(L - h + j) * ch + c] * early);
           WriteSampleQC(&StretchWriteCache, at, c, v);
         }
         if (j < L - h) {

@@ -25,6 +25,7 @@
 #include <cstring>
 
 #include "effects/delay/delay_shared.h"
+#include "frame/dsp.h"
 #include "frame/effect_proc.h"
 #include "frame/selection.h"
 #include "frame/validate.h"
@@ -107,8 +108,8 @@ BassResonator DesignBassResonator(double f, double q) {
   if (f > 0.49) f = 0.49;
   const double width = f / q;
   BassResonator r;
-  r.c1 = 2.0 * std::exp(-3.14159265356 * width) * std::cos(6.28318530718 * f);
-  r.c2 = std::exp(-6.28318530718 * width);
+  r.c1 = 2.0 * std::exp(-dsp::kPi * width) * std::cos(dsp::kTwoPi * f);
+  r.c2 = std::exp(-dsp::kTwoPi * width);
   r.gain = r.c2 - r.c1 + 1.0;
   return r;
 }

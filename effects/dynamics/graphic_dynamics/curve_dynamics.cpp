@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "effects/dynamics/window_run.h"
+#include "frame/dsp.h"
 #include "frame/host/tsykrn32.h"
 #include "frame/host/tsyusr32.h"
 #include "frame/host_block.h"
@@ -28,12 +29,6 @@ int32_t UsedPoints(const GraphicDynamicsParams* params) {
 
 double Slope(const CurvePoint& a, const CurvePoint& b) {
   return static_cast<double>(b.output - a.output) / static_cast<double>(b.input - a.input);
-}
-
-int16_t Clamp16(int64_t v) {
-  if (v > 32767) return 32767;
-  if (v < -32768) return -32768;
-  return static_cast<int16_t>(v);
 }
 
 // 1 - 0.1^(0.02 / t) for a time t in seconds above 20 ms; shorter times
@@ -142,9 +137,10 @@ void RerampPrecedingSamples(SoundData* sound, int64_t from, int64_t to, double s
   double factor = 1.0;
   for (int64_t f = from; f < to; ++f) {
     const uint32_t frame = static_cast<uint32_t>(f);
-    WriteSample(sound, frame, channel, Clamp16(static_cast<int64_t>(ReadSample(sound, frame, channel) * factor)));
+    WriteSample(sound, frame, channel,
+                dsp::ClampToSample(static_cast<int64_t>(ReadSample(sound, frame, channel) * factor)));
     if (second != nullptr) {
-      WriteSample(sound, frame, 1, Clamp16(static_cast<int64_t>(ReadSample(sound, frame, 1) * factor)));
+      WriteSample(sound, frame, 1, dsp::ClampToSample(static_cast<int64_t>(ReadSample(sound, frame, 1) * factor)));
     }
     factor += step;
   }
@@ -265,7 +261,7 @@ void ApplyCurveBlockGain(SoundData* sound, ChannelGainTrack* track, ChannelGainT
   const double start = gain;
   auto ramped = [&](const int32_t* samples) {
     return [&, samples](uint32_t i) {
-      const int16_t v = Clamp16(static_cast<int64_t>(samples[i] * gain));
+      const int16_t v = dsp::ClampToSample(static_cast<int64_t>(samples[i] * gain));
       if ((step > 0.0 && gain < e) || (step < 0.0 && gain > e)) gain += step;
       return v;
     };

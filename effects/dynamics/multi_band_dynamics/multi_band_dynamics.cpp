@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "frame/dsp.h"
 #include "frame/effect_proc.h"
 #include "frame/selection.h"
 #include "frame/validate.h"
@@ -276,18 +277,6 @@ void ApplyBandGainFilter(MultiBandState* state, BandState* band, MultiBandState*
   if (second != nullptr) FilterBandGain(second->signal, secondBand, n);
 }
 
-int16_t RoundToSample(double v) {
-  if (v >= 0.0) {
-    if (v + 0.5 > 32767.0) return 32767;
-    return static_cast<int16_t>(v + 0.5);
-  }
-  if (v < 0.0) {
-    if (v - 0.5 < -32768.0) return -32768;
-    return static_cast<int16_t>(v - 0.5);
-  }
-  return 0;  // not a number
-}
-
 }  // namespace
 
 void DesignBandDetector(const BandParams* band, uint32_t sampleRate, double* section) {
@@ -418,10 +407,10 @@ int32_t RunMultiBand(SoundData* sound, const MultiBandParams* params, uint32_t f
     }
 
     for (uint32_t i = 0; i < n; ++i)
-      WriteSample(sound, start + i, channel, RoundToSample(one->signal[i] * one->outputGain));
+      WriteSample(sound, start + i, channel, dsp::AddHalfToSample(one->signal[i] * one->outputGain));
     if (both) {
       for (uint32_t i = 0; i < n; ++i)
-        WriteSample(sound, start + i, 1, RoundToSample(two->signal[i] * two->outputGain));
+        WriteSample(sound, start + i, 1, dsp::AddHalfToSample(two->signal[i] * two->outputGain));
     }
     done += n;
   }

@@ -12,6 +12,7 @@
 
 #include <cmath>
 
+#include "frame/dsp.h"
 #include "frame/effect_proc.h"
 #include "frame/host_block.h"
 #include "frame/selection.h"
@@ -19,7 +20,7 @@
 
 namespace {
 
-constexpr double kTwoPi = 6.28318530718;
+using dsp::kTwoPi;
 constexpr double kLimit = 32767.0;
 
 double LevelGain(int32_t level) { return TsGetPercentFromdB(level, 3, 2, kLevelSilent) * 1e-5; }

@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "effects/modulation/flange_wah_wah/flange_wah_wah.h"
+#include "frame/dsp.h"
 #include "frame/host/tsykrn32.h"
 #include "frame/host_block.h"
 #include "frame/protocol.h"
@@ -24,8 +25,8 @@
 
 namespace {
 
-constexpr double kTwoPi = 6.28318530718;
-constexpr double kPi = 3.14159265356;
+using dsp::kPi;
+using dsp::kTwoPi;
 constexpr uint32_t kMaxTableSteps = 2000;
 constexpr int64_t kUnity = 100000;
 
@@ -33,12 +34,6 @@ struct AllPassState {
   double y1 = 0.0;
   double y2 = 0.0;
 };
-
-inline int16_t Limit16(int64_t value) {
-  if (value > 32767) return 32767;
-  if (value < -32768) return -32768;
-  return static_cast<int16_t>(value);
-}
 
 // Truncated toward zero into a range that the integer mix cannot overflow.
 inline int64_t TruncateWide(double value) {
@@ -54,7 +49,7 @@ inline int16_t FilterSample(int32_t x, double a1, double a2, bool wah, AllPassSt
   state.y1 = v;
   const double o = wah ? x - ap : (ap + x) * 0.5;
   // 64-bit products: with a gain of up to +12 dB a 32-bit product would overflow.
-  return Limit16(x * dry / kUnity + TruncateWide(o) * wet / kUnity);
+  return dsp::ClampToSample(x * dry / kUnity + TruncateWide(o) * wet / kUnity);
 }
 
 }  // namespace
