@@ -12,15 +12,13 @@
 
 #include <cmath>
 
-#include "frame/dsp.h"
+#include "effects/modulation/one_period_sine.h"
 #include "frame/effect_proc.h"
-#include "frame/host_block.h"
 #include "frame/selection.h"
 #include "frame/validate.h"
 
 namespace {
 
-using dsp::kTwoPi;
 constexpr double kLimit = 32767.0;
 
 double LevelGain(int32_t level) { return TsGetPercentFromdB(level, 3, 2, kLevelSilent) * 1e-5; }
@@ -68,25 +66,6 @@ struct Modulation {
   double gDry;
 };
 
-// The sine and cosine of k x step straight from the library...
-struct ComputedWave {
-  double step;
-  double Sin(uint32_t k) const { return std::sin(k * step); }
-  double Cos(uint32_t k) const { return std::cos(k * step); }
-};
-
-// ... or from a table of one period, filled with the very same values when
-// the selection is longer than a period.
-struct TabledWave {
-  const double* sine;
-  const double* cosine;
-  double Sin(uint32_t k) const { return sine[k]; }
-  double Cos(uint32_t k) const { return cosine[k]; }
-};
-
-// Largest period tabled: 2 x 8 MB at most.
-constexpr uint32_t kMaxTabledPeriod = 1u << 20;
-
 template <typename Wave>
 int32_t ModulateSineWith(SoundData* sound, const Modulation& run, const Wave& wave) {
   ProgressCounter progress;
@@ -106,22 +85,17 @@ int32_t ModulateSineWith(SoundData* sound, const Modulation& run, const Wave& wa
 }
 
 int32_t ModulateSine(SoundData* sound, const Modulation& run) {
-  const double step = kTwoPi / run.period;
-  const ComputedWave computed = {step};
-  if (run.frames <= run.period || run.period > kMaxTabledPeriod) return ModulateSineWith(sound, run, computed);
+  const ComputedSine computed = SineOfPeriod(run.period);
+  if (!TablesPeriod(run.frames, run.period)) return ModulateSineWith(sound, run, computed);
 
+  // The right channel's cosine is tabled after the sine.
   const bool cosine = run.both && run.outOfPhase;
-  const size_t entries = static_cast<size_t>(run.period) * (cosine ? 2 : 1);
-  const HostBlock memory = HostBlock::Allocate(entries * sizeof(double));
-  // Without the memory the values are computed frame by frame, as they
-  // would be anyway.
+  const HostBlock memory = TabulatePeriod(run.period, cosine ? 2 : 1, [&](uint32_t wave, uint32_t k) {
+    return wave == 0 ? computed.Sin(k) : computed.Cos(k);
+  });
   if (!memory) return ModulateSineWith(sound, run, computed);
-  double* table = memory.as<double>();
-  for (uint32_t k = 0; k < run.period; ++k) table[k] = computed.Sin(k);
-  if (cosine) {
-    for (uint32_t k = 0; k < run.period; ++k) table[run.period + k] = computed.Cos(k);
-  }
-  const TabledWave tabled = {table, cosine ? table + run.period : table};
+  const double* table = memory.as<double>();
+  const TabledSine tabled = {table, cosine ? table + run.period : table};
   return ModulateSineWith(sound, run, tabled);
 }
 
