@@ -398,7 +398,7 @@ void ReverbOutput(ReverbState& st, ReverbBlock& block, SoundData* sound, uint32_
 template <bool Stereo>
 int32_t ReverbFrames(ReverbState& st, ReverbBlock& block, SoundData* sound, uint32_t first, uint32_t frames,
                      uint32_t channel) {
-  DelayProgress progress;
+  FrameProgress progress;
   for (uint32_t start = 0; start < frames; start += kBlock) {
     uint32_t count = std::min(kBlock, frames - start);
     // The progress rule is kept frame by frame: a cancel ends the block

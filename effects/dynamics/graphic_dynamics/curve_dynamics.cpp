@@ -3,12 +3,13 @@
 #include <cmath>
 #include <cstdint>
 
-#include "effects/dynamics/window_run.h"
 #include "frame/dsp.h"
 #include "frame/host/tsykrn32.h"
 #include "frame/host/tsyusr32.h"
 #include "frame/host_block.h"
+#include "frame/progress.h"
 #include "frame/protocol.h"
+#include "frame/sample_window.h"
 
 namespace {
 
