@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "frame/effect_dialog.h"
 #include "frame/protocol.h"
@@ -35,7 +36,27 @@ struct EffectCommand {
   // After validation, before any question: true answers 0 at once (a
   // neutral setting that changes nothing).
   bool (*nothingToDo)(const Params* block) = nullptr;
+  // The frames processed when they are not the selection (WholeSound, or
+  // a command's own rule); none processes nothing.
+  std::optional<FrameRange> (*range)(const SoundData* sound) = nullptr;
+  // The processing routine when it is not the dialog's.
+  int32_t (*process)(SoundData* sound, Params* block, uint32_t first, uint32_t frames) = nullptr;
+  // Commands that change the length or rate and fill ModuleListFix: true
+  // when the run moved the lists. Ends the run with FixListsAfterRun in
+  // place of the plain ProgressUnprepare (not together with finish).
+  bool (*listsMoved)(const SoundData* sound, const Params* block, int32_t result) = nullptr;
 };
+
+// The tail of the commands that change the length or rate: the progress
+// display ended with the command's name, then, when the run moved the lists
+// and bit 7 of flags is clear, FixListsAndLoops with ModuleListFix. Answers
+// the bits ORed into resultFlags.
+inline uint32_t FixListsAfterRun(SoundData* sound, const char* name, bool listsMoved) {
+  ProgressInitEx(nullptr, &ModuleProgress, name, 0);
+  ProgressUnprepare(&ModuleProgress);
+  if (!listsMoved || (sound->flags & SoundData::kFlagNoListFix) != 0) return 0;
+  return FixListsAndLoops(sound, &ModuleListFix, 1);
+}
 
 // Steps 1 to 3: the defaults into block, the preset dialog, validation.
 // Answers 0 when the block is accepted, else -1 (cancelled, or rejected
@@ -69,12 +90,16 @@ int32_t RunEffectProc(SoundData* sound, const EffectCommand<Params>& command) {
   ProgressPrepare(nullptr, &ModuleProgress, nullptr, 0, 0);
   // A sound without a selection has nothing to process.
   int32_t result = 0;
-  if (const auto range = SelectedFrames(sound)) {
-    result = command.dialog->process(sound, &block, range->first, range->frames);
+  const auto range = command.range != nullptr ? command.range(sound) : SelectedFrames(sound);
+  if (range) {
+    const auto process = command.process != nullptr ? command.process : command.dialog->process;
+    result = process(sound, &block, range->first, range->frames);
   }
   uint32_t extraFlags = 0;
   if (command.finish != nullptr) {
     extraFlags = command.finish(sound, &block, result);
+  } else if (command.listsMoved != nullptr) {
+    extraFlags = FixListsAfterRun(sound, command.name, command.listsMoved(sound, &block, result));
   } else {
     ProgressUnprepare(&ModuleProgress);
   }

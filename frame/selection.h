@@ -20,6 +20,9 @@ inline std::optional<FrameRange> SelectedFrames(const SoundData* sound) {
   return FrameRange{static_cast<uint32_t>(sound->selStart), static_cast<uint32_t>(sound->selEnd - sound->selStart) + 1};
 }
 
+// Every frame of the sound, for the commands that work on the whole file.
+inline std::optional<FrameRange> WholeSound(const SoundData* sound) { return FrameRange{0, sound->length}; }
+
 // The channels a run processes: both channels of a stereo sound when
 // channelSelect is 2, else the one channel selected (1 is the right
 // channel); a mono sound has only channel 0, whatever the choice says.

@@ -330,14 +330,11 @@ int32_t PitchBendProc(SoundData* sound) {
 
   ProgressPrepare(nullptr, &ModuleProgress, nullptr, 0, 0);
   const int32_t result = BendRange(sound, start, n, &block);
-  ProgressInitEx(nullptr, &ModuleProgress, kPitchBendName, 0);
-  ProgressUnprepare(&ModuleProgress);
+  const uint32_t listFlags = FixListsAfterRun(sound, kPitchBendName, PitchBendListsChanged());
   // Stopped before anything changed (undo refused, measuring cancelled, no
   // window): -21, with the result flags left alone, as for every command.
   if (result == kMeasureCancelled) return kResultUndoCancelled;
 
-  uint32_t listFlags = 0;
-  if (PitchBendListsChanged()) listFlags = FixListsAndLoops(sound, &ModuleListFix, 1);
   sound->resultFlags = listFlags | kPitchBendResultFlags;
   return 0;
 }

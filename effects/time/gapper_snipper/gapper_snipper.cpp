@@ -209,14 +209,8 @@ int32_t ConfirmGapperSnipper(SoundData* sound, const GapperSnipperParams*) {
   return ConfirmBothChannels(sound, kGapperSnipperName);
 }
 
-// After the run: the progress display taken down and the lists moved with a
-// length that really changed.
-uint32_t FinishGapperSnipper(SoundData* sound, GapperSnipperParams*, int32_t) {
-  ProgressInitEx(nullptr, &ModuleProgress, kGapperSnipperName, 0);
-  ProgressUnprepare(&ModuleProgress);
-  if ((sound->flags & SoundData::kFlagNoListFix) != 0 || !ListFixFilled) return 0;
-  return FixListsAndLoops(sound, &ModuleListFix, 1);
-}
+// After the run the lists move with a length that really changed.
+bool GapperSnipperMovedLists(const SoundData*, const GapperSnipperParams*, int32_t) { return ListFixFilled; }
 
 const EffectCommand<GapperSnipperParams> kGapperSnipperCommand = {
     .dialogId = kGapperSnipperDialogId,
@@ -228,7 +222,7 @@ const EffectCommand<GapperSnipperParams> kGapperSnipperCommand = {
     .dialog = &GapperSnipperDialog,
     .resultFlags = kGapperSnipperResultFlags,
     .confirm = ConfirmGapperSnipper,
-    .finish = FinishGapperSnipper,
+    .listsMoved = GapperSnipperMovedLists,
 };
 
 }  // namespace
