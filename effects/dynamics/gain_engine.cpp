@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "effects/dynamics/crossing_block.h"
 #include "frame/dsp.h"
 #include "frame/host/tsykrn32.h"
 #include "frame/host/tsyusr32.h"
@@ -192,6 +193,7 @@ int32_t RunGainEngine(SoundData* sound, GateControl* control, GainState* state, 
   ProgressInitEx(nullptr, &ModuleProgress, caption, total);
 
   const uint32_t end = start + length;
+  const CrossingBlocks blocks = {sound, maxLength, minLength, end};
   int32_t previous = 0;
   uint32_t processed = 0;
   GateTimers timers{0, 0};
@@ -208,47 +210,8 @@ int32_t RunGainEngine(SoundData* sound, GateControl* control, GainState* state, 
       }
 
       const uint32_t blockStart = pos;
-      uint32_t n = 0;
       int32_t peak = 0;
-      // Takes the next sample; true when the block ends after it.
-      auto take = [&](int32_t s) {
-        buffer[n] = s;
-        const int32_t magnitude = s < 0 ? -s : s;
-        if (magnitude > peak) peak = magnitude;
-        ++pos;
-        ++n;
-        const bool crossing = s < 0 && previous >= 0;
-        previous = s;
-        return pos >= end || n >= maxLength || (n >= minLength && crossing);
-      };
-      // The block's first sample brings the window to the block.
-      bool ended = take(ReadSample(sound, pos, channel));
-      while (!ended) {
-        int16_t* data = nullptr;
-        const uint32_t limit = end - pos < maxLength - n ? end - pos : maxLength - n;
-        const uint32_t run = WindowRun(sound, pos, channel, limit, &data);
-        if (run == 0) {
-          ended = take(ReadAheadSample(sound, pos, channel));
-          continue;
-        }
-        const uint32_t stride = sound->channels;
-        // Short of the minimum length no crossing ends the block, and the
-        // run ends within the range and the buffer: copy and track the peak.
-        const uint32_t plain = minLength > n + 1 ? (minLength - n - 1 < run ? minLength - n - 1 : run) : 0;
-        for (uint32_t k = 0; k < plain; ++k) {
-          const int32_t s = data[k * stride];
-          buffer[n + k] = s;
-          const int32_t magnitude = s < 0 ? -s : s;
-          if (magnitude > peak) peak = magnitude;
-        }
-        if (plain > 0) {
-          previous = data[(plain - 1) * stride];
-          n += plain;
-          pos += plain;
-          ended = pos >= end || n >= maxLength;
-        }
-        for (uint32_t k = plain; k < run && !ended; ++k) ended = take(data[k * stride]);
-      }
+      const uint32_t n = ReadCrossingBlock(blocks, buffer, channel, &pos, &previous, &peak);
       processed += n;
 
       AdvanceGateState(control, &timers, peak, static_cast<int32_t>(n));

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "effects/dynamics/crossing_block.h"
 #include "frame/dsp.h"
 #include "frame/host/tsykrn32.h"
 #include "frame/host/tsyusr32.h"
@@ -278,6 +279,47 @@ namespace {
 
 int32_t Magnitude(int32_t s) { return s < 0 ? -s : s; }
 
+// The next block of both channels of a stereo sound from *position into the
+// two tracks' buffers: minLength frames (maxLength at most), or what is left
+// of the range. Answers its length; each track's peak is its channel's
+// largest magnitude.
+uint32_t ReadStereoBlock(const CrossingBlocks& blocks, ChannelGainTrack (&tracks)[2], uint32_t* position) {
+  SoundData* sound = blocks.sound;
+  const uint32_t end = blocks.end;
+  uint32_t pos = *position;
+  uint32_t n = 0;
+  tracks[0].peak = 0;
+  tracks[1].peak = 0;
+  const uint32_t length = blocks.minLength < blocks.maxLength ? blocks.minLength : blocks.maxLength;
+  auto take = [&](int32_t left, int32_t right) {
+    tracks[0].samples[n] = left;
+    tracks[1].samples[n] = right;
+    if (Magnitude(left) > tracks[0].peak) tracks[0].peak = Magnitude(left);
+    if (Magnitude(right) > tracks[1].peak) tracks[1].peak = Magnitude(right);
+    ++pos;
+    ++n;
+    return pos >= end || n >= length;
+  };
+  // The block's first frame brings the window to the block.
+  const int32_t left = ReadSample(sound, pos, 0);
+  bool ended = take(left, ReadSample(sound, pos, 1));
+  while (!ended) {
+    int16_t* d0 = nullptr;
+    int16_t* d1 = nullptr;
+    uint32_t run = WindowRun(sound, pos, 0, end - pos < length - n ? end - pos : length - n, &d0);
+    if (run > 0) run = WindowRun(sound, pos, 1, run, &d1);
+    if (run == 0) {
+      const int32_t l = ReadAheadSample(sound, pos, 0);
+      ended = take(l, ReadAheadSample(sound, pos, 1));
+      continue;
+    }
+    const uint32_t stride = sound->channels;
+    for (uint32_t k = 0; k < run && !ended; ++k) ended = take(d0[k * stride], d1[k * stride]);
+  }
+  *position = pos;
+  return n;
+}
+
 }  // namespace
 
 int32_t RunCurveDynamics(SoundData* sound, GraphicDynamicsParams* params, uint32_t first, uint32_t count,
@@ -319,6 +361,7 @@ int32_t RunCurveDynamics(SoundData* sound, GraphicDynamicsParams* params, uint32
     const uint32_t minLength = state->minBlockLength > 0 ? static_cast<uint32_t>(state->minBlockLength) : 0;
     const uint32_t channel = !stereo && sound->channels >= 2 && sound->channelSelect == 1 ? 1 : 0;
     const uint32_t end = first + count;
+    const CrossingBlocks blocks = {sound, maxLength, minLength, end};
     int32_t previous = 0;
     uint32_t processed = 0;
     BlockProgress progress;
@@ -333,74 +376,11 @@ int32_t RunCurveDynamics(SoundData* sound, GraphicDynamicsParams* params, uint32
       uint32_t n = 0;
       if (!stereo) {
         ChannelGainTrack& t = tracks[0];
-        t.peak = 0;
-        // Takes the next sample; true when the block ends after it.
-        auto take = [&](int32_t s) {
-          t.samples[n] = s;
-          if (Magnitude(s) > t.peak) t.peak = Magnitude(s);
-          ++pos;
-          ++n;
-          const bool crossing = s < 0 && previous >= 0;
-          previous = s;
-          return pos >= end || n >= maxLength || (n >= minLength && crossing);
-        };
-        // The block's first sample brings the window to the block.
-        bool ended = take(ReadSample(sound, pos, channel));
-        while (!ended) {
-          int16_t* data = nullptr;
-          const uint32_t run =
-              WindowRun(sound, pos, channel, end - pos < maxLength - n ? end - pos : maxLength - n, &data);
-          if (run == 0) {
-            ended = take(ReadAheadSample(sound, pos, channel));
-            continue;
-          }
-          const uint32_t stride = sound->channels;
-          // Short of the minimum length no crossing ends the block.
-          const uint32_t plain = minLength > n + 1 ? (minLength - n - 1 < run ? minLength - n - 1 : run) : 0;
-          for (uint32_t k = 0; k < plain; ++k) {
-            const int32_t s = data[k * stride];
-            t.samples[n + k] = s;
-            if (Magnitude(s) > t.peak) t.peak = Magnitude(s);
-          }
-          if (plain > 0) {
-            previous = data[(plain - 1) * stride];
-            n += plain;
-            pos += plain;
-            ended = pos >= end || n >= maxLength;
-          }
-          for (uint32_t k = plain; k < run && !ended; ++k) ended = take(data[k * stride]);
-        }
+        n = ReadCrossingBlock(blocks, t.samples, channel, &pos, &previous, &t.peak);
         t.mode = t.peak >= state->threshold ? CURVE_ATTACK : CURVE_RELEASE;
         ApplyCurveBlockGain(sound, &t, nullptr, state, blockStart, n, channel);
       } else {
-        tracks[0].peak = 0;
-        tracks[1].peak = 0;
-        const uint32_t length = minLength < maxLength ? minLength : maxLength;
-        auto take = [&](int32_t left, int32_t right) {
-          tracks[0].samples[n] = left;
-          tracks[1].samples[n] = right;
-          if (Magnitude(left) > tracks[0].peak) tracks[0].peak = Magnitude(left);
-          if (Magnitude(right) > tracks[1].peak) tracks[1].peak = Magnitude(right);
-          ++pos;
-          ++n;
-          return pos >= end || n >= length;
-        };
-        // The block's first frame brings the window to the block.
-        const int32_t left = ReadSample(sound, pos, 0);
-        bool ended = take(left, ReadSample(sound, pos, 1));
-        while (!ended) {
-          int16_t* d0 = nullptr;
-          int16_t* d1 = nullptr;
-          uint32_t run = WindowRun(sound, pos, 0, end - pos < length - n ? end - pos : length - n, &d0);
-          if (run > 0) run = WindowRun(sound, pos, 1, run, &d1);
-          if (run == 0) {
-            const int32_t l = ReadAheadSample(sound, pos, 0);
-            ended = take(l, ReadAheadSample(sound, pos, 1));
-            continue;
-          }
-          const uint32_t stride = sound->channels;
-          for (uint32_t k = 0; k < run && !ended; ++k) ended = take(d0[k * stride], d1[k * stride]);
-        }
+        n = ReadStereoBlock(blocks, tracks, &pos);
         if (state->syncStereo != 0) {
           if (tracks[1].peak > tracks[0].peak) tracks[0].peak = tracks[1].peak;
           tracks[0].mode = tracks[0].peak >= state->threshold ? CURVE_ATTACK : CURVE_RELEASE;
