@@ -343,6 +343,65 @@ void FreeWork(HostBlock (&buffers)[kWorkBuffers]) {
 
 float* Floats(HostBlock (&buffers)[kWorkBuffers], WorkBufferIndex index) { return buffers[index].as<float>(); }
 
+// The work buffers of the given sizes; the three edge buffers only when
+// the edges are blended. False when one could not be had.
+bool AllocateWork(HostBlock (&work)[kWorkBuffers], const size_t (&sizes)[kWorkBuffers], bool edges) {
+  for (int index = 0; index < kWorkBuffers; ++index) {
+    const bool edgeBuffer = index == kHead || index == kTail || index == kBlend;
+    if (edgeBuffer && !edges) continue;
+    work[index] = HostBlock::Allocate(std::max<size_t>(sizes[index], 1));
+    if (!work[index]) return false;
+  }
+  return true;
+}
+
+// The edges' buffers: the range's unprocessed first and last frames, and
+// the output frames being blended, on the channels of mask.
+struct EdgeBlend {
+  const float* head;
+  const float* tail;
+  float* blend;
+  uint32_t mask;
+};
+
+// The edges move linearly from the unprocessed data to the processed and
+// back: the first output frame is the range's first frame. Answers the
+// first failed stream read or write, or 0.
+int32_t BlendEdges(TsAudioStream* stream, uint32_t soundLength, const SpliceSizes& z, uint32_t start, uint32_t ch,
+                   const EdgeBlend& edges) {
+  const int64_t E = z.edge;
+  const int64_t last = int64_t{start} + z.outFrames - 1;
+  float* blend = edges.blend;
+  int32_t status = ReadFramesClipped(stream, start, blend, ch, E, soundLength);
+  CrossfadeFrames(edges.head, blend, blend, E, ch, edges.mask);
+  if (status == 0) status = WriteFramesClipped(stream, start, blend, ch, E, start, last);
+  if (status == 0) status = ReadFramesClipped(stream, int64_t{start} + z.outFrames - E, blend, ch, E, soundLength);
+  CrossfadeFrames(blend, edges.tail, blend, E, ch, edges.mask);
+  if (status == 0) {
+    status = WriteFramesClipped(stream, int64_t{start} + z.outFrames - E, blend, ch, E, start, last);
+  }
+  return status;
+}
+
+// COMPRESS: the surplus frames first .. end of the old range are cut out of
+// the temp file. 0 done, kResultCancelled, or -1 when the cut failed.
+int32_t CutSurplus(SoundData* sound, uint32_t first, int64_t end, bool keepUndo) {
+  const uint32_t ch = sound->channels;
+  const int32_t cut = CutSpace(sound, first, static_cast<uint32_t>(end), 2);
+  if (cut == kResultCancelled) return kResultCancelled;
+  if (cut != 0) {
+    ReportTempShrinkError(sound);
+    return -1;
+  }
+  if (keepUndo) {
+    const UndoRecord record = {9, first * ch, static_cast<uint32_t>(end - first + 1) * ch};
+    // The host's own journal of the cut restores the frames; the record
+    // keeps the entry's listing complete.
+    (void)WriteUndoRecord(sound, &record);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int32_t SpliceStretch(SoundData* sound, const StretchParams* params, uint32_t start, uint32_t length,
@@ -389,14 +448,9 @@ int32_t SpliceStretch(SoundData* sound, const StretchParams* params, uint32_t st
       static_cast<size_t>(E) * frameBytes,    static_cast<size_t>(E) * frameBytes,
       static_cast<size_t>(E) * frameBytes,    SpliceSearchScratch(z.search, z.step) * sizeof(double),
   };
-  for (int index = 0; index < kWorkBuffers; ++index) {
-    const bool edgeBuffer = index == kHead || index == kTail || index == kBlend;
-    if (edgeBuffer && E == 0) continue;
-    work[index] = HostBlock::Allocate(std::max<size_t>(sizes[index], 1));
-    if (!work[index]) {
-      ShowLowMemory(nullptr, 0);
-      return -1;
-    }
+  if (!AllocateWork(work, sizes, E > 0)) {
+    ShowLowMemory(nullptr, 0);
+    return -1;
   }
   float* input = Floats(work, kInput);
   float* accumulator = Floats(work, kAccumulator);
@@ -523,17 +577,9 @@ int32_t SpliceStretch(SoundData* sound, const StretchParams* params, uint32_t st
   }
   ProgressEnd(&ModuleProgress);
 
-  // The edges move linearly from the unprocessed data to the processed and
-  // back: the first output frame is the range's first frame.
   if (E > 0 && fault == 0) {
-    int32_t status = ReadFramesClipped(stream, start, blend, ch, E, sound->length);
-    CrossfadeFrames(head, blend, blend, E, ch, mask);
-    if (status == 0) status = WriteFramesClipped(stream, start, blend, ch, E, start, last);
-    if (status == 0) status = ReadFramesClipped(stream, int64_t{start} + z.outFrames - E, blend, ch, E, sound->length);
-    CrossfadeFrames(blend, tail, blend, E, ch, mask);
-    if (status == 0) {
-      status = WriteFramesClipped(stream, int64_t{start} + z.outFrames - E, blend, ch, E, start, last);
-    }
+    const EdgeBlend edges = {head, tail, blend, mask};
+    const int32_t status = BlendEdges(stream, sound->length, z, start, ch, edges);
     if (status != 0) {
       fault = status;
     } else {
@@ -546,19 +592,8 @@ int32_t SpliceStretch(SoundData* sound, const StretchParams* params, uint32_t st
 
   // COMPRESS: the surplus frames of the old range go.
   if (direction == kStretchCompress && int64_t{start} + z.outFrames <= end) {
-    const auto first = static_cast<uint32_t>(start + z.outFrames);
-    const int32_t cut = CutSpace(sound, first, static_cast<uint32_t>(end), 2);
-    if (cut == kResultCancelled) return kResultCancelled;
-    if (cut != 0) {
-      ReportTempShrinkError(sound);
-      return -1;
-    }
-    if (keepUndo) {
-      const UndoRecord record = {9, first * ch, static_cast<uint32_t>(end - first + 1) * ch};
-      // The host's own journal of the cut restores the frames; the record
-      // keeps the entry's listing complete.
-      (void)WriteUndoRecord(sound, &record);
-    }
+    const int32_t cut = CutSurplus(sound, static_cast<uint32_t>(start + z.outFrames), end, keepUndo);
+    if (cut != 0) return cut;
     result = 0;
   }
   return fault != 0 ? fault : result;
