@@ -355,6 +355,136 @@ bool AllocateWork(HostBlock (&work)[kWorkBuffers], const size_t (&sizes)[kWorkBu
   return true;
 }
 
+// One run's splice loop: the stream, the sizes, the range, the channels
+// spliced (mask, or both together when joint) and the work buffers.
+struct SpliceLoop {
+  TsAudioStream* stream;
+  const SpliceSizes* z;
+  uint32_t soundLength;
+  uint32_t start;
+  uint32_t length;
+  uint32_t ch;
+  uint32_t mask;
+  bool joint;
+  float* input;
+  float* accumulator;
+  const float* fadeWindow;
+  float* resample;
+  double* scratch;
+  bool passThrough;  // KEEP on one channel of a stereo sound
+};
+
+// Primes the input window, then splices step by step until the last output
+// frame is written. A failed stream read or write ends the loop in *fault;
+// answers kResultCancelled when the user cancelled, else 0 (or the failed
+// priming read).
+int32_t RunSpliceLoop(const SpliceLoop& run, int32_t* fault) {
+  TsAudioStream* stream = run.stream;
+  const SpliceSizes& z = *run.z;
+  const uint32_t soundLength = run.soundLength;
+  const uint32_t start = run.start;
+  const uint32_t length = run.length;
+  const uint32_t ch = run.ch;
+  const uint32_t mask = run.mask;
+  const bool joint = run.joint;
+  float* input = run.input;
+  float* accumulator = run.accumulator;
+  const float* fadeWindow = run.fadeWindow;
+  float* resample = run.resample;
+  double* scratch = run.scratch;
+  const int64_t W = z.window;
+  const int64_t H = z.half;
+  const int64_t h = z.hop;
+  const int64_t end = int64_t{start} + length - 1;
+  const int64_t last = int64_t{start} + z.outFrames - 1;  // L, the last output frame
+  const StretchDirection direction = z.direction;
+  const size_t frameBytes = sizeof(float) * ch;
+
+  // Prime the input window's frames h to W - 1. EXPAND sees the range
+  // mirrored in time: its end first, played backwards.
+  const int64_t primed = W - h;
+  int32_t result = 0;
+  if (*fault == 0) {
+    if (direction == kStretchExpand) {
+      result = ReadFramesClipped(stream, int64_t{start} + length - primed, input + h * ch, ch, primed, soundLength);
+      ReverseFrames(input + h * ch, primed, ch);
+    } else {
+      result = ReadFramesClipped(stream, start, input + h * ch, ch, primed, soundLength);
+    }
+    *fault = result;
+  }
+  int64_t p = int64_t{start} + W - h;  // next input frame (mirrored time for EXPAND)
+  int64_t q = start;                   // next output frame (mirrored time for EXPAND)
+  bool firstStep = true;
+
+  for (int64_t k = 0; *fault == 0 && q <= last; ++k) {
+    if (ProgressUpdateEx(&ModuleProgress, 0, static_cast<uint32_t>(k), 1) == 0) {
+      result = kResultCancelled;
+      break;
+    }
+    // h new frames at the end of the input window.
+    std::memmove(input, input + h * ch, static_cast<size_t>(primed) * frameBytes);
+    float* fresh = input + primed * ch;
+    int32_t status;
+    if (direction == kStretchExpand) {
+      status = ReadFramesClipped(stream, int64_t{start} + end - p - h + 1, fresh, ch, h, soundLength);
+      ReverseFrames(fresh, h, ch);
+    } else {
+      status = ReadFramesClipped(stream, p, fresh, ch, h, soundLength);
+    }
+    if (status != 0) {
+      *fault = status;
+      break;
+    }
+    p += h;
+
+    // The channel left out passes through unchanged.
+    if (run.passThrough) {
+      std::memcpy(resample, input, static_cast<size_t>(std::min(h + 1, W)) * frameBytes);
+    }
+
+    if (joint) {
+      const int64_t offset =
+          firstStep ? 0 : FindSpliceOffsetStereo(input, accumulator, z.search, z.step, z.accept, scratch);
+      SpliceSegmentStereo(input, accumulator, H, z.fade, fadeWindow, offset, firstStep);
+    } else {
+      for (uint32_t c = 0; c < ch; ++c) {
+        if ((mask & (1u << c)) == 0) continue;
+        const int64_t offset =
+            firstStep ? 0 : FindSpliceOffset(input + c, accumulator + c, ch, z.search, z.step, z.accept, scratch);
+        SpliceSegment(input + c, accumulator + c, ch, H, z.fade, fadeWindow, offset, firstStep);
+      }
+    }
+    firstStep = false;
+
+    switch (direction) {
+      case kStretchCompress:
+        status = WriteFramesClipped(stream, q, accumulator, ch, H, start, last);
+        break;
+      case kStretchExpand:
+        ReverseFrames(accumulator, H, ch);
+        status = WriteFramesClipped(stream, int64_t{start} + last - q - H + 1, accumulator, ch, H, start, last);
+        break;
+      case kStretchSame:
+      case kStretchKeep:
+        for (uint32_t c = 0; c < ch; ++c) {
+          if ((mask & (1u << c)) != 0) InterpolateFrames(accumulator + c, H, resample + c, h, ch);
+        }
+        status = WriteFramesClipped(stream, q, resample, ch, h, start, last);
+        break;
+    }
+    if (status != 0) {
+      *fault = status;
+      break;
+    }
+
+    std::memmove(accumulator, accumulator + H * ch, static_cast<size_t>(W - H) * frameBytes);
+    std::memset(accumulator + H * ch, 0, static_cast<size_t>(W - H) * frameBytes);
+    q += direction == kStretchKeep ? h : H;
+  }
+  return result;
+}
+
 // The edges' buffers: the range's unprocessed first and last frames, and
 // the output frames being blended, on the channels of mask.
 struct EdgeBlend {
@@ -425,7 +555,6 @@ int32_t SpliceStretch(SoundData* sound, const StretchParams* params, uint32_t st
   const int64_t h = z.hop;
   const int64_t E = z.edge;
   const int64_t end = int64_t{start} + length - 1;
-  const int64_t last = int64_t{start} + z.outFrames - 1;  // L, the last output frame
   const StretchDirection direction = z.direction;
 
   // A change of length always takes both channels of a stereo sound.
@@ -493,88 +622,14 @@ int32_t SpliceStretch(SoundData* sound, const StretchParams* params, uint32_t st
     if (fault == 0) fault = ReadFramesClipped(stream, int64_t{start} + length - E, tail, ch, E, sound->length);
   }
 
-  // Prime the input window's frames h to W - 1. EXPAND sees the range
-  // mirrored in time: its end first, played backwards.
-  const int64_t primed = W - h;
-  int32_t result = 0;
-  if (fault == 0) {
-    if (direction == kStretchExpand) {
-      result = ReadFramesClipped(stream, int64_t{start} + length - primed, input + h * ch, ch, primed, sound->length);
-      ReverseFrames(input + h * ch, primed, ch);
-    } else {
-      result = ReadFramesClipped(stream, start, input + h * ch, ch, primed, sound->length);
-    }
-    fault = result;
-  }
-  int64_t p = int64_t{start} + W - h;  // next input frame (mirrored time for EXPAND)
-  int64_t q = start;                   // next output frame (mirrored time for EXPAND)
-  bool firstStep = true;
-
-  for (int64_t k = 0; fault == 0 && q <= last; ++k) {
-    if (ProgressUpdateEx(&ModuleProgress, 0, static_cast<uint32_t>(k), 1) == 0) {
-      result = kResultCancelled;
-      break;
-    }
-    // h new frames at the end of the input window.
-    std::memmove(input, input + h * ch, static_cast<size_t>(primed) * frameBytes);
-    float* fresh = input + primed * ch;
-    int32_t status;
-    if (direction == kStretchExpand) {
-      status = ReadFramesClipped(stream, int64_t{start} + end - p - h + 1, fresh, ch, h, sound->length);
-      ReverseFrames(fresh, h, ch);
-    } else {
-      status = ReadFramesClipped(stream, p, fresh, ch, h, sound->length);
-    }
-    if (status != 0) {
-      fault = status;
-      break;
-    }
-    p += h;
-
-    // The channel left out passes through unchanged.
-    if (direction == kStretchKeep && stereo && sound->channelSelect != 2) {
-      std::memcpy(resample, input, static_cast<size_t>(std::min(h + 1, W)) * frameBytes);
-    }
-
-    if (joint) {
-      const int64_t offset =
-          firstStep ? 0 : FindSpliceOffsetStereo(input, accumulator, z.search, z.step, z.accept, scratch);
-      SpliceSegmentStereo(input, accumulator, H, z.fade, fadeWindow, offset, firstStep);
-    } else {
-      for (uint32_t c = 0; c < ch; ++c) {
-        if ((mask & (1u << c)) == 0) continue;
-        const int64_t offset =
-            firstStep ? 0 : FindSpliceOffset(input + c, accumulator + c, ch, z.search, z.step, z.accept, scratch);
-        SpliceSegment(input + c, accumulator + c, ch, H, z.fade, fadeWindow, offset, firstStep);
-      }
-    }
-    firstStep = false;
-
-    switch (direction) {
-      case kStretchCompress:
-        status = WriteFramesClipped(stream, q, accumulator, ch, H, start, last);
-        break;
-      case kStretchExpand:
-        ReverseFrames(accumulator, H, ch);
-        status = WriteFramesClipped(stream, int64_t{start} + last - q - H + 1, accumulator, ch, H, start, last);
-        break;
-      case kStretchSame:
-      case kStretchKeep:
-        for (uint32_t c = 0; c < ch; ++c) {
-          if ((mask & (1u << c)) != 0) InterpolateFrames(accumulator + c, H, resample + c, h, ch);
-        }
-        status = WriteFramesClipped(stream, q, resample, ch, h, start, last);
-        break;
-    }
-    if (status != 0) {
-      fault = status;
-      break;
-    }
-
-    std::memmove(accumulator, accumulator + H * ch, static_cast<size_t>(W - H) * frameBytes);
-    std::memset(accumulator + H * ch, 0, static_cast<size_t>(W - H) * frameBytes);
-    q += direction == kStretchKeep ? h : H;
-  }
+  const SpliceLoop loop = {stream,        &z,
+                           sound->length, start,
+                           length,        ch,
+                           mask,          joint,
+                           input,         accumulator,
+                           fadeWindow,    resample,
+                           scratch,       direction == kStretchKeep && stereo && sound->channelSelect != 2};
+  int32_t result = RunSpliceLoop(loop, &fault);
   ProgressEnd(&ModuleProgress);
 
   if (E > 0 && fault == 0) {
