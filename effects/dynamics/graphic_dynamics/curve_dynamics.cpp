@@ -148,51 +148,40 @@ void RerampPrecedingSamples(SoundData* sound, int64_t from, int64_t to, double s
   }
 }
 
-void ApplyCurveBlockGain(SoundData* sound, ChannelGainTrack* track, ChannelGainTrack* second,
-                         const CurveGainState* state, uint32_t blockStart, uint32_t n, uint32_t channel) {
-  double level = track->peak >= 1 ? 200.0 * std::log10(track->peak * 3.0517578125e-5) : kCurveFloor;
+namespace {
+
+// The gain the curve's table gives a block's peak: its level in tenths of
+// a dB (the table's floor below it, 0 dB at most), interpolated between the
+// table's entries.
+double CurveTableGain(const CurveGainState* state, int32_t peak) {
+  double level = peak >= 1 ? 200.0 * std::log10(peak * 3.0517578125e-5) : kCurveFloor;
   if (level < kCurveFloor) level = kCurveFloor;
   if (level > 0.0) level = 0.0;
 
   const int32_t i = static_cast<int32_t>(level);
   double tg = state->gainTable[-i];
   if (level > kCurveFloor) tg += (i - level) * (state->gainTable[-i + 1] - state->gainTable[-i]);
+  return tg;
+}
 
-  const bool attack = track->mode == CURVE_ATTACK;
-  const double c = attack ? state->attackCoeff : state->releaseCoeff;
-  const uint32_t rampLength = static_cast<uint32_t>(attack ? (state->attackLength > 0 ? state->attackLength : 0)
-                                                           : (state->releaseLength > 0 ? state->releaseLength : 0));
-  double next = track->gain * (1.0 - c) + c * tg;
-  if (next > state->gainCeiling) next = state->gainCeiling;
-
-  const double s = state->outputGain * track->gain;
-  double e = state->outputGain * next;
-  track->gain = next;
-  if (e < kSilentGain) {
-    e = 0.0;
-    track->gain = 0.0;
-  }
-  if (e > kGainLimit) {
-    e = kGainLimit;
-    track->gain = kGainLimit;
-  }
-
-  double gain = s;
+// A gain that starts at gain and moves by step per frame until it reaches
+// end.
+struct GainRamp {
+  double gain;
   double step;
-  if (n < rampLength) {
-    step = (e - s) / n;
-  } else if (rampLength != 0) {
-    step = (e - s) / rampLength;
-  } else {
-    gain = e;
-    step = 0.0;
-  }
+  double end;
+};
 
-  const int32_t* a = track->samples;
-  const int32_t* b = second != nullptr ? second->samples : nullptr;
+// The first pass over a block (a, and b for channel 1 when both channels
+// follow one gain), in runs that the window holds: it stops at the first
+// sample that would reach +-32766, with the samples before it written.
+// Answers that sample's index, n when none clips.
+uint32_t WriteUntilClip(SoundData* sound, const int32_t* a, const int32_t* b, uint32_t blockStart, uint32_t n,
+                        uint32_t channel, GainRamp ramp) {
   const uint32_t stride = sound->channels;
-  // First pass, in runs that the window holds; it stops at the first sample
-  // that would reach +-32766, with the samples before it written.
+  double gain = ramp.gain;
+  const double step = ramp.step;
+  const double e = ramp.end;
   uint32_t clipAt = n;
   uint32_t k = 0;
   while (k < n && clipAt == n) {
@@ -238,6 +227,48 @@ void ApplyCurveBlockGain(SoundData* sound, ChannelGainTrack* track, ChannelGainT
       if ((step > 0.0 && gain < e) || (step < 0.0 && gain > e)) gain += step;
     }
   }
+  return clipAt;
+}
+
+}  // namespace
+
+void ApplyCurveBlockGain(SoundData* sound, ChannelGainTrack* track, ChannelGainTrack* second,
+                         const CurveGainState* state, uint32_t blockStart, uint32_t n, uint32_t channel) {
+  const double tg = CurveTableGain(state, track->peak);
+
+  const bool attack = track->mode == CURVE_ATTACK;
+  const double c = attack ? state->attackCoeff : state->releaseCoeff;
+  const uint32_t rampLength = static_cast<uint32_t>(attack ? (state->attackLength > 0 ? state->attackLength : 0)
+                                                           : (state->releaseLength > 0 ? state->releaseLength : 0));
+  double next = track->gain * (1.0 - c) + c * tg;
+  if (next > state->gainCeiling) next = state->gainCeiling;
+
+  const double s = state->outputGain * track->gain;
+  double e = state->outputGain * next;
+  track->gain = next;
+  if (e < kSilentGain) {
+    e = 0.0;
+    track->gain = 0.0;
+  }
+  if (e > kGainLimit) {
+    e = kGainLimit;
+    track->gain = kGainLimit;
+  }
+
+  double gain = s;
+  double step;
+  if (n < rampLength) {
+    step = (e - s) / n;
+  } else if (rampLength != 0) {
+    step = (e - s) / rampLength;
+  } else {
+    gain = e;
+    step = 0.0;
+  }
+
+  const int32_t* a = track->samples;
+  const int32_t* b = second != nullptr ? second->samples : nullptr;
+  const uint32_t clipAt = WriteUntilClip(sound, a, b, blockStart, n, channel, {gain, step, e});
   if (clipAt == n) return;
 
   // Clip fallback: redo the block with a ramp that reaches the new gain
