@@ -128,6 +128,48 @@ int32_t ValidateAutoTrimCrop(HWND, TrimParams* block) {
   return 1;
 }
 
+namespace {
+
+// What TrimEdges changes: the fade-in f1 .. f2 - 1 and the fade-out g1 ..
+// g2 - 1, the frames cut before (aCount from aStart) and after (bCount from
+// bStart).
+struct TrimEdits {
+  Frame f1, f2, g1, g2;
+  Frame aStart, aCount, bStart, bCount;
+};
+
+// The undo entry of the edits, unless the user goes on without undo. False
+// when the user cancelled.
+bool SaveTrimUndo(SoundData* sound, const char* name, uint32_t frames, const TrimEdits& t) {
+  if (CheckUndoOK(sound, sound->channels * frames) == 1) return true;
+  const auto ch = static_cast<Frame>(sound->channels);
+  auto u = [](Frame v) { return static_cast<uint32_t>(v); };
+  UndoRecord records[9] = {
+      {3, u(t.aStart), u(t.aCount)},
+      {3, u(t.bStart), u(t.bCount)},
+      {2, u(t.f1), u(t.f2 - t.f1)},
+      {2, u(t.g1), u(t.g2 - t.g1)},
+      {15, 4, 0},
+      {4, u(t.bStart), u(t.bCount)},
+      {4, u(t.aStart), u(t.aCount)},
+      {2, u((t.f1 - t.aCount) * ch), u((t.f2 - t.f1) * ch)},
+      {2, u((t.g1 - t.aCount) * ch), u((t.g2 - t.g1) * ch)},
+  };
+  const Frame total = t.aCount + t.bCount + (t.f2 - t.f1) + (t.g2 - t.g1);
+  return CreateUndoList(name, sound, records, 9, u(total)) != 2;
+}
+
+// The lists moved by both cuts; the second record is in the positions left
+// after the first fix.
+void FixTrimLists(SoundData* sound, const TrimEdits& t) {
+  ListFixRecord head{1, static_cast<uint32_t>(t.aStart), static_cast<uint32_t>(t.aCount), 0, 0.0, 0};
+  ListFixRecord tail{1, static_cast<uint32_t>(t.bStart - t.aCount), static_cast<uint32_t>(t.bCount), 0, 0.0, 0};
+  TrimListFixAnswer = FixListsAndLoops(sound, &head, 0);
+  TrimListFixAnswer |= FixListsAndLoops(sound, &tail, 1);
+}
+
+}  // namespace
+
 int32_t TrimEdges(SoundData* sound, const TrimParams* block, uint32_t first, uint32_t frames, const char* name) {
   const Frame s = first;
   const Frame e = s + frames - 1;
@@ -195,25 +237,10 @@ int32_t TrimEdges(SoundData* sound, const TrimParams* block, uint32_t first, uin
   const Frame aStart = crop ? 0 : s;
   const Frame aCount = std::max<Frame>(f1 - aStart, 0);
 
-  if (CheckUndoOK(sound, sound->channels * frames) != 1) {
-    const auto ch = static_cast<Frame>(sound->channels);
-    auto u = [](Frame v) { return static_cast<uint32_t>(v); };
-    UndoRecord records[9] = {
-        {3, u(aStart), u(aCount)},
-        {3, u(bStart), u(bCount)},
-        {2, u(f1), u(f2 - f1)},
-        {2, u(g1), u(g2 - g1)},
-        {15, 4, 0},
-        {4, u(bStart), u(bCount)},
-        {4, u(aStart), u(aCount)},
-        {2, u((f1 - aCount) * ch), u((f2 - f1) * ch)},
-        {2, u((g1 - aCount) * ch), u((g2 - g1) * ch)},
-    };
-    const Frame total = aCount + bCount + (f2 - f1) + (g2 - g1);
-    if (CreateUndoList(name, sound, records, 9, u(total)) == 2) {
-      ReadWindow.Close();
-      return kResultUndoCancelled;
-    }
+  const TrimEdits edits = {f1, f2, g1, g2, aStart, aCount, bStart, bCount};
+  if (!SaveTrimUndo(sound, name, frames, edits)) {
+    ReadWindow.Close();
+    return kResultUndoCancelled;
   }
 
   if (fadeIn > 0 && !Fade(sound, f1, f2, 0.0, 1.0 / static_cast<double>(fadeIn), &progress)) return cancelled();
@@ -231,13 +258,7 @@ int32_t TrimEdges(SoundData* sound, const TrimParams* block, uint32_t first, uin
     if (result != 0) return CutFailed(sound, result);
   }
 
-  if ((sound->flags & SoundData::kFlagNoListFix) == 0) {
-    // The second record is in the positions left after the first fix.
-    ListFixRecord head{1, static_cast<uint32_t>(aStart), static_cast<uint32_t>(aCount), 0, 0.0, 0};
-    ListFixRecord tail{1, static_cast<uint32_t>(bStart - aCount), static_cast<uint32_t>(bCount), 0, 0.0, 0};
-    TrimListFixAnswer = FixListsAndLoops(sound, &head, 0);
-    TrimListFixAnswer |= FixListsAndLoops(sound, &tail, 1);
-  }
+  if ((sound->flags & SoundData::kFlagNoListFix) == 0) FixTrimLists(sound, edits);
   return 0;
 }
 
