@@ -159,11 +159,67 @@ struct ExpandWalk {
   int16_t* segment;
 };
 
-// false when the user cancelled. total: the output frames written or counted.
-bool Walk(const ExpandWalk& w, bool writing, int64_t out, int64_t* total) {
+// The segment scan: frames from *position top down into the segment buffer,
+// to the stopping frame b, which ends the segment at a falling crossing (or
+// by length) and begins what follows. The walk goes on from b: *position
+// becomes b and *aboveValue the detection value of frame b + 1. Answers the
+// frames read, b included.
+int64_t ScanSegment(const ExpandWalk& w, int64_t* position, int32_t* aboveValue) {
   const uint32_t ch = w.sound->channels;
   const int64_t minSegment = w.z->minSegment;
   const int64_t maxSegment = 2 * minSegment;
+  int64_t p = *position;
+  int32_t above = *aboveValue;
+  int64_t count = 0;
+  int32_t aboveB = above;
+  for (;;) {
+    int16_t* frame = w.segment + count * ch;
+    ReadFrame(p, ch, frame);
+    const int32_t value = Detect(frame, ch);
+    ++count;
+    --p;
+    const bool stop = count > maxSegment || (count >= minSegment && value >= 0 && above <= 0) || p <= w.start;
+    aboveB = above;
+    above = value;
+    if (stop) break;
+  }
+  *position = p + 1;
+  *aboveValue = aboveB;
+  return count;
+}
+
+// The segment s of L + 1 frames (s[k] is frame top - k) written top down
+// from output frame q: the second half unchanged, then the first half
+// crossfaded back in, then the first half again.
+void WriteDoubledSegment(const int16_t* s, int64_t L, uint32_t ch, int64_t q) {
+  const int64_t h = L / 2;
+  for (int64_t j = 0; j < L - h; ++j) {
+    for (uint32_t c = 0; c < ch; ++c) {
+      WriteSampleQC(&StretchWriteCache, static_cast<uint32_t>(q - j), c, s[j * ch + c]);
+    }
+  }
+  const int64_t qb = q - L;
+  const double step = h > 0 ? 1.0 / static_cast<double>(h) : 0.0;
+  double late = 0.0;
+  double early = 1.0;
+  for (int64_t j = 0; j < L; ++j) {
+    const uint32_t at = static_cast<uint32_t>(qb + h - j);
+    for (uint32_t c = 0; c < ch; ++c) {
+      int16_t v = s[j * ch + c];
+      // A segment of one frame (no half to fade) simply repeats.
+      if (j < L - h && h > 0) v = dsp::AddHalfToSample(s[j * ch + c] * late + s[(L - h + j) * ch + c] * early);
+      WriteSampleQC(&StretchWriteCache, at, c, v);
+    }
+    if (j < L - h) {
+      late += step;
+      early -= step;
+    }
+  }
+}
+
+// false when the user cancelled. total: the output frames written or counted.
+bool Walk(const ExpandWalk& w, bool writing, int64_t out, int64_t* total) {
+  const uint32_t ch = w.sound->channels;
   const uint32_t progressBase = writing ? w.length : 0;
   int64_t p = w.end;
   int64_t q = out;
@@ -183,54 +239,13 @@ bool Walk(const ExpandWalk& w, bool writing, int64_t out, int64_t* total) {
       cancelled = true;
       break;
     }
-    // The segment scan: frames top down to the stopping frame b, which ends
-    // the segment at a falling crossing (or by length) and begins what follows.
-    int64_t count = 0;
-    int32_t aboveB = above;
-    for (;;) {
-      int16_t* frame = w.segment + count * ch;
-      ReadFrame(p, ch, frame);
-      const int32_t value = Detect(frame, ch);
-      ++count;
-      --p;
-      const bool stop = count > maxSegment || (count >= minSegment && value >= 0 && above <= 0) || p <= w.start;
-      aboveB = above;
-      above = value;
-      if (stop) break;
-    }
-    const int64_t b = p + 1;
+    const int64_t count = ScanSegment(w, &p, &above);
+    const int64_t b = p;
     const int64_t L = count - 1;
     const int64_t h = L / 2;
     const int16_t* s = w.segment;  // s[k] is frame top - k; s[L] is frame b
-    p = b;
-    above = aboveB;
 
-    // Output, top down: the second half unchanged, then the first half
-    // crossfaded back in, then the first half again.
-    if (writing) {
-      for (int64_t j = 0; j < L - h; ++j) {
-        for (uint32_t c = 0; c < ch; ++c) {
-          WriteSampleQC(&StretchWriteCache, static_cast<uint32_t>(q - j), c, s[j * ch + c]);
-        }
-      }
-      const int64_t qb = q - L;
-      const double step = h > 0 ? 1.0 / static_cast<double>(h) : 0.0;
-      double late = 0.0;
-      double early = 1.0;
-      for (int64_t j = 0; j < L; ++j) {
-        const uint32_t at = static_cast<uint32_t>(qb + h - j);
-        for (uint32_t c = 0; c < ch; ++c) {
-          int16_t v = s[j * ch + c];
-          // A segment of one frame (no half to fade) simply repeats.
-          if (j < L - h && h > 0) v = dsp::AddHalfToSample(s[j * ch + c] * late + s[(L - h + j) * ch + c] * early);
-          WriteSampleQC(&StretchWriteCache, at, c, v);
-        }
-        if (j < L - h) {
-          late += step;
-          early -= step;
-        }
-      }
-    }
+    if (writing) WriteDoubledSegment(s, L, ch, q);
     q -= 2 * L - h;
     produced += 2 * L - h;
 
