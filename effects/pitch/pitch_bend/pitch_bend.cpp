@@ -150,6 +150,82 @@ uint32_t PitchBendSteps(const PitchBendParams* block, uint32_t start, uint32_t n
 
 bool PitchBendListsChanged() { return ListsChanged; }
 
+namespace {
+
+// Measuring pass: *frames, the number of frames the bent range takes. False
+// when the user cancelled.
+bool MeasureBend(const PitchBendParams* block, uint32_t start, uint32_t n, uint64_t* frames) {
+  ProgressInitEx(nullptr, &ModuleProgress, kPitchBendName, 2 * n);
+  uint64_t m = 0;
+  {
+    RateWalk walk(block, start, n);
+    StepReport report;
+    while (walk.Next()) {
+      if (!report.Step(static_cast<uint32_t>(walk.position()) - start)) return false;
+      walk.Advance();
+      ++m;
+    }
+  }
+  ProgressEnd(&ModuleProgress);
+  *frames = m;
+  return true;
+}
+
+// Writing pass: the range read through the quick cache, the result
+// written through the sample window just after it. 0, or kResultCancelled
+// when the user cancelled.
+int32_t WriteBentRange(SoundData* sound, const PitchBendParams* block, uint32_t start, uint32_t n) {
+  const bool stereo = sound->channels >= 2;
+  int32_t result = 0;
+  ProgressInitEx(nullptr, &ModuleProgress, kPitchBendName, 2 * n);
+  uint32_t written = 0;
+  {
+    RateWalk walk(block, start, n);
+    StepReport report;
+    while (walk.Next()) {
+      const double p = walk.position();
+      if (!report.Step(static_cast<uint32_t>(p) - start + n)) {
+        result = kResultCancelled;
+        break;
+      }
+      const uint32_t out = start + n + written;
+      WriteBent(sound, out, 0, p);
+      if (stereo) WriteBent(sound, out, 1, p);
+      walk.Advance();
+      ++written;
+    }
+  }
+  return result;
+}
+
+// The undo entry's records after the range of n frames became frames.
+void AddBendUndoRecords(SoundData* sound, uint32_t start, uint32_t n, uint32_t frames) {
+  const uint32_t channels = sound->channels;
+  UndoRecord records[] = {
+      {4, start + n - 1, frames},
+      {15, 2, frames},
+      {3, start * channels, frames * channels},
+      {4, start + frames - 1, n},
+  };
+  const uint32_t positions[] = {0, 2, start * channels, start + frames - 1};
+  for (size_t i = 0; i < std::size(records); ++i) {
+    if (AddUndoOperation(sound, &records[i], positions[i], nullptr) != 0) break;
+  }
+  TsSetUndoText(sound, kPitchBendName);
+}
+
+// The list-fix record of a range of n frames that became frames.
+void FillBendListFix(uint32_t start, uint32_t n, uint32_t frames) {
+  ModuleListFix = {};
+  ModuleListFix.mode = 2;
+  ModuleListFix.start = start;
+  ModuleListFix.count = n;
+  ModuleListFix.ratio = static_cast<double>(frames) / n;
+  ModuleListFix.shift = static_cast<int32_t>(frames > n ? frames - n : n - frames);
+}
+
+}  // namespace
+
 int32_t BendRange(SoundData* sound, uint32_t start, uint32_t n, const PitchBendParams* block) {
   ListsChanged = false;
   if (AllocQC(sound, &PitchBendCache, 0, start) == 0) {
@@ -157,21 +233,9 @@ int32_t BendRange(SoundData* sound, uint32_t start, uint32_t n, const PitchBendP
     return kMeasureCancelled;
   }
   const uint32_t channels = sound->channels;
-  const bool stereo = channels >= 2;
 
-  // Measuring pass: the number of frames the bent range takes.
-  ProgressInitEx(nullptr, &ModuleProgress, kPitchBendName, 2 * n);
   uint64_t m = 0;
-  {
-    RateWalk walk(block, start, n);
-    StepReport report;
-    while (walk.Next()) {
-      if (!report.Step(static_cast<uint32_t>(walk.position()) - start)) return CloseRun(kMeasureCancelled);
-      walk.Advance();
-      ++m;
-    }
-  }
-  ProgressEnd(&ModuleProgress);
+  if (!MeasureBend(block, start, n, &m)) return CloseRun(kMeasureCancelled);
 
   // The enlarged sound must stay addressable in 32-bit sample positions.
   if ((uint64_t{start} + n + m) * channels > uint64_t{0xFFFFFFFF}) {
@@ -195,27 +259,7 @@ int32_t BendRange(SoundData* sound, uint32_t start, uint32_t n, const PitchBendP
     return inserted == kResultCancelled ? kResultCancelled : -1;
   }
 
-  // Writing pass: the range read through the quick cache, the result
-  // written through the sample window just after it.
-  int32_t result = 0;
-  ProgressInitEx(nullptr, &ModuleProgress, kPitchBendName, 2 * n);
-  uint32_t written = 0;
-  {
-    RateWalk walk(block, start, n);
-    StepReport report;
-    while (walk.Next()) {
-      const double p = walk.position();
-      if (!report.Step(static_cast<uint32_t>(p) - start + n)) {
-        result = kResultCancelled;
-        break;
-      }
-      const uint32_t out = start + n + written;
-      WriteBent(sound, out, 0, p);
-      if (stereo) WriteBent(sound, out, 1, p);
-      walk.Advance();
-      ++written;
-    }
-  }
+  const int32_t result = WriteBentRange(sound, block, start, n);
 
   // The cut works on the temp file: the written window goes there first.
   FlushBuffer(sound);
@@ -225,29 +269,12 @@ int32_t BendRange(SoundData* sound, uint32_t start, uint32_t n, const PitchBendP
     return CloseRun(cut == kResultCancelled ? kResultCancelled : -1);
   }
 
-  if (keepUndo) {
-    UndoRecord records[] = {
-        {4, start + n - 1, frames},
-        {15, 2, frames},
-        {3, start * channels, frames * channels},
-        {4, start + frames - 1, n},
-    };
-    const uint32_t positions[] = {0, 2, start * channels, start + frames - 1};
-    for (size_t i = 0; i < std::size(records); ++i) {
-      if (AddUndoOperation(sound, &records[i], positions[i], nullptr) != 0) break;
-    }
-    TsSetUndoText(sound, kPitchBendName);
-  }
+  if (keepUndo) AddBendUndoRecords(sound, start, n, frames);
 
   // The range now holds all m frames, also after a cancel (the frames not
   // written are silence): the lists move by the whole change.
   if ((sound->flags & SoundData::kFlagNoListFix) == 0) {
-    ModuleListFix = {};
-    ModuleListFix.mode = 2;
-    ModuleListFix.start = start;
-    ModuleListFix.count = n;
-    ModuleListFix.ratio = static_cast<double>(frames) / n;
-    ModuleListFix.shift = static_cast<int32_t>(frames > n ? frames - n : n - frames);
+    FillBendListFix(start, n, frames);
     ListsChanged = true;
   }
   return CloseRun(result);
