@@ -14,6 +14,9 @@ namespace dsp {
 // digits, not the doubles nearest to them. Outputs depend on these values.
 inline constexpr double kTwoPi = 6.28318530718;
 inline constexpr double kPi = 3.14159265356;
+// Twice the 2 pi above (exact in binary): 12.56637061436.
+inline constexpr double kFourPi = 2.0 * kTwoPi;
+static_assert(kFourPi == 12.56637061436);
 
 // Clamped to -32768 .. 32767.
 inline int16_t ClampToSample(int64_t value) {

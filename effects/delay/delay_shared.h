@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "frame/dsp.h"
+#include "frame/host_block.h"
 #include "frame/protocol.h"
 
 // The delay and reverb routines' progress rule (see FrameProgress).
@@ -14,8 +15,16 @@ using DelayProgress = FrameProgress;
 
 using dsp::RoundToSample;
 
-// A global-heap block of count elements, zero-filled; null when there is
-// not enough memory. Released with FreeDelayBlock.
+// A block of count elements of host memory, zero-filled; empty when count
+// is 0 or above 2 GB, or when there is not enough memory.
+template <typename T>
+HostBlock DelayBlock(uint64_t count) {
+  if (count == 0 || count > (uint64_t{1} << 31) / sizeof(T)) return HostBlock();
+  return HostBlock::Allocate(static_cast<size_t>(count * sizeof(T)));
+}
+
+// The same block by hand, null when DelayBlock would be empty. Released
+// with FreeDelayBlock.
 template <typename T>
 T* AllocDelayBlock(HGLOBAL* handle, uint64_t count) {
   *handle = nullptr;

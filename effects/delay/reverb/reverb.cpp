@@ -461,11 +461,12 @@ int32_t RunReverb(SoundData* sound, const ReverbParams* params, uint32_t first, 
   // The rings, the pre-delay and the history in one block, the working
   // arrays of a block of frames in another.
   doubles += static_cast<uint64_t>(st.H) + kBlock;
-  HGLOBAL ringHandle = nullptr, blockHandle = nullptr;
-  double* memory = AllocDelayBlock<double>(&ringHandle, doubles);
-  ReverbBlock* block = memory != nullptr ? AllocDelayBlock<ReverbBlock>(&blockHandle, 1) : nullptr;
+  const HostBlock ringMemory = DelayBlock<double>(doubles);
+  double* memory = ringMemory.as<double>();
+  HostBlock blockMemory;
+  if (memory != nullptr) blockMemory = DelayBlock<ReverbBlock>(1);
+  ReverbBlock* block = blockMemory.as<ReverbBlock>();
   if (block == nullptr) {
-    FreeDelayBlock(&ringHandle);
     ShowLowMemory(nullptr, 0);
     return -1;
   }
@@ -484,7 +485,7 @@ int32_t RunReverb(SoundData* sound, const ReverbParams* params, uint32_t first, 
 
   st.a = 0.0;
   if (p.highCut != 0 && static_cast<uint32_t>(p.highCutFrequency) < R)
-    st.a = std::exp(-12.56637061436 * p.highCutFrequency / R);
+    st.a = std::exp(-dsp::kFourPi * p.highCutFrequency / R);
   st.b = 1.0 - st.a;
 
   st.bassCut = p.lowCut != 0;
@@ -494,19 +495,13 @@ int32_t RunReverb(SoundData* sound, const ReverbParams* params, uint32_t first, 
     st.bass = DesignBassResonator(f, 0.1);
   }
 
-  if (MakeUndoStep(name, sound, first, frames) == UndoStep::kCancelled) {
-    FreeDelayBlock(&blockHandle);
-    FreeDelayBlock(&ringHandle);
-    return kResultUndoCancelled;
-  }
+  if (MakeUndoStep(name, sound, first, frames) == UndoStep::kCancelled) return kResultUndoCancelled;
   ProgressInitEx(nullptr, &ModuleProgress, name, frames);
   const int32_t result = stereo ? ReverbFrames<true>(st, *block, sound, first, frames, 0)
                                 : ReverbFrames<false>(st, *block, sound, first, frames, channel);
 
   ProgressEnd(&ModuleProgress);
   FlushBuffer(sound);
-  FreeDelayBlock(&blockHandle);
-  FreeDelayBlock(&ringHandle);
   return result;
 }
 
