@@ -68,11 +68,11 @@ int32_t RunEffectDialog(SoundData* sound, const EffectCommand<Params>& command, 
   if ((sound->flags & 1) != 0) flags |= kDialogFlagHostBit0;
   if (RunPresetDialog(sound, command.dialogId, command.name, command.dialogProc, command.helpId, command.format, block,
                       sizeof(Params), flags) < 0) {
-    return -1;
+    return kResultFailed;
   }
   if (command.dialog->validate(sound->hwndOwner, block) == 0) {
     MessageBeep(0);
-    return -1;
+    return kResultFailed;
   }
   return 0;
 }
@@ -80,7 +80,7 @@ int32_t RunEffectDialog(SoundData* sound, const EffectCommand<Params>& command, 
 template <typename Params>
 int32_t RunEffectProc(SoundData* sound, const EffectCommand<Params>& command) {
   Params block;
-  if (RunEffectDialog(sound, command, &block) != 0) return -1;
+  if (RunEffectDialog(sound, command, &block) != 0) return kResultFailed;
   if (command.nothingToDo != nullptr && command.nothingToDo(&block)) return 0;
   if (command.confirm != nullptr) {
     const int32_t answer = command.confirm(sound, &block);

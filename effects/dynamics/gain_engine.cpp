@@ -174,7 +174,7 @@ int32_t RunGainEngine(SoundData* sound, GateControl* control, GainState* state, 
   int32_t* buffer = memory.as<int32_t>();
   if (buffer == nullptr) {
     ShowLowMemory(nullptr, 0);
-    return -1;
+    return kResultFailed;
   }
   const uint32_t minLength = control->minBlockLength > 0 ? static_cast<uint32_t>(control->minBlockLength) : 0;
 

@@ -521,7 +521,7 @@ int32_t CutSurplus(SoundData* sound, uint32_t first, int64_t end, bool keepUndo)
   if (cut == kResultCancelled) return kResultCancelled;
   if (cut != 0) {
     ReportTempShrinkError(sound);
-    return -1;
+    return kResultFailed;
   }
   if (keepUndo) {
     const UndoRecord record = {9, first * ch, static_cast<uint32_t>(end - first + 1) * ch};
@@ -566,7 +566,7 @@ int32_t SpliceStretch(SoundData* sound, const StretchParams* params, uint32_t st
   // The enlarged range must stay addressable in 32-bit sample positions.
   if (direction == kStretchExpand && (int64_t{start} + z.outFrames) * ch > int64_t{0xFFFFFFFF}) {
     ReportNoTempSpace(sound);
-    return -1;
+    return kResultFailed;
   }
 
   HostBlock work[kWorkBuffers];
@@ -579,7 +579,7 @@ int32_t SpliceStretch(SoundData* sound, const StretchParams* params, uint32_t st
   };
   if (!AllocateWork(work, sizes, E > 0)) {
     ShowLowMemory(nullptr, 0);
-    return -1;
+    return kResultFailed;
   }
   float* input = Floats(work, kInput);
   float* accumulator = Floats(work, kAccumulator);

@@ -56,7 +56,7 @@ int32_t Compress(SoundData* sound, const CrossingSizes& z, uint32_t start, uint3
   const int64_t maxSegment = 2 * minSegment;
   if (!AllocQC(sound, &StretchReadCache, 0, 0)) {
     ShowLowMemory(nullptr, 0);
-    return -1;
+    return kResultFailed;
   }
   int64_t read = int64_t{start} + z.leadIn;
   int64_t write = read;
@@ -133,7 +133,7 @@ int32_t Compress(SoundData* sound, const CrossingSizes& z, uint32_t start, uint3
     if (cut == kResultCancelled) return kResultCancelled;
     if (cut != 0) {
       ReportTempShrinkError(sound);
-      return -1;
+      return kResultFailed;
     }
     if (!undoDeclined) {
       const UndoRecord record{9, static_cast<uint32_t>(write) * ch, static_cast<uint32_t>(end - write + 1) * ch};
@@ -290,7 +290,7 @@ int32_t Expand(SoundData* sound, const CrossingSizes& z, uint32_t start, uint32_
   const int64_t end = int64_t{start} + length - 1;
   if (!AllocQC(sound, &StretchReadCache, 1, 0)) {
     ShowLowMemory(nullptr, 0);
-    return -1;
+    return kResultFailed;
   }
   const size_t segmentBytes = (size_t{2} * z.minSegment + 2) * ch * sizeof(int16_t);
   HostBlock memory = HostBlock::Allocate(segmentBytes);
@@ -302,7 +302,7 @@ int32_t Expand(SoundData* sound, const CrossingSizes& z, uint32_t start, uint32_
   if (segment == nullptr) {
     release();
     ShowLowMemory(nullptr, 0);
-    return -1;
+    return kResultFailed;
   }
   const ExpandWalk walk{sound, &z, start, end, length, DetectAt(end + 1, ch), segment};
 
@@ -324,7 +324,7 @@ int32_t Expand(SoundData* sound, const CrossingSizes& z, uint32_t start, uint32_
   if ((uint64_t{sound->length} + static_cast<uint64_t>(grow)) * ch * 2 > UINT32_MAX) {
     release();
     ReportNoTempSpace(sound);
-    return -1;
+    return kResultFailed;
   }
   const int32_t inserted = InsertSpace(sound, static_cast<uint32_t>(end + 1) * ch, static_cast<uint32_t>(grow) * ch);
   if (inserted == kResultCancelled) {
@@ -334,7 +334,7 @@ int32_t Expand(SoundData* sound, const CrossingSizes& z, uint32_t start, uint32_
   if (inserted != 0) {
     ReportNoTempSpace(sound);
     release();
-    return -1;
+    return kResultFailed;
   }
   // Recorded at once, so that undo also takes the space out again when the
   // run cannot go on.
@@ -345,7 +345,7 @@ int32_t Expand(SoundData* sound, const CrossingSizes& z, uint32_t start, uint32_
   if (!AllocQC(sound, &StretchWriteCache, 1, 0)) {
     release();
     ShowLowMemory(nullptr, 0);
-    return -1;
+    return kResultFailed;
   }
 
   // Pass 2: the same decisions, written from the new end downward.

@@ -95,7 +95,7 @@ bool Fade(SoundData* sound, Frame from, Frame to, double start, double step, Tri
 int32_t CutFailed(SoundData* sound, int32_t result) {
   if (result == kResultCancelled) return kResultCancelled;
   ReportTempShrinkError(sound);
-  return -1;
+  return kResultFailed;
 }
 
 struct CacheHolder {
@@ -181,7 +181,7 @@ int32_t TrimEdges(SoundData* sound, const TrimParams* block, uint32_t first, uin
 
   if (!ReadWindow.Open(sound, 1)) {
     ShowLowMemory(nullptr, 0);
-    return -1;
+    return kResultFailed;
   }
   QuickCache* cache = &ReadWindow.cache;
   auto readMain = [sound](uint32_t f, uint32_t c) { return ReadSample(sound, f, c); };
@@ -279,12 +279,12 @@ int32_t RemoveSilences(SoundData* sound, const TrimParams* block, uint32_t first
 
   if (!ReadWindow.Open(sound, 0)) {
     ShowLowMemory(nullptr, 0);
-    return -1;
+    return kResultFailed;
   }
   if (!WriteWindow.Open(sound, 0)) {
     ReadWindow.Close();
     ShowLowMemory(nullptr, 0);
-    return -1;
+    return kResultFailed;
   }
   QuickCache* in = &ReadWindow.cache;
   QuickCache* out = &WriteWindow.cache;
@@ -319,7 +319,7 @@ int32_t RemoveSilences(SoundData* sound, const TrimParams* block, uint32_t first
   while (p < e) {
     if (ProgressUpdateEx(&ModuleProgress, 0, static_cast<uint32_t>(p - s), 1) == 0) {
       closeWindows();
-      return -1;
+      return kResultFailed;
     }
     const Frame start = p;
     const Frame end = std::min(p + blockLength, e);
@@ -403,7 +403,7 @@ int32_t TrimAfterLoop(SoundData* sound, const TrimParams* block, uint32_t, uint3
     if (result == kResultCancelled) return kResultCancelled;
     if (result != 0) {
       ReportNoTempSpace(sound);
-      return -1;
+      return kResultFailed;
     }
     FlushBuffer(sound);
     if (undo == UndoStep::kSaved) {
@@ -452,13 +452,13 @@ const EffectCommand<TrimParams> kAutoTrimCropCommand = {
 int32_t AutoTrimCropProc(SoundData* sound) {
   TrimListFixAnswer = 0;
   TrimParams block;
-  if (RunEffectDialog(sound, kAutoTrimCropCommand, &block) != 0) return -1;
-  if (ConfirmBothChannels(sound, kAutoTrimCropName) != 0) return -1;
+  if (RunEffectDialog(sound, kAutoTrimCropCommand, &block) != 0) return kResultFailed;
+  if (ConfirmBothChannels(sound, kAutoTrimCropName) != 0) return kResultFailed;
   if (block.trimFunction == kTrimSilences && sound->regionList != nullptr && Info_GetCount(sound->regionList) >= 1 &&
       TsMsgBox(sound->hwndOwner, kStyleQuestionNoDefault,
                "The %s function will clear the current Region List and Playlist.\n\nDo you wish to continue?",
                kAutoTrimCropName) != kYes) {
-    return -1;
+    return kResultFailed;
   }
 
   ProgressPrepare(nullptr, &ModuleProgress, nullptr, 0, 0);

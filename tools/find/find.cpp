@@ -216,7 +216,7 @@ const EffectCommand<FindParams> kFindCommand = {
 
 int32_t FindProc(SoundData* sound) {
   FindParams block;
-  if (RunEffectDialog(sound, kFindCommand, &block) != 0) return -1;
+  if (RunEffectDialog(sound, kFindCommand, &block) != 0) return kResultFailed;
 
   ProgressPrepare(nullptr, &ModuleProgress, nullptr, 0, 0);
   int32_t result = kFindNothingFound;

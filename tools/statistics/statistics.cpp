@@ -66,7 +66,7 @@ int32_t ComputeStatistics(SoundData* sound, ChannelStatistics* records, uint32_t
   for (uint32_t done = 0; done < frames; ++done) {
     if (counter >= 1000) {
       counter = 0;
-      if (ProgressUpdateEx(&ModuleProgress, 0, done, 1) == 0) return -1;
+      if (ProgressUpdateEx(&ModuleProgress, 0, done, 1) == 0) return kResultFailed;
     }
     ++counter;
     const uint32_t frame = first + done;

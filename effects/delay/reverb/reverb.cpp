@@ -468,7 +468,7 @@ int32_t RunReverb(SoundData* sound, const ReverbParams* params, uint32_t first, 
   ReverbBlock* block = blockMemory.as<ReverbBlock>();
   if (block == nullptr) {
     ShowLowMemory(nullptr, 0);
-    return -1;
+    return kResultFailed;
   }
   double* next = memory;
   for (int i = 0; i < rings; ++i) {

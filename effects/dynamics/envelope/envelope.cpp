@@ -227,7 +227,7 @@ const EffectCommand<EnvelopeParams> kEnvelopeCommand = {
 // the curve converted to frames and 16-bit levels of that range.
 int32_t EnvelopeProc(SoundData* sound) {
   EnvelopeParams block;
-  if (RunEffectDialog(sound, kEnvelopeCommand, &block) != 0) return -1;
+  if (RunEffectDialog(sound, kEnvelopeCommand, &block) != 0) return kResultFailed;
   int32_t first = 0;
   int32_t last = 0;
   if (!EnvelopeWaveRange(sound, &first, &last)) return 0;

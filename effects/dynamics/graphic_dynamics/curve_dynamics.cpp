@@ -358,7 +358,7 @@ int32_t RunCurveDynamics(SoundData* sound, GraphicDynamicsParams* params, uint32
   const HostBlock stateMemory = HostBlock::Allocate(sizeof(CurveGainState));
   if (!stateMemory) {
     ShowLowMemory(nullptr, 0);
-    return -1;
+    return kResultFailed;
   }
   auto* state = stateMemory.as<CurveGainState>();
   PrepareCurveGainState(state, params, sound->sampleRate);
@@ -377,7 +377,7 @@ int32_t RunCurveDynamics(SoundData* sound, GraphicDynamicsParams* params, uint32
   }
   if (!allocated) {
     ShowLowMemory(nullptr, 0);
-    return -1;
+    return kResultFailed;
   }
 
   int32_t result = 0;

@@ -340,13 +340,13 @@ int32_t RunMultiBand(SoundData* sound, const MultiBandParams* params, uint32_t f
   const auto [both, channel] = PlanChannels(sound);
   const MultiBandMemory oneMemory = PrepareMultiBand(sound, params);
   MultiBandState* one = oneMemory.get();
-  if (one == nullptr) return -1;
+  if (one == nullptr) return kResultFailed;
   MultiBandMemory twoMemory;
   MultiBandState* two = nullptr;
   if (both) {
     twoMemory = PrepareMultiBand(sound, params);
     two = twoMemory.get();
-    if (two == nullptr) return -1;
+    if (two == nullptr) return kResultFailed;
   }
   if (MakeUndoStep(caption, sound, first, frames) == UndoStep::kCancelled) {
     FlushBuffer(sound);
@@ -435,14 +435,14 @@ int32_t MultiBandProc(SoundData* sound) {
   auto* entries = table.as<int32_t>();
   if (entries == nullptr) {
     ShowLowMemory(nullptr, 0);
-    return -1;
+    return kResultFailed;
   }
   SetBandGraphTable(entries);
   MultiBandParams block;
   const int32_t accepted = RunEffectDialog(sound, kMultiBandCommand, &block);
   SetBandGraphTable(nullptr);
   table.Free();
-  if (accepted != 0) return -1;
+  if (accepted != 0) return kResultFailed;
 
   ProgressPrepare(nullptr, &ModuleProgress, nullptr, 0, 0);
   int32_t result = 0;

@@ -72,7 +72,7 @@ int32_t ModulateSineWith(SoundData* sound, const Modulation& run, const Wave& wa
   const uint32_t end = run.first + run.frames;
   uint32_t k = 0;
   for (uint32_t frame = run.first; frame != end; ++frame) {
-    if (!progress.Step()) return -1;
+    if (!progress.Step()) return kResultFailed;
     double gain = wave.Sin(k) * run.gMod + run.gDry;
     if (++k == run.period) k = 0;
     ModulateSample(sound, frame, run.channel, gain);
@@ -108,7 +108,7 @@ int32_t ModulateSquare(SoundData* sound, const Modulation& run) {
   double level = high;
   uint32_t k = 0;
   for (uint32_t frame = run.first; frame != end; ++frame) {
-    if (!progress.Step()) return -1;
+    if (!progress.Step()) return kResultFailed;
     if (++k == half) {
       k = 0;
       level = level == high ? low : high;

@@ -104,7 +104,7 @@ int32_t RunPhaserWah(SoundData* sound, const FlangeParams* block, uint32_t first
   double* table2 = memory2.as<double>();
   if (table1 == nullptr || table2 == nullptr) {
     ShowLowMemory(nullptr, 0);
-    return -1;
+    return kResultFailed;
   }
 
   if (MakeUndoStep(name, sound, first, frames) == UndoStep::kCancelled) return kResultUndoCancelled;

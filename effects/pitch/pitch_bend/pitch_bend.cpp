@@ -241,7 +241,7 @@ int32_t BendRange(SoundData* sound, uint32_t start, uint32_t n, const PitchBendP
   if ((uint64_t{start} + n + m) * channels > uint64_t{0xFFFFFFFF}) {
     FreeQC(&PitchBendCache);
     ReportNoTempSpace(sound);
-    return -1;
+    return kResultFailed;
   }
   const auto frames = static_cast<uint32_t>(m);
 
@@ -256,7 +256,7 @@ int32_t BendRange(SoundData* sound, uint32_t start, uint32_t n, const PitchBendP
   if (inserted != 0) {
     FreeQC(&PitchBendCache);
     if (inserted != kResultCancelled) ReportNoTempSpace(sound);
-    return inserted == kResultCancelled ? kResultCancelled : -1;
+    return inserted == kResultCancelled ? kResultCancelled : kResultFailed;
   }
 
   const int32_t result = WriteBentRange(sound, block, start, n);
@@ -266,7 +266,7 @@ int32_t BendRange(SoundData* sound, uint32_t start, uint32_t n, const PitchBendP
   const int32_t cut = CutSpace(sound, start, start + n - 1, 2);
   if (cut != 0) {
     if (cut != kResultCancelled) ReportTempShrinkError(sound);
-    return CloseRun(cut == kResultCancelled ? kResultCancelled : -1);
+    return CloseRun(cut == kResultCancelled ? kResultCancelled : kResultFailed);
   }
 
   if (keepUndo) AddBendUndoRecords(sound, start, n, frames);
@@ -347,7 +347,7 @@ const EffectCommand<PitchBendParams> kPitchBendCommand = {
 // two points fall on one frame; the lists moved after a length change.
 int32_t PitchBendProc(SoundData* sound) {
   PitchBendParams block;
-  if (RunEffectDialog(sound, kPitchBendCommand, &block) != 0) return -1;
+  if (RunEffectDialog(sound, kPitchBendCommand, &block) != 0) return kResultFailed;
   int32_t first = 0;
   int32_t last = 0;
   if (!EnvelopeWaveRange(sound, &first, &last)) return 0;

@@ -129,7 +129,8 @@ int32_t ShiftFrames(SoundData* sound, const PitchShiftParams* block, uint32_t fi
     return SpliceStretch(sound, &params, first, count, kPitchShiftName);
   }
 
-  if ((sound->flags & SoundData::kFlagNoListFix) == 0 && ConfirmBothChannels(sound, kPitchShiftName) != 0) return -1;
+  if ((sound->flags & SoundData::kFlagNoListFix) == 0 && ConfirmBothChannels(sound, kPitchShiftName) != 0)
+    return kResultFailed;
   ResampleParams resample = {};
   resample.newRate = static_cast<uint32_t>(std::trunc(sound->sampleRate / f));
   resample.antiAlias = block->antiAlias;

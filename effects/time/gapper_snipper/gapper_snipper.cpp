@@ -66,7 +66,7 @@ int32_t RunGapper(SoundData* sound, const GapperSnipperSizes& z, uint32_t start,
   // Sample positions are 32-bit byte offsets of the temp file.
   if ((uint64_t{sound->length} + gap) * ch * 2 > UINT32_MAX) {
     ReportNoTempSpace(sound);
-    return -1;
+    return kResultFailed;
   }
 
   const UndoStep undo = MakeUndoStep(kGapperSnipperName, sound, start, count);
@@ -76,7 +76,7 @@ int32_t RunGapper(SoundData* sound, const GapperSnipperSizes& z, uint32_t start,
     if (inserted == kResultCancelled) return kResultCancelled;
     if (inserted != 0) {
       ReportNoTempSpace(sound);
-      return -1;
+      return kResultFailed;
     }
     if (undo == UndoStep::kSaved) {
       UndoRecord record{4, static_cast<uint32_t>(end + 1), static_cast<uint32_t>(gap)};
@@ -87,12 +87,12 @@ int32_t RunGapper(SoundData* sound, const GapperSnipperSizes& z, uint32_t start,
 
   if (!AllocQC(sound, &ReadCache, 1, 0)) {
     ShowLowMemory(nullptr, 0);
-    return -1;
+    return kResultFailed;
   }
   if (!AllocQC(sound, &WriteCache, 1, 0)) {
     FreeQC(&ReadCache);
     ShowLowMemory(nullptr, 0);
-    return -1;
+    return kResultFailed;
   }
 
   const int64_t first = start;
@@ -143,7 +143,7 @@ int32_t RunSnipper(SoundData* sound, const GapperSnipperSizes& z, uint32_t start
   const int64_t end = int64_t{start} + count - 1;
   if (!AllocQC(sound, &ReadCache, 0, 0)) {
     ShowLowMemory(nullptr, 0);
-    return -1;
+    return kResultFailed;
   }
   const UndoStep undo = MakeUndoStep(kGapperSnipperName, sound, start, count);
   if (undo == UndoStep::kCancelled) {
@@ -193,7 +193,7 @@ int32_t RunSnipper(SoundData* sound, const GapperSnipperSizes& z, uint32_t start
   if (cut == kResultCancelled) return kResultCancelled;
   if (cut != 0) {
     ReportTempShrinkError(sound);
-    return -1;
+    return kResultFailed;
   }
   if (undo == UndoStep::kSaved) {
     const UndoRecord record{9, static_cast<uint32_t>(w) * ch, static_cast<uint32_t>(end - w + 1) * ch};
