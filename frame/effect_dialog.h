@@ -11,6 +11,7 @@
 #include "frame/control_binding.h"
 #include "frame/presets.h"
 #include "frame/protocol.h"
+#include "frame/selection.h"
 
 // The preset dialog's block, kept in the dialog's user word (index 8 on the
 // 32-bit host).
@@ -75,11 +76,11 @@ int32_t RunDialogPreview(HWND dialog, const EffectDialog<Params>& effect, Params
   if (effect.validate(dialog, block) == 0) return 0;
   const PresetDialogBlock* request = DialogBlock(dialog);
   SoundData* preview = request != nullptr ? request->preview : nullptr;
-  if (preview == nullptr || preview->selStart < 0 || preview->selEnd < preview->selStart) return 0;
+  if (preview == nullptr) return 0;
+  const auto range = SelectedFrames(preview);
+  if (!range) return 0;
   ProgressPrepare(dialog, &ModuleProgress, nullptr, 0, kDialogProgressFlags);
-  const auto first = static_cast<uint32_t>(preview->selStart);
-  const auto frames = static_cast<uint32_t>(preview->selEnd - preview->selStart) + 1;
-  const int32_t result = effect.process(preview, block, first, frames);
+  const int32_t result = effect.process(preview, block, range->first, range->frames);
   ProgressUnprepare(&ModuleProgress);
   return result == 0 ? 1 : 0;
 }

@@ -5,15 +5,15 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "frame/effect_dialog.h"
 #include "frame/protocol.h"
+#include "frame/run_result.h"
+#include "frame/selection.h"
 
 // Added to the dialog flags when bit 0 of the sound's flags byte is set.
 inline constexpr uint32_t kDialogFlagHostBit0 = 0x08000000;
-// Result of a processing routine whose undo step was cancelled; resultFlags
-// is then left alone.
-inline constexpr int32_t kResultUndoCancelled = -21;
 // resultFlags of the commands that rewrite the selected samples.
 inline constexpr uint32_t kResultFlagsRewrite = 263;
 
@@ -36,7 +36,27 @@ struct EffectCommand {
   // After validation, before any question: true answers 0 at once (a
   // neutral setting that changes nothing).
   bool (*nothingToDo)(const Params* block) = nullptr;
+  // The frames processed when they are not the selection (WholeSound, or
+  // a command's own rule); none processes nothing.
+  std::optional<FrameRange> (*range)(const SoundData* sound) = nullptr;
+  // The processing routine when it is not the dialog's.
+  int32_t (*process)(SoundData* sound, Params* block, uint32_t first, uint32_t frames) = nullptr;
+  // Commands that change the length or rate and fill ModuleListFix: true
+  // when the run moved the lists. Ends the run with FixListsAfterRun in
+  // place of the plain ProgressUnprepare (not together with finish).
+  bool (*listsMoved)(const SoundData* sound, const Params* block, int32_t result) = nullptr;
 };
+
+// The tail of the commands that change the length or rate: the progress
+// display ended with the command's name, then, when the run moved the lists
+// and bit 7 of flags is clear, FixListsAndLoops with ModuleListFix. Answers
+// the bits ORed into resultFlags.
+inline uint32_t FixListsAfterRun(SoundData* sound, const char* name, bool listsMoved) {
+  ProgressInitEx(nullptr, &ModuleProgress, name, 0);
+  ProgressUnprepare(&ModuleProgress);
+  if (!listsMoved || (sound->flags & SoundData::kFlagNoListFix) != 0) return 0;
+  return FixListsAndLoops(sound, &ModuleListFix, 1);
+}
 
 // Steps 1 to 3: the defaults into block, the preset dialog, validation.
 // Answers 0 when the block is accepted, else -1 (cancelled, or rejected
@@ -48,11 +68,11 @@ int32_t RunEffectDialog(SoundData* sound, const EffectCommand<Params>& command, 
   if ((sound->flags & 1) != 0) flags |= kDialogFlagHostBit0;
   if (RunPresetDialog(sound, command.dialogId, command.name, command.dialogProc, command.helpId, command.format, block,
                       sizeof(Params), flags) < 0) {
-    return -1;
+    return kResultFailed;
   }
   if (command.dialog->validate(sound->hwndOwner, block) == 0) {
     MessageBeep(0);
-    return -1;
+    return kResultFailed;
   }
   return 0;
 }
@@ -60,7 +80,7 @@ int32_t RunEffectDialog(SoundData* sound, const EffectCommand<Params>& command, 
 template <typename Params>
 int32_t RunEffectProc(SoundData* sound, const EffectCommand<Params>& command) {
   Params block;
-  if (RunEffectDialog(sound, command, &block) != 0) return -1;
+  if (RunEffectDialog(sound, command, &block) != 0) return kResultFailed;
   if (command.nothingToDo != nullptr && command.nothingToDo(&block)) return 0;
   if (command.confirm != nullptr) {
     const int32_t answer = command.confirm(sound, &block);
@@ -70,14 +90,16 @@ int32_t RunEffectProc(SoundData* sound, const EffectCommand<Params>& command) {
   ProgressPrepare(nullptr, &ModuleProgress, nullptr, 0, 0);
   // A sound without a selection has nothing to process.
   int32_t result = 0;
-  if (sound->selStart >= 0 && sound->selEnd >= sound->selStart) {
-    const auto first = static_cast<uint32_t>(sound->selStart);
-    const auto frames = static_cast<uint32_t>(sound->selEnd - sound->selStart) + 1;
-    result = command.dialog->process(sound, &block, first, frames);
+  const auto range = command.range != nullptr ? command.range(sound) : SelectedFrames(sound);
+  if (range) {
+    const auto process = command.process != nullptr ? command.process : command.dialog->process;
+    result = process(sound, &block, range->first, range->frames);
   }
   uint32_t extraFlags = 0;
   if (command.finish != nullptr) {
     extraFlags = command.finish(sound, &block, result);
+  } else if (command.listsMoved != nullptr) {
+    extraFlags = FixListsAfterRun(sound, command.name, command.listsMoved(sound, &block, result));
   } else {
     ProgressUnprepare(&ModuleProgress);
   }

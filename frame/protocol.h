@@ -6,10 +6,11 @@
 
 #include "frame/host/tsykrn32.h"
 #include "frame/host/tsyusr32.h"
+#include "frame/progress.h"
 #include "frame/records.h"
+#include "frame/run_result.h"
+#include "frame/sample_window.h"
 
-// The one progress block handed to every host progress call.
-extern ProgressBlock ModuleProgress;
 // The one list-fix record filled by length-changing runs.
 extern ListFixRecord ModuleListFix;
 
@@ -27,6 +28,23 @@ int32_t ProgressCallback(int32_t code, uint32_t value);
 
 // 0 undo saved, 1 go on without undo, 2 cancel.
 [[nodiscard]] int32_t CreateUndo(const char* text, SoundData* sound, uint32_t first, uint32_t frames, uint32_t kind);
+
+// The undo kind of a range whose samples are about to be overwritten.
+inline constexpr uint32_t kUndoKindRange = 2;
+// The undo kind of Pitch Bend's range.
+inline constexpr uint32_t kUndoKindBend = 3;
+
+// The undo step before a run changes the sound, with CreateUndo's three
+// answers named: saved, declined (go on without undo) or cancelled (stop
+// with kResultUndoCancelled, nothing changed).
+enum class UndoStep { kSaved, kDeclined, kCancelled };
+
+[[nodiscard]] inline UndoStep MakeUndoStep(const char* text, SoundData* sound, uint32_t first, uint32_t frames,
+                                           uint32_t kind = kUndoKindRange) {
+  const int32_t answer = CreateUndo(text, sound, first, frames, kind);
+  if (answer == 2) return UndoStep::kCancelled;
+  return answer == 0 ? UndoStep::kSaved : UndoStep::kDeclined;
+}
 [[nodiscard]] int32_t CreateUndoList(const char* text, SoundData* sound, UndoRecord* records, uint32_t count,
                                      uint32_t totalFrames);
 // 0 written, -1 failed.
@@ -38,62 +56,3 @@ int32_t RunPresetDialog(SoundData* sound, uint32_t dialogId, const char* effectN
 
 void ReportNoTempSpace(SoundData* sound);
 void ReportTempShrinkError(SoundData* sound);
-
-// The fast path on the host's sample window: a sample inside the window is
-// read or written in place, anything else goes through the host, which
-// moves the window.
-inline int16_t ReadSample(SoundData* sound, uint32_t frame, uint32_t channel) {
-  const uint32_t pos = (frame * sound->channels + channel) * 2;
-  if (pos >= sound->cacheFirst && pos <= sound->cacheLast) return sound->cacheData[(pos - sound->cacheFirst) >> 1];
-  return GetSampleValue16(sound, frame, channel, 1);
-}
-
-inline void WriteSample(SoundData* sound, uint32_t frame, uint32_t channel, int16_t value) {
-  const uint32_t pos = (frame * sound->channels + channel) * 2;
-  if (pos >= sound->cacheFirst && pos <= sound->cacheLast) {
-    sound->cacheData[(pos - sound->cacheFirst) >> 1] = value;
-    sound->cacheDirty = 1;
-    return;
-  }
-  SetSampleValue16(sound, frame, channel, value);
-}
-
-// The same rule on a quick cache's own window; a read that falls back to
-// the host marks the cache.
-inline int16_t ReadSampleQC(QuickCache* cache, uint32_t frame, uint32_t channel) {
-  const uint32_t pos = (frame * cache->channels + channel) * 2;
-  if (pos >= cache->first && pos <= cache->last) return cache->buffer[(pos - cache->first) >> 1];
-  cache->fellBack = 1;
-  return GetSampleValueQC(cache, frame, channel);
-}
-
-inline void WriteSampleQC(QuickCache* cache, uint32_t frame, uint32_t channel, int16_t value) {
-  const uint32_t pos = (frame * cache->channels + channel) * 2;
-  if (pos >= cache->first && pos <= cache->last) {
-    cache->buffer[(pos - cache->first) >> 1] = value;
-    cache->dirty = 1;
-    return;
-  }
-  SetSampleValueQC(cache, frame, channel, value);
-}
-
-// The common progress rule: the counter is tested before it is
-// incremented; every 1001 frames the running total grows by 1000 and is
-// reported. Step() answers false when the user cancelled.
-class ProgressCounter {
- public:
-  bool Step() {
-    if (count_ >= 1000) {
-      count_ = 0;
-      total_ += 1000;
-      if (ProgressUpdateEx(&ModuleProgress, 0, total_, 1) == 0) return false;
-    }
-    ++count_;
-    return true;
-  }
-  uint32_t total() const { return total_; }
-
- private:
-  uint32_t count_ = 0;
-  uint32_t total_ = 0;
-};

@@ -58,6 +58,9 @@ struct SoundData {
   uint32_t dataOffset;    // 220
   uint8_t hostReserved9[404 - 224];
   uint8_t flags;   // 404
+  // Bit 7 of flags: a command that changes the length or rate leaves the
+  // region list and loops as they are (no FixListsAndLoops).
+  static constexpr uint8_t kFlagNoListFix = 0x80;
   uint8_t flags2;  // 405
   uint8_t hostReserved10[2];
   uint32_t resultFlags;  // 408

@@ -6,65 +6,25 @@
 #include <cmath>
 #include <cstdint>
 
+#include "frame/dsp.h"
+#include "frame/host_block.h"
 #include "frame/protocol.h"
 
-// The progress rule of the delay and reverb routines: a counter that starts
-// at 1000 and is tested before it is incremented; once it has passed 1000
-// it is reset and the frames done so far are reported.
-class DelayProgress {
- public:
-  // done: frames processed before the current one. False when the user
-  // cancelled.
-  bool Step(uint32_t done) {
-    if (count_ > 1000) {
-      count_ = 0;
-      if (ProgressUpdateEx(&ModuleProgress, 0, done, 1) == 0) return false;
-    }
-    ++count_;
-    return true;
-  }
+// The delay and reverb routines' progress rule (see FrameProgress).
+using DelayProgress = FrameProgress;
 
- private:
-  uint32_t count_ = 1000;
-};
+using dsp::RoundToSample;
 
-// The samples of frames first .. first + frames - 1 (every channel,
-// interleaved) in the host's sample window, or null when the window does
-// not hold all of them. Inside the window a sample is read and written in
-// place, as ReadSample and WriteSample do; a caller that writes there sets
-// cacheDirty.
-inline int16_t* WindowFrames(SoundData* sound, uint32_t first, uint32_t frames) {
-  if (frames == 0 || sound->cacheData == nullptr) return nullptr;
-  const uint64_t begin = static_cast<uint64_t>(first) * sound->channels * 2;
-  const uint64_t last = ((static_cast<uint64_t>(first) + frames) * sound->channels - 1) * 2;
-  if (begin < sound->cacheFirst || last > sound->cacheLast) return nullptr;
-  return sound->cacheData + (begin - sound->cacheFirst) / 2;
+// A block of count elements of host memory, zero-filled; empty when count
+// is 0 or above 2 GB, or when there is not enough memory.
+template <typename T>
+HostBlock DelayBlock(uint64_t count) {
+  if (count == 0 || count > (uint64_t{1} << 31) / sizeof(T)) return HostBlock();
+  return HostBlock::Allocate(static_cast<size_t>(count * sizeof(T)));
 }
 
-// Rounded half away from zero and limited to the 16-bit range.
-inline int16_t RoundToSample(double value) {
-  if (!(value < 32766.5)) return value >= 32766.5 ? 32767 : 0;  // the second answer is for NaN
-  if (value <= -32767.5) return -32768;
-#if defined(FLT_EVAL_METHOD) && FLT_EVAL_METHOD == 0
-  // Adding and taking away 1.5 x 2^52 rounds to the nearest integer, ties
-  // to even; the rare exact halves are then moved away from zero.
-  constexpr double kRound = 6755399441055744.0;
-  double nearest = (value + kRound) - kRound;
-  const double rest = value - nearest;
-  if (std::fabs(rest) == 0.5) [[unlikely]] {
-    nearest = value < 0 ? nearest - (rest < 0) : nearest + (rest > 0);
-  }
-  return static_cast<int16_t>(static_cast<int32_t>(nearest));
-#else
-  // The fraction of a double is exact, so this rounding is exact too.
-  const auto whole = static_cast<int32_t>(value);
-  const double fraction = value - whole;
-  return static_cast<int16_t>(whole + static_cast<int32_t>(fraction >= 0.5) - static_cast<int32_t>(fraction <= -0.5));
-#endif
-}
-
-// A global-heap block of count elements, zero-filled; null when there is
-// not enough memory. Released with FreeDelayBlock.
+// The same block by hand, null when DelayBlock would be empty. Released
+// with FreeDelayBlock.
 template <typename T>
 T* AllocDelayBlock(HGLOBAL* handle, uint64_t count) {
   *handle = nullptr;

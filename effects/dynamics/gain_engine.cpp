@@ -4,10 +4,14 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "effects/dynamics/window_run.h"
+#include "effects/dynamics/crossing_block.h"
+#include "frame/dsp.h"
 #include "frame/host/tsykrn32.h"
 #include "frame/host/tsyusr32.h"
+#include "frame/host_block.h"
+#include "frame/progress.h"
 #include "frame/protocol.h"
+#include "frame/sample_window.h"
 
 namespace {
 
@@ -17,12 +21,6 @@ constexpr double kSilentGain = 0.0002;
 constexpr double kGainLimit = 5000.0;
 // Gain changes smaller than this are applied without a ramp.
 constexpr double kConstantGainTolerance = 0.0005;
-
-int16_t Clamp16(int64_t v) {
-  if (v > 32767) return 32767;
-  if (v < -32768) return -32768;
-  return static_cast<int16_t>(v);
-}
 
 // The gain that maps the peak onto T x (P / T)^(1 / R), limited by the
 // ceiling; a ratio of exactly 1.0 is unity whatever the ceiling.
@@ -46,9 +44,10 @@ void WriteConstantGain(SoundData* sound, const int32_t* samples, uint32_t from, 
     // The product of a 16-bit sample and em then fits 32 bits.
     const auto em32 = static_cast<int32_t>(em);
     WriteChannelRun(sound, blockStart, channel, from, to,
-                    [&](uint32_t i) { return Clamp16(samples[i] * em32 / 1000); });
+                    [&](uint32_t i) { return dsp::ClampToSample(samples[i] * em32 / 1000); });
   } else {
-    WriteChannelRun(sound, blockStart, channel, from, to, [&](uint32_t i) { return Clamp16(samples[i] * em / 1000); });
+    WriteChannelRun(sound, blockStart, channel, from, to,
+                    [&](uint32_t i) { return dsp::ClampToSample(samples[i] * em / 1000); });
   }
 }
 
@@ -146,7 +145,7 @@ void ApplyBlockGain(SoundData* sound, const int32_t* samples, const GateControl*
     const int64_t d = s < e ? 1 : -1;
     int64_t m = static_cast<int64_t>(k * s);
     WriteChannelRun(sound, blockStart, channel, 0, n, [&](uint32_t i) {
-      const int16_t v = Clamp16(samples[i] * m / k);
+      const int16_t v = dsp::ClampToSample(samples[i] * m / k);
       m += d;
       return v;
     });
@@ -155,7 +154,7 @@ void ApplyBlockGain(SoundData* sound, const int32_t* samples, const GateControl*
     const double step = n != 0 ? (e - s) / n : 0.0;
     double gain = s;
     WriteChannelRun(sound, blockStart, channel, 0, n, [&](uint32_t i) {
-      const int16_t v = Clamp16(static_cast<int64_t>(samples[i] * gain));
+      const int16_t v = dsp::ClampToSample(static_cast<int64_t>(samples[i] * gain));
       gain += step;
       return v;
     });
@@ -165,18 +164,17 @@ void ApplyBlockGain(SoundData* sound, const int32_t* samples, const GateControl*
 
 int32_t RunGainEngine(SoundData* sound, GateControl* control, GainState* state, uint32_t start, uint32_t length,
                       const char* caption) {
-  if (CreateUndo(caption, sound, start, length, 2) == 2) return -21;
+  if (MakeUndoStep(caption, sound, start, length) == UndoStep::kCancelled) return kResultUndoCancelled;
 
   // The buffer holds at least one sample, and no block grows past it even
   // if a caller asks for a minimum above the maximum.
   uint32_t maxLength = MaxGainBlockLength(sound->sampleRate);
   if (maxLength < 1) maxLength = 1;
-  HGLOBAL memory = GlobalAlloc(GHND, maxLength * sizeof(int32_t));
-  int32_t* buffer = memory != nullptr ? static_cast<int32_t*>(GlobalLock(memory)) : nullptr;
+  const HostBlock memory = HostBlock::Allocate(maxLength * sizeof(int32_t));
+  int32_t* buffer = memory.as<int32_t>();
   if (buffer == nullptr) {
-    if (memory != nullptr) GlobalFree(memory);
     ShowLowMemory(nullptr, 0);
-    return -1;
+    return kResultFailed;
   }
   const uint32_t minLength = control->minBlockLength > 0 ? static_cast<uint32_t>(control->minBlockLength) : 0;
 
@@ -195,6 +193,7 @@ int32_t RunGainEngine(SoundData* sound, GateControl* control, GainState* state, 
   ProgressInitEx(nullptr, &ModuleProgress, caption, total);
 
   const uint32_t end = start + length;
+  const CrossingBlocks blocks = {sound, maxLength, minLength, end};
   int32_t previous = 0;
   uint32_t processed = 0;
   GateTimers timers{0, 0};
@@ -211,47 +210,8 @@ int32_t RunGainEngine(SoundData* sound, GateControl* control, GainState* state, 
       }
 
       const uint32_t blockStart = pos;
-      uint32_t n = 0;
       int32_t peak = 0;
-      // Takes the next sample; true when the block ends after it.
-      auto take = [&](int32_t s) {
-        buffer[n] = s;
-        const int32_t magnitude = s < 0 ? -s : s;
-        if (magnitude > peak) peak = magnitude;
-        ++pos;
-        ++n;
-        const bool crossing = s < 0 && previous >= 0;
-        previous = s;
-        return pos >= end || n >= maxLength || (n >= minLength && crossing);
-      };
-      // The block's first sample brings the window to the block.
-      bool ended = take(ReadSample(sound, pos, channel));
-      while (!ended) {
-        int16_t* data = nullptr;
-        const uint32_t limit = end - pos < maxLength - n ? end - pos : maxLength - n;
-        const uint32_t run = WindowRun(sound, pos, channel, limit, &data);
-        if (run == 0) {
-          ended = take(ReadAheadSample(sound, pos, channel));
-          continue;
-        }
-        const uint32_t stride = sound->channels;
-        // Short of the minimum length no crossing ends the block, and the
-        // run ends within the range and the buffer: copy and track the peak.
-        const uint32_t plain = minLength > n + 1 ? (minLength - n - 1 < run ? minLength - n - 1 : run) : 0;
-        for (uint32_t k = 0; k < plain; ++k) {
-          const int32_t s = data[k * stride];
-          buffer[n + k] = s;
-          const int32_t magnitude = s < 0 ? -s : s;
-          if (magnitude > peak) peak = magnitude;
-        }
-        if (plain > 0) {
-          previous = data[(plain - 1) * stride];
-          n += plain;
-          pos += plain;
-          ended = pos >= end || n >= maxLength;
-        }
-        for (uint32_t k = plain; k < run && !ended; ++k) ended = take(data[k * stride]);
-      }
+      const uint32_t n = ReadCrossingBlock(blocks, buffer, channel, &pos, &previous, &peak);
       processed += n;
 
       AdvanceGateState(control, &timers, peak, static_cast<int32_t>(n));
@@ -261,7 +221,5 @@ int32_t RunGainEngine(SoundData* sound, GateControl* control, GainState* state, 
 
   ProgressEnd(&ModuleProgress);
   FlushBuffer(sound);
-  GlobalUnlock(memory);
-  GlobalFree(memory);
   return result;
 }

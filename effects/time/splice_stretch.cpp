@@ -8,12 +8,12 @@
 
 #include "frame/host/tsykrn32.h"
 #include "frame/host/win32.h"
+#include "frame/host_block.h"
 #include "frame/protocol.h"
 #include "frame/vector_clones.h"
 
 namespace {
 
-constexpr int32_t kResultCancelled = -20;
 constexpr uint32_t kStreamBufferFrames = 65536;
 // Below this rate the search step, given for 44,100 Hz, is scaled down.
 constexpr uint32_t kFullStepRate = 32000;
@@ -321,12 +321,6 @@ int32_t WriteFramesClipped(TsAudioStream* stream, int64_t position, const float*
                              &done);
 }
 
-// The work buffers of a run: global memory, zero-filled, freed at the end.
-struct WorkBuffer {
-  HGLOBAL memory;
-  void* data;
-};
-
 enum WorkBufferIndex {
   kInput,        // W x ch: the input window
   kAccumulator,  // W x ch: the overlap-add output
@@ -339,146 +333,89 @@ enum WorkBufferIndex {
   kWorkBuffers,
 };
 
-bool AllocateWork(WorkBuffer* buffer, size_t bytes) {
-  buffer->memory = GlobalAlloc(GHND, std::max<size_t>(bytes, 1));
-  buffer->data = buffer->memory != nullptr ? GlobalLock(buffer->memory) : nullptr;
-  if (buffer->data == nullptr && buffer->memory != nullptr) {
-    GlobalFree(buffer->memory);
-    buffer->memory = nullptr;
+// The work buffers of a run: global memory, zero-filled, freed once the
+// stream is written (or at any earlier exit).
+void FreeWork(HostBlock (&buffers)[kWorkBuffers]) {
+  for (HostBlock& buffer : buffers) buffer.Free();
+}
+
+float* Floats(HostBlock (&buffers)[kWorkBuffers], WorkBufferIndex index) { return buffers[index].as<float>(); }
+
+// The work buffers of the given sizes; the three edge buffers only when
+// the edges are blended. False when one could not be had.
+bool AllocateWork(HostBlock (&work)[kWorkBuffers], const size_t (&sizes)[kWorkBuffers], bool edges) {
+  for (int index = 0; index < kWorkBuffers; ++index) {
+    const bool edgeBuffer = index == kHead || index == kTail || index == kBlend;
+    if (edgeBuffer && !edges) continue;
+    work[index] = HostBlock::Allocate(std::max<size_t>(sizes[index], 1));
+    if (!work[index]) return false;
   }
-  return buffer->data != nullptr;
+  return true;
 }
 
-void FreeWork(WorkBuffer (&buffers)[kWorkBuffers]) {
-  for (WorkBuffer& buffer : buffers) {
-    if (buffer.memory == nullptr) continue;
-    GlobalUnlock(buffer.memory);
-    GlobalFree(buffer.memory);
-    buffer.memory = nullptr;
-    buffer.data = nullptr;
-  }
-}
+// One run's splice loop: the stream, the sizes, the range, the channels
+// spliced (mask, or both together when joint) and the work buffers.
+struct SpliceLoop {
+  TsAudioStream* stream;
+  const SpliceSizes* z;
+  uint32_t soundLength;
+  uint32_t start;
+  uint32_t length;
+  uint32_t ch;
+  uint32_t mask;
+  bool joint;
+  float* input;
+  float* accumulator;
+  const float* fadeWindow;
+  float* resample;
+  double* scratch;
+  bool passThrough;  // KEEP on one channel of a stereo sound
+};
 
-float* Floats(WorkBuffer (&buffers)[kWorkBuffers], WorkBufferIndex index) {
-  return static_cast<float*>(buffers[index].data);
-}
-
-}  // namespace
-
-int32_t SpliceStretch(SoundData* sound, const StretchParams* params, uint32_t start, uint32_t length,
-                      const char* name) {
-  // Only frames of the sound can be stretched.
-  if (start >= sound->length) return 0;
-  length = std::min(length, sound->length - start);
-  if (length == 0) return 0;
-  const int32_t undo = CreateUndo(name, sound, start, length, 2);
-  if (undo == 2) return -21;
-  // Undo declined: no further undo records.
-  const bool keepUndo = undo == 0;
-
-  SpliceSizes z;
-  if (!SpliceStretchSizes(*params, sound->sampleRate, length, &z)) return 0;
-  const uint32_t ch = sound->channels;
-  if (ch < 1 || ch > 2) return 0;
-  const bool stereo = ch == 2;
+// Primes the input window, then splices step by step until the last output
+// frame is written. A failed stream read or write ends the loop in *fault;
+// answers kResultCancelled when the user cancelled, else 0 (or the failed
+// priming read).
+int32_t RunSpliceLoop(const SpliceLoop& run, int32_t* fault) {
+  TsAudioStream* stream = run.stream;
+  const SpliceSizes& z = *run.z;
+  const uint32_t soundLength = run.soundLength;
+  const uint32_t start = run.start;
+  const uint32_t length = run.length;
+  const uint32_t ch = run.ch;
+  const uint32_t mask = run.mask;
+  const bool joint = run.joint;
+  float* input = run.input;
+  float* accumulator = run.accumulator;
+  const float* fadeWindow = run.fadeWindow;
+  float* resample = run.resample;
+  double* scratch = run.scratch;
   const int64_t W = z.window;
   const int64_t H = z.half;
   const int64_t h = z.hop;
-  const int64_t E = z.edge;
   const int64_t end = int64_t{start} + length - 1;
   const int64_t last = int64_t{start} + z.outFrames - 1;  // L, the last output frame
   const StretchDirection direction = z.direction;
-
-  // A change of length always takes both channels of a stereo sound.
-  uint32_t mask = TsChannelSelectToMask(sound->channelSelect);
-  if (direction != kStretchKeep && stereo) mask = TsChannelSelectToMask(2);
-  mask &= (1u << ch) - 1;
-  const bool joint = stereo && (sound->channelSelect == 2 || direction != kStretchKeep);
-
-  // The enlarged range must stay addressable in 32-bit sample positions.
-  if (direction == kStretchExpand && (int64_t{start} + z.outFrames) * ch > int64_t{0xFFFFFFFF}) {
-    ReportNoTempSpace(sound);
-    return -1;
-  }
-
-  WorkBuffer work[kWorkBuffers] = {};
   const size_t frameBytes = sizeof(float) * ch;
-  const size_t sizes[kWorkBuffers] = {
-      static_cast<size_t>(W) * frameBytes,    static_cast<size_t>(W) * frameBytes,
-      static_cast<size_t>(W) * sizeof(float), static_cast<size_t>(h + 1) * frameBytes,
-      static_cast<size_t>(E) * frameBytes,    static_cast<size_t>(E) * frameBytes,
-      static_cast<size_t>(E) * frameBytes,    SpliceSearchScratch(z.search, z.step) * sizeof(double),
-  };
-  for (int index = 0; index < kWorkBuffers; ++index) {
-    const bool edgeBuffer = index == kHead || index == kTail || index == kBlend;
-    if (edgeBuffer && E == 0) continue;
-    if (!AllocateWork(&work[index], sizes[index])) {
-      ShowLowMemory(nullptr, 0);
-      FreeWork(work);
-      return -1;
-    }
-  }
-  float* input = Floats(work, kInput);
-  float* accumulator = Floats(work, kAccumulator);
-  float* fadeWindow = Floats(work, kFade);
-  float* resample = Floats(work, kResample);
-  float* head = Floats(work, kHead);
-  float* tail = Floats(work, kTail);
-  float* blend = Floats(work, kBlend);
-  auto* scratch = static_cast<double*>(work[kScratch].data);
-
-  // EXPAND: the extra frames go right after the range.
-  if (direction == kStretchExpand) {
-    const int32_t inserted = InsertSpace(sound, static_cast<uint32_t>((int64_t{start} + length) * ch),
-                                         static_cast<uint32_t>((z.outFrames - length) * ch));
-    if (inserted != 0) {
-      FreeWork(work);
-      if (inserted != kResultCancelled) ReportNoTempSpace(sound);
-      return inserted;
-    }
-    if (keepUndo) {
-      UndoRecord record = {4, start + length, static_cast<uint32_t>(z.outFrames - length)};
-      AddUndoOperation(sound, &record, 0, nullptr);
-    }
-  }
-
-  TsAudioStream* stream = nullptr;
-  const int32_t opened = TsAudioStream_OpenBuffers(&stream, sound, kStreamBufferFrames);
-  if (opened != 0) {
-    // The stream's buffer is memory taken from the host.
-    FreeWork(work);
-    ShowLowMemory(nullptr, 0);
-    return opened;
-  }
-  ProgressInitEx(nullptr, &ModuleProgress, name, static_cast<uint32_t>((length + h - 1) / h));
-
-  BuildFadeWindow(fadeWindow, W, H, z.fade);
-  // A failed stream read or write ends the loop; it is answered even when
-  // the steps after it (blend, cut) succeed.
-  int32_t fault = 0;
-  if (E > 0) {
-    fault = ReadFramesClipped(stream, start, head, ch, E, sound->length);
-    if (fault == 0) fault = ReadFramesClipped(stream, int64_t{start} + length - E, tail, ch, E, sound->length);
-  }
 
   // Prime the input window's frames h to W - 1. EXPAND sees the range
   // mirrored in time: its end first, played backwards.
   const int64_t primed = W - h;
   int32_t result = 0;
-  if (fault == 0) {
+  if (*fault == 0) {
     if (direction == kStretchExpand) {
-      result = ReadFramesClipped(stream, int64_t{start} + length - primed, input + h * ch, ch, primed, sound->length);
+      result = ReadFramesClipped(stream, int64_t{start} + length - primed, input + h * ch, ch, primed, soundLength);
       ReverseFrames(input + h * ch, primed, ch);
     } else {
-      result = ReadFramesClipped(stream, start, input + h * ch, ch, primed, sound->length);
+      result = ReadFramesClipped(stream, start, input + h * ch, ch, primed, soundLength);
     }
-    fault = result;
+    *fault = result;
   }
   int64_t p = int64_t{start} + W - h;  // next input frame (mirrored time for EXPAND)
   int64_t q = start;                   // next output frame (mirrored time for EXPAND)
   bool firstStep = true;
 
-  for (int64_t k = 0; fault == 0 && q <= last; ++k) {
+  for (int64_t k = 0; *fault == 0 && q <= last; ++k) {
     if (ProgressUpdateEx(&ModuleProgress, 0, static_cast<uint32_t>(k), 1) == 0) {
       result = kResultCancelled;
       break;
@@ -488,19 +425,19 @@ int32_t SpliceStretch(SoundData* sound, const StretchParams* params, uint32_t st
     float* fresh = input + primed * ch;
     int32_t status;
     if (direction == kStretchExpand) {
-      status = ReadFramesClipped(stream, int64_t{start} + end - p - h + 1, fresh, ch, h, sound->length);
+      status = ReadFramesClipped(stream, int64_t{start} + end - p - h + 1, fresh, ch, h, soundLength);
       ReverseFrames(fresh, h, ch);
     } else {
-      status = ReadFramesClipped(stream, p, fresh, ch, h, sound->length);
+      status = ReadFramesClipped(stream, p, fresh, ch, h, soundLength);
     }
     if (status != 0) {
-      fault = status;
+      *fault = status;
       break;
     }
     p += h;
 
     // The channel left out passes through unchanged.
-    if (direction == kStretchKeep && stereo && sound->channelSelect != 2) {
+    if (run.passThrough) {
       std::memcpy(resample, input, static_cast<size_t>(std::min(h + 1, W)) * frameBytes);
     }
 
@@ -535,7 +472,7 @@ int32_t SpliceStretch(SoundData* sound, const StretchParams* params, uint32_t st
         break;
     }
     if (status != 0) {
-      fault = status;
+      *fault = status;
       break;
     }
 
@@ -543,19 +480,159 @@ int32_t SpliceStretch(SoundData* sound, const StretchParams* params, uint32_t st
     std::memset(accumulator + H * ch, 0, static_cast<size_t>(W - H) * frameBytes);
     q += direction == kStretchKeep ? h : H;
   }
+  return result;
+}
+
+// The edges' buffers: the range's unprocessed first and last frames, and
+// the output frames being blended, on the channels of mask.
+struct EdgeBlend {
+  const float* head;
+  const float* tail;
+  float* blend;
+  uint32_t mask;
+};
+
+// The edges move linearly from the unprocessed data to the processed and
+// back: the first output frame is the range's first frame. Answers the
+// first failed stream read or write, or 0.
+int32_t BlendEdges(TsAudioStream* stream, uint32_t soundLength, const SpliceSizes& z, uint32_t start, uint32_t ch,
+                   const EdgeBlend& edges) {
+  const int64_t E = z.edge;
+  const int64_t last = int64_t{start} + z.outFrames - 1;
+  float* blend = edges.blend;
+  int32_t status = ReadFramesClipped(stream, start, blend, ch, E, soundLength);
+  CrossfadeFrames(edges.head, blend, blend, E, ch, edges.mask);
+  if (status == 0) status = WriteFramesClipped(stream, start, blend, ch, E, start, last);
+  if (status == 0) status = ReadFramesClipped(stream, int64_t{start} + z.outFrames - E, blend, ch, E, soundLength);
+  CrossfadeFrames(blend, edges.tail, blend, E, ch, edges.mask);
+  if (status == 0) {
+    status = WriteFramesClipped(stream, int64_t{start} + z.outFrames - E, blend, ch, E, start, last);
+  }
+  return status;
+}
+
+// COMPRESS: the surplus frames first .. end of the old range are cut out of
+// the temp file. 0 done, kResultCancelled, or -1 when the cut failed.
+int32_t CutSurplus(SoundData* sound, uint32_t first, int64_t end, bool keepUndo) {
+  const uint32_t ch = sound->channels;
+  const int32_t cut = CutSpace(sound, first, static_cast<uint32_t>(end), 2);
+  if (cut == kResultCancelled) return kResultCancelled;
+  if (cut != 0) {
+    ReportTempShrinkError(sound);
+    return kResultFailed;
+  }
+  if (keepUndo) {
+    const UndoRecord record = {9, first * ch, static_cast<uint32_t>(end - first + 1) * ch};
+    // The host's own journal of the cut restores the frames; the record
+    // keeps the entry's listing complete.
+    (void)WriteUndoRecord(sound, &record);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int32_t SpliceStretch(SoundData* sound, const StretchParams* params, uint32_t start, uint32_t length,
+                      const char* name) {
+  // Only frames of the sound can be stretched.
+  if (start >= sound->length) return 0;
+  length = std::min(length, sound->length - start);
+  if (length == 0) return 0;
+  const UndoStep undo = MakeUndoStep(name, sound, start, length);
+  if (undo == UndoStep::kCancelled) return kResultUndoCancelled;
+  // Undo declined: no further undo records.
+  const bool keepUndo = undo == UndoStep::kSaved;
+
+  SpliceSizes z;
+  if (!SpliceStretchSizes(*params, sound->sampleRate, length, &z)) return 0;
+  const uint32_t ch = sound->channels;
+  if (ch < 1 || ch > 2) return 0;
+  const bool stereo = ch == 2;
+  const int64_t W = z.window;
+  const int64_t H = z.half;
+  const int64_t h = z.hop;
+  const int64_t E = z.edge;
+  const int64_t end = int64_t{start} + length - 1;
+  const StretchDirection direction = z.direction;
+
+  // A change of length always takes both channels of a stereo sound.
+  uint32_t mask = TsChannelSelectToMask(sound->channelSelect);
+  if (direction != kStretchKeep && stereo) mask = TsChannelSelectToMask(2);
+  mask &= (1u << ch) - 1;
+  const bool joint = stereo && (sound->channelSelect == 2 || direction != kStretchKeep);
+
+  // The enlarged range must stay addressable in 32-bit sample positions.
+  if (direction == kStretchExpand && (int64_t{start} + z.outFrames) * ch > int64_t{0xFFFFFFFF}) {
+    ReportNoTempSpace(sound);
+    return kResultFailed;
+  }
+
+  HostBlock work[kWorkBuffers];
+  const size_t frameBytes = sizeof(float) * ch;
+  const size_t sizes[kWorkBuffers] = {
+      static_cast<size_t>(W) * frameBytes,    static_cast<size_t>(W) * frameBytes,
+      static_cast<size_t>(W) * sizeof(float), static_cast<size_t>(h + 1) * frameBytes,
+      static_cast<size_t>(E) * frameBytes,    static_cast<size_t>(E) * frameBytes,
+      static_cast<size_t>(E) * frameBytes,    SpliceSearchScratch(z.search, z.step) * sizeof(double),
+  };
+  if (!AllocateWork(work, sizes, E > 0)) {
+    ShowLowMemory(nullptr, 0);
+    return kResultFailed;
+  }
+  float* input = Floats(work, kInput);
+  float* accumulator = Floats(work, kAccumulator);
+  float* fadeWindow = Floats(work, kFade);
+  float* resample = Floats(work, kResample);
+  float* head = Floats(work, kHead);
+  float* tail = Floats(work, kTail);
+  float* blend = Floats(work, kBlend);
+  auto* scratch = work[kScratch].as<double>();
+
+  // EXPAND: the extra frames go right after the range.
+  if (direction == kStretchExpand) {
+    const int32_t inserted = InsertSpace(sound, static_cast<uint32_t>((int64_t{start} + length) * ch),
+                                         static_cast<uint32_t>((z.outFrames - length) * ch));
+    if (inserted != 0) {
+      if (inserted != kResultCancelled) ReportNoTempSpace(sound);
+      return inserted;
+    }
+    if (keepUndo) {
+      UndoRecord record = {4, start + length, static_cast<uint32_t>(z.outFrames - length)};
+      AddUndoOperation(sound, &record, 0, nullptr);
+    }
+  }
+
+  TsAudioStream* stream = nullptr;
+  const int32_t opened = TsAudioStream_OpenBuffers(&stream, sound, kStreamBufferFrames);
+  if (opened != 0) {
+    // The stream's buffer is memory taken from the host.
+    ShowLowMemory(nullptr, 0);
+    return opened;
+  }
+  ProgressInitEx(nullptr, &ModuleProgress, name, static_cast<uint32_t>((length + h - 1) / h));
+
+  BuildFadeWindow(fadeWindow, W, H, z.fade);
+  // A failed stream read or write ends the loop; it is answered even when
+  // the steps after it (blend, cut) succeed.
+  int32_t fault = 0;
+  if (E > 0) {
+    fault = ReadFramesClipped(stream, start, head, ch, E, sound->length);
+    if (fault == 0) fault = ReadFramesClipped(stream, int64_t{start} + length - E, tail, ch, E, sound->length);
+  }
+
+  const SpliceLoop loop = {stream,        &z,
+                           sound->length, start,
+                           length,        ch,
+                           mask,          joint,
+                           input,         accumulator,
+                           fadeWindow,    resample,
+                           scratch,       direction == kStretchKeep && stereo && sound->channelSelect != 2};
+  int32_t result = RunSpliceLoop(loop, &fault);
   ProgressEnd(&ModuleProgress);
 
-  // The edges move linearly from the unprocessed data to the processed and
-  // back: the first output frame is the range's first frame.
   if (E > 0 && fault == 0) {
-    int32_t status = ReadFramesClipped(stream, start, blend, ch, E, sound->length);
-    CrossfadeFrames(head, blend, blend, E, ch, mask);
-    if (status == 0) status = WriteFramesClipped(stream, start, blend, ch, E, start, last);
-    if (status == 0) status = ReadFramesClipped(stream, int64_t{start} + z.outFrames - E, blend, ch, E, sound->length);
-    CrossfadeFrames(blend, tail, blend, E, ch, mask);
-    if (status == 0) {
-      status = WriteFramesClipped(stream, int64_t{start} + z.outFrames - E, blend, ch, E, start, last);
-    }
+    const EdgeBlend edges = {head, tail, blend, mask};
+    const int32_t status = BlendEdges(stream, sound->length, z, start, ch, edges);
     if (status != 0) {
       fault = status;
     } else {
@@ -568,19 +645,8 @@ int32_t SpliceStretch(SoundData* sound, const StretchParams* params, uint32_t st
 
   // COMPRESS: the surplus frames of the old range go.
   if (direction == kStretchCompress && int64_t{start} + z.outFrames <= end) {
-    const auto first = static_cast<uint32_t>(start + z.outFrames);
-    const int32_t cut = CutSpace(sound, first, static_cast<uint32_t>(end), 2);
-    if (cut == kResultCancelled) return kResultCancelled;
-    if (cut != 0) {
-      ReportTempShrinkError(sound);
-      return -1;
-    }
-    if (keepUndo) {
-      const UndoRecord record = {9, first * ch, static_cast<uint32_t>(end - first + 1) * ch};
-      // The host's own journal of the cut restores the frames; the record
-      // keeps the entry's listing complete.
-      (void)WriteUndoRecord(sound, &record);
-    }
+    const int32_t cut = CutSurplus(sound, static_cast<uint32_t>(start + z.outFrames), end, keepUndo);
+    if (cut != 0) return cut;
     result = 0;
   }
   return fault != 0 ? fault : result;

@@ -14,7 +14,9 @@
 
 #include "effects/time/stretch_caches.h"
 #include "effects/time/time_compress_expand/time_compress_expand_params.h"
+#include "frame/dsp.h"
 #include "frame/host/win32.h"
+#include "frame/host_block.h"
 #include "frame/protocol.h"
 
 namespace {
@@ -46,14 +48,6 @@ int32_t DetectAt(int64_t frame, uint32_t channels) {
   return Detect(values, channels);
 }
 
-int16_t Truncated16(double v) { return static_cast<int16_t>(std::clamp(v, -32768.0, 32767.0)); }
-
-// Half away from zero, limited to the 16-bit range.
-int16_t Rounded16(double v) {
-  if (v >= 0) return static_cast<int16_t>(std::min(v + 0.5, 32767.0));
-  return static_cast<int16_t>(std::max(v - 0.5, -32768.0));
-}
-
 int32_t Compress(SoundData* sound, const CrossingSizes& z, uint32_t start, uint32_t length, const char* name,
                  bool undoDeclined) {
   const uint32_t ch = sound->channels;
@@ -62,7 +56,7 @@ int32_t Compress(SoundData* sound, const CrossingSizes& z, uint32_t start, uint3
   const int64_t maxSegment = 2 * minSegment;
   if (!AllocQC(sound, &StretchReadCache, 0, 0)) {
     ShowLowMemory(nullptr, 0);
-    return -1;
+    return kResultFailed;
   }
   int64_t read = int64_t{start} + z.leadIn;
   int64_t write = read;
@@ -104,7 +98,7 @@ int32_t Compress(SoundData* sound, const CrossingSizes& z, uint32_t start, uint3
       for (uint32_t c = 0; c < ch; ++c) in[c] = ReadSampleQC(&StretchReadCache, static_cast<uint32_t>(a + i), c);
       for (uint32_t c = 0; c < ch; ++c) {
         const int16_t next = ReadSampleQC(&StretchReadCache, static_cast<uint32_t>(read), c);
-        WriteSample(sound, static_cast<uint32_t>(write), c, Truncated16(next * rising + in[c] * falling));
+        WriteSample(sound, static_cast<uint32_t>(write), c, dsp::TruncateToSample(next * rising + in[c] * falling));
       }
       ++read;
       ++write;
@@ -136,10 +130,10 @@ int32_t Compress(SoundData* sound, const CrossingSizes& z, uint32_t start, uint3
   // What was not rewritten (all of it after a cancel) goes.
   if (write < end) {
     const int32_t cut = CutSpace(sound, static_cast<uint32_t>(write), static_cast<uint32_t>(end), 2);
-    if (cut == -20) return -20;
+    if (cut == kResultCancelled) return kResultCancelled;
     if (cut != 0) {
       ReportTempShrinkError(sound);
-      return -1;
+      return kResultFailed;
     }
     if (!undoDeclined) {
       const UndoRecord record{9, static_cast<uint32_t>(write) * ch, static_cast<uint32_t>(end - write + 1) * ch};
@@ -165,11 +159,67 @@ struct ExpandWalk {
   int16_t* segment;
 };
 
-// false when the user cancelled. total: the output frames written or counted.
-bool Walk(const ExpandWalk& w, bool writing, int64_t out, int64_t* total) {
+// The segment scan: frames from *position top down into the segment buffer,
+// to the stopping frame b, which ends the segment at a falling crossing (or
+// by length) and begins what follows. The walk goes on from b: *position
+// becomes b and *aboveValue the detection value of frame b + 1. Answers the
+// frames read, b included.
+int64_t ScanSegment(const ExpandWalk& w, int64_t* position, int32_t* aboveValue) {
   const uint32_t ch = w.sound->channels;
   const int64_t minSegment = w.z->minSegment;
   const int64_t maxSegment = 2 * minSegment;
+  int64_t p = *position;
+  int32_t above = *aboveValue;
+  int64_t count = 0;
+  int32_t aboveB = above;
+  for (;;) {
+    int16_t* frame = w.segment + count * ch;
+    ReadFrame(p, ch, frame);
+    const int32_t value = Detect(frame, ch);
+    ++count;
+    --p;
+    const bool stop = count > maxSegment || (count >= minSegment && value >= 0 && above <= 0) || p <= w.start;
+    aboveB = above;
+    above = value;
+    if (stop) break;
+  }
+  *position = p + 1;
+  *aboveValue = aboveB;
+  return count;
+}
+
+// The segment s of L + 1 frames (s[k] is frame top - k) written top down
+// from output frame q: the second half unchanged, then the first half
+// crossfaded back in, then the first half again.
+void WriteDoubledSegment(const int16_t* s, int64_t L, uint32_t ch, int64_t q) {
+  const int64_t h = L / 2;
+  for (int64_t j = 0; j < L - h; ++j) {
+    for (uint32_t c = 0; c < ch; ++c) {
+      WriteSampleQC(&StretchWriteCache, static_cast<uint32_t>(q - j), c, s[j * ch + c]);
+    }
+  }
+  const int64_t qb = q - L;
+  const double step = h > 0 ? 1.0 / static_cast<double>(h) : 0.0;
+  double late = 0.0;
+  double early = 1.0;
+  for (int64_t j = 0; j < L; ++j) {
+    const uint32_t at = static_cast<uint32_t>(qb + h - j);
+    for (uint32_t c = 0; c < ch; ++c) {
+      int16_t v = s[j * ch + c];
+      // A segment of one frame (no half to fade) simply repeats.
+      if (j < L - h && h > 0) v = dsp::AddHalfToSample(s[j * ch + c] * late + s[(L - h + j) * ch + c] * early);
+      WriteSampleQC(&StretchWriteCache, at, c, v);
+    }
+    if (j < L - h) {
+      late += step;
+      early -= step;
+    }
+  }
+}
+
+// false when the user cancelled. total: the output frames written or counted.
+bool Walk(const ExpandWalk& w, bool writing, int64_t out, int64_t* total) {
+  const uint32_t ch = w.sound->channels;
   const uint32_t progressBase = writing ? w.length : 0;
   int64_t p = w.end;
   int64_t q = out;
@@ -189,54 +239,13 @@ bool Walk(const ExpandWalk& w, bool writing, int64_t out, int64_t* total) {
       cancelled = true;
       break;
     }
-    // The segment scan: frames top down to the stopping frame b, which ends
-    // the segment at a falling crossing (or by length) and begins what follows.
-    int64_t count = 0;
-    int32_t aboveB = above;
-    for (;;) {
-      int16_t* frame = w.segment + count * ch;
-      ReadFrame(p, ch, frame);
-      const int32_t value = Detect(frame, ch);
-      ++count;
-      --p;
-      const bool stop = count > maxSegment || (count >= minSegment && value >= 0 && above <= 0) || p <= w.start;
-      aboveB = above;
-      above = value;
-      if (stop) break;
-    }
-    const int64_t b = p + 1;
+    const int64_t count = ScanSegment(w, &p, &above);
+    const int64_t b = p;
     const int64_t L = count - 1;
     const int64_t h = L / 2;
     const int16_t* s = w.segment;  // s[k] is frame top - k; s[L] is frame b
-    p = b;
-    above = aboveB;
 
-    // Output, top down: the second half unchanged, then the first half
-    // crossfaded back in, then the first half again.
-    if (writing) {
-      for (int64_t j = 0; j < L - h; ++j) {
-        for (uint32_t c = 0; c < ch; ++c) {
-          WriteSampleQC(&StretchWriteCache, static_cast<uint32_t>(q - j), c, s[j * ch + c]);
-        }
-      }
-      const int64_t qb = q - L;
-      const double step = h > 0 ? 1.0 / static_cast<double>(h) : 0.0;
-      double late = 0.0;
-      double early = 1.0;
-      for (int64_t j = 0; j < L; ++j) {
-        const uint32_t at = static_cast<uint32_t>(qb + h - j);
-        for (uint32_t c = 0; c < ch; ++c) {
-          int16_t v = s[j * ch + c];
-          // A segment of one frame (no half to fade) simply repeats.
-          if (j < L - h && h > 0) v = Rounded16(s[j * ch + c] * late + s[(L - h + j) * ch + c] * early);
-          WriteSampleQC(&StretchWriteCache, at, c, v);
-        }
-        if (j < L - h) {
-          late += step;
-          early -= step;
-        }
-      }
-    }
+    if (writing) WriteDoubledSegment(s, L, ch, q);
     q -= 2 * L - h;
     produced += 2 * L - h;
 
@@ -281,22 +290,19 @@ int32_t Expand(SoundData* sound, const CrossingSizes& z, uint32_t start, uint32_
   const int64_t end = int64_t{start} + length - 1;
   if (!AllocQC(sound, &StretchReadCache, 1, 0)) {
     ShowLowMemory(nullptr, 0);
-    return -1;
+    return kResultFailed;
   }
   const size_t segmentBytes = (size_t{2} * z.minSegment + 2) * ch * sizeof(int16_t);
-  HGLOBAL memory = GlobalAlloc(GHND, segmentBytes);
-  int16_t* segment = memory != nullptr ? static_cast<int16_t*>(GlobalLock(memory)) : nullptr;
+  HostBlock memory = HostBlock::Allocate(segmentBytes);
+  int16_t* segment = memory.as<int16_t>();
   auto release = [&] {
-    if (memory != nullptr) {
-      GlobalUnlock(memory);
-      GlobalFree(memory);
-    }
+    memory.Free();
     FreeQC(&StretchReadCache);
   };
   if (segment == nullptr) {
     release();
     ShowLowMemory(nullptr, 0);
-    return -1;
+    return kResultFailed;
   }
   const ExpandWalk walk{sound, &z, start, end, length, DetectAt(end + 1, ch), segment};
 
@@ -305,7 +311,7 @@ int32_t Expand(SoundData* sound, const CrossingSizes& z, uint32_t start, uint32_
   int64_t total = 0;
   if (!Walk(walk, false, 0, &total)) {
     release();
-    return -20;
+    return kResultCancelled;
   }
   ProgressEnd(&ModuleProgress);
   // The range becomes total + 1 frames: the frame at start stays where it is.
@@ -318,17 +324,17 @@ int32_t Expand(SoundData* sound, const CrossingSizes& z, uint32_t start, uint32_
   if ((uint64_t{sound->length} + static_cast<uint64_t>(grow)) * ch * 2 > UINT32_MAX) {
     release();
     ReportNoTempSpace(sound);
-    return -1;
+    return kResultFailed;
   }
   const int32_t inserted = InsertSpace(sound, static_cast<uint32_t>(end + 1) * ch, static_cast<uint32_t>(grow) * ch);
-  if (inserted == -20) {
+  if (inserted == kResultCancelled) {
     release();
-    return -20;
+    return kResultCancelled;
   }
   if (inserted != 0) {
     ReportNoTempSpace(sound);
     release();
-    return -1;
+    return kResultFailed;
   }
   // Recorded at once, so that undo also takes the space out again when the
   // run cannot go on.
@@ -339,7 +345,7 @@ int32_t Expand(SoundData* sound, const CrossingSizes& z, uint32_t start, uint32_
   if (!AllocQC(sound, &StretchWriteCache, 1, 0)) {
     release();
     ShowLowMemory(nullptr, 0);
-    return -1;
+    return kResultFailed;
   }
 
   // Pass 2: the same decisions, written from the new end downward.
@@ -376,9 +382,9 @@ int32_t CrossingStretch(SoundData* sound, const TimeCompressExpandParams* block,
   CrossingSizes z;
   if (!CrossingStretchSizes(sound->sampleRate, block->finalLength, block->stretchMode, &z)) return 0;
   if (length == 0) return 0;
-  const int32_t undo = CreateUndo(name, sound, start, length, 2);
-  if (undo == 2) return -21;
-  const bool undoDeclined = undo == 1;
+  const UndoStep undo = MakeUndoStep(name, sound, start, length);
+  if (undo == UndoStep::kCancelled) return kResultUndoCancelled;
+  const bool undoDeclined = undo == UndoStep::kDeclined;
   if (z.expand) return Expand(sound, z, start, length, name, undoDeclined);
   return Compress(sound, z, start, length, name, undoDeclined);
 }

@@ -15,6 +15,7 @@
 #include <cstdlib>
 
 #include "frame/effect_proc.h"
+#include "frame/selection.h"
 #include "frame/validate.h"
 #include "tools/auto_region/add_region.h"
 
@@ -179,7 +180,7 @@ int32_t RunAutoRegionTempo(SoundData* sound, AutoRegionParams* block, uint32_t f
     const auto step = static_cast<uint64_t>(period);
     for (uint64_t p = 0; p < length; p += step) {
       AddRegion(sound, static_cast<int32_t>(p));
-      if (ProgressUpdateEx(&ModuleProgress, 0, static_cast<uint32_t>(p + step), 1) == 0) return -1;
+      if (ProgressUpdateEx(&ModuleProgress, 0, static_cast<uint32_t>(p + step), 1) == 0) return kResultFailed;
     }
   }
   AddRegion(sound, static_cast<int32_t>(length) - 1);
@@ -208,7 +209,7 @@ int32_t RunAutoRegionLevel(SoundData* sound, AutoRegionParams* block, uint32_t f
   while (a.last > pos) {
     if (counter >= 10) {
       counter = 0;
-      if (ProgressUpdateEx(&ModuleProgress, 0, static_cast<uint32_t>(pos) - first, 1) == 0) return -1;
+      if (ProgressUpdateEx(&ModuleProgress, 0, static_cast<uint32_t>(pos) - first, 1) == 0) return kResultFailed;
     }
     ++counter;
     const int32_t end = ScanWindow(sound, pos, &a);
@@ -246,25 +247,25 @@ const EffectCommand<AutoRegionParams> kAutoRegionCommand = {
 
 int32_t AutoRegionProc(SoundData* sound) {
   AutoRegionParams block;
-  if (RunEffectDialog(sound, kAutoRegionCommand, &block) != 0) return -1;
+  if (RunEffectDialog(sound, kAutoRegionCommand, &block) != 0) return kResultFailed;
 
   if (block.useTempo != 0 && block.measures == 0 && block.beats == 0) {
     TsMsgBox(sound->hwndOwner, kStyleInformation, "Measures and Beats are both zero. No action will be taken.");
-    return -1;
+    return kResultFailed;
   }
   if (sound->regionList != nullptr && Info_GetCount(sound->regionList) > 0 &&
       TsMsgBox(sound->hwndOwner, kStyleQuestionNoDefault,
                "The %s function will clear the current Regions List and Playlist.\n\nDo you wish to continue?",
                kAutoRegionName) != kYes) {
-    return -1;
+    return kResultFailed;
   }
 
   ProgressPrepare(nullptr, &ModuleProgress, nullptr, 0, 0);
   int32_t result = 0;
   // Without a selection there is nothing to analyse.
-  if (sound->selStart >= 0 && sound->selEnd >= sound->selStart) {
-    const auto first = static_cast<uint32_t>(sound->selStart);
-    const auto frames = static_cast<uint32_t>(sound->selEnd - sound->selStart) + 1;
+  if (const auto range = SelectedFrames(sound)) {
+    const uint32_t first = range->first;
+    const uint32_t frames = range->frames;
     result = block.useTempo != 0 ? RunAutoRegionTempo(sound, &block, first, frames)
                                  : RunAutoRegionLevel(sound, &block, first, frames);
   }

@@ -19,6 +19,7 @@
 #include <cstring>
 
 #include "frame/effect_proc.h"
+#include "frame/selection.h"
 #include "frame/validate.h"
 #include "tools/auto_region/add_region.h"
 
@@ -33,7 +34,6 @@ constexpr uint32_t kStyleQuestionNoDefault = 292;
 constexpr int32_t kYes = 6;
 constexpr uint32_t kResultFlagsLength = 7;
 constexpr uint32_t kResultFlagsRegions = 0xC0;
-constexpr uint8_t kFlagNoListFix = 0x80;
 
 using Frame = int64_t;
 
@@ -42,11 +42,11 @@ using Frame = int64_t;
 template <typename Read>
 int32_t FrameLevel(const SoundData* sound, Frame frame, Read read) {
   const auto f = static_cast<uint32_t>(frame);
-  if (sound->channels == 2 && sound->channelSelect == 2) {
+  const ChannelPlan plan = PlanChannels(sound);
+  if (plan.both) {
     return std::max(std::abs(static_cast<int32_t>(read(f, 0))), std::abs(static_cast<int32_t>(read(f, 1))));
   }
-  const uint32_t channel = sound->channels == 2 && sound->channelSelect == 1 ? 1 : 0;
-  return std::abs(static_cast<int32_t>(read(f, channel)));
+  return std::abs(static_cast<int32_t>(read(f, plan.channel)));
 }
 
 // The levels of functions 0 and 1, and of function 2.
@@ -93,9 +93,9 @@ bool Fade(SoundData* sound, Frame from, Frame to, double start, double step, Tri
 
 // A cut's failure as the routines answer it.
 int32_t CutFailed(SoundData* sound, int32_t result) {
-  if (result == -20) return -20;
+  if (result == kResultCancelled) return kResultCancelled;
   ReportTempShrinkError(sound);
-  return -1;
+  return kResultFailed;
 }
 
 struct CacheHolder {
@@ -128,6 +128,48 @@ int32_t ValidateAutoTrimCrop(HWND, TrimParams* block) {
   return 1;
 }
 
+namespace {
+
+// What TrimEdges changes: the fade-in f1 .. f2 - 1 and the fade-out g1 ..
+// g2 - 1, the frames cut before (aCount from aStart) and after (bCount from
+// bStart).
+struct TrimEdits {
+  Frame f1, f2, g1, g2;
+  Frame aStart, aCount, bStart, bCount;
+};
+
+// The undo entry of the edits, unless the user goes on without undo. False
+// when the user cancelled.
+bool SaveTrimUndo(SoundData* sound, const char* name, uint32_t frames, const TrimEdits& t) {
+  if (CheckUndoOK(sound, sound->channels * frames) == 1) return true;
+  const auto ch = static_cast<Frame>(sound->channels);
+  auto u = [](Frame v) { return static_cast<uint32_t>(v); };
+  UndoRecord records[9] = {
+      {3, u(t.aStart), u(t.aCount)},
+      {3, u(t.bStart), u(t.bCount)},
+      {2, u(t.f1), u(t.f2 - t.f1)},
+      {2, u(t.g1), u(t.g2 - t.g1)},
+      {15, 4, 0},
+      {4, u(t.bStart), u(t.bCount)},
+      {4, u(t.aStart), u(t.aCount)},
+      {2, u((t.f1 - t.aCount) * ch), u((t.f2 - t.f1) * ch)},
+      {2, u((t.g1 - t.aCount) * ch), u((t.g2 - t.g1) * ch)},
+  };
+  const Frame total = t.aCount + t.bCount + (t.f2 - t.f1) + (t.g2 - t.g1);
+  return CreateUndoList(name, sound, records, 9, u(total)) != 2;
+}
+
+// The lists moved by both cuts; the second record is in the positions left
+// after the first fix.
+void FixTrimLists(SoundData* sound, const TrimEdits& t) {
+  ListFixRecord head{1, static_cast<uint32_t>(t.aStart), static_cast<uint32_t>(t.aCount), 0, 0.0, 0};
+  ListFixRecord tail{1, static_cast<uint32_t>(t.bStart - t.aCount), static_cast<uint32_t>(t.bCount), 0, 0.0, 0};
+  TrimListFixAnswer = FixListsAndLoops(sound, &head, 0);
+  TrimListFixAnswer |= FixListsAndLoops(sound, &tail, 1);
+}
+
+}  // namespace
+
 int32_t TrimEdges(SoundData* sound, const TrimParams* block, uint32_t first, uint32_t frames, const char* name) {
   const Frame s = first;
   const Frame e = s + frames - 1;
@@ -139,7 +181,7 @@ int32_t TrimEdges(SoundData* sound, const TrimParams* block, uint32_t first, uin
 
   if (!ReadWindow.Open(sound, 1)) {
     ShowLowMemory(nullptr, 0);
-    return -1;
+    return kResultFailed;
   }
   QuickCache* cache = &ReadWindow.cache;
   auto readMain = [sound](uint32_t f, uint32_t c) { return ReadSample(sound, f, c); };
@@ -195,25 +237,10 @@ int32_t TrimEdges(SoundData* sound, const TrimParams* block, uint32_t first, uin
   const Frame aStart = crop ? 0 : s;
   const Frame aCount = std::max<Frame>(f1 - aStart, 0);
 
-  if (CheckUndoOK(sound, sound->channels * frames) != 1) {
-    const auto ch = static_cast<Frame>(sound->channels);
-    auto u = [](Frame v) { return static_cast<uint32_t>(v); };
-    UndoRecord records[9] = {
-        {3, u(aStart), u(aCount)},
-        {3, u(bStart), u(bCount)},
-        {2, u(f1), u(f2 - f1)},
-        {2, u(g1), u(g2 - g1)},
-        {15, 4, 0},
-        {4, u(bStart), u(bCount)},
-        {4, u(aStart), u(aCount)},
-        {2, u((f1 - aCount) * ch), u((f2 - f1) * ch)},
-        {2, u((g1 - aCount) * ch), u((g2 - g1) * ch)},
-    };
-    const Frame total = aCount + bCount + (f2 - f1) + (g2 - g1);
-    if (CreateUndoList(name, sound, records, 9, u(total)) == 2) {
-      ReadWindow.Close();
-      return kResultUndoCancelled;
-    }
+  const TrimEdits edits = {f1, f2, g1, g2, aStart, aCount, bStart, bCount};
+  if (!SaveTrimUndo(sound, name, frames, edits)) {
+    ReadWindow.Close();
+    return kResultUndoCancelled;
   }
 
   if (fadeIn > 0 && !Fade(sound, f1, f2, 0.0, 1.0 / static_cast<double>(fadeIn), &progress)) return cancelled();
@@ -231,13 +258,7 @@ int32_t TrimEdges(SoundData* sound, const TrimParams* block, uint32_t first, uin
     if (result != 0) return CutFailed(sound, result);
   }
 
-  if ((sound->flags & kFlagNoListFix) == 0) {
-    // The second record is in the positions left after the first fix.
-    ListFixRecord head{1, static_cast<uint32_t>(aStart), static_cast<uint32_t>(aCount), 0, 0.0, 0};
-    ListFixRecord tail{1, static_cast<uint32_t>(bStart - aCount), static_cast<uint32_t>(bCount), 0, 0.0, 0};
-    TrimListFixAnswer = FixListsAndLoops(sound, &head, 0);
-    TrimListFixAnswer |= FixListsAndLoops(sound, &tail, 1);
-  }
+  if ((sound->flags & SoundData::kFlagNoListFix) == 0) FixTrimLists(sound, edits);
   return 0;
 }
 
@@ -252,18 +273,18 @@ int32_t RemoveSilences(SoundData* sound, const TrimParams* block, uint32_t first
   const Frame fadeIn = Frame{sound->sampleRate} * block->fadeInMs / 1000;
   const uint32_t channels = sound->channels;
 
-  const int32_t undo = CreateUndo(name, sound, first, frames, 2);
-  if (undo == 2) return kResultUndoCancelled;
-  const bool recorded = undo == 0;
+  const UndoStep undo = MakeUndoStep(name, sound, first, frames);
+  if (undo == UndoStep::kCancelled) return kResultUndoCancelled;
+  const bool recorded = undo == UndoStep::kSaved;
 
   if (!ReadWindow.Open(sound, 0)) {
     ShowLowMemory(nullptr, 0);
-    return -1;
+    return kResultFailed;
   }
   if (!WriteWindow.Open(sound, 0)) {
     ReadWindow.Close();
     ShowLowMemory(nullptr, 0);
-    return -1;
+    return kResultFailed;
   }
   QuickCache* in = &ReadWindow.cache;
   QuickCache* out = &WriteWindow.cache;
@@ -298,7 +319,7 @@ int32_t RemoveSilences(SoundData* sound, const TrimParams* block, uint32_t first
   while (p < e) {
     if (ProgressUpdateEx(&ModuleProgress, 0, static_cast<uint32_t>(p - s), 1) == 0) {
       closeWindows();
-      return -1;
+      return kResultFailed;
     }
     const Frame start = p;
     const Frame end = std::min(p + blockLength, e);
@@ -373,19 +394,19 @@ int32_t TrimAfterLoop(SoundData* sound, const TrimParams* block, uint32_t, uint3
   if (keep > length) {
     // Pad the end with silence, on both channels.
     const Frame from = std::min(used, last);
-    const int32_t undo =
-        CreateUndo(name, sound, static_cast<uint32_t>(from), static_cast<uint32_t>(last - from + 1), 2);
-    if (undo == 2) return kResultUndoCancelled;
+    const UndoStep undo =
+        MakeUndoStep(name, sound, static_cast<uint32_t>(from), static_cast<uint32_t>(last - from + 1));
+    if (undo == UndoStep::kCancelled) return kResultUndoCancelled;
     const Frame added = keep - length;
     const int32_t result =
         InsertSpace(sound, static_cast<uint32_t>(length * channels), static_cast<uint32_t>(added * channels));
-    if (result == -20) return -20;
+    if (result == kResultCancelled) return kResultCancelled;
     if (result != 0) {
       ReportNoTempSpace(sound);
-      return -1;
+      return kResultFailed;
     }
     FlushBuffer(sound);
-    if (undo == 0) {
+    if (undo == UndoStep::kSaved) {
       UndoRecord inserted{4, static_cast<uint32_t>(length), static_cast<uint32_t>(added)};
       AddUndoOperation(sound, &inserted, inserted.start, nullptr);
     }
@@ -394,15 +415,15 @@ int32_t TrimAfterLoop(SoundData* sound, const TrimParams* block, uint32_t, uint3
     return 0;
   }
 
-  const int32_t undo = CreateUndo(name, sound, static_cast<uint32_t>(keep), static_cast<uint32_t>(last - keep + 1), 2);
-  if (undo == 2) return kResultUndoCancelled;
+  const UndoStep undo = MakeUndoStep(name, sound, static_cast<uint32_t>(keep), static_cast<uint32_t>(last - keep + 1));
+  if (undo == UndoStep::kCancelled) return kResultUndoCancelled;
   const int32_t result = CutSpace(sound, static_cast<uint32_t>(keep), static_cast<uint32_t>(last), 2);
-  if (result == -20) return -20;
+  if (result == kResultCancelled) return kResultCancelled;
   if (result != 0) {
     ReportTempShrinkError(sound);
     return result;
   }
-  if (undo == 0) {
+  if (undo == UndoStep::kSaved) {
     const UndoRecord cut{9, static_cast<uint32_t>(keep * channels),
                          static_cast<uint32_t>((last - keep + 1) * channels)};
     (void)WriteUndoRecord(sound, &cut);
@@ -431,21 +452,21 @@ const EffectCommand<TrimParams> kAutoTrimCropCommand = {
 int32_t AutoTrimCropProc(SoundData* sound) {
   TrimListFixAnswer = 0;
   TrimParams block;
-  if (RunEffectDialog(sound, kAutoTrimCropCommand, &block) != 0) return -1;
-  if (ConfirmBothChannels(sound, kAutoTrimCropName) != 0) return -1;
+  if (RunEffectDialog(sound, kAutoTrimCropCommand, &block) != 0) return kResultFailed;
+  if (ConfirmBothChannels(sound, kAutoTrimCropName) != 0) return kResultFailed;
   if (block.trimFunction == kTrimSilences && sound->regionList != nullptr && Info_GetCount(sound->regionList) >= 1 &&
       TsMsgBox(sound->hwndOwner, kStyleQuestionNoDefault,
                "The %s function will clear the current Region List and Playlist.\n\nDo you wish to continue?",
                kAutoTrimCropName) != kYes) {
-    return -1;
+    return kResultFailed;
   }
 
   ProgressPrepare(nullptr, &ModuleProgress, nullptr, 0, 0);
   int32_t result = 0;
   // Without a selection there is nothing to trim.
-  if (sound->selStart >= 0 && sound->selEnd >= sound->selStart) {
-    const auto first = static_cast<uint32_t>(sound->selStart);
-    const auto frames = static_cast<uint32_t>(sound->selEnd - sound->selStart) + 1;
+  if (const auto range = SelectedFrames(sound)) {
+    const uint32_t first = range->first;
+    const uint32_t frames = range->frames;
     switch (block.trimFunction) {
       case kTrimSilences:
         result = RemoveSilences(sound, &block, first, frames, kAutoTrimCropName);

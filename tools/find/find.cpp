@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "frame/effect_proc.h"
+#include "frame/selection.h"
 #include "frame/validate.h"
 
 namespace {
@@ -215,14 +216,11 @@ const EffectCommand<FindParams> kFindCommand = {
 
 int32_t FindProc(SoundData* sound) {
   FindParams block;
-  if (RunEffectDialog(sound, kFindCommand, &block) != 0) return -1;
+  if (RunEffectDialog(sound, kFindCommand, &block) != 0) return kResultFailed;
 
   ProgressPrepare(nullptr, &ModuleProgress, nullptr, 0, 0);
   int32_t result = kFindNothingFound;
-  if (sound->selStart >= 0 && sound->selEnd >= sound->selStart) {
-    result = SearchEvent(sound, &block, static_cast<uint32_t>(sound->selStart),
-                         static_cast<uint32_t>(sound->selEnd - sound->selStart) + 1);
-  }
+  if (const auto range = SelectedFrames(sound)) result = SearchEvent(sound, &block, range->first, range->frames);
   ProgressUnprepare(&ModuleProgress);
 
   if (result == kFindNothingFound) TsMsgBox(nullptr, 64, "No events of the specified type were located.");

@@ -6,6 +6,7 @@
 
 #include "frame/module.h"
 #include "frame/protocol.h"
+#include "frame/selection.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ int32_t ComputeStatistics(SoundData* sound, ChannelStatistics* records, uint32_t
   for (uint32_t done = 0; done < frames; ++done) {
     if (counter >= 1000) {
       counter = 0;
-      if (ProgressUpdateEx(&ModuleProgress, 0, done, 1) == 0) return -1;
+      if (ProgressUpdateEx(&ModuleProgress, 0, done, 1) == 0) return kResultFailed;
     }
     ++counter;
     const uint32_t frame = first + done;
@@ -90,11 +91,11 @@ int32_t StatisticsProc(SoundData* sound) {
   ChannelStatistics records[2];
   std::memset(records, 0, sizeof(records));
   // Without a selection there is nothing to measure.
-  if (sound->selStart < 0 || sound->selEnd < sound->selStart) return 0;
+  const auto range = SelectedFrames(sound);
+  if (!range) return 0;
 
   ProgressPrepare(nullptr, &ModuleProgress, nullptr, 0, 0);
-  const int32_t result = ComputeStatistics(sound, records, static_cast<uint32_t>(sound->selStart),
-                                           static_cast<uint32_t>(sound->selEnd - sound->selStart) + 1);
+  const int32_t result = ComputeStatistics(sound, records, range->first, range->frames);
   ProgressUnprepare(&ModuleProgress);
   if (result != 0) return 0;
 

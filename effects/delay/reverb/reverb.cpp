@@ -25,7 +25,9 @@
 #include <cstring>
 
 #include "effects/delay/delay_shared.h"
+#include "frame/dsp.h"
 #include "frame/effect_proc.h"
+#include "frame/selection.h"
 #include "frame/validate.h"
 
 namespace {
@@ -106,8 +108,8 @@ BassResonator DesignBassResonator(double f, double q) {
   if (f > 0.49) f = 0.49;
   const double width = f / q;
   BassResonator r;
-  r.c1 = 2.0 * std::exp(-3.14159265356 * width) * std::cos(6.28318530718 * f);
-  r.c2 = std::exp(-6.28318530718 * width);
+  r.c1 = 2.0 * std::exp(-dsp::kPi * width) * std::cos(dsp::kTwoPi * f);
+  r.c2 = std::exp(-dsp::kTwoPi * width);
   r.gain = r.c2 - r.c1 + 1.0;
   return r;
 }
@@ -396,7 +398,7 @@ void ReverbOutput(ReverbState& st, ReverbBlock& block, SoundData* sound, uint32_
 template <bool Stereo>
 int32_t ReverbFrames(ReverbState& st, ReverbBlock& block, SoundData* sound, uint32_t first, uint32_t frames,
                      uint32_t channel) {
-  DelayProgress progress;
+  FrameProgress progress;
   for (uint32_t start = 0; start < frames; start += kBlock) {
     uint32_t count = std::min(kBlock, frames - start);
     // The progress rule is kept frame by frame: a cancel ends the block
@@ -432,8 +434,9 @@ int32_t RunReverb(SoundData* sound, const ReverbParams* params, uint32_t first, 
   BuildReverbSetup(params, &setup);
   const ReverbParams& p = setup.params;
   const uint32_t R = sound->sampleRate;
-  const bool stereo = sound->channels == 2 && sound->channelSelect == 2;
-  const uint32_t channel = (sound->channelSelect == 1 && sound->channels == 2) ? 1 : 0;
+  const ChannelPlan plan = PlanChannels(sound);
+  const bool stereo = plan.both;
+  const uint32_t channel = plan.channel;
   const double decaySeconds = p.decay * 0.1;
 
   ReverbState st{};
@@ -458,13 +461,14 @@ int32_t RunReverb(SoundData* sound, const ReverbParams* params, uint32_t first, 
   // The rings, the pre-delay and the history in one block, the working
   // arrays of a block of frames in another.
   doubles += static_cast<uint64_t>(st.H) + kBlock;
-  HGLOBAL ringHandle = nullptr, blockHandle = nullptr;
-  double* memory = AllocDelayBlock<double>(&ringHandle, doubles);
-  ReverbBlock* block = memory != nullptr ? AllocDelayBlock<ReverbBlock>(&blockHandle, 1) : nullptr;
+  const HostBlock ringMemory = DelayBlock<double>(doubles);
+  double* memory = ringMemory.as<double>();
+  HostBlock blockMemory;
+  if (memory != nullptr) blockMemory = DelayBlock<ReverbBlock>(1);
+  ReverbBlock* block = blockMemory.as<ReverbBlock>();
   if (block == nullptr) {
-    FreeDelayBlock(&ringHandle);
     ShowLowMemory(nullptr, 0);
-    return -1;
+    return kResultFailed;
   }
   double* next = memory;
   for (int i = 0; i < rings; ++i) {
@@ -481,7 +485,7 @@ int32_t RunReverb(SoundData* sound, const ReverbParams* params, uint32_t first, 
 
   st.a = 0.0;
   if (p.highCut != 0 && static_cast<uint32_t>(p.highCutFrequency) < R)
-    st.a = std::exp(-12.56637061436 * p.highCutFrequency / R);
+    st.a = std::exp(-dsp::kFourPi * p.highCutFrequency / R);
   st.b = 1.0 - st.a;
 
   st.bassCut = p.lowCut != 0;
@@ -491,19 +495,13 @@ int32_t RunReverb(SoundData* sound, const ReverbParams* params, uint32_t first, 
     st.bass = DesignBassResonator(f, 0.1);
   }
 
-  if (CreateUndo(name, sound, first, frames, 2) == 2) {
-    FreeDelayBlock(&blockHandle);
-    FreeDelayBlock(&ringHandle);
-    return -21;
-  }
+  if (MakeUndoStep(name, sound, first, frames) == UndoStep::kCancelled) return kResultUndoCancelled;
   ProgressInitEx(nullptr, &ModuleProgress, name, frames);
   const int32_t result = stereo ? ReverbFrames<true>(st, *block, sound, first, frames, 0)
                                 : ReverbFrames<false>(st, *block, sound, first, frames, channel);
 
   ProgressEnd(&ModuleProgress);
   FlushBuffer(sound);
-  FreeDelayBlock(&blockHandle);
-  FreeDelayBlock(&ringHandle);
   return result;
 }
 

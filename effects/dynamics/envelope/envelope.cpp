@@ -13,6 +13,7 @@
 
 #include "effects/dynamics/envelope/envelope_wave.h"
 #include "frame/effect_proc.h"
+#include "frame/selection.h"
 #include "frame/validate.h"
 
 namespace {
@@ -127,7 +128,7 @@ void ConvertEnvelopePoints(EnvelopeParams* block, uint32_t first, uint32_t frame
 }
 
 int32_t ProcessEnvelope(SoundData* sound, uint32_t first, uint32_t frames, const EnvelopeParams* block) {
-  if (CreateUndo(kEnvelopeName, sound, first, frames, 2) == 2) return kResultUndoCancelled;
+  if (MakeUndoStep(kEnvelopeName, sound, first, frames) == UndoStep::kCancelled) return kResultUndoCancelled;
 
   // A mono sound has channel 0 only, whatever the channel choice says.
   const bool both = sound->channelSelect >= 2 && sound->channels >= 2;
@@ -161,7 +162,8 @@ int32_t RunEnvelopePreview(HWND dialog, EnvelopeParams* block) {
   const PresetDialogBlock* request = DialogBlock(dialog);
   if (request == nullptr || request->sound == nullptr || request->preview == nullptr) return 0;
   SoundData* preview = request->preview;
-  if (preview->selStart < 0 || preview->selEnd < preview->selStart) return 0;
+  const auto excerpt = SelectedFrames(preview);
+  if (!excerpt) return 0;
   int32_t first = 0;
   int32_t last = 0;
   if (!EnvelopeWaveRange(request->sound, &first, &last)) return 0;
@@ -198,8 +200,8 @@ int32_t RunEnvelopePreview(HWND dialog, EnvelopeParams* block) {
   block->count = std::max<uint32_t>(count, 2);
 
   ProgressPrepare(dialog, &ModuleProgress, nullptr, 0, kDialogProgressFlags);
-  const auto from = static_cast<uint32_t>(preview->selStart);
-  const auto frames = static_cast<uint32_t>(preview->selEnd - preview->selStart) + 1;
+  const uint32_t from = excerpt->first;
+  const uint32_t frames = excerpt->frames;
   const int32_t result = ProcessEnvelope(preview, from, frames, block);
   ProgressUnprepare(&ModuleProgress);
   *block = kept;
@@ -225,7 +227,7 @@ const EffectCommand<EnvelopeParams> kEnvelopeCommand = {
 // the curve converted to frames and 16-bit levels of that range.
 int32_t EnvelopeProc(SoundData* sound) {
   EnvelopeParams block;
-  if (RunEffectDialog(sound, kEnvelopeCommand, &block) != 0) return -1;
+  if (RunEffectDialog(sound, kEnvelopeCommand, &block) != 0) return kResultFailed;
   int32_t first = 0;
   int32_t last = 0;
   if (!EnvelopeWaveRange(sound, &first, &last)) return 0;

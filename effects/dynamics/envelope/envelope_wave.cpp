@@ -6,6 +6,7 @@
 #include "frame/effect_dialog.h"
 #include "frame/host/tsyusr32.h"
 #include "frame/protocol.h"
+#include "frame/selection.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ void SetWaveCheck(HWND dialog, bool enabled, bool checked) {
 
 bool EnvelopeWaveRange(const SoundData* sound, int32_t* first, int32_t* last) {
   if (sound == nullptr) return false;
-  if (sound->selStart >= 0 && sound->selEnd >= sound->selStart) {
+  if (SelectedFrames(sound)) {
     *first = sound->selStart;
     *last = sound->selEnd;
     return true;

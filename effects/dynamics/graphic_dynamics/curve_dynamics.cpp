@@ -3,10 +3,14 @@
 #include <cmath>
 #include <cstdint>
 
-#include "effects/dynamics/window_run.h"
+#include "effects/dynamics/crossing_block.h"
+#include "frame/dsp.h"
 #include "frame/host/tsykrn32.h"
 #include "frame/host/tsyusr32.h"
+#include "frame/host_block.h"
+#include "frame/progress.h"
 #include "frame/protocol.h"
+#include "frame/sample_window.h"
 
 namespace {
 
@@ -27,12 +31,6 @@ int32_t UsedPoints(const GraphicDynamicsParams* params) {
 
 double Slope(const CurvePoint& a, const CurvePoint& b) {
   return static_cast<double>(b.output - a.output) / static_cast<double>(b.input - a.input);
-}
-
-int16_t Clamp16(int64_t v) {
-  if (v > 32767) return 32767;
-  if (v < -32768) return -32768;
-  return static_cast<int16_t>(v);
 }
 
 // 1 - 0.1^(0.02 / t) for a time t in seconds above 20 ms; shorter times
@@ -141,59 +139,49 @@ void RerampPrecedingSamples(SoundData* sound, int64_t from, int64_t to, double s
   double factor = 1.0;
   for (int64_t f = from; f < to; ++f) {
     const uint32_t frame = static_cast<uint32_t>(f);
-    WriteSample(sound, frame, channel, Clamp16(static_cast<int64_t>(ReadSample(sound, frame, channel) * factor)));
+    WriteSample(sound, frame, channel,
+                dsp::ClampToSample(static_cast<int64_t>(ReadSample(sound, frame, channel) * factor)));
     if (second != nullptr) {
-      WriteSample(sound, frame, 1, Clamp16(static_cast<int64_t>(ReadSample(sound, frame, 1) * factor)));
+      WriteSample(sound, frame, 1, dsp::ClampToSample(static_cast<int64_t>(ReadSample(sound, frame, 1) * factor)));
     }
     factor += step;
   }
 }
 
-void ApplyCurveBlockGain(SoundData* sound, ChannelGainTrack* track, ChannelGainTrack* second,
-                         const CurveGainState* state, uint32_t blockStart, uint32_t n, uint32_t channel) {
-  double level = track->peak >= 1 ? 200.0 * std::log10(track->peak * 3.0517578125e-5) : kCurveFloor;
+namespace {
+
+// The gain the curve's table gives a block's peak: its level in tenths of
+// a dB (the table's floor below it, 0 dB at most), interpolated between the
+// table's entries.
+double CurveTableGain(const CurveGainState* state, int32_t peak) {
+  double level = peak >= 1 ? 200.0 * std::log10(peak * 3.0517578125e-5) : kCurveFloor;
   if (level < kCurveFloor) level = kCurveFloor;
   if (level > 0.0) level = 0.0;
 
   const int32_t i = static_cast<int32_t>(level);
   double tg = state->gainTable[-i];
   if (level > kCurveFloor) tg += (i - level) * (state->gainTable[-i + 1] - state->gainTable[-i]);
+  return tg;
+}
 
-  const bool attack = track->mode == CURVE_ATTACK;
-  const double c = attack ? state->attackCoeff : state->releaseCoeff;
-  const uint32_t rampLength = static_cast<uint32_t>(attack ? (state->attackLength > 0 ? state->attackLength : 0)
-                                                           : (state->releaseLength > 0 ? state->releaseLength : 0));
-  double next = track->gain * (1.0 - c) + c * tg;
-  if (next > state->gainCeiling) next = state->gainCeiling;
-
-  const double s = state->outputGain * track->gain;
-  double e = state->outputGain * next;
-  track->gain = next;
-  if (e < kSilentGain) {
-    e = 0.0;
-    track->gain = 0.0;
-  }
-  if (e > kGainLimit) {
-    e = kGainLimit;
-    track->gain = kGainLimit;
-  }
-
-  double gain = s;
+// A gain that starts at gain and moves by step per frame until it reaches
+// end.
+struct GainRamp {
+  double gain;
   double step;
-  if (n < rampLength) {
-    step = (e - s) / n;
-  } else if (rampLength != 0) {
-    step = (e - s) / rampLength;
-  } else {
-    gain = e;
-    step = 0.0;
-  }
+  double end;
+};
 
-  const int32_t* a = track->samples;
-  const int32_t* b = second != nullptr ? second->samples : nullptr;
+// The first pass over a block (a, and b for channel 1 when both channels
+// follow one gain), in runs that the window holds: it stops at the first
+// sample that would reach +-32766, with the samples before it written.
+// Answers that sample's index, n when none clips.
+uint32_t WriteUntilClip(SoundData* sound, const int32_t* a, const int32_t* b, uint32_t blockStart, uint32_t n,
+                        uint32_t channel, GainRamp ramp) {
   const uint32_t stride = sound->channels;
-  // First pass, in runs that the window holds; it stops at the first sample
-  // that would reach +-32766, with the samples before it written.
+  double gain = ramp.gain;
+  const double step = ramp.step;
+  const double e = ramp.end;
   uint32_t clipAt = n;
   uint32_t k = 0;
   while (k < n && clipAt == n) {
@@ -239,6 +227,48 @@ void ApplyCurveBlockGain(SoundData* sound, ChannelGainTrack* track, ChannelGainT
       if ((step > 0.0 && gain < e) || (step < 0.0 && gain > e)) gain += step;
     }
   }
+  return clipAt;
+}
+
+}  // namespace
+
+void ApplyCurveBlockGain(SoundData* sound, ChannelGainTrack* track, ChannelGainTrack* second,
+                         const CurveGainState* state, uint32_t blockStart, uint32_t n, uint32_t channel) {
+  const double tg = CurveTableGain(state, track->peak);
+
+  const bool attack = track->mode == CURVE_ATTACK;
+  const double c = attack ? state->attackCoeff : state->releaseCoeff;
+  const uint32_t rampLength = static_cast<uint32_t>(attack ? (state->attackLength > 0 ? state->attackLength : 0)
+                                                           : (state->releaseLength > 0 ? state->releaseLength : 0));
+  double next = track->gain * (1.0 - c) + c * tg;
+  if (next > state->gainCeiling) next = state->gainCeiling;
+
+  const double s = state->outputGain * track->gain;
+  double e = state->outputGain * next;
+  track->gain = next;
+  if (e < kSilentGain) {
+    e = 0.0;
+    track->gain = 0.0;
+  }
+  if (e > kGainLimit) {
+    e = kGainLimit;
+    track->gain = kGainLimit;
+  }
+
+  double gain = s;
+  double step;
+  if (n < rampLength) {
+    step = (e - s) / n;
+  } else if (rampLength != 0) {
+    step = (e - s) / rampLength;
+  } else {
+    gain = e;
+    step = 0.0;
+  }
+
+  const int32_t* a = track->samples;
+  const int32_t* b = second != nullptr ? second->samples : nullptr;
+  const uint32_t clipAt = WriteUntilClip(sound, a, b, blockStart, n, channel, {gain, step, e});
   if (clipAt == n) return;
 
   // Clip fallback: redo the block with a ramp that reaches the new gain
@@ -264,7 +294,7 @@ void ApplyCurveBlockGain(SoundData* sound, ChannelGainTrack* track, ChannelGainT
   const double start = gain;
   auto ramped = [&](const int32_t* samples) {
     return [&, samples](uint32_t i) {
-      const int16_t v = Clamp16(static_cast<int64_t>(samples[i] * gain));
+      const int16_t v = dsp::ClampToSample(static_cast<int64_t>(samples[i] * gain));
       if ((step > 0.0 && gain < e) || (step < 0.0 && gain > e)) gain += step;
       return v;
     };
@@ -278,40 +308,59 @@ void ApplyCurveBlockGain(SoundData* sound, ChannelGainTrack* track, ChannelGainT
 
 namespace {
 
-// A zero-filled block of global memory held for one run.
-struct RunMemory {
-  HGLOBAL handle = nullptr;
-  void* data = nullptr;
-};
-
-bool TakeMemory(RunMemory* memory, size_t bytes) {
-  memory->handle = GlobalAlloc(GHND, bytes);
-  if (memory->handle == nullptr) return false;
-  memory->data = GlobalLock(memory->handle);
-  return memory->data != nullptr;
-}
-
-void ReleaseMemory(RunMemory* memory) {
-  if (memory->handle == nullptr) return;
-  if (memory->data != nullptr) GlobalUnlock(memory->handle);
-  GlobalFree(memory->handle);
-  memory->handle = nullptr;
-  memory->data = nullptr;
-}
-
 int32_t Magnitude(int32_t s) { return s < 0 ? -s : s; }
+
+// The next block of both channels of a stereo sound from *position into the
+// two tracks' buffers: minLength frames (maxLength at most), or what is left
+// of the range. Answers its length; each track's peak is its channel's
+// largest magnitude.
+uint32_t ReadStereoBlock(const CrossingBlocks& blocks, ChannelGainTrack (&tracks)[2], uint32_t* position) {
+  SoundData* sound = blocks.sound;
+  const uint32_t end = blocks.end;
+  uint32_t pos = *position;
+  uint32_t n = 0;
+  tracks[0].peak = 0;
+  tracks[1].peak = 0;
+  const uint32_t length = blocks.minLength < blocks.maxLength ? blocks.minLength : blocks.maxLength;
+  auto take = [&](int32_t left, int32_t right) {
+    tracks[0].samples[n] = left;
+    tracks[1].samples[n] = right;
+    if (Magnitude(left) > tracks[0].peak) tracks[0].peak = Magnitude(left);
+    if (Magnitude(right) > tracks[1].peak) tracks[1].peak = Magnitude(right);
+    ++pos;
+    ++n;
+    return pos >= end || n >= length;
+  };
+  // The block's first frame brings the window to the block.
+  const int32_t left = ReadSample(sound, pos, 0);
+  bool ended = take(left, ReadSample(sound, pos, 1));
+  while (!ended) {
+    int16_t* d0 = nullptr;
+    int16_t* d1 = nullptr;
+    uint32_t run = WindowRun(sound, pos, 0, end - pos < length - n ? end - pos : length - n, &d0);
+    if (run > 0) run = WindowRun(sound, pos, 1, run, &d1);
+    if (run == 0) {
+      const int32_t l = ReadAheadSample(sound, pos, 0);
+      ended = take(l, ReadAheadSample(sound, pos, 1));
+      continue;
+    }
+    const uint32_t stride = sound->channels;
+    for (uint32_t k = 0; k < run && !ended; ++k) ended = take(d0[k * stride], d1[k * stride]);
+  }
+  *position = pos;
+  return n;
+}
 
 }  // namespace
 
 int32_t RunCurveDynamics(SoundData* sound, GraphicDynamicsParams* params, uint32_t first, uint32_t count,
                          const char* caption) {
-  RunMemory stateMemory;
-  if (!TakeMemory(&stateMemory, sizeof(CurveGainState))) {
-    ReleaseMemory(&stateMemory);
+  const HostBlock stateMemory = HostBlock::Allocate(sizeof(CurveGainState));
+  if (!stateMemory) {
     ShowLowMemory(nullptr, 0);
-    return -1;
+    return kResultFailed;
   }
-  auto* state = static_cast<CurveGainState*>(stateMemory.data);
+  auto* state = stateMemory.as<CurveGainState>();
   PrepareCurveGainState(state, params, sound->sampleRate);
   state->firstFrame = first;
 
@@ -319,29 +368,31 @@ int32_t RunCurveDynamics(SoundData* sound, GraphicDynamicsParams* params, uint32
   const bool stereo = sound->channelSelect >= 2 && sound->channels >= 2;
   uint32_t maxLength = static_cast<uint32_t>(sound->sampleRate * 0.03);
   if (maxLength < 1) maxLength = 1;
-  RunMemory buffers[2];
-  bool allocated = TakeMemory(&buffers[0], maxLength * sizeof(int32_t));
-  if (allocated && stereo) allocated = TakeMemory(&buffers[1], maxLength * sizeof(int32_t));
+  HostBlock buffers[2];
+  buffers[0] = HostBlock::Allocate(maxLength * sizeof(int32_t));
+  bool allocated = static_cast<bool>(buffers[0]);
+  if (allocated && stereo) {
+    buffers[1] = HostBlock::Allocate(maxLength * sizeof(int32_t));
+    allocated = static_cast<bool>(buffers[1]);
+  }
   if (!allocated) {
-    ReleaseMemory(&buffers[0]);
-    ReleaseMemory(&buffers[1]);
-    ReleaseMemory(&stateMemory);
     ShowLowMemory(nullptr, 0);
-    return -1;
+    return kResultFailed;
   }
 
   int32_t result = 0;
-  if (CreateUndo(caption, sound, first, count, 2) == 2) {
-    result = -21;
+  if (MakeUndoStep(caption, sound, first, count) == UndoStep::kCancelled) {
+    result = kResultUndoCancelled;
   } else {
     ProgressInitEx(nullptr, &ModuleProgress, caption, count);
     ChannelGainTrack tracks[2] = {
-        {CURVE_RELEASE, 1.0, 0, static_cast<int32_t*>(buffers[0].data)},
-        {CURVE_RELEASE, 1.0, 0, static_cast<int32_t*>(buffers[1].data)},
+        {CURVE_RELEASE, 1.0, 0, buffers[0].as<int32_t>()},
+        {CURVE_RELEASE, 1.0, 0, buffers[1].as<int32_t>()},
     };
     const uint32_t minLength = state->minBlockLength > 0 ? static_cast<uint32_t>(state->minBlockLength) : 0;
     const uint32_t channel = !stereo && sound->channels >= 2 && sound->channelSelect == 1 ? 1 : 0;
     const uint32_t end = first + count;
+    const CrossingBlocks blocks = {sound, maxLength, minLength, end};
     int32_t previous = 0;
     uint32_t processed = 0;
     BlockProgress progress;
@@ -356,74 +407,11 @@ int32_t RunCurveDynamics(SoundData* sound, GraphicDynamicsParams* params, uint32
       uint32_t n = 0;
       if (!stereo) {
         ChannelGainTrack& t = tracks[0];
-        t.peak = 0;
-        // Takes the next sample; true when the block ends after it.
-        auto take = [&](int32_t s) {
-          t.samples[n] = s;
-          if (Magnitude(s) > t.peak) t.peak = Magnitude(s);
-          ++pos;
-          ++n;
-          const bool crossing = s < 0 && previous >= 0;
-          previous = s;
-          return pos >= end || n >= maxLength || (n >= minLength && crossing);
-        };
-        // The block's first sample brings the window to the block.
-        bool ended = take(ReadSample(sound, pos, channel));
-        while (!ended) {
-          int16_t* data = nullptr;
-          const uint32_t run =
-              WindowRun(sound, pos, channel, end - pos < maxLength - n ? end - pos : maxLength - n, &data);
-          if (run == 0) {
-            ended = take(ReadAheadSample(sound, pos, channel));
-            continue;
-          }
-          const uint32_t stride = sound->channels;
-          // Short of the minimum length no crossing ends the block.
-          const uint32_t plain = minLength > n + 1 ? (minLength - n - 1 < run ? minLength - n - 1 : run) : 0;
-          for (uint32_t k = 0; k < plain; ++k) {
-            const int32_t s = data[k * stride];
-            t.samples[n + k] = s;
-            if (Magnitude(s) > t.peak) t.peak = Magnitude(s);
-          }
-          if (plain > 0) {
-            previous = data[(plain - 1) * stride];
-            n += plain;
-            pos += plain;
-            ended = pos >= end || n >= maxLength;
-          }
-          for (uint32_t k = plain; k < run && !ended; ++k) ended = take(data[k * stride]);
-        }
+        n = ReadCrossingBlock(blocks, t.samples, channel, &pos, &previous, &t.peak);
         t.mode = t.peak >= state->threshold ? CURVE_ATTACK : CURVE_RELEASE;
         ApplyCurveBlockGain(sound, &t, nullptr, state, blockStart, n, channel);
       } else {
-        tracks[0].peak = 0;
-        tracks[1].peak = 0;
-        const uint32_t length = minLength < maxLength ? minLength : maxLength;
-        auto take = [&](int32_t left, int32_t right) {
-          tracks[0].samples[n] = left;
-          tracks[1].samples[n] = right;
-          if (Magnitude(left) > tracks[0].peak) tracks[0].peak = Magnitude(left);
-          if (Magnitude(right) > tracks[1].peak) tracks[1].peak = Magnitude(right);
-          ++pos;
-          ++n;
-          return pos >= end || n >= length;
-        };
-        // The block's first frame brings the window to the block.
-        const int32_t left = ReadSample(sound, pos, 0);
-        bool ended = take(left, ReadSample(sound, pos, 1));
-        while (!ended) {
-          int16_t* d0 = nullptr;
-          int16_t* d1 = nullptr;
-          uint32_t run = WindowRun(sound, pos, 0, end - pos < length - n ? end - pos : length - n, &d0);
-          if (run > 0) run = WindowRun(sound, pos, 1, run, &d1);
-          if (run == 0) {
-            const int32_t l = ReadAheadSample(sound, pos, 0);
-            ended = take(l, ReadAheadSample(sound, pos, 1));
-            continue;
-          }
-          const uint32_t stride = sound->channels;
-          for (uint32_t k = 0; k < run && !ended; ++k) ended = take(d0[k * stride], d1[k * stride]);
-        }
+        n = ReadStereoBlock(blocks, tracks, &pos);
         if (state->syncStereo != 0) {
           if (tracks[1].peak > tracks[0].peak) tracks[0].peak = tracks[1].peak;
           tracks[0].mode = tracks[0].peak >= state->threshold ? CURVE_ATTACK : CURVE_RELEASE;
@@ -441,8 +429,5 @@ int32_t RunCurveDynamics(SoundData* sound, GraphicDynamicsParams* params, uint32
   }
 
   FlushBuffer(sound);
-  ReleaseMemory(&buffers[0]);
-  ReleaseMemory(&buffers[1]);
-  ReleaseMemory(&stateMemory);
   return result;
 }

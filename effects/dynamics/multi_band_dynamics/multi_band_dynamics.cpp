@@ -10,7 +10,10 @@
 #include <cmath>
 #include <cstdint>
 
+#include "frame/dsp.h"
 #include "frame/effect_proc.h"
+#include "frame/host_block.h"
+#include "frame/selection.h"
 #include "frame/validate.h"
 
 namespace {
@@ -48,12 +51,17 @@ struct MultiBandState {
   double outputGain;
   int32_t sync;
   uint32_t blockLength;
-  HGLOBAL signalMemory;
-  HGLOBAL detectorMemory;
   double* signal;
   double* detected;
   BandState band[kMultiBandMaxBands];
-  HGLOBAL self;
+};
+
+// A state and its two block buffers in host memory, freed together.
+struct MultiBandMemory {
+  HostBlock self;
+  HostBlock signal;
+  HostBlock detected;
+  MultiBandState* get() const { return self.as<MultiBandState>(); }
 };
 
 // Both coefficients of a smoothing time in seconds: the distance to the
@@ -98,32 +106,15 @@ void DesignBandGain(const BandParams* band, uint32_t rate, BandState* state) {
   }
 }
 
-void FreeState(MultiBandState* state) {
-  if (state == nullptr) return;
-  if (state->signalMemory != nullptr) GlobalFree(state->signalMemory);
-  if (state->detectorMemory != nullptr) GlobalFree(state->detectorMemory);
-  GlobalFree(state->self);
-}
-
-double* AllocateBuffer(uint32_t length, HGLOBAL* memory) {
-  *memory = GlobalAlloc(GHND, length * sizeof(double));
-  double* buffer = *memory != nullptr ? static_cast<double*>(GlobalLock(*memory)) : nullptr;
-  if (buffer == nullptr && *memory != nullptr) {
-    GlobalFree(*memory);
-    *memory = nullptr;
-  }
-  return buffer;
-}
-
-MultiBandState* PrepareMultiBand(SoundData* sound, const MultiBandParams* params) {
-  HGLOBAL memory = GlobalAlloc(GHND, sizeof(MultiBandState));
-  auto* state = memory != nullptr ? static_cast<MultiBandState*>(GlobalLock(memory)) : nullptr;
+// Empty (get() null) when the memory is not there.
+MultiBandMemory PrepareMultiBand(SoundData* sound, const MultiBandParams* params) {
+  MultiBandMemory memory;
+  memory.self = HostBlock::Allocate(sizeof(MultiBandState));
+  auto* state = memory.get();
   if (state == nullptr) {
-    if (memory != nullptr) GlobalFree(memory);
     ShowLowMemory(nullptr, 0);
-    return nullptr;
+    return MultiBandMemory();
   }
-  state->self = memory;
   const double rate = sound->sampleRate;
   state->bands = params->bands;
   state->outputGain = std::pow(10.0, params->outputGain * 0.005);
@@ -131,12 +122,14 @@ MultiBandState* PrepareMultiBand(SoundData* sound, const MultiBandParams* params
   // At least one frame per block, even at rates below 50 Hz.
   state->blockLength = static_cast<uint32_t>(rate * 0.02);
   if (state->blockLength < 1) state->blockLength = 1;
-  state->signal = AllocateBuffer(state->blockLength, &state->signalMemory);
-  state->detected = state->signal != nullptr ? AllocateBuffer(state->blockLength, &state->detectorMemory) : nullptr;
+  memory.signal = HostBlock::Allocate(state->blockLength * sizeof(double));
+  state->signal = memory.signal.as<double>();
+  if (state->signal != nullptr) memory.detected = HostBlock::Allocate(state->blockLength * sizeof(double));
+  state->detected = memory.detected.as<double>();
   if (state->detected == nullptr) {
-    FreeState(state);
+    memory = MultiBandMemory();
     ShowLowMemory(nullptr, 0);
-    return nullptr;
+    return memory;
   }
   for (int32_t i = 0; i < state->bands && i < kMultiBandMaxBands; ++i) {
     const BandParams& band = params->band[i];
@@ -156,7 +149,7 @@ MultiBandState* PrepareMultiBand(SoundData* sound, const MultiBandParams* params
     DesignBandDetector(&band, sound->sampleRate, b.detector);
     DesignBandGain(&band, sound->sampleRate, &b);
   }
-  return state;
+  return memory;
 }
 
 // Detector pass over the block: the band's content into the detector
@@ -275,18 +268,6 @@ void ApplyBandGainFilter(MultiBandState* state, BandState* band, MultiBandState*
   if (second != nullptr) FilterBandGain(second->signal, secondBand, n);
 }
 
-int16_t RoundToSample(double v) {
-  if (v >= 0.0) {
-    if (v + 0.5 > 32767.0) return 32767;
-    return static_cast<int16_t>(v + 0.5);
-  }
-  if (v < 0.0) {
-    if (v - 0.5 < -32768.0) return -32768;
-    return static_cast<int16_t>(v - 0.5);
-  }
-  return 0;  // not a number
-}
-
 }  // namespace
 
 void DesignBandDetector(const BandParams* band, uint32_t sampleRate, double* section) {
@@ -356,23 +337,20 @@ int32_t ValidateMultiBand(HWND, MultiBandParams* block) {
 
 int32_t RunMultiBand(SoundData* sound, const MultiBandParams* params, uint32_t first, uint32_t frames,
                      const char* caption) {
-  const bool both = sound->channelSelect == 2 && sound->channels == 2;
-  const uint32_t channel = sound->channelSelect == 1 && sound->channels == 2 ? 1 : 0;
-  MultiBandState* one = PrepareMultiBand(sound, params);
-  if (one == nullptr) return -1;
+  const auto [both, channel] = PlanChannels(sound);
+  const MultiBandMemory oneMemory = PrepareMultiBand(sound, params);
+  MultiBandState* one = oneMemory.get();
+  if (one == nullptr) return kResultFailed;
+  MultiBandMemory twoMemory;
   MultiBandState* two = nullptr;
   if (both) {
-    two = PrepareMultiBand(sound, params);
-    if (two == nullptr) {
-      FreeState(one);
-      return -1;
-    }
+    twoMemory = PrepareMultiBand(sound, params);
+    two = twoMemory.get();
+    if (two == nullptr) return kResultFailed;
   }
-  if (CreateUndo(caption, sound, first, frames, 2) == 2) {
+  if (MakeUndoStep(caption, sound, first, frames) == UndoStep::kCancelled) {
     FlushBuffer(sound);
-    FreeState(two);
-    FreeState(one);
-    return -21;
+    return kResultUndoCancelled;
   }
   ProgressInitEx(nullptr, &ModuleProgress, caption, frames);
 
@@ -418,18 +396,16 @@ int32_t RunMultiBand(SoundData* sound, const MultiBandParams* params, uint32_t f
     }
 
     for (uint32_t i = 0; i < n; ++i)
-      WriteSample(sound, start + i, channel, RoundToSample(one->signal[i] * one->outputGain));
+      WriteSample(sound, start + i, channel, dsp::AddHalfToSample(one->signal[i] * one->outputGain));
     if (both) {
       for (uint32_t i = 0; i < n; ++i)
-        WriteSample(sound, start + i, 1, RoundToSample(two->signal[i] * two->outputGain));
+        WriteSample(sound, start + i, 1, dsp::AddHalfToSample(two->signal[i] * two->outputGain));
     }
     done += n;
   }
 
   ProgressEnd(&ModuleProgress);
   FlushBuffer(sound);
-  FreeState(two);
-  FreeState(one);
   return result;
 }
 
@@ -455,28 +431,25 @@ const EffectCommand<MultiBandParams> kMultiBandCommand = {
 // The common dialog steps with the graph table around them; the range is
 // the whole sound when "Apply to all" is set.
 int32_t MultiBandProc(SoundData* sound) {
-  HGLOBAL table = GlobalAlloc(GHND, kGraphTableBytes);
-  auto* entries = table != nullptr ? static_cast<int32_t*>(GlobalLock(table)) : nullptr;
+  HostBlock table = HostBlock::Allocate(kGraphTableBytes);
+  auto* entries = table.as<int32_t>();
   if (entries == nullptr) {
-    if (table != nullptr) GlobalFree(table);
     ShowLowMemory(nullptr, 0);
-    return -1;
+    return kResultFailed;
   }
   SetBandGraphTable(entries);
   MultiBandParams block;
   const int32_t accepted = RunEffectDialog(sound, kMultiBandCommand, &block);
   SetBandGraphTable(nullptr);
-  GlobalFree(table);
-  if (accepted != 0) return -1;
+  table.Free();
+  if (accepted != 0) return kResultFailed;
 
   ProgressPrepare(nullptr, &ModuleProgress, nullptr, 0, 0);
   int32_t result = 0;
   if (block.applyToAll != 0) {
     if (sound->length > 0) result = RunMultiBand(sound, &block, 0, sound->length, kMultiBandName);
-  } else if (sound->selStart >= 0 && sound->selEnd >= sound->selStart) {
-    const auto first = static_cast<uint32_t>(sound->selStart);
-    const auto frames = static_cast<uint32_t>(sound->selEnd - sound->selStart) + 1;
-    result = RunMultiBand(sound, &block, first, frames, kMultiBandName);
+  } else if (const auto range = SelectedFrames(sound)) {
+    result = RunMultiBand(sound, &block, range->first, range->frames, kMultiBandName);
   }
   ProgressUnprepare(&ModuleProgress);
   if (result != kResultUndoCancelled) sound->resultFlags = kResultFlagsRewrite;
@@ -490,8 +463,7 @@ int32_t MeasureBandThreshold(SoundData* sound, MultiBandParams* block, int32_t b
   double second[kShelfSlots];
   DesignBandDetector(params, sound->sampleRate, first);
   DesignBandDetector(params, sound->sampleRate, second);
-  const bool both = sound->channelSelect == 2 && sound->channels == 2;
-  const uint32_t channel = sound->channelSelect == 1 && sound->channels == 2 ? 1 : 0;
+  const auto [both, channel] = PlanChannels(sound);
   const int32_t start = sound->selStart < 0 ? 0 : sound->selStart;
   const int32_t end = sound->selEnd < start ? start : sound->selEnd;
   ProgressInitEx(nullptr, &ModuleProgress, caption, static_cast<uint32_t>(end - start));

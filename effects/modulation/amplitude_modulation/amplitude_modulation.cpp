@@ -12,12 +12,13 @@
 
 #include <cmath>
 
+#include "effects/modulation/one_period_sine.h"
 #include "frame/effect_proc.h"
+#include "frame/selection.h"
 #include "frame/validate.h"
 
 namespace {
 
-constexpr double kTwoPi = 6.28318530718;
 constexpr double kLimit = 32767.0;
 
 double LevelGain(int32_t level) { return TsGetPercentFromdB(level, 3, 2, kLevelSilent) * 1e-5; }
@@ -65,32 +66,13 @@ struct Modulation {
   double gDry;
 };
 
-// The sine and cosine of k x step straight from the library...
-struct ComputedWave {
-  double step;
-  double Sin(uint32_t k) const { return std::sin(k * step); }
-  double Cos(uint32_t k) const { return std::cos(k * step); }
-};
-
-// ... or from a table of one period, filled with the very same values when
-// the selection is longer than a period.
-struct TabledWave {
-  const double* sine;
-  const double* cosine;
-  double Sin(uint32_t k) const { return sine[k]; }
-  double Cos(uint32_t k) const { return cosine[k]; }
-};
-
-// Largest period tabled: 2 x 8 MB at most.
-constexpr uint32_t kMaxTabledPeriod = 1u << 20;
-
 template <typename Wave>
 int32_t ModulateSineWith(SoundData* sound, const Modulation& run, const Wave& wave) {
   ProgressCounter progress;
   const uint32_t end = run.first + run.frames;
   uint32_t k = 0;
   for (uint32_t frame = run.first; frame != end; ++frame) {
-    if (!progress.Step()) return -1;
+    if (!progress.Step()) return kResultFailed;
     double gain = wave.Sin(k) * run.gMod + run.gDry;
     if (++k == run.period) k = 0;
     ModulateSample(sound, frame, run.channel, gain);
@@ -103,29 +85,18 @@ int32_t ModulateSineWith(SoundData* sound, const Modulation& run, const Wave& wa
 }
 
 int32_t ModulateSine(SoundData* sound, const Modulation& run) {
-  const double step = kTwoPi / run.period;
-  const ComputedWave computed = {step};
-  if (run.frames <= run.period || run.period > kMaxTabledPeriod) return ModulateSineWith(sound, run, computed);
+  const ComputedSine computed = SineOfPeriod(run.period);
+  if (!TablesPeriod(run.frames, run.period)) return ModulateSineWith(sound, run, computed);
 
+  // The right channel's cosine is tabled after the sine.
   const bool cosine = run.both && run.outOfPhase;
-  const size_t entries = static_cast<size_t>(run.period) * (cosine ? 2 : 1);
-  HGLOBAL memory = GlobalAlloc(GHND, entries * sizeof(double));
-  double* table = memory != nullptr ? static_cast<double*>(GlobalLock(memory)) : nullptr;
-  // Without the memory the values are computed frame by frame, as they
-  // would be anyway.
-  if (table == nullptr) {
-    if (memory != nullptr) GlobalFree(memory);
-    return ModulateSineWith(sound, run, computed);
-  }
-  for (uint32_t k = 0; k < run.period; ++k) table[k] = computed.Sin(k);
-  if (cosine) {
-    for (uint32_t k = 0; k < run.period; ++k) table[run.period + k] = computed.Cos(k);
-  }
-  const TabledWave tabled = {table, cosine ? table + run.period : table};
-  const int32_t result = ModulateSineWith(sound, run, tabled);
-  GlobalUnlock(memory);
-  GlobalFree(memory);
-  return result;
+  const HostBlock memory = TabulatePeriod(run.period, cosine ? 2 : 1, [&](uint32_t wave, uint32_t k) {
+    return wave == 0 ? computed.Sin(k) : computed.Cos(k);
+  });
+  if (!memory) return ModulateSineWith(sound, run, computed);
+  const double* table = memory.as<double>();
+  const TabledSine tabled = {table, cosine ? table + run.period : table};
+  return ModulateSineWith(sound, run, tabled);
 }
 
 int32_t ModulateSquare(SoundData* sound, const Modulation& run) {
@@ -137,7 +108,7 @@ int32_t ModulateSquare(SoundData* sound, const Modulation& run) {
   double level = high;
   uint32_t k = 0;
   for (uint32_t frame = run.first; frame != end; ++frame) {
-    if (!progress.Step()) return -1;
+    if (!progress.Step()) return kResultFailed;
     if (++k == half) {
       k = 0;
       level = level == high ? low : high;
@@ -151,7 +122,9 @@ int32_t ModulateSquare(SoundData* sound, const Modulation& run) {
 }  // namespace
 
 int32_t RunAmplitudeModulation(SoundData* sound, AmplitudeModulationParams* block, uint32_t first, uint32_t frames) {
-  if (CreateUndo(kAmplitudeModulationName, sound, first, frames, 2) == 2) return -21;
+  if (MakeUndoStep(kAmplitudeModulationName, sound, first, frames) == UndoStep::kCancelled) {
+    return kResultUndoCancelled;
+  }
 
   Modulation run;
   run.period = ModulatorPeriod(sound->sampleRate, block->frequency);
@@ -160,11 +133,9 @@ int32_t RunAmplitudeModulation(SoundData* sound, AmplitudeModulationParams* bloc
   run.frames = frames;
   run.gMod = LevelGain(block->modulatedLevel);
   run.gDry = LevelGain(block->dryLevel);
-  // Channel 1 exists only on a stereo sound; a mono sound is channel 0
-  // whatever the channel choice says.
-  const bool stereo = sound->channels >= 2;
-  run.channel = sound->channelSelect == 1 && stereo ? 1 : 0;
-  run.both = sound->channelSelect == 2 && stereo;
+  const ChannelPlan plan = PlanChannels(sound);
+  run.channel = plan.channel;
+  run.both = plan.both;
   run.outOfPhase = block->outOfPhase == 1;
 
   ProgressInitEx(nullptr, &ModuleProgress, kAmplitudeModulationName, frames);

@@ -3,6 +3,7 @@
 
 #include "effects/modulation/modulated_delay.h"
 #include "frame/effect_proc.h"
+#include "frame/selection.h"
 #include "frame/validate.h"
 
 int32_t ValidateFlange(HWND, FlangeParams* block) {
@@ -17,9 +18,10 @@ int32_t ValidateFlange(HWND, FlangeParams* block) {
 }
 
 int32_t RunFlange(SoundData* sound, const FlangeParams* block) {
-  if (sound->selStart < 0 || sound->selEnd < sound->selStart) return 0;
-  const auto first = static_cast<uint32_t>(sound->selStart);
-  const auto frames = static_cast<uint32_t>(sound->selEnd - sound->selStart) + 1;
+  const auto range = SelectedFrames(sound);
+  if (!range) return 0;
+  const uint32_t first = range->first;
+  const uint32_t frames = range->frames;
 
   switch (block->mode) {
     case kModeFlange: {

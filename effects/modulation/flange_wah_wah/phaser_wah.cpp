@@ -17,13 +17,16 @@
 #include <cstdint>
 
 #include "effects/modulation/flange_wah_wah/flange_wah_wah.h"
+#include "frame/dsp.h"
 #include "frame/host/tsykrn32.h"
+#include "frame/host_block.h"
 #include "frame/protocol.h"
+#include "frame/selection.h"
 
 namespace {
 
-constexpr double kTwoPi = 6.28318530718;
-constexpr double kPi = 3.14159265356;
+using dsp::kPi;
+using dsp::kTwoPi;
 constexpr uint32_t kMaxTableSteps = 2000;
 constexpr int64_t kUnity = 100000;
 
@@ -31,12 +34,6 @@ struct AllPassState {
   double y1 = 0.0;
   double y2 = 0.0;
 };
-
-inline int16_t Limit16(int64_t value) {
-  if (value > 32767) return 32767;
-  if (value < -32768) return -32768;
-  return static_cast<int16_t>(value);
-}
 
 // Truncated toward zero into a range that the integer mix cannot overflow.
 inline int64_t TruncateWide(double value) {
@@ -52,15 +49,7 @@ inline int16_t FilterSample(int32_t x, double a1, double a2, bool wah, AllPassSt
   state.y1 = v;
   const double o = wah ? x - ap : (ap + x) * 0.5;
   // 64-bit products: with a gain of up to +12 dB a 32-bit product would overflow.
-  return Limit16(x * dry / kUnity + TruncateWide(o) * wet / kUnity);
-}
-
-double* LockTable(HGLOBAL memory) { return memory != nullptr ? static_cast<double*>(GlobalLock(memory)) : nullptr; }
-
-void FreeTable(HGLOBAL memory) {
-  if (memory == nullptr) return;
-  GlobalUnlock(memory);
-  GlobalFree(memory);
+  return dsp::ClampToSample(x * dry / kUnity + TruncateWide(o) * wet / kUnity);
 }
 
 }  // namespace
@@ -109,25 +98,18 @@ int32_t RunPhaserWah(SoundData* sound, const FlangeParams* block, uint32_t first
   if (halfPeriod < 1) halfPeriod = 1;
   const auto n = static_cast<uint32_t>(halfPeriod < kMaxTableSteps ? halfPeriod : kMaxTableSteps);
 
-  HGLOBAL memory1 = GlobalAlloc(GHND, n * sizeof(double));
-  HGLOBAL memory2 = GlobalAlloc(GHND, n * sizeof(double));
-  double* table1 = LockTable(memory1);
-  double* table2 = LockTable(memory2);
+  const HostBlock memory1 = HostBlock::Allocate(n * sizeof(double));
+  const HostBlock memory2 = HostBlock::Allocate(n * sizeof(double));
+  double* table1 = memory1.as<double>();
+  double* table2 = memory2.as<double>();
   if (table1 == nullptr || table2 == nullptr) {
-    FreeTable(memory1);
-    FreeTable(memory2);
     ShowLowMemory(nullptr, 0);
-    return -1;
+    return kResultFailed;
   }
 
-  if (CreateUndo(name, sound, first, frames, 2) == 2) {
-    FreeTable(memory1);
-    FreeTable(memory2);
-    return -21;
-  }
+  if (MakeUndoStep(name, sound, first, frames) == UndoStep::kCancelled) return kResultUndoCancelled;
 
-  const bool both = sound->channelSelect == 2 && sound->channels >= 2;
-  const uint32_t channel = sound->channelSelect == 1 && sound->channels >= 2 ? 1 : 0;
+  const auto [both, channel] = PlanChannels(sound);
   ProgressInitEx(nullptr, &ModuleProgress, name, frames);
 
   FillPhaserWahTables(FindPhaserWahSweep(block, sound->sampleRate), n, table1, table2);
@@ -183,7 +165,5 @@ int32_t RunPhaserWah(SoundData* sound, const FlangeParams* block, uint32_t first
 
   ProgressEnd(&ModuleProgress);
   FlushBuffer(sound);
-  FreeTable(memory1);
-  FreeTable(memory2);
   return cancelled ? 1 : 0;
 }

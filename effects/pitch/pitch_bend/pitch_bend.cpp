@@ -15,6 +15,7 @@
 
 #include "effects/dynamics/envelope/envelope_wave.h"
 #include "frame/effect_proc.h"
+#include "frame/selection.h"
 #include "frame/validate.h"
 
 namespace {
@@ -30,10 +31,9 @@ constexpr double kSpeedScale = 3.0517578125e-05;  // 1 / 32768
 constexpr double kSlowestStep = 0.125;
 constexpr double kFastestStep = 8.0;
 constexpr uint32_t kStepsPerReport = 3001;
-constexpr uint8_t kFlagNoListFix = 0x80;
 constexpr uint32_t kPitchBendResultFlags = 7;
-constexpr int32_t kCancelled = -20;
-constexpr int32_t kMeasureCancelled = -21;
+// A run stopped before anything changed: answered as an undo step cancelled.
+constexpr int32_t kMeasureCancelled = kResultUndoCancelled;
 
 // The source window of a run; the host fills it.
 QuickCache PitchBendCache;
@@ -150,53 +150,32 @@ uint32_t PitchBendSteps(const PitchBendParams* block, uint32_t start, uint32_t n
 
 bool PitchBendListsChanged() { return ListsChanged; }
 
-int32_t BendRange(SoundData* sound, uint32_t start, uint32_t n, const PitchBendParams* block) {
-  ListsChanged = false;
-  if (AllocQC(sound, &PitchBendCache, 0, start) == 0) {
-    ShowLowMemory(nullptr, 0);
-    return kMeasureCancelled;
-  }
-  const uint32_t channels = sound->channels;
-  const bool stereo = channels >= 2;
+namespace {
 
-  // Measuring pass: the number of frames the bent range takes.
+// Measuring pass: *frames, the number of frames the bent range takes. False
+// when the user cancelled.
+bool MeasureBend(const PitchBendParams* block, uint32_t start, uint32_t n, uint64_t* frames) {
   ProgressInitEx(nullptr, &ModuleProgress, kPitchBendName, 2 * n);
   uint64_t m = 0;
   {
     RateWalk walk(block, start, n);
     StepReport report;
     while (walk.Next()) {
-      if (!report.Step(static_cast<uint32_t>(walk.position()) - start)) return CloseRun(kMeasureCancelled);
+      if (!report.Step(static_cast<uint32_t>(walk.position()) - start)) return false;
       walk.Advance();
       ++m;
     }
   }
   ProgressEnd(&ModuleProgress);
+  *frames = m;
+  return true;
+}
 
-  // The enlarged sound must stay addressable in 32-bit sample positions.
-  if ((uint64_t{start} + n + m) * channels > uint64_t{0xFFFFFFFF}) {
-    FreeQC(&PitchBendCache);
-    ReportNoTempSpace(sound);
-    return -1;
-  }
-  const auto frames = static_cast<uint32_t>(m);
-
-  const int32_t undo = CreateUndo(nullptr, sound, start, n, 3);
-  if (undo == 2) {
-    FreeQC(&PitchBendCache);
-    return kMeasureCancelled;
-  }
-  const bool keepUndo = undo == 0;
-
-  const int32_t inserted = InsertSpace(sound, (start + n) * channels, frames * channels);
-  if (inserted != 0) {
-    FreeQC(&PitchBendCache);
-    if (inserted != kCancelled) ReportNoTempSpace(sound);
-    return inserted == kCancelled ? kCancelled : -1;
-  }
-
-  // Writing pass: the range read through the quick cache, the result
-  // written through the sample window just after it.
+// Writing pass: the range read through the quick cache, the result
+// written through the sample window just after it. 0, or kResultCancelled
+// when the user cancelled.
+int32_t WriteBentRange(SoundData* sound, const PitchBendParams* block, uint32_t start, uint32_t n) {
+  const bool stereo = sound->channels >= 2;
   int32_t result = 0;
   ProgressInitEx(nullptr, &ModuleProgress, kPitchBendName, 2 * n);
   uint32_t written = 0;
@@ -206,7 +185,7 @@ int32_t BendRange(SoundData* sound, uint32_t start, uint32_t n, const PitchBendP
     while (walk.Next()) {
       const double p = walk.position();
       if (!report.Step(static_cast<uint32_t>(p) - start + n)) {
-        result = kCancelled;
+        result = kResultCancelled;
         break;
       }
       const uint32_t out = start + n + written;
@@ -216,38 +195,86 @@ int32_t BendRange(SoundData* sound, uint32_t start, uint32_t n, const PitchBendP
       ++written;
     }
   }
+  return result;
+}
+
+// The undo entry's records after the range of n frames became frames.
+void AddBendUndoRecords(SoundData* sound, uint32_t start, uint32_t n, uint32_t frames) {
+  const uint32_t channels = sound->channels;
+  UndoRecord records[] = {
+      {4, start + n - 1, frames},
+      {15, 2, frames},
+      {3, start * channels, frames * channels},
+      {4, start + frames - 1, n},
+  };
+  const uint32_t positions[] = {0, 2, start * channels, start + frames - 1};
+  for (size_t i = 0; i < std::size(records); ++i) {
+    if (AddUndoOperation(sound, &records[i], positions[i], nullptr) != 0) break;
+  }
+  TsSetUndoText(sound, kPitchBendName);
+}
+
+// The list-fix record of a range of n frames that became frames.
+void FillBendListFix(uint32_t start, uint32_t n, uint32_t frames) {
+  ModuleListFix = {};
+  ModuleListFix.mode = 2;
+  ModuleListFix.start = start;
+  ModuleListFix.count = n;
+  ModuleListFix.ratio = static_cast<double>(frames) / n;
+  ModuleListFix.shift = static_cast<int32_t>(frames > n ? frames - n : n - frames);
+}
+
+}  // namespace
+
+int32_t BendRange(SoundData* sound, uint32_t start, uint32_t n, const PitchBendParams* block) {
+  ListsChanged = false;
+  if (AllocQC(sound, &PitchBendCache, 0, start) == 0) {
+    ShowLowMemory(nullptr, 0);
+    return kMeasureCancelled;
+  }
+  const uint32_t channels = sound->channels;
+
+  uint64_t m = 0;
+  if (!MeasureBend(block, start, n, &m)) return CloseRun(kMeasureCancelled);
+
+  // The enlarged sound must stay addressable in 32-bit sample positions.
+  if ((uint64_t{start} + n + m) * channels > uint64_t{0xFFFFFFFF}) {
+    FreeQC(&PitchBendCache);
+    ReportNoTempSpace(sound);
+    return kResultFailed;
+  }
+  const auto frames = static_cast<uint32_t>(m);
+
+  const UndoStep undo = MakeUndoStep(nullptr, sound, start, n, kUndoKindBend);
+  if (undo == UndoStep::kCancelled) {
+    FreeQC(&PitchBendCache);
+    return kMeasureCancelled;
+  }
+  const bool keepUndo = undo == UndoStep::kSaved;
+
+  const int32_t inserted = InsertSpace(sound, (start + n) * channels, frames * channels);
+  if (inserted != 0) {
+    FreeQC(&PitchBendCache);
+    if (inserted != kResultCancelled) ReportNoTempSpace(sound);
+    return inserted == kResultCancelled ? kResultCancelled : kResultFailed;
+  }
+
+  const int32_t result = WriteBentRange(sound, block, start, n);
 
   // The cut works on the temp file: the written window goes there first.
   FlushBuffer(sound);
   const int32_t cut = CutSpace(sound, start, start + n - 1, 2);
   if (cut != 0) {
-    if (cut != kCancelled) ReportTempShrinkError(sound);
-    return CloseRun(cut == kCancelled ? kCancelled : -1);
+    if (cut != kResultCancelled) ReportTempShrinkError(sound);
+    return CloseRun(cut == kResultCancelled ? kResultCancelled : kResultFailed);
   }
 
-  if (keepUndo) {
-    UndoRecord records[] = {
-        {4, start + n - 1, frames},
-        {15, 2, frames},
-        {3, start * channels, frames * channels},
-        {4, start + frames - 1, n},
-    };
-    const uint32_t positions[] = {0, 2, start * channels, start + frames - 1};
-    for (size_t i = 0; i < std::size(records); ++i) {
-      if (AddUndoOperation(sound, &records[i], positions[i], nullptr) != 0) break;
-    }
-    TsSetUndoText(sound, kPitchBendName);
-  }
+  if (keepUndo) AddBendUndoRecords(sound, start, n, frames);
 
   // The range now holds all m frames, also after a cancel (the frames not
   // written are silence): the lists move by the whole change.
-  if ((sound->flags & kFlagNoListFix) == 0) {
-    ModuleListFix = {};
-    ModuleListFix.mode = 2;
-    ModuleListFix.start = start;
-    ModuleListFix.count = n;
-    ModuleListFix.ratio = static_cast<double>(frames) / n;
-    ModuleListFix.shift = static_cast<int32_t>(frames > n ? frames - n : n - frames);
+  if ((sound->flags & SoundData::kFlagNoListFix) == 0) {
+    FillBendListFix(start, n, frames);
     ListsChanged = true;
   }
   return CloseRun(result);
@@ -258,7 +285,8 @@ int32_t RunPitchBendPreview(HWND dialog, PitchBendParams* block) {
   const PresetDialogBlock* request = DialogBlock(dialog);
   if (request == nullptr || request->sound == nullptr || request->preview == nullptr) return 0;
   SoundData* preview = request->preview;
-  if (preview->selStart < 0 || preview->selEnd < preview->selStart) return 0;
+  const auto excerpt = SelectedFrames(preview);
+  if (!excerpt) return 0;
   int32_t first = 0;
   int32_t last = 0;
   if (!EnvelopeWaveRange(request->sound, &first, &last)) return 0;
@@ -291,8 +319,8 @@ int32_t RunPitchBendPreview(HWND dialog, PitchBendParams* block) {
   }
 
   ProgressPrepare(dialog, &ModuleProgress, nullptr, 0, kDialogProgressFlags);
-  const auto from = static_cast<uint32_t>(preview->selStart);
-  const auto frames = static_cast<uint32_t>(preview->selEnd - preview->selStart) + 1;
+  const uint32_t from = excerpt->first;
+  const uint32_t frames = excerpt->frames;
   const int32_t result = BendRange(preview, from, frames, &copy);
   ProgressInitEx(nullptr, &ModuleProgress, kPitchBendName, 0);
   ProgressUnprepare(&ModuleProgress);
@@ -319,7 +347,7 @@ const EffectCommand<PitchBendParams> kPitchBendCommand = {
 // two points fall on one frame; the lists moved after a length change.
 int32_t PitchBendProc(SoundData* sound) {
   PitchBendParams block;
-  if (RunEffectDialog(sound, kPitchBendCommand, &block) != 0) return -1;
+  if (RunEffectDialog(sound, kPitchBendCommand, &block) != 0) return kResultFailed;
   int32_t first = 0;
   int32_t last = 0;
   if (!EnvelopeWaveRange(sound, &first, &last)) return 0;
@@ -329,14 +357,11 @@ int32_t PitchBendProc(SoundData* sound) {
 
   ProgressPrepare(nullptr, &ModuleProgress, nullptr, 0, 0);
   const int32_t result = BendRange(sound, start, n, &block);
-  ProgressInitEx(nullptr, &ModuleProgress, kPitchBendName, 0);
-  ProgressUnprepare(&ModuleProgress);
+  const uint32_t listFlags = FixListsAfterRun(sound, kPitchBendName, PitchBendListsChanged());
   // Stopped before anything changed (undo refused, measuring cancelled, no
   // window): -21, with the result flags left alone, as for every command.
   if (result == kMeasureCancelled) return kResultUndoCancelled;
 
-  uint32_t listFlags = 0;
-  if (PitchBendListsChanged()) listFlags = FixListsAndLoops(sound, &ModuleListFix, 1);
   sound->resultFlags = listFlags | kPitchBendResultFlags;
   return 0;
 }

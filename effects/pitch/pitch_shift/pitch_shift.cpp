@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr uint8_t kFlagNoListFix = 0x80;
 constexpr uint32_t kPitchShiftResultFlags = 7;
 constexpr int32_t kA = kStretchKeepLength;
 
@@ -95,7 +94,17 @@ double PitchShiftFactor(const PitchShiftParams* block) {
   return f;
 }
 
-int32_t PitchShiftRange(SoundData* sound, const PitchShiftParams* block) {
+namespace {
+
+// The selection, or the whole sound when selStart or selEnd is negative; a
+// selection that ends before it starts holds nothing.
+std::optional<FrameRange> PitchShiftFrames(const SoundData* sound) {
+  if (sound->selStart < 0 || sound->selEnd < 0) return WholeSound(sound);
+  if (sound->selEnd < sound->selStart) return FrameRange{static_cast<uint32_t>(sound->selStart), 0};
+  return SelectedFrames(sound);
+}
+
+int32_t ShiftFrames(SoundData* sound, const PitchShiftParams* block, uint32_t first, uint32_t count) {
   // A run that moves nothing leaves a record that moves nothing, rather
   // than the previous command's.
   ModuleListFix = {};
@@ -103,15 +112,6 @@ int32_t PitchShiftRange(SoundData* sound, const PitchShiftParams* block) {
   ModuleListFix.ratio = 1.0;
   const double f = PitchShiftFactor(block);
   if (f == 1.0) return 0;
-
-  uint32_t first = 0;
-  uint32_t count = sound->length;
-  if (sound->selStart >= 0 && sound->selEnd >= 0) {
-    first = static_cast<uint32_t>(sound->selStart);
-    count = static_cast<uint32_t>(static_cast<int64_t>(sound->selEnd) - sound->selStart + 1);
-  }
-  // A selection that ends before it starts holds nothing.
-  if (sound->selStart >= 0 && sound->selEnd < sound->selStart) return 0;
   if (count == 0) return 0;
 
   if (block->preserveDuration != 0) {
@@ -129,12 +129,20 @@ int32_t PitchShiftRange(SoundData* sound, const PitchShiftParams* block) {
     return SpliceStretch(sound, &params, first, count, kPitchShiftName);
   }
 
-  if ((sound->flags & kFlagNoListFix) == 0 && ConfirmBothChannels(sound, kPitchShiftName) != 0) return -1;
+  if ((sound->flags & SoundData::kFlagNoListFix) == 0 && ConfirmBothChannels(sound, kPitchShiftName) != 0)
+    return kResultFailed;
   ResampleParams resample = {};
   resample.newRate = static_cast<uint32_t>(std::trunc(sound->sampleRate / f));
   resample.antiAlias = block->antiAlias;
   resample.rateOnly = 0;
   return ResampleRange(sound, &resample, first, count, kPitchShiftName);
+}
+
+}  // namespace
+
+int32_t PitchShiftRange(SoundData* sound, const PitchShiftParams* block) {
+  const FrameRange range = *PitchShiftFrames(sound);
+  return ShiftFrames(sound, block, range.first, range.frames);
 }
 
 int32_t RunPitchShiftPreview(HWND dialog, PitchShiftParams* block) {
@@ -159,26 +167,15 @@ const EffectCommand<PitchShiftParams> kPitchShiftCommand = {
     .dialogFlags = kDialogFlagPreview,
     .dialog = &PitchShiftDialog,
     .resultFlags = kPitchShiftResultFlags,
+    .nothingToDo = [](const PitchShiftParams* block) { return block->semitones == 0 && block->cents == 0; },
+    .range = PitchShiftFrames,
+    .process = [](SoundData* sound, PitchShiftParams* block, uint32_t first,
+                  uint32_t frames) { return ShiftFrames(sound, block, first, frames); },
+    // Resampled, the range changed its length; the run asks its own question.
+    .listsMoved = [](const SoundData*, const PitchShiftParams* block,
+                     int32_t result) { return block->preserveDuration == 0 && result == 0; },
 };
 
 }  // namespace
 
-// Its own order after the dialog: nothing at all for a zero shift, the run
-// (which asks its own question), then the lists when the length changed.
-int32_t PitchShiftProc(SoundData* sound) {
-  PitchShiftParams block;
-  if (RunEffectDialog(sound, kPitchShiftCommand, &block) != 0) return -1;
-  if (block.semitones == 0 && block.cents == 0) return 0;
-
-  ProgressPrepare(nullptr, &ModuleProgress, nullptr, 0, 0);
-  const int32_t result = PitchShiftRange(sound, &block);
-  ProgressInitEx(nullptr, &ModuleProgress, kPitchShiftName, 0);
-  ProgressUnprepare(&ModuleProgress);
-
-  uint32_t listFlags = 0;
-  if (block.preserveDuration == 0 && result == 0 && (sound->flags & kFlagNoListFix) == 0) {
-    listFlags = FixListsAndLoops(sound, &ModuleListFix, 1);
-  }
-  if (result != kResultUndoCancelled) sound->resultFlags = listFlags | kPitchShiftResultFlags;
-  return result;
-}
+int32_t PitchShiftProc(SoundData* sound) { return RunEffectProc(sound, kPitchShiftCommand); }

@@ -8,6 +8,7 @@
 #include "effects/pitch/pitch_shift/pitch_shift.h"
 #include "frame/host/tsykrn32.h"
 #include "frame/host/tsyusr32.h"
+#include "frame/selection.h"
 #include "frame/validate.h"
 
 namespace {
@@ -77,9 +78,7 @@ void ShowReadOuts(HWND dialog, const Params* block) {
   SoundData* sound = DialogSound(dialog);
   if (sound == nullptr) return;
   double frames = static_cast<double>(sound->length);
-  if (sound->selStart >= 0 && sound->selEnd >= sound->selStart) {
-    frames = static_cast<double>(sound->selEnd) - sound->selStart + 1.0;
-  }
+  if (const auto range = SelectedFrames(sound)) frames = static_cast<double>(range->frames);
   if (block->preserveDuration == 0) frames = std::trunc(frames / f);
   const uint32_t shown = frames >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<uint32_t>(frames);
   TsFormatStatusStringEx(sound, text, shown, -1, 0, 1);

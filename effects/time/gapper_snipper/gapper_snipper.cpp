@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr uint8_t kFlagNoListFix = 0x80;
 constexpr uint32_t kGapperSnipperResultFlags = 7;
 constexpr uint64_t kLargestGrowth = 21;  // times the range's length, refused
 
@@ -34,7 +33,7 @@ QuickCache& WriteCache = StretchWriteCache;
 bool ListFixFilled = false;
 
 void FillListFix(SoundData* sound, uint32_t start, uint32_t count, double ratio, int32_t shift) {
-  if ((sound->flags & kFlagNoListFix) != 0) return;
+  if ((sound->flags & SoundData::kFlagNoListFix) != 0) return;
   ModuleListFix.mode = 2;
   ModuleListFix.start = start;
   ModuleListFix.count = count;
@@ -67,19 +66,19 @@ int32_t RunGapper(SoundData* sound, const GapperSnipperSizes& z, uint32_t start,
   // Sample positions are 32-bit byte offsets of the temp file.
   if ((uint64_t{sound->length} + gap) * ch * 2 > UINT32_MAX) {
     ReportNoTempSpace(sound);
-    return -1;
+    return kResultFailed;
   }
 
-  const int32_t undo = CreateUndo(kGapperSnipperName, sound, start, count, 2);
-  if (undo == 2) return kResultUndoCancelled;
+  const UndoStep undo = MakeUndoStep(kGapperSnipperName, sound, start, count);
+  if (undo == UndoStep::kCancelled) return kResultUndoCancelled;
   if (gap > 0) {
     const int32_t inserted = InsertSpace(sound, static_cast<uint32_t>(end + 1) * ch, static_cast<uint32_t>(gap) * ch);
-    if (inserted == -20) return -20;
+    if (inserted == kResultCancelled) return kResultCancelled;
     if (inserted != 0) {
       ReportNoTempSpace(sound);
-      return -1;
+      return kResultFailed;
     }
-    if (undo == 0) {
+    if (undo == UndoStep::kSaved) {
       UndoRecord record{4, static_cast<uint32_t>(end + 1), static_cast<uint32_t>(gap)};
       AddUndoOperation(sound, &record, record.start, nullptr);
     }
@@ -88,12 +87,12 @@ int32_t RunGapper(SoundData* sound, const GapperSnipperSizes& z, uint32_t start,
 
   if (!AllocQC(sound, &ReadCache, 1, 0)) {
     ShowLowMemory(nullptr, 0);
-    return -1;
+    return kResultFailed;
   }
   if (!AllocQC(sound, &WriteCache, 1, 0)) {
     FreeQC(&ReadCache);
     ShowLowMemory(nullptr, 0);
-    return -1;
+    return kResultFailed;
   }
 
   const int64_t first = start;
@@ -105,7 +104,7 @@ int32_t RunGapper(SoundData* sound, const GapperSnipperSizes& z, uint32_t start,
     if (!progress.Step(static_cast<uint32_t>(end - p))) {
       // What was written stays; the undo data restores it.
       EndWrites(sound);
-      return -20;
+      return kResultCancelled;
     }
     // One piece, top frame first: the fade-out zone lies above top - F,
     // the fade-in zone at or below the piece's nominal bottom + F.
@@ -144,10 +143,10 @@ int32_t RunSnipper(SoundData* sound, const GapperSnipperSizes& z, uint32_t start
   const int64_t end = int64_t{start} + count - 1;
   if (!AllocQC(sound, &ReadCache, 0, 0)) {
     ShowLowMemory(nullptr, 0);
-    return -1;
+    return kResultFailed;
   }
-  const int32_t undo = CreateUndo(kGapperSnipperName, sound, start, count, 2);
-  if (undo == 2) {
+  const UndoStep undo = MakeUndoStep(kGapperSnipperName, sound, start, count);
+  if (undo == UndoStep::kCancelled) {
     FreeQC(&ReadCache);
     return kResultUndoCancelled;
   }
@@ -160,7 +159,7 @@ int32_t RunSnipper(SoundData* sound, const GapperSnipperSizes& z, uint32_t start
     if (!progress.Step(static_cast<uint32_t>(r - start))) {
       FlushBuffer(sound);
       FreeQC(&ReadCache);
-      return -20;
+      return kResultCancelled;
     }
     // One piece, first frame first: the fade-in zone lies below first + F,
     // the fade-out zone at or above the piece's nominal last frame - F.
@@ -191,12 +190,12 @@ int32_t RunSnipper(SoundData* sound, const GapperSnipperSizes& z, uint32_t start
   // A range shorter than one piece keeps its length.
   if (w > end) return 0;
   const int32_t cut = CutSpace(sound, static_cast<uint32_t>(w), static_cast<uint32_t>(end), 2);
-  if (cut == -20) return -20;
+  if (cut == kResultCancelled) return kResultCancelled;
   if (cut != 0) {
     ReportTempShrinkError(sound);
-    return -1;
+    return kResultFailed;
   }
-  if (undo == 0) {
+  if (undo == UndoStep::kSaved) {
     const UndoRecord record{9, static_cast<uint32_t>(w) * ch, static_cast<uint32_t>(end - w + 1) * ch};
     // The cut has been made and cannot be taken back here; a lost record
     // leaves the host an incomplete entry.
@@ -210,14 +209,8 @@ int32_t ConfirmGapperSnipper(SoundData* sound, const GapperSnipperParams*) {
   return ConfirmBothChannels(sound, kGapperSnipperName);
 }
 
-// After the run: the progress display taken down and the lists moved with a
-// length that really changed.
-uint32_t FinishGapperSnipper(SoundData* sound, GapperSnipperParams*, int32_t) {
-  ProgressInitEx(nullptr, &ModuleProgress, kGapperSnipperName, 0);
-  ProgressUnprepare(&ModuleProgress);
-  if ((sound->flags & kFlagNoListFix) != 0 || !ListFixFilled) return 0;
-  return FixListsAndLoops(sound, &ModuleListFix, 1);
-}
+// After the run the lists move with a length that really changed.
+bool GapperSnipperMovedLists(const SoundData*, const GapperSnipperParams*, int32_t) { return ListFixFilled; }
 
 const EffectCommand<GapperSnipperParams> kGapperSnipperCommand = {
     .dialogId = kGapperSnipperDialogId,
@@ -229,7 +222,7 @@ const EffectCommand<GapperSnipperParams> kGapperSnipperCommand = {
     .dialog = &GapperSnipperDialog,
     .resultFlags = kGapperSnipperResultFlags,
     .confirm = ConfirmGapperSnipper,
-    .finish = FinishGapperSnipper,
+    .listsMoved = GapperSnipperMovedLists,
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "effects/time/gapper_snipper/gapper_snipper.h"
+#include "frame/selection.h"
 
 namespace {
 
@@ -75,8 +76,10 @@ void InitGapperSnipperDialog(HWND dialog, SoundData*) {
 // The selection's length after the run, and as a percentage of now.
 void ShowFinalLength(HWND dialog, const Params* block) {
   SoundData* sound = DialogSound(dialog);
-  if (sound == nullptr || sound->selStart < 0 || sound->selEnd < sound->selStart) return;
-  const int64_t length = int64_t{sound->selEnd} - sound->selStart + 1;
+  if (sound == nullptr) return;
+  const auto range = SelectedFrames(sound);
+  if (!range) return;
+  const int64_t length = range->frames;
   const GapperSnipperSizes z = GapperSnipperSizesFor(sound->sampleRate, block);
   int64_t final = 0;
   int64_t percent = 0;

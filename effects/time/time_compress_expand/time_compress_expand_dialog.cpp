@@ -12,6 +12,7 @@
 #include "effects/time/time_compress_expand/time_compress_expand.h"
 #include "frame/host/tsykrn32.h"
 #include "frame/host/tsyusr32.h"
+#include "frame/selection.h"
 
 namespace {
 
@@ -51,8 +52,9 @@ uint32_t& FinalFrames(HWND dialog) {
 
 // L, the selection's length in frames; 0 without a selection.
 double SelectionLength(const SoundData* sound) {
-  if (sound == nullptr || sound->selStart < 0 || sound->selEnd < sound->selStart) return 0.0;
-  return static_cast<double>(sound->selEnd) - sound->selStart + 1.0;
+  if (sound == nullptr) return 0.0;
+  const auto range = SelectedFrames(sound);
+  return range ? static_cast<double>(range->frames) : 0.0;
 }
 
 // trunc(value) and trunc(value + 0.5) as frame counts and positions.
