@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs, builds and runs the whole test suite: the normal build, the
-# 32-bit layout check and the sanitizer build.
+# 32-bit layout check, the sanitizer build and a short run of each fuzz
+# target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
@@ -17,3 +18,7 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DTSY_SANITIZE=ON -DTSY_BENCH=
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+# Each fuzz target for a short bounded time (scripts/fuzz.sh SECONDS runs
+# them longer).
+./scripts/fuzz.sh "${TSY_FUZZ_SECONDS:-45}"

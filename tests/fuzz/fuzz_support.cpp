@@ -27,13 +27,15 @@ std::string MakeTempDir() {
   return name.data();
 }
 
+// Kept for the whole process (never destroyed), so that the exit handler
+// that removes the folder still has its name.
 const std::string& Dir() {
-  static const std::string dir = [] {
-    std::string made = MakeTempDir();
+  static const std::string* dir = [] {
+    auto* made = new std::string(MakeTempDir());
     std::atexit(RemoveTempDir);
     return made;
   }();
-  return dir;
+  return *dir;
 }
 
 void RemoveTempDir() {

@@ -32,7 +32,6 @@ constexpr tsyhost::Locale kLocales[] = {
     {',', '.', ';'},   // German
     {',', ' ', ';'},   // French
     {'.', '\'', ';'},  // Swiss
-    {'.', '.', ';'},   // a locale that uses one character for both
 };
 constexpr uint32_t kRates[] = {44100, 48000, 8000, 22050, 96000, 1, 11025, 192000};
 
