@@ -5,10 +5,12 @@
 //
 // Input: a byte choosing the locale, a byte choosing the time format and
 // sample rate, then the typed text (up to the first NUL, as a C string).
-// Checked besides the sanitizers: a whole number read by myatoi/myatodw
+// Checked besides the sanitizers: a plain decimal text reads as a plainly
+// written reference reads it; a whole number read by myatoi/myatodw
 // reads back the same from its decimal text; a position that parses is
 // shown by the formatter as a text that parses to the same position (sample
 // format) or to a position shown with the same text (time formats).
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -43,7 +45,46 @@ std::string FormatPositionText(int32_t format, uint32_t rate, uint32_t position)
   return text;
 }
 
+// A plainly written reading of "[+-]digits[.digits]" with blanks around it
+// (no thousands separators), truncated toward zero: the value myatoi and
+// myatodw must give, or nothing when the text has another form.
+bool PlainNumber(const std::string& text, bool* negative, __int128* magnitude) {
+  const size_t from = text.find_first_not_of(" \t\r\n");
+  if (from == std::string::npos) return false;
+  const size_t to = text.find_last_not_of(" \t\r\n") + 1;
+  size_t i = from;
+  *negative = false;
+  if (text[i] == '+' || text[i] == '-') *negative = text[i++] == '-';
+  size_t digits = 0, fractionDigits = 0;
+  *magnitude = 0;
+  for (; i < to && text[i] >= '0' && text[i] <= '9'; ++i, ++digits) {
+    if (*magnitude < (__int128{1} << 80)) *magnitude = *magnitude * 10 + (text[i] - '0');
+  }
+  if (i < to && text[i] == '.') {
+    for (++i; i < to && text[i] >= '0' && text[i] <= '9'; ++i) ++fractionDigits;
+  }
+  return i == to && digits + fractionDigits > 0;
+}
+
+void CheckAgainstPlainReading(const char* text) {
+  if (tsyhost::GetLocale().decimal != '.') return;
+  bool negative = false;
+  __int128 magnitude = 0;
+  if (!PlainNumber(text, &negative, &magnitude)) return;
+  const __int128 value = negative ? -magnitude : magnitude;
+  int32_t signedValue = 0;
+  const bool signedFits = value >= INT32_MIN && value <= INT32_MAX;
+  Check((myatoi(text, &signedValue) == 0) == signedFits, "myatoi accepts or refuses unlike a plain reading", text);
+  if (signedFits) Check(signedValue == static_cast<int32_t>(value), "myatoi reads another value", text);
+  uint32_t unsignedValue = 0;
+  const bool unsignedFits = value >= 0 && value <= UINT32_MAX;
+  Check((myatodw(text, &unsignedValue) == 0) == unsignedFits, "myatodw accepts or refuses unlike a plain reading",
+        text);
+  if (unsignedFits) Check(unsignedValue == static_cast<uint32_t>(value), "myatodw reads another value", text);
+}
+
 void CheckWholeNumbers(const char* text) {
+  CheckAgainstPlainReading(text);
   int32_t signedValue = 0;
   if (myatoi(text, &signedValue) == 0) {
     int32_t again = 0;
