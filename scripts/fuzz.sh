@@ -11,7 +11,8 @@
 # build-fuzz/corpus/<target>/, so a later run goes on from there. A crash,
 # sanitizer report or hang is written to build-fuzz/artifacts/<target>/ and
 # makes the script fail after all targets ran; the log of each run is in
-# build-fuzz/logs/. Needs clang and libFuzzer (scripts/setup.sh installs them).
+# build-fuzz/logs/. tests/fuzz/<target>.dict, where present, is the
+# target's dictionary. Needs clang and libFuzzer (scripts/setup.sh installs them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -40,10 +41,12 @@ for target in "${targets[@]}"; do
   log=$build/logs/$target.log
   mkdir -p "$corpus" "$artifacts" "$(dirname "$log")"
   echo "== $target: ${seconds}s"
+  options=()
+  if [[ -f tests/fuzz/$target.dict ]]; then options+=(-dict="tests/fuzz/$target.dict"); fi
   status=0
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     "$build/tests/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-    -print_final_stats=1 -artifact_prefix="$artifacts/" "$corpus" "tests/fuzz/$target/corpus" \
+    -print_final_stats=1 -artifact_prefix="$artifacts/" "${options[@]}" "$corpus" "tests/fuzz/$target/corpus" \
     >"$log" 2>&1 || status=$?
   # What libFuzzer printed at the end: the last status line and its stats.
   grep -E '^#[0-9]+[[:space:]]+(DONE|pulse|INITED|NEW|REDUCE)' "$log" | tail -n 1 || true

@@ -4,9 +4,10 @@
 // handed to the command's own dialog and validator.
 //
 // Input: a byte choosing the command (among those with parameters), then
-// up to eight lines FIELD=VALUE. A FIELD written "#n" names the table's
-// field n (counted modulo the number of fields), so that the fuzzer reaches
-// every field without guessing names.
+// up to eight lines FIELD=VALUE, applied after the preset that a line "@P"
+// names (a built-in preset's name or index, as --preset takes it). A FIELD
+// written "#n" names the table's field n (counted modulo the number of
+// fields), so that the fuzzer reaches every field without guessing names.
 //
 // Checked besides the sanitizers: a refused value is a usage error; the
 // block accepted is shown by DescribeBlock (as `params` shows it), and
@@ -67,10 +68,15 @@ Session& TheSession() {
   return *session;
 }
 
-std::vector<std::pair<std::string, std::string>> ReadSets(tsyfuzz::Input& input, const Target& target) {
+std::vector<std::pair<std::string, std::string>> ReadSets(tsyfuzz::Input& input, const Target& target,
+                                                          std::string* preset) {
   std::vector<std::pair<std::string, std::string>> sets;
   while (!input.Empty() && sets.size() < kMaxSets) {
     const std::string line = input.Until('\n');
+    if (!line.empty() && line[0] == '@') {
+      *preset = line.substr(1);
+      continue;
+    }
     const size_t equals = line.find('=');
     if (equals == std::string::npos) continue;
     std::string field = line.substr(0, equals);
@@ -90,11 +96,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Session& session = TheSession();
   tsyfuzz::Input input(data, size);
   const Target& target = session.targets[input.Byte() % session.targets.size()];
-  const auto sets = ReadSets(input, target);
+  std::string preset;
+  const auto sets = ReadSets(input, target, &preset);
 
   tsyhost::PresetOutcome outcome;
   try {
-    outcome = tsyfx::CaptureParameters(*target.command, *session.sound, "", sets);
+    outcome = tsyfx::CaptureParameters(*target.command, *session.sound, preset, sets);
   } catch (const tsyfx::Error& e) {
     Check(e.status() == tsyfx::ExitStatus::kUsage, "a refused --set is not a usage error", e.what());
     return 0;
