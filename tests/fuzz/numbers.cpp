@@ -34,6 +34,7 @@ constexpr tsyhost::Locale kLocales[] = {
     {',', '.', ';'},   // German
     {',', ' ', ';'},   // French
     {'.', '\'', ';'},  // Swiss
+    {'.', '.', ';'},   // one character for both
 };
 constexpr uint32_t kRates[] = {44100, 48000, 8000, 22050, 96000, 1, 11025, 192000};
 
