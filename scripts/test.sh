@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # Installs, builds and runs the whole test suite: the normal build, the
-# 32-bit layout check, the sanitizer build and a short run of each fuzz
-# target.
+# 32-bit layout check and the sanitizer build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
@@ -14,11 +13,11 @@ ctest --test-dir build --output-on-failure -j "$jobs"
 # The shared records' offsets as the 32-bit host lays them out.
 g++ -m32 -std=c++20 -Wall -Wextra -Werror -I. -fsyntax-only tests/layout/check_layout_32.cpp
 
+# Each fuzz target for a short bounded time (scripts/fuzz.sh SECONDS runs
+# them longer).
+./scripts/fuzz.sh "${TSY_FUZZ_SECONDS:-45}"
+
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DTSY_SANITIZE=ON -DTSY_BENCH=OFF
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
-
-# Each fuzz target for a short bounded time (scripts/fuzz.sh SECONDS runs
-# them longer).
-./scripts/fuzz.sh "${TSY_FUZZ_SECONDS:-45}"
