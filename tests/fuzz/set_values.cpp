@@ -10,8 +10,9 @@
 // fields), so that the fuzzer reaches every field without guessing names.
 //
 // Checked besides the sanitizers: a refused value is a usage error; the
-// block accepted is shown by DescribeBlock (as `params` shows it), and
-// those values set again are accepted and give the same block.
+// block accepted is shown by DescribeBlock (as `params` shows it), those
+// values set again are accepted, and after one such pass another gives the
+// same block.
 #include <memory>
 #include <string>
 #include <utility>
@@ -90,6 +91,20 @@ std::vector<std::pair<std::string, std::string>> ReadSets(tsyfuzz::Input& input,
   return sets;
 }
 
+// The block that the values `params` shows for block give when they are set.
+tsyhost::PresetOutcome SetShownValues(Session& session, const Target& target, const std::vector<uint32_t>& block) {
+  std::vector<std::pair<std::string, std::string>> shown;
+  for (const tsyfx::FieldValue& field : tsyfx::DescribeBlock(session.module->instance(), target.dialogId, block)) {
+    shown.emplace_back(field.name, field.value);
+  }
+  try {
+    return tsyfx::CaptureParameters(*target.command, *session.sound, "", shown);
+  } catch (const tsyfx::Error& e) {
+    Check(false, "the values params shows are refused by --set", target.command->slug + ": " + e.what());
+  }
+  return {};
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -107,18 +122,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
 
-  // What `params` shows for the accepted block, set again field by field.
-  std::vector<std::pair<std::string, std::string>> shown;
-  for (const tsyfx::FieldValue& field :
-       tsyfx::DescribeBlock(session.module->instance(), target.dialogId, outcome.block)) {
-    shown.emplace_back(field.name, field.value);
-  }
-  tsyhost::PresetOutcome again;
-  try {
-    again = tsyfx::CaptureParameters(*target.command, *session.sound, "", shown);
-  } catch (const tsyfx::Error& e) {
-    Check(false, "the values params shows are refused by --set", target.command->slug + ": " + e.what());
-  }
-  Check(again.block == outcome.block, "the values params shows give another block", target.command->slug);
+  // What `params` shows for the accepted block, set again field by field,
+  // is accepted; doing so once more gives the same block. (Once, not at
+  // once: a dialog may change a field that the block's mode ignores on the
+  // way, as Find's disabled threshold fader keeps the range of the search
+  // type shown before.)
+  const tsyhost::PresetOutcome again = SetShownValues(session, target, outcome.block);
+  const tsyhost::PresetOutcome twice = SetShownValues(session, target, again.block);
+  Check(twice.block == again.block, "the values params shows give another block each time", target.command->slug);
   return 0;
 }
