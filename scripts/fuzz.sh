@@ -30,9 +30,11 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=cl
   -DTSY_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]/#/fuzz_}"
 
-# The targets write their inputs and temp sounds under $TMPDIR: in memory
-# when the machine has /dev/shm.
-if [[ -z ${TMPDIR:-} && -d /dev/shm && -w /dev/shm ]]; then export TMPDIR=/dev/shm; fi
+# The targets write their inputs and temp sounds under $TMPDIR: here in a
+# folder of each run (in memory when the machine has /dev/shm), removed
+# afterwards also when a crash left files behind.
+temp_base=${TMPDIR:-/tmp}
+if [[ -z ${TMPDIR:-} && -d /dev/shm && -w /dev/shm ]]; then temp_base=/dev/shm; fi
 
 failed=()
 for target in "${targets[@]}"; do
@@ -44,10 +46,12 @@ for target in "${targets[@]}"; do
   options=()
   if [[ -f tests/fuzz/$target.dict ]]; then options+=(-dict="tests/fuzz/$target.dict"); fi
   status=0
-  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  run_temp=$(mktemp -d "$temp_base/tsy-fuzz-run-XXXXXX")
+  TMPDIR=$run_temp ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     "$build/tests/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$artifacts/" "${options[@]}" "$corpus" "tests/fuzz/$target/corpus" \
     >"$log" 2>&1 || status=$?
+  rm -rf "$run_temp"
   # What libFuzzer printed at the end: the last status line and its stats.
   grep -E '^#[0-9]+[[:space:]]+(DONE|pulse|INITED|NEW|REDUCE)' "$log" | tail -n 1 || true
   grep -E '^stat::(number_of_executed_units|average_exec_per_sec|new_units_added|peak_rss_mb)' "$log" || true
