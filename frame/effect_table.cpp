@@ -25,21 +25,6 @@
 #include "tools/statistics/statistics.h"
 #include "frame/host/tsykrn32.h"
 
-namespace {
-
-constexpr char kTimeCompressExpand[] = "Time Compress/Expand";
-constexpr char kChorus[] = "Chorus";
-constexpr char kGraphicDynamics[] = "Graphic Dynamics";
-constexpr char kMultiBandDynamics[] = "Multi-band Dynamics";
-constexpr char kMultiTapDelay[] = "Multi-Tap Delay";
-constexpr char kReverb[] = "Reverb";
-constexpr char kResample[] = "Resample";
-constexpr char kFlangeWahWah[] = "Flange/Wah-Wah";
-constexpr char kVibrato[] = "Vibrato";
-constexpr char kNoiseGate[] = "Noise Gate";
-
-}  // namespace
-
 // flags, entry, menu, text, subtext, ordinal, description, help
 const EffectEntry EffectTable[] = {
     {0, AutoTrimCropProc, 100, "Auto Trim/Crop...", nullptr, 14, 124, 2103, {}},

@@ -13,6 +13,10 @@ ctest --test-dir build --output-on-failure -j "$jobs"
 # The shared records' offsets as the 32-bit host lays them out.
 g++ -m32 -std=c++20 -Wall -Wextra -Werror -I. -fsyntax-only tests/layout/check_layout_32.cpp
 
+# Each fuzz target for a short bounded time (scripts/fuzz.sh SECONDS runs
+# them longer).
+./scripts/fuzz.sh "${TSY_FUZZ_SECONDS:-45}"
+
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DTSY_SANITIZE=ON -DTSY_BENCH=OFF
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \

@@ -160,9 +160,11 @@ char* InternationalizeFmtEx(char* out, const char* format, int32_t decimalMark, 
 }
 
 // Inserts the thousands separator into the first run of digits (the whole
-// part of the number), in place; the buffer must have room for them.
+// part of the number), in place; the buffer must have room for them. A
+// locale whose thousands separator is its decimal separator gets none: the
+// text would read back as a fraction.
 char* PrettyNumber(char* text) {
-  if (text == nullptr) return text;
+  if (text == nullptr || CurrentLocale().thousands == CurrentLocale().decimal) return text;
   char* p = text;
   while (tsyhost::IsBlank(*p)) ++p;
   if (*p == '-' || *p == '+') ++p;

@@ -143,6 +143,20 @@ TEST_F(Numbers, FormattedNumbersReadBackInBothLocales) {
   }
 }
 
+// With one character for both separators the parsers take it as the
+// decimal separator only, so a grouped whole number would read back as a
+// fraction (or not at all); PrettyNumber leaves the digits ungrouped.
+TEST_F(Numbers, OneSeparatorForBothLeavesNumbersUngrouped) {
+  tsyhost::SetLocale({'.', '.', ';'});
+  EXPECT_EQ(Pretty("1234567"), "1234567");
+  EXPECT_EQ(Pretty("-1234.5"), "-1234.5");
+  char text[64] = "4294967295";
+  PrettyNumber(text);
+  uint32_t value = 0;
+  ASSERT_EQ(myatodw(text, &value), 0) << text;
+  EXPECT_EQ(value, 4294967295u);
+}
+
 TEST_F(Numbers, FormatFloatPictures) {
   char out[64];
   EXPECT_STREQ(FormatFloat(out, 150.0, "00.000"), "150.000");
