@@ -74,26 +74,7 @@ std::vector<std::string> SectionNames(const std::string& text) {
   return names;
 }
 
-// True when every conversion is followed by text before the next one, so
-// that written numbers cannot run together.
-bool SeparatedFormat(const std::string& format) {
-  bool lastWasConversion = false;
-  for (size_t i = 0; i < format.size(); ++i) {
-    if (format[i] != '%' || (i + 1 < format.size() && format[i + 1] == '%')) {
-      if (format[i] == '%') ++i;
-      lastWasConversion = false;
-      continue;
-    }
-    if (lastWasConversion) return false;
-    while (i + 1 < format.size() && std::string("-+ #0123456789lh").find(format[i + 1]) != std::string::npos) ++i;
-    ++i;  // the conversion letter
-    lastWasConversion = true;
-  }
-  return true;
-}
-
 void CheckRoundTrip(const Effect& effect, const std::vector<uint32_t>& values) {
-  if (!SeparatedFormat(effect.format)) return;  // run-together numbers are not read back losslessly
   std::string text, error;
   if (!tsyhost::FormatPresetValues(effect.format, values.data(), values.size(), &text, &error)) return;
   std::vector<uint32_t> again;
@@ -158,9 +139,6 @@ void SaveIntoStore(const std::vector<std::vector<Loaded>>& before, uint8_t choic
     Check(kept == expected, "saving a preset changed the other presets", KnownEffects()[e].name);
     if (&KnownEffects()[e] == &effect) {
       Check(found, "a saved preset is not listed", name);
-      // Numbers written by run-together conversions ("%d%d") cannot be read
-      // back by the same format; only separated formats are checked here.
-      if (!SeparatedFormat(effect.format)) continue;
       std::vector<uint32_t> values;
       Check(tsyhost::LoadUserPreset(effect.name, name, effect.format, effect.words, &values, &error),
             "a saved preset does not load", error);
