@@ -4,26 +4,15 @@
 #include <cstdio>
 
 #include "tools/auto_region/auto_region.h"
+#include "tools/auto_region/auto_region_ids.h"
 
 namespace {
 
+using namespace auto_region_ids;
+
 using Params = AutoRegionParams;
 
-constexpr int32_t kSpinnerMinBeat = 101;
-constexpr int32_t kFaderRelease = 102;
-constexpr int32_t kFaderAttack = 103;
-constexpr int32_t kFaderMinLevel = 104;
-constexpr int32_t kEditMinBeat = 201;
-constexpr int32_t kTextRelease = 202;
-constexpr int32_t kTextAttack = 203;
-constexpr int32_t kTextMinLevel = 204;
-constexpr int32_t kEditBeats = 205;
-constexpr int32_t kEditMeasures = 206;
-constexpr int32_t kSpinnerBeats = 207;
-constexpr int32_t kSpinnerMeasures = 208;
-constexpr int32_t kCheckTempo = 209;
-constexpr int32_t kCheckReleasePoint = 210;
-constexpr int32_t kSmallLabels[] = {250, 251, 252, 253};
+constexpr int32_t kSmallLabels[] = {kLabelAttackMore, kLabelAttackLess, kLabelReleaseMore, kLabelReleaseLess};
 
 constexpr ControlBinding kBindings[] = {
     {.id = kFaderRelease,

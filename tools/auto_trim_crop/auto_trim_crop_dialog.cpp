@@ -3,24 +3,13 @@
 #include <cstddef>
 
 #include "tools/auto_trim_crop/auto_trim_crop.h"
+#include "tools/auto_trim_crop/auto_trim_crop_ids.h"
 
 namespace {
 
-using Params = TrimParams;
+using namespace auto_trim_crop_ids;
 
-constexpr int32_t kComboFunction = 100;
-constexpr int32_t kSpinnerFadeIn = 101;
-constexpr int32_t kSpinnerFadeOut = 102;
-constexpr int32_t kFaderRelease = 103;
-constexpr int32_t kFaderAttack = 104;
-constexpr int32_t kEditFadeIn = 105;
-constexpr int32_t kEditFadeOut = 106;
-constexpr int32_t kTextRelease = 107;
-constexpr int32_t kTextAttack = 108;
-constexpr int32_t kSpinnerSilence = 113;
-constexpr int32_t kEditSilence = 114;
-constexpr int32_t kSpinnerTail = 116;
-constexpr int32_t kEditTail = 117;
+using Params = TrimParams;
 
 constexpr ControlBinding kBindings[] = {
     {.id = kComboFunction, .kind = ControlKind::Combo, .offset = offsetof(Params, trimFunction)},

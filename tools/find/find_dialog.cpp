@@ -4,20 +4,13 @@
 #include <iterator>
 
 #include "tools/find/find.h"
+#include "tools/find/find_ids.h"
 
 namespace {
 
-using Params = FindParams;
+using namespace find_ids;
 
-constexpr int32_t kFaderThreshold = 100;
-constexpr int32_t kFaderSensitivity = 101;
-constexpr int32_t kTextThreshold = 200;
-constexpr int32_t kTextSensitivity = 201;
-constexpr int32_t kLabelSensitivity = 205;
-constexpr int32_t kLabelMore = 206;
-constexpr int32_t kLabelLess = 207;
-constexpr int32_t kLabelThreshold = 208;
-constexpr int32_t kComboType = 209;
+using Params = FindParams;
 
 constexpr ControlBinding kBindings[] = {
     {.id = kFaderThreshold,

@@ -11,43 +11,16 @@
 
 #include "effects/delay/multi_tap_delay/echo_graph.h"
 #include "effects/delay/multi_tap_delay/multi_tap_delay.h"
+#include "effects/delay/multi_tap_delay/multi_tap_delay_ids.h"
 #include "frame/subclass.h"
 
 namespace {
 
+using namespace multi_tap_delay_ids;
+
 using Params = MultiTapParams;
 
-constexpr int32_t kTrackFeedback = 100;
-constexpr int32_t kFaderInput = 101;
-constexpr int32_t kFaderWet = 102;
-constexpr int32_t kFaderDry = 103;
-constexpr int32_t kTrackTaps = 104;
-constexpr int32_t kEditLowpass = 105;
-constexpr int32_t kSpinLowpass = 106;
-constexpr int32_t kCheckLowpass = 107;
-constexpr int32_t kTrackDelay = 110;
-constexpr int32_t kFaderGain = 111;
-constexpr int32_t kTrackPan = 112;
-constexpr int32_t kTrackDepth = 113;
-constexpr int32_t kSpinRate = 114;
-constexpr int32_t kTextFeedback = 200;
-constexpr int32_t kTextInput = 201;
-constexpr int32_t kTextWet = 202;
-constexpr int32_t kTextDry = 203;
-constexpr int32_t kTextTaps = 204;
-constexpr int32_t kTextDelay = 210;
-constexpr int32_t kTextGain = 211;
-constexpr int32_t kTextPan = 212;
-constexpr int32_t kTextDepth = 213;
-constexpr int32_t kEditRate = 214;
-constexpr int32_t kLabelPan = 215;
-constexpr int32_t kLabelRight = 216;
-constexpr int32_t kLabelLeft = 217;
-constexpr int32_t kScaleLabels[] = {220, 221, 222, 223};
-constexpr int32_t kRadioFirstTap = 300;
-constexpr int32_t kRadioLastTap = 307;
-constexpr int32_t kGraph = 310;
-constexpr int32_t kComboLength = 311;
+constexpr int32_t kScaleLabels[] = {kScaleTop, kScaleName, kScaleBottom, kScaleZero};
 
 constexpr int32_t kGraphLengths[] = {500, 1000, 3000, 5000};
 

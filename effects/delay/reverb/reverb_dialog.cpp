@@ -3,29 +3,13 @@
 #include <cstddef>
 
 #include "effects/delay/reverb/reverb.h"
+#include "effects/delay/reverb/reverb_ids.h"
 
 namespace {
 
-using Params = ReverbParams;
+using namespace reverb_ids;
 
-constexpr int32_t kTrackDecay = 100;
-constexpr int32_t kFaderEarly = 101;
-constexpr int32_t kFaderReverb = 102;
-constexpr int32_t kFaderDry = 103;
-constexpr int32_t kEditHighCut = 105;
-constexpr int32_t kSpinHighCut = 106;
-constexpr int32_t kCheckHighCut = 107;
-constexpr int32_t kCheckLowCut = 108;
-constexpr int32_t kEditLowCut = 109;
-constexpr int32_t kTrackPreDelay = 113;
-constexpr int32_t kSpinLowCut = 114;
-constexpr int32_t kTextDecay = 200;
-constexpr int32_t kTextEarly = 201;
-constexpr int32_t kTextReverb = 202;
-constexpr int32_t kTextDry = 203;
-constexpr int32_t kTextPreDelay = 213;
-constexpr int32_t kComboMode = 303;
-constexpr int32_t kComboStyle = 304;
+using Params = ReverbParams;
 
 constexpr ControlBinding Frequency(int32_t id, uint32_t offset, int32_t spinner, int32_t min, int32_t max) {
   return {.id = id,

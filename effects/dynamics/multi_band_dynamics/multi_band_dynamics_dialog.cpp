@@ -13,43 +13,17 @@
 
 #include "effects/dynamics/multi_band_dynamics/band_graph.h"
 #include "effects/dynamics/multi_band_dynamics/multi_band_dynamics.h"
+#include "effects/dynamics/multi_band_dynamics/multi_band_dynamics_ids.h"
 #include "frame/host/tsykrn32.h"
 #include "frame/host/tsyusr32.h"
 #include "frame/subclass.h"
 
 namespace {
 
+using namespace multi_band_dynamics_ids;
+
 using Params = MultiBandParams;
 
-constexpr int32_t kFaderThreshold = 101;
-constexpr int32_t kFaderOutputGain = 102;
-constexpr int32_t kTrackBands = 104;
-constexpr int32_t kEditRelease = 105;
-constexpr int32_t kSpinRelease = 106;
-constexpr int32_t kCheckSync = 107;
-constexpr int32_t kCheckApplyToAll = 108;
-constexpr int32_t kEditAttack = 109;
-constexpr int32_t kSpinAttack = 110;
-constexpr int32_t kTrackAmount = 111;
-constexpr int32_t kTrackWidth = 113;
-constexpr int32_t kEditFrequency = 114;
-constexpr int32_t kSpinFrequency = 115;
-constexpr int32_t kFaderGain = 116;
-constexpr int32_t kTextGain = 117;
-constexpr int32_t kLabelFrequency = 118;
-constexpr int32_t kTextOutputGain = 202;
-constexpr int32_t kTextBands = 204;
-constexpr int32_t kTextAmount = 210;
-constexpr int32_t kTextThreshold = 211;
-constexpr int32_t kTextWidth = 212;
-constexpr int32_t kButtonGetThreshold = 213;
-constexpr int32_t kLabelWidth = 214;
-constexpr int32_t kGraph = 215;
-constexpr int32_t kComboType = 300;
-constexpr int32_t kRadioFirstBand = 1010;
-constexpr int32_t kRadioLastBand = 1013;
-constexpr int32_t kFirstGraphLabel = 350;
-constexpr int32_t kLastGraphLabel = 363;
 // The host's preset dialog control the two extra buttons line up with.
 constexpr int32_t kHostButtonColumn = 71;
 // Reading the controls into a block starts with the dialog's band copy.

@@ -2,17 +2,13 @@
 #include <cstddef>
 
 #include "effects/dynamics/noise_gate/noise_gate.h"
+#include "effects/dynamics/noise_gate/noise_gate_ids.h"
 
 namespace {
 
-using Params = NoiseGateParams;
+using namespace noise_gate_ids;
 
-constexpr int32_t kFaderThreshold = 101;
-constexpr int32_t kSpinnerRelease = 102;
-constexpr int32_t kSpinnerAttack = 103;
-constexpr int32_t kEditRelease = 202;
-constexpr int32_t kEditAttack = 203;
-constexpr int32_t kTextThreshold = 204;
+using Params = NoiseGateParams;
 
 constexpr ControlBinding kBindings[] = {
     {.id = kFaderThreshold,

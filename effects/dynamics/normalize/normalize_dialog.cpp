@@ -7,31 +7,17 @@
 #include <span>
 
 #include "effects/dynamics/normalize/normalize.h"
+#include "effects/dynamics/normalize/normalize_ids.h"
 #include "frame/host/tsykrn32.h"
 #include "frame/host/tsyusr32.h"
 
 namespace {
 
+using namespace normalize_ids;
+
 using Params = NormalizeParams;
 
-constexpr int32_t kFaderTarget = 100;
-constexpr int32_t kRadioPeak = 101;
-constexpr int32_t kRadioRms = 102;
-constexpr int32_t kTextTarget = 103;
-constexpr int32_t kButtonScan = 104;
-constexpr int32_t kTextLevels = 105;
-constexpr int32_t kCheckUseScan = 106;
-constexpr int32_t kComboClipping = 200;
-constexpr int32_t kTextIgnoreBelow = 201;
-constexpr int32_t kFaderIgnoreBelow = 202;
-constexpr int32_t kEditRelease = 206;
-constexpr int32_t kSpinnerRelease = 207;
-constexpr int32_t kEditAttack = 208;
-constexpr int32_t kSpinnerAttack = 209;
-constexpr int32_t kCheckEqualLoudness = 210;
 // Controls enabled only in RMS mode.
-constexpr int32_t kRmsControlsFirst = 200;
-constexpr int32_t kRmsControlsLast = 212;
 
 constexpr const char* kClipChoices[] = {"Apply dynamic compression", "Normalize peak value to 0 dB",
                                         "Ignore (saturate)", "Stop processing"};

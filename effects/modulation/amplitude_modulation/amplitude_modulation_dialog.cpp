@@ -3,20 +3,13 @@
 #include <cstddef>
 
 #include "effects/modulation/amplitude_modulation/amplitude_modulation.h"
+#include "effects/modulation/amplitude_modulation/amplitude_modulation_ids.h"
 
 namespace {
 
-using Params = AmplitudeModulationParams;
+using namespace amplitude_modulation_ids;
 
-constexpr int32_t kSpinnerFrequency = 100;
-constexpr int32_t kFaderModulated = 101;
-constexpr int32_t kFaderDry = 102;
-constexpr int32_t kRadioSine = 103;
-constexpr int32_t kRadioSquare = 104;
-constexpr int32_t kCheckOutOfPhase = 105;
-constexpr int32_t kEditFrequency = 200;
-constexpr int32_t kTextModulated = 201;
-constexpr int32_t kTextDry = 202;
+using Params = AmplitudeModulationParams;
 
 constexpr ControlBinding kBindings[] = {
     {.id = kFaderModulated,

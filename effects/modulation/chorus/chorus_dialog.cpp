@@ -3,31 +3,13 @@
 #include <cstddef>
 
 #include "effects/modulation/chorus/chorus.h"
+#include "effects/modulation/chorus/chorus_ids.h"
 
 namespace {
 
-using Params = ChorusParams;
+using namespace chorus_ids;
 
-constexpr int32_t kSpinnerDelay = 100;
-constexpr int32_t kSpinnerRate = 101;
-constexpr int32_t kTrackbarDepth = 102;
-constexpr int32_t kFaderChorus = 103;
-constexpr int32_t kFaderDry = 104;
-constexpr int32_t kTrackbarFeedback = 105;
-constexpr int32_t kFaderInput = 106;
-constexpr int32_t kEditAttenuateFrequency = 107;
-constexpr int32_t kSpinnerAttenuateFrequency = 108;
-constexpr int32_t kTrackbarSize = 109;
-constexpr int32_t kEditDelay = 200;
-constexpr int32_t kEditRate = 201;
-constexpr int32_t kTextDepth = 202;
-constexpr int32_t kTextChorus = 203;
-constexpr int32_t kTextDry = 204;
-constexpr int32_t kTextFeedback = 205;
-constexpr int32_t kTextInput = 206;
-constexpr int32_t kCheckAttenuate = 207;
-constexpr int32_t kTextSize = 208;
-constexpr int32_t kCheckInvert = 209;
+using Params = ChorusParams;
 
 constexpr int32_t kLevelFloor = -800;
 

@@ -3,28 +3,13 @@
 #include <cstddef>
 
 #include "effects/modulation/flange_wah_wah/flange_wah_wah.h"
+#include "effects/modulation/flange_wah_wah/flange_wah_wah_ids.h"
 
 namespace {
 
-using Params = FlangeParams;
+using namespace flange_wah_wah_ids;
 
-constexpr int32_t kSpinnerRate = 100;
-constexpr int32_t kTrackbarDepth = 101;
-constexpr int32_t kFaderWet = 102;
-constexpr int32_t kFaderDry = 103;
-constexpr int32_t kSpinnerCenter = 104;
-constexpr int32_t kTrackbarResonance = 105;
-constexpr int32_t kTextResonance = 106;
-constexpr int32_t kLabelResonance = 107;
-constexpr int32_t kEditRate = 200;
-constexpr int32_t kTextDepth = 201;
-constexpr int32_t kTextWet = 202;
-constexpr int32_t kTextDry = 203;
-constexpr int32_t kEditCenter = 204;
-constexpr int32_t kLabelCenter = 1000;
-constexpr int32_t kRadioFlange = 1001;
-constexpr int32_t kRadioPhaser = 1002;
-constexpr int32_t kRadioWahWah = 1003;
+using Params = FlangeParams;
 
 constexpr int32_t kLevelFloor = -800;
 

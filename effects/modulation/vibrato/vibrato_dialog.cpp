@@ -3,17 +3,14 @@
 #include <cstdio>
 
 #include "effects/modulation/vibrato/vibrato.h"
+#include "effects/modulation/vibrato/vibrato_ids.h"
 #include "frame/host/tsykrn32.h"
 
 namespace {
 
-using Params = VibratoParams;
+using namespace vibrato_ids;
 
-constexpr int32_t kSpinnerRate = 100;
-constexpr int32_t kTrackbarDepth = 101;
-constexpr int32_t kEditRate = 200;
-constexpr int32_t kTextDepth = 201;
-constexpr int32_t kCheckTrim = 202;
+using Params = VibratoParams;
 
 constexpr ControlBinding kBindings[] = {
     {.id = kEditRate,

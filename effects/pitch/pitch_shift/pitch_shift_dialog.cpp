@@ -6,26 +6,16 @@
 #include <cstddef>
 
 #include "effects/pitch/pitch_shift/pitch_shift.h"
+#include "effects/pitch/pitch_shift/pitch_shift_ids.h"
 #include "frame/host/tsykrn32.h"
 #include "frame/host/tsyusr32.h"
 #include "frame/validate.h"
 
 namespace {
 
-using Params = PitchShiftParams;
+using namespace pitch_shift_ids;
 
-constexpr int32_t kEditSemitones = 100;
-constexpr int32_t kSpinnerSemitones = 101;
-constexpr int32_t kEditCents = 102;
-constexpr int32_t kSpinnerCents = 103;
-constexpr int32_t kCheckPreserve = 110;
-constexpr int32_t kCheckAntiAlias = 111;
-constexpr int32_t kTextRatio = 120;
-constexpr int32_t kTextLength = 121;
-constexpr int32_t kComboMode = 200;
-constexpr int32_t kLabelMode = 201;
-constexpr int32_t kLabelSemitones = 202;
-constexpr int32_t kCheckBlendEdges = 1022;
+using Params = PitchShiftParams;
 
 constexpr int32_t kReadOutFont = 102;
 constexpr char kRatioPicture[] = "00.0000";

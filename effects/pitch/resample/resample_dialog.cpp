@@ -2,15 +2,13 @@
 #include <cstddef>
 
 #include "effects/pitch/resample/resample.h"
+#include "effects/pitch/resample/resample_ids.h"
 
 namespace {
 
-using Params = ResampleParams;
+using namespace resample_ids;
 
-constexpr int32_t kSpinnerRate = 100;
-constexpr int32_t kCheckAntiAlias = 102;
-constexpr int32_t kCheckRateOnly = 103;
-constexpr int32_t kEditRate = 200;
+using Params = ResampleParams;
 
 constexpr ControlBinding kBindings[] = {
     {.id = kEditRate,

@@ -6,21 +6,14 @@
 #include <cstring>
 
 #include "effects/time/gapper_snipper/gapper_snipper.h"
+#include "effects/time/gapper_snipper/gapper_snipper_ids.h"
 
 namespace {
 
+using namespace gapper_snipper_ids;
+
 using Params = GapperSnipperParams;
 
-constexpr int32_t kFinalLength = 101;
-constexpr int32_t kFinalPercent = 102;
-constexpr int32_t kRadioGapper = 103;
-constexpr int32_t kRadioSnipper = 104;
-constexpr int32_t kSpinnerLength = 106;
-constexpr int32_t kSpinnerFrequency = 107;
-constexpr int32_t kTextFade = 108;
-constexpr int32_t kEditLength = 200;
-constexpr int32_t kEditFrequency = 201;
-constexpr int32_t kTrackbarFade = 202;
 constexpr int32_t kReadOutFont = 102;
 
 constexpr ControlBinding kBindings[] = {

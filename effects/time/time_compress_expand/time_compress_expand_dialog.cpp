@@ -10,23 +10,15 @@
 
 #include "effects/time/stretch_modes.h"
 #include "effects/time/time_compress_expand/time_compress_expand.h"
+#include "effects/time/time_compress_expand/time_compress_expand_ids.h"
 #include "frame/host/tsykrn32.h"
 #include "frame/host/tsyusr32.h"
 
 namespace {
 
-using Params = TimeCompressExpandParams;
+using namespace time_compress_expand_ids;
 
-constexpr int32_t kTextOriginalLength = 400;
-constexpr int32_t kTextPercent = 405;
-constexpr int32_t kEditFinalLength = 406;
-constexpr int32_t kSpinnerFinalLength = 407;
-constexpr int32_t kLabelFinalLength = 408;
-constexpr int32_t kLabelOriginalLength = 409;
-constexpr int32_t kTextFinalTempo = 410;
-constexpr int32_t kTextTempo = 411;
-constexpr int32_t kComboMode = 412;
-constexpr int32_t kCheckBlendEdges = 1023;
+using Params = TimeCompressExpandParams;
 
 constexpr int32_t kSpinnerBuddyFlags = 15;
 constexpr int32_t kReadOutFont = 102;
