@@ -13,25 +13,8 @@ using namespace find_ids;
 using Params = FindParams;
 
 constexpr ControlBinding kBindings[] = {
-    {.id = kFaderThreshold,
-     .kind = ControlKind::Fader,
-     .offset = offsetof(Params, threshold),
-     .valueText = kTextThreshold,
-     .min = -960,
-     .max = 0,
-     .lineStep = 1,
-     .pageStep = 10,
-     .levelDecimals = 1,
-     .floor = 0},
-    {.id = kFaderSensitivity,
-     .kind = ControlKind::Fader,
-     .offset = offsetof(Params, sensitivity),
-     .valueText = kTextSensitivity,
-     .min = 0,
-     .max = 100,
-     .lineStep = 1,
-     .pageStep = 10,
-     .format = "%d "},
+    BindFader(kFaderThreshold, offsetof(Params, threshold), kTextThreshold, -960, 0),
+    BindFader(kFaderSensitivity, offsetof(Params, sensitivity), kTextSensitivity, 0, 100).Format("%d "),
 };
 
 constexpr int32_t kControlOrder[] = {kFaderThreshold, kFaderSensitivity, kComboType};

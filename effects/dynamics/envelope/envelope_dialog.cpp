@@ -21,7 +21,7 @@ constexpr int32_t kLabelFont = 100;
 constexpr int32_t kWaveMode = 2;  // the rectified peak from the bottom edge
 
 constexpr ControlBinding kBindings[] = {
-    {.id = kCheckSmooth, .kind = ControlKind::CheckBox, .offset = offsetof(Params, smooth)},
+    BindCheck(kCheckSmooth, offsetof(Params, smooth)),
 };
 
 constexpr int32_t kControlOrder[] = {kCheckSmooth, kCurve};

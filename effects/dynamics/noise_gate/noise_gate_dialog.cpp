@@ -11,35 +11,9 @@ using namespace noise_gate_ids;
 using Params = NoiseGateParams;
 
 constexpr ControlBinding kBindings[] = {
-    {.id = kFaderThreshold,
-     .kind = ControlKind::Fader,
-     .offset = offsetof(Params, threshold),
-     .valueText = kTextThreshold,
-     .min = kGateThresholdSilent,
-     .max = 0,
-     .lineStep = 1,
-     .pageStep = 10,
-     .levelDecimals = 1,
-     .floor = kGateThresholdSilent},
-    {.id = kEditRelease,
-     .kind = ControlKind::IntegerEdit,
-     .offset = offsetof(Params, release),
-     .spinner = kSpinnerRelease,
-     .min = 1,
-     .max = 2000,
-     .lineStep = 1,
-     .pageStep = 10,
-     .textLimit = 20},
-    {.id = kEditAttack,
-     .kind = ControlKind::IntegerEdit,
-     .offset = offsetof(Params, attack),
-     .spinner = kSpinnerAttack,
-     .min = 1,
-     .max = 500,
-     .lineStep = 1,
-     .pageStep = 10,
-     .textLimit = 20,
-     .ungrouped = true},
+    LevelFader(kFaderThreshold, offsetof(Params, threshold), kTextThreshold, kGateThresholdSilent),
+    BindInteger(kEditRelease, offsetof(Params, release), kSpinnerRelease, 1, 2000),
+    BindInteger(kEditAttack, offsetof(Params, attack), kSpinnerAttack, 1, 500).Ungrouped(),
 };
 
 constexpr int32_t kControlOrder[] = {kFaderThreshold, kEditRelease, kEditAttack};

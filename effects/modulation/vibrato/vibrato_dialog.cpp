@@ -13,25 +13,10 @@ using namespace vibrato_ids;
 using Params = VibratoParams;
 
 constexpr ControlBinding kBindings[] = {
-    {.id = kEditRate,
-     .kind = ControlKind::DecimalEdit,
-     .offset = offsetof(Params, rate),
-     .spinner = kSpinnerRate,
-     .min = 1,
-     .max = 10000,
-     .lineStep = 1,
-     .pageStep = 10,
-     .decimals = 1,
-     .textLimit = 20},
+    BindDecimal(kEditRate, offsetof(Params, rate), kSpinnerRate, 1, 10000),
     // The depth's read-out has a decimal: shown by ShowVibratoControl.
-    {.id = kTrackbarDepth,
-     .kind = ControlKind::Trackbar,
-     .offset = offsetof(Params, depth),
-     .min = 1,
-     .max = 1000,
-     .lineStep = 1,
-     .pageStep = 0},
-    {.id = kCheckTrim, .kind = ControlKind::CheckBox, .offset = offsetof(Params, trim)},
+    BindTrackbar(kTrackbarDepth, offsetof(Params, depth), 0, 1, 1000).Steps(1, 0),
+    BindCheck(kCheckTrim, offsetof(Params, trim)),
 };
 
 constexpr int32_t kControlOrder[] = {kEditRate, kTrackbarDepth, kCheckTrim};

@@ -21,31 +21,15 @@ constexpr int32_t kReadOutFont = 102;
 constexpr char kRatioPicture[] = "00.0000";
 
 constexpr ControlBinding kBindings[] = {
-    {.id = kEditSemitones,
-     .kind = ControlKind::IntegerEdit,
-     .offset = offsetof(Params, semitones),
-     .spinner = kSpinnerSemitones,
-     .min = -kSemitonesResampled,
-     .max = kSemitonesResampled,
-     .lineStep = 1,
-     .pageStep = 0,
-     .textLimit = 20,
-     .ungrouped = true},
-    {.id = kEditCents,
-     .kind = ControlKind::DecimalEdit,
-     .offset = offsetof(Params, cents),
-     .spinner = kSpinnerCents,
-     .min = -kCentsLimit,
-     .max = kCentsLimit,
-     .lineStep = 1,
-     .pageStep = 10,
-     .decimals = 1,
-     .textLimit = 20,
-     .ungrouped = true},
-    {.id = kCheckPreserve, .kind = ControlKind::CheckBox, .offset = offsetof(Params, preserveDuration)},
-    {.id = kCheckAntiAlias, .kind = ControlKind::CheckBox, .offset = offsetof(Params, antiAlias)},
-    {.id = kComboMode, .kind = ControlKind::Combo, .offset = offsetof(Params, mode)},
-    {.id = kCheckBlendEdges, .kind = ControlKind::CheckBox, .offset = offsetof(Params, blendEdges)},
+    BindInteger(kEditSemitones, offsetof(Params, semitones), kSpinnerSemitones, -kSemitonesResampled,
+                kSemitonesResampled)
+        .Steps(1, 0)
+        .Ungrouped(),
+    BindDecimal(kEditCents, offsetof(Params, cents), kSpinnerCents, -kCentsLimit, kCentsLimit).Ungrouped(),
+    BindCheck(kCheckPreserve, offsetof(Params, preserveDuration)),
+    BindCheck(kCheckAntiAlias, offsetof(Params, antiAlias)),
+    BindCombo(kComboMode, offsetof(Params, mode)),
+    BindCheck(kCheckBlendEdges, offsetof(Params, blendEdges)),
 };
 
 constexpr int32_t kReadOrder[] = {kCheckPreserve, kEditSemitones,  kEditCents,

@@ -17,43 +17,14 @@ using Params = GapperSnipperParams;
 constexpr int32_t kReadOutFont = 102;
 
 constexpr ControlBinding kBindings[] = {
-    {.id = kEditFrequency,
-     .kind = ControlKind::DecimalEdit,
-     .offset = offsetof(Params, eventFrequency),
-     .isUnsigned = true,
-     .spinner = kSpinnerFrequency,
-     .min = 1,
-     .max = 10000,
-     .lineStep = 1,
-     .pageStep = 100,
-     .decimals = 1,
-     .textLimit = 20},
-    {.id = kEditLength,
-     .kind = ControlKind::DecimalEdit,
-     .offset = offsetof(Params, eventLength),
-     .isUnsigned = true,
-     .spinner = kSpinnerLength,
-     .min = 1,
-     .max = 10000,
-     .lineStep = 10,
-     .pageStep = 1000,
-     .decimals = 4,
-     .textLimit = 20,
-     .ungrouped = true},
-    {.id = kRadioGapper,
-     .kind = ControlKind::RadioGroup,
-     .offset = offsetof(Params, function),
-     .lastId = kRadioSnipper,
-     .defaultId = kRadioGapper},
-    {.id = kTrackbarFade,
-     .kind = ControlKind::Trackbar,
-     .offset = offsetof(Params, edgeFade),
-     .valueText = kTextFade,
-     .min = 0,
-     .max = 50,
-     .lineStep = 1,
-     .pageStep = 5,
-     .format = "%d %%"},
+    BindDecimal(kEditFrequency, offsetof(Params, eventFrequency), kSpinnerFrequency, 1, 10000).Unsigned().Steps(1, 100),
+    BindDecimal(kEditLength, offsetof(Params, eventLength), kSpinnerLength, 1, 10000)
+        .Unsigned()
+        .Steps(10, 1000)
+        .Decimals(4)
+        .Ungrouped(),
+    BindRadios(kRadioGapper, kRadioSnipper, offsetof(Params, function)).Default(kRadioGapper),
+    BindTrackbar(kTrackbarFade, offsetof(Params, edgeFade), kTextFade, 0, 50).Steps(1, 5).Format("%d %%"),
 };
 
 constexpr int32_t kControlOrder[] = {kEditFrequency, kEditLength, kRadioGapper, kTrackbarFade};

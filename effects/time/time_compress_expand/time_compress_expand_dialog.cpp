@@ -26,8 +26,8 @@ constexpr char kTempoPicture[] = "00.000";
 constexpr int32_t kTypedLimit = 20;
 
 constexpr ControlBinding kBindings[] = {
-    {.id = kComboMode, .kind = ControlKind::Combo, .offset = offsetof(Params, stretchMode)},
-    {.id = kCheckBlendEdges, .kind = ControlKind::CheckBox, .offset = offsetof(Params, blendEdges)},
+    BindCombo(kComboMode, offsetof(Params, stretchMode)),
+    BindCheck(kCheckBlendEdges, offsetof(Params, blendEdges)),
 };
 
 constexpr int32_t kControlOrder[] = {kComboMode, kEditFinalLength, kCheckBlendEdges};
