@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 
+#include "frame/field_range.h"
 #include "frame/host/win32.h"
 
 enum class ControlKind : uint8_t {
@@ -100,6 +101,20 @@ constexpr ControlBinding BindCombo(int32_t id, uint32_t offset) {
   return {.id = id, .kind = ControlKind::Combo, .offset = offset};
 }
 
+// The same over a field's named range, which its validator clamps to.
+constexpr ControlBinding BindFader(int32_t id, uint32_t offset, int32_t valueText, FieldRange range) {
+  return BindFader(id, offset, valueText, range.min, range.max);
+}
+constexpr ControlBinding BindTrackbar(int32_t id, uint32_t offset, int32_t valueText, FieldRange range) {
+  return BindTrackbar(id, offset, valueText, range.min, range.max);
+}
+constexpr ControlBinding BindDecimal(int32_t id, uint32_t offset, int32_t spinner, FieldRange range) {
+  return BindDecimal(id, offset, spinner, range.min, range.max);
+}
+constexpr ControlBinding BindInteger(int32_t id, uint32_t offset, int32_t spinner, FieldRange range) {
+  return BindInteger(id, offset, spinner, range.min, range.max);
+}
+
 // The most common row: a fader of a level in tenths of a dB with its dB
 // read-out, shown as -Inf. at the floor; line step 1, page step 10.
 constexpr ControlBinding LevelFader(int32_t id, uint32_t offset, int32_t valueText, int32_t floor, int32_t max = 0) {
@@ -113,6 +128,10 @@ constexpr ControlBinding LevelFader(int32_t id, uint32_t offset, int32_t valueTe
           .pageStep = 10,
           .levelDecimals = 1,
           .floor = floor};
+}
+// The same with the range named: its lower end is the floor.
+constexpr ControlBinding LevelFader(int32_t id, uint32_t offset, int32_t valueText, FieldRange range) {
+  return LevelFader(id, offset, valueText, range.min, range.max);
 }
 
 // The row of a control: by id, by its spinner or by any button of its group.

@@ -16,11 +16,13 @@ constexpr int32_t kSmallLabels[] = {kLabelAttackMore, kLabelAttackLess, kLabelRe
 
 constexpr ControlBinding kBindings[] = {
     BindFader(kFaderRelease, offsetof(Params, release), kTextRelease, 1, 109),
-    BindFader(kFaderAttack, offsetof(Params, attack), kTextAttack, 1, 100).Format("%d %%"),
-    BindFader(kFaderMinLevel, offsetof(Params, minLevel), kTextMinLevel, 1, 1000).Steps(1, 100),
-    BindDecimal(kEditMinBeat, offsetof(Params, minBeat), kSpinnerMinBeat, 1, 300).Unsigned().Decimals(2),
-    BindInteger(kEditMeasures, offsetof(Params, measures), kSpinnerMeasures, 0, 100),
-    BindInteger(kEditBeats, offsetof(Params, beats), kSpinnerBeats, 0, 100),
+    BindFader(kFaderAttack, offsetof(Params, attack), kTextAttack, kAutoRegionAttackRange).Format("%d %%"),
+    BindFader(kFaderMinLevel, offsetof(Params, minLevel), kTextMinLevel, kAutoRegionMinLevelRange).Steps(1, 100),
+    BindDecimal(kEditMinBeat, offsetof(Params, minBeat), kSpinnerMinBeat, kAutoRegionMinBeatRange)
+        .Unsigned()
+        .Decimals(2),
+    BindInteger(kEditMeasures, offsetof(Params, measures), kSpinnerMeasures, kAutoRegionMeasuresRange),
+    BindInteger(kEditBeats, offsetof(Params, beats), kSpinnerBeats, kAutoRegionBeatsRange),
     BindCheck(kCheckTempo, offsetof(Params, useTempo)),
     BindCheck(kCheckReleasePoint, offsetof(Params, useReleasePoint)),
 };

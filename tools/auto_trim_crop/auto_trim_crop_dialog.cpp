@@ -13,12 +13,25 @@ using Params = TrimParams;
 
 constexpr ControlBinding kBindings[] = {
     BindCombo(kComboFunction, offsetof(Params, trimFunction)),
-    BindInteger(kEditFadeIn, offsetof(Params, fadeInMs), kSpinnerFadeIn, 0, 100).Steps(1, 100).Ungrouped(),
-    BindInteger(kEditFadeOut, offsetof(Params, fadeOutMs), kSpinnerFadeOut, 0, 100).Steps(1, 100).Ungrouped(),
-    LevelFader(kFaderRelease, offsetof(Params, releaseLevel), kTextRelease, -8000).Steps(1, 100).LevelDecimals(2),
-    LevelFader(kFaderAttack, offsetof(Params, attackLevel), kTextAttack, -8000).Steps(1, 100).LevelDecimals(2),
-    BindDecimal(kEditSilence, offsetof(Params, minSilence), kSpinnerSilence, 1, 30).Steps(1, 100).Ungrouped(),
-    BindInteger(kEditTail, offsetof(Params, minTail), kSpinnerTail, 0, 48000).Unsigned().Steps(1, 1000).Dword(),
+    BindInteger(kEditFadeIn, offsetof(Params, fadeInMs), kSpinnerFadeIn, kAutoTrimCropFadeRange)
+        .Steps(1, 100)
+        .Ungrouped(),
+    BindInteger(kEditFadeOut, offsetof(Params, fadeOutMs), kSpinnerFadeOut, kAutoTrimCropFadeRange)
+        .Steps(1, 100)
+        .Ungrouped(),
+    LevelFader(kFaderRelease, offsetof(Params, releaseLevel), kTextRelease, kAutoTrimCropLevelRange)
+        .Steps(1, 100)
+        .LevelDecimals(2),
+    LevelFader(kFaderAttack, offsetof(Params, attackLevel), kTextAttack, kAutoTrimCropLevelRange)
+        .Steps(1, 100)
+        .LevelDecimals(2),
+    BindDecimal(kEditSilence, offsetof(Params, minSilence), kSpinnerSilence, kAutoTrimCropMinSilenceRange)
+        .Steps(1, 100)
+        .Ungrouped(),
+    BindInteger(kEditTail, offsetof(Params, minTail), kSpinnerTail, kAutoTrimCropMinTailRange)
+        .Unsigned()
+        .Steps(1, 1000)
+        .Dword(),
 };
 
 constexpr int32_t kControlOrder[] = {kComboFunction, kEditFadeIn,  kEditFadeOut, kFaderRelease,

@@ -13,7 +13,7 @@ using namespace find_ids;
 using Params = FindParams;
 
 constexpr ControlBinding kBindings[] = {
-    BindFader(kFaderThreshold, offsetof(Params, threshold), kTextThreshold, -960, 0),
+    BindFader(kFaderThreshold, offsetof(Params, threshold), kTextThreshold, kFindThresholdRange),
     BindFader(kFaderSensitivity, offsetof(Params, sensitivity), kTextSensitivity, 0, 100).Format("%d "),
 };
 

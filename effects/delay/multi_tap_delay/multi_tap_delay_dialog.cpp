@@ -38,15 +38,17 @@ constexpr ControlBinding Track(int32_t id, uint32_t offset, int32_t text, int32_
 }
 
 constexpr ControlBinding kBindings[] = {
-    LevelFader(kFaderInput, offsetof(Params, inputGain), kTextInput, kMultiTapSilent),
-    LevelFader(kFaderWet, offsetof(Params, wetLevel), kTextWet, kMultiTapSilent),
-    LevelFader(kFaderDry, offsetof(Params, dryLevel), kTextDry, kMultiTapSilent),
+    LevelFader(kFaderInput, offsetof(Params, inputGain), kTextInput, kMultiTapLevelRange),
+    LevelFader(kFaderWet, offsetof(Params, wetLevel), kTextWet, kMultiTapLevelRange),
+    LevelFader(kFaderDry, offsetof(Params, dryLevel), kTextDry, kMultiTapLevelRange),
     Track(kTrackFeedback, offsetof(Params, feedback), kTextFeedback, 0, 150, 10, "%d %%"),
     Track(kTrackTaps, offsetof(Params, taps), kTextTaps, 1, kMultiTapMaxTaps, 2, "%d"),
     Track(kTrackDepth, offsetof(Params, depth), kTextDepth, 0, 100, 10, "%d %%"),
-    BindDecimal(kEditRate, offsetof(Params, rate), kSpinRate, 1, 100).TextLimit(40),
+    BindDecimal(kEditRate, offsetof(Params, rate), kSpinRate, kMultiTapRateRange).TextLimit(40),
     BindCheck(kCheckLowpass, offsetof(Params, lowpass)).Enables(kEditLowpass, kSpinLowpass),
-    BindInteger(kEditLowpass, offsetof(Params, lowpassFrequency), kSpinLowpass, 100, 10000).Steps(1, 100).TextLimit(40),
+    BindInteger(kEditLowpass, offsetof(Params, lowpassFrequency), kSpinLowpass, kMultiTapLowpassFrequencyRange)
+        .Steps(1, 100)
+        .TextLimit(40),
 };
 
 constexpr int32_t kReadOrder[] = {kTrackTaps,   kFaderWet, kFaderDry,   kTrackFeedback, kFaderInput, kCheckLowpass,

@@ -25,11 +25,11 @@ constexpr ControlBinding Frequency(int32_t id, uint32_t offset, int32_t spinner,
 
 // The decay and pre-delay read-outs are written here, not by the bindings.
 constexpr ControlBinding kBindings[] = {
-    LevelFader(kFaderDry, offsetof(Params, dryLevel), kTextDry, kReverbSilent),
-    LevelFader(kFaderReverb, offsetof(Params, reverbLevel), kTextReverb, kReverbSilent),
-    LevelFader(kFaderEarly, offsetof(Params, earlyLevel), kTextEarly, kReverbSilent),
-    BindTrackbar(kTrackDecay, offsetof(Params, decay), 0, 5, 50).Steps(1, 5),
-    BindTrackbar(kTrackPreDelay, offsetof(Params, preDelay), 0, 0, 200),
+    LevelFader(kFaderDry, offsetof(Params, dryLevel), kTextDry, kReverbLevelRange),
+    LevelFader(kFaderReverb, offsetof(Params, reverbLevel), kTextReverb, kReverbLevelRange),
+    LevelFader(kFaderEarly, offsetof(Params, earlyLevel), kTextEarly, kReverbLevelRange),
+    BindTrackbar(kTrackDecay, offsetof(Params, decay), 0, kReverbDecayRange).Steps(1, 5),
+    BindTrackbar(kTrackPreDelay, offsetof(Params, preDelay), 0, kReverbPreDelayRange),
     BindCheck(kCheckLowCut, offsetof(Params, lowCut)).Enables(kEditLowCut, kSpinLowCut),
     Frequency(kEditLowCut, offsetof(Params, lowCutFrequency), kSpinLowCut, 10, 5000),
     BindCheck(kCheckHighCut, offsetof(Params, highCut)).Enables(kEditHighCut, kSpinHighCut),

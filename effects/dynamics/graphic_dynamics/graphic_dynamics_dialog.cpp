@@ -36,9 +36,13 @@ constexpr int32_t kUIFontLabels = 100;
 constexpr int32_t kUIFontStatus = 102;
 
 constexpr ControlBinding kBindings[] = {
-    BindFader(kFaderOutputGain, offsetof(Params, outputGain), kTextOutputGain, -250, 250),
-    BindDecimal(kEditRelease, offsetof(Params, release), kSpinnerRelease, 0, 20000).Steps(1, 100).Ungrouped(),
-    BindDecimal(kEditAttack, offsetof(Params, attack), kSpinnerAttack, 0, 5000).Steps(1, 100).Ungrouped(),
+    BindFader(kFaderOutputGain, offsetof(Params, outputGain), kTextOutputGain, kGraphicDynamicsOutputGainRange),
+    BindDecimal(kEditRelease, offsetof(Params, release), kSpinnerRelease, kGraphicDynamicsReleaseRange)
+        .Steps(1, 100)
+        .Ungrouped(),
+    BindDecimal(kEditAttack, offsetof(Params, attack), kSpinnerAttack, kGraphicDynamicsAttackRange)
+        .Steps(1, 100)
+        .Ungrouped(),
     BindCheck(kCheckAutoGain, offsetof(Params, autoGain)),
     BindCheck(kCheckSyncStereo, offsetof(Params, syncStereo)),
 };

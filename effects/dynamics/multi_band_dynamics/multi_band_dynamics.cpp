@@ -338,7 +338,7 @@ double RunBandDetector(double* c, int32_t type, double x) {
 
 int32_t ValidateMultiBand(HWND, MultiBandParams* block) {
   ClampSigned(block->bands, 1, kMultiBandMaxBands);
-  ClampSigned(block->outputGain, -250, 250);
+  ClampSigned(block->outputGain, kMultiBandOutputGainRange);
   ClampSigned(block->syncStereo, 0, 1);
   ClampSigned(block->applyToAll, 0, 1);
   for (BandParams& band : block->band) {

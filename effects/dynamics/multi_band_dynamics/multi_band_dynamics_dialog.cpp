@@ -32,7 +32,7 @@ constexpr int32_t kBandCopy = -1;
 constexpr char kGettingThreshold[] = "Getting threshold";
 
 constexpr ControlBinding kBindings[] = {
-    BindFader(kFaderOutputGain, offsetof(Params, outputGain), kTextOutputGain, -250, 250),
+    BindFader(kFaderOutputGain, offsetof(Params, outputGain), kTextOutputGain, kMultiBandOutputGainRange),
     BindCheck(kCheckSync, offsetof(Params, syncStereo)),
     BindCheck(kCheckApplyToAll, offsetof(Params, applyToAll)),
 };

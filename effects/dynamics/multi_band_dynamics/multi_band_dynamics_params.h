@@ -32,6 +32,9 @@ struct BandParams {
 };
 static_assert(sizeof(BandParams) == 32);
 
+// The ranges that the validator clamps to and the dialog's controls offer.
+inline constexpr FieldRange kMultiBandOutputGainRange = {-250, 250};
+
 struct MultiBandParams {
   int32_t bands;       // 1 to 4
   int32_t outputGain;  // tenths of a dB, -250 to 250

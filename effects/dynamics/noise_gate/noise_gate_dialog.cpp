@@ -11,9 +11,9 @@ using namespace noise_gate_ids;
 using Params = NoiseGateParams;
 
 constexpr ControlBinding kBindings[] = {
-    LevelFader(kFaderThreshold, offsetof(Params, threshold), kTextThreshold, kGateThresholdSilent),
-    BindInteger(kEditRelease, offsetof(Params, release), kSpinnerRelease, 1, 2000),
-    BindInteger(kEditAttack, offsetof(Params, attack), kSpinnerAttack, 1, 500).Ungrouped(),
+    LevelFader(kFaderThreshold, offsetof(Params, threshold), kTextThreshold, kNoiseGateThresholdRange),
+    BindInteger(kEditRelease, offsetof(Params, release), kSpinnerRelease, kNoiseGateReleaseRange),
+    BindInteger(kEditAttack, offsetof(Params, attack), kSpinnerAttack, kNoiseGateAttackRange).Ungrouped(),
 };
 
 constexpr int32_t kControlOrder[] = {kFaderThreshold, kEditRelease, kEditAttack};

@@ -24,9 +24,13 @@ constexpr const char* kClipChoices[] = {"Apply dynamic compression", "Normalize 
 
 constexpr ControlBinding kBindings[] = {
     BindRadios(kRadioPeak, kRadioRms, offsetof(Params, mode)),
-    LevelFader(kFaderIgnoreBelow, offsetof(Params, ignoreBelow), kTextIgnoreBelow, kIgnoreBelowSilent),
-    BindInteger(kEditRelease, offsetof(Params, release), kSpinnerRelease, 1, 500).Steps(1, 50).TextLimit(40),
-    BindInteger(kEditAttack, offsetof(Params, attack), kSpinnerAttack, 1, 500).Steps(1, 50).TextLimit(40),
+    LevelFader(kFaderIgnoreBelow, offsetof(Params, ignoreBelow), kTextIgnoreBelow, kNormalizeIgnoreBelowRange),
+    BindInteger(kEditRelease, offsetof(Params, release), kSpinnerRelease, kNormalizeReleaseRange)
+        .Steps(1, 50)
+        .TextLimit(40),
+    BindInteger(kEditAttack, offsetof(Params, attack), kSpinnerAttack, kNormalizeAttackRange)
+        .Steps(1, 50)
+        .TextLimit(40),
     BindCombo(kComboClipping, offsetof(Params, clipping)),
     BindCheck(kCheckEqualLoudness, offsetof(Params, equalLoudness)),
     BindCheck(kCheckUseScan, offsetof(Params, useScanLevel)),

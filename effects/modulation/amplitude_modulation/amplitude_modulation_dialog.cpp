@@ -12,12 +12,16 @@ using namespace amplitude_modulation_ids;
 using Params = AmplitudeModulationParams;
 
 constexpr ControlBinding kBindings[] = {
-    LevelFader(kFaderModulated, offsetof(Params, modulatedLevel), kTextModulated, kLevelSilent)
+    LevelFader(kFaderModulated, offsetof(Params, modulatedLevel), kTextModulated, kAmplitudeModulationLevelRange)
         .Steps(1, 100)
         .LevelDecimals(2),
-    LevelFader(kFaderDry, offsetof(Params, dryLevel), kTextDry, kLevelSilent).Steps(1, 100).LevelDecimals(2),
+    LevelFader(kFaderDry, offsetof(Params, dryLevel), kTextDry, kAmplitudeModulationLevelRange)
+        .Steps(1, 100)
+        .LevelDecimals(2),
     BindRadios(kRadioSine, kRadioSquare, offsetof(Params, shape)).Default(kRadioSine),
-    BindDecimal(kEditFrequency, offsetof(Params, frequency), kSpinnerFrequency, 1, 50000).Unsigned().Steps(1, 100),
+    BindDecimal(kEditFrequency, offsetof(Params, frequency), kSpinnerFrequency, kAmplitudeModulationFrequencyRange)
+        .Unsigned()
+        .Steps(1, 100),
     BindCheck(kCheckOutOfPhase, offsetof(Params, outOfPhase)).Unsigned(),
 };
 

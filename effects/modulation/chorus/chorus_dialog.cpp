@@ -17,15 +17,16 @@ constexpr ControlBinding kBindings[] = {
     LevelFader(kFaderInput, offsetof(Params, inputGain), kTextInput, kLevelFloor),
     LevelFader(kFaderDry, offsetof(Params, dryLevel), kTextDry, kLevelFloor),
     LevelFader(kFaderChorus, offsetof(Params, chorusLevel), kTextChorus, kLevelFloor),
-    BindTrackbar(kTrackbarSize, offsetof(Params, size), kTextSize, 1, 3).Steps(1, 1).Format("%d"),
-    BindTrackbar(kTrackbarFeedback, offsetof(Params, feedback), kTextFeedback, 0, 100).Format("%d %%"),
+    BindTrackbar(kTrackbarSize, offsetof(Params, size), kTextSize, kChorusSizeRange).Steps(1, 1).Format("%d"),
+    BindTrackbar(kTrackbarFeedback, offsetof(Params, feedback), kTextFeedback, kChorusFeedbackRange).Format("%d %%"),
     BindCheck(kCheckInvert, offsetof(Params, invert)),
     BindDecimal(kEditDelay, offsetof(Params, delay), kSpinnerDelay, 1, 1000).Steps(1, 100),
-    BindDecimal(kEditRate, offsetof(Params, rate), kSpinnerRate, 1, 200),
+    BindDecimal(kEditRate, offsetof(Params, rate), kSpinnerRate, kChorusRateRange),
     BindTrackbar(kTrackbarDepth, offsetof(Params, depth), kTextDepth, 1, 100).Format("%d %%"),
     BindCheck(kCheckAttenuate, offsetof(Params, attenuate))
         .Enables(kEditAttenuateFrequency, kSpinnerAttenuateFrequency),
-    BindInteger(kEditAttenuateFrequency, offsetof(Params, attenuateFrequency), kSpinnerAttenuateFrequency, 100, 10000)
+    BindInteger(kEditAttenuateFrequency, offsetof(Params, attenuateFrequency), kSpinnerAttenuateFrequency,
+                kChorusAttenuateFrequencyRange)
         .Steps(1, 100),
 };
 

@@ -17,10 +17,12 @@ constexpr ControlBinding kBindings[] = {
     BindRadios(kRadioFlange, kRadioWahWah, offsetof(Params, mode)).Base(kRadioFlange).Default(kRadioFlange),
     LevelFader(kFaderDry, offsetof(Params, dryLevel), kTextDry, kLevelFloor, 120),
     LevelFader(kFaderWet, offsetof(Params, wetLevel), kTextWet, kLevelFloor, 120),
-    BindDecimal(kEditRate, offsetof(Params, rate), kSpinnerRate, 1, 200),
-    BindTrackbar(kTrackbarDepth, offsetof(Params, depth), kTextDepth, 1, 100).Format("%d %%"),
-    BindInteger(kEditCenter, offsetof(Params, centerFrequency), kSpinnerCenter, 100, 5000).Steps(1, 100),
-    BindTrackbar(kTrackbarResonance, offsetof(Params, resonance), kTextResonance, 1, 100).Format("%d %%"),
+    BindDecimal(kEditRate, offsetof(Params, rate), kSpinnerRate, kFlangeRateRange),
+    BindTrackbar(kTrackbarDepth, offsetof(Params, depth), kTextDepth, kFlangeDepthRange).Format("%d %%"),
+    BindInteger(kEditCenter, offsetof(Params, centerFrequency), kSpinnerCenter, kFlangeCenterFrequencyRange)
+        .Steps(1, 100),
+    BindTrackbar(kTrackbarResonance, offsetof(Params, resonance), kTextResonance, kFlangeResonanceRange)
+        .Format("%d %%"),
 };
 
 constexpr int32_t kControlOrder[] = {kEditRate, kTrackbarDepth, kTrackbarResonance, kFaderWet,

@@ -13,9 +13,9 @@ using namespace vibrato_ids;
 using Params = VibratoParams;
 
 constexpr ControlBinding kBindings[] = {
-    BindDecimal(kEditRate, offsetof(Params, rate), kSpinnerRate, 1, 10000),
+    BindDecimal(kEditRate, offsetof(Params, rate), kSpinnerRate, kVibratoRateRange),
     // The depth's read-out has a decimal: shown by ShowVibratoControl.
-    BindTrackbar(kTrackbarDepth, offsetof(Params, depth), 0, 1, 1000).Steps(1, 0),
+    BindTrackbar(kTrackbarDepth, offsetof(Params, depth), 0, kVibratoDepthRange).Steps(1, 0),
     BindCheck(kCheckTrim, offsetof(Params, trim)),
 };
 

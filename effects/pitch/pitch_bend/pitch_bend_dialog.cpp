@@ -21,7 +21,7 @@ constexpr int32_t kLabelFont = 100;
 constexpr int32_t kWaveMode = 1;  // the waveform about its middle line
 
 constexpr ControlBinding kBindings[] = {
-    BindFader(kFaderRange, offsetof(Params, bendRange), 0, 1, kPitchBendMaxRange).Steps(1, 0),
+    BindFader(kFaderRange, offsetof(Params, bendRange), 0, kPitchBendBendRangeRange).Steps(1, 0),
 };
 
 constexpr int32_t kControlOrder[] = {kFaderRange, kCurve};

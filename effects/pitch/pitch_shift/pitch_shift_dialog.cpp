@@ -25,7 +25,7 @@ constexpr ControlBinding kBindings[] = {
                 kSemitonesResampled)
         .Steps(1, 0)
         .Ungrouped(),
-    BindDecimal(kEditCents, offsetof(Params, cents), kSpinnerCents, -kCentsLimit, kCentsLimit).Ungrouped(),
+    BindDecimal(kEditCents, offsetof(Params, cents), kSpinnerCents, kPitchShiftCentsRange).Ungrouped(),
     BindCheck(kCheckPreserve, offsetof(Params, preserveDuration)),
     BindCheck(kCheckAntiAlias, offsetof(Params, antiAlias)),
     BindCombo(kComboMode, offsetof(Params, mode)),

@@ -17,14 +17,18 @@ using Params = GapperSnipperParams;
 constexpr int32_t kReadOutFont = 102;
 
 constexpr ControlBinding kBindings[] = {
-    BindDecimal(kEditFrequency, offsetof(Params, eventFrequency), kSpinnerFrequency, 1, 10000).Unsigned().Steps(1, 100),
-    BindDecimal(kEditLength, offsetof(Params, eventLength), kSpinnerLength, 1, 10000)
+    BindDecimal(kEditFrequency, offsetof(Params, eventFrequency), kSpinnerFrequency, kGapperSnipperEventFrequencyRange)
+        .Unsigned()
+        .Steps(1, 100),
+    BindDecimal(kEditLength, offsetof(Params, eventLength), kSpinnerLength, kGapperSnipperEventLengthRange)
         .Unsigned()
         .Steps(10, 1000)
         .Decimals(4)
         .Ungrouped(),
     BindRadios(kRadioGapper, kRadioSnipper, offsetof(Params, function)).Default(kRadioGapper),
-    BindTrackbar(kTrackbarFade, offsetof(Params, edgeFade), kTextFade, 0, 50).Steps(1, 5).Format("%d %%"),
+    BindTrackbar(kTrackbarFade, offsetof(Params, edgeFade), kTextFade, kGapperSnipperEdgeFadeRange)
+        .Steps(1, 5)
+        .Format("%d %%"),
 };
 
 constexpr int32_t kControlOrder[] = {kEditFrequency, kEditLength, kRadioGapper, kTrackbarFade};
