@@ -9,10 +9,10 @@ int32_t ValidateChorus(HWND, ChorusParams* block) {
   ClampSigned(block->depth, 1, 1000);
   ClampSigned(block->delay, 1, 2000);
   ClampSigned(block->rate, kChorusRateRange);
-  ClampSigned(block->chorusLevel, -800, 0);
-  ClampSigned(block->dryLevel, -800, 0);
+  ClampSigned(block->chorusLevel, kChorusLevelRange);
+  ClampSigned(block->dryLevel, kChorusLevelRange);
   ClampSigned(block->feedback, kChorusFeedbackRange);
-  ClampSigned(block->inputGain, -800, 0);
+  ClampSigned(block->inputGain, kChorusLevelRange);
   ClampSigned(block->attenuate, 0, 1);
   ClampSigned(block->attenuateFrequency, kChorusAttenuateFrequencyRange);
   ClampSigned(block->size, kChorusSizeRange);

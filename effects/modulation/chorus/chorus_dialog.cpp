@@ -11,12 +11,10 @@ using namespace chorus_ids;
 
 using Params = ChorusParams;
 
-constexpr int32_t kLevelFloor = -800;
-
 constexpr ControlBinding kBindings[] = {
-    LevelFader(kFaderInput, offsetof(Params, inputGain), kTextInput, kLevelFloor),
-    LevelFader(kFaderDry, offsetof(Params, dryLevel), kTextDry, kLevelFloor),
-    LevelFader(kFaderChorus, offsetof(Params, chorusLevel), kTextChorus, kLevelFloor),
+    LevelFader(kFaderInput, offsetof(Params, inputGain), kTextInput, kChorusLevelRange),
+    LevelFader(kFaderDry, offsetof(Params, dryLevel), kTextDry, kChorusLevelRange),
+    LevelFader(kFaderChorus, offsetof(Params, chorusLevel), kTextChorus, kChorusLevelRange),
     BindTrackbar(kTrackbarSize, offsetof(Params, size), kTextSize, kChorusSizeRange).Steps(1, 1).Format("%d"),
     BindTrackbar(kTrackbarFeedback, offsetof(Params, feedback), kTextFeedback, kChorusFeedbackRange).Format("%d %%"),
     BindCheck(kCheckInvert, offsetof(Params, invert)),

@@ -29,6 +29,8 @@ struct ChorusParams {
 static_assert(sizeof(ChorusParams) == 44);
 
 // The ranges that the validator clamps to and the dialog's controls offer.
+// Levels in tenths of a dB; the lowest is minus infinity.
+inline constexpr FieldRange kChorusLevelRange = {-800, 0};
 inline constexpr FieldRange kChorusSizeRange = {1, 3};
 inline constexpr FieldRange kChorusFeedbackRange = {0, 100};
 inline constexpr FieldRange kChorusRateRange = {1, 200};

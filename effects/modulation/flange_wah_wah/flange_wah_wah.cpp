@@ -9,8 +9,8 @@ int32_t ValidateFlange(HWND, FlangeParams* block) {
   ClampSigned(block->depth, kFlangeDepthRange);
   ClampSigned(block->resonance, kFlangeResonanceRange);
   ClampSigned(block->rate, kFlangeRateRange);
-  ClampSigned(block->wetLevel, -800, 120);
-  ClampSigned(block->dryLevel, -800, 120);
+  ClampSigned(block->wetLevel, kFlangeLevelRange);
+  ClampSigned(block->dryLevel, kFlangeLevelRange);
   ClampSigned(block->mode, kModeFlange, kModeWahWah);
   ClampSigned(block->centerFrequency, kFlangeCenterFrequencyRange);
   return 1;

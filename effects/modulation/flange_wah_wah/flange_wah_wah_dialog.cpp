@@ -11,12 +11,10 @@ using namespace flange_wah_wah_ids;
 
 using Params = FlangeParams;
 
-constexpr int32_t kLevelFloor = -800;
-
 constexpr ControlBinding kBindings[] = {
     BindRadios(kRadioFlange, kRadioWahWah, offsetof(Params, mode)).Base(kRadioFlange).Default(kRadioFlange),
-    LevelFader(kFaderDry, offsetof(Params, dryLevel), kTextDry, kLevelFloor, 120),
-    LevelFader(kFaderWet, offsetof(Params, wetLevel), kTextWet, kLevelFloor, 120),
+    LevelFader(kFaderDry, offsetof(Params, dryLevel), kTextDry, kFlangeLevelRange),
+    LevelFader(kFaderWet, offsetof(Params, wetLevel), kTextWet, kFlangeLevelRange),
     BindDecimal(kEditRate, offsetof(Params, rate), kSpinnerRate, kFlangeRateRange),
     BindTrackbar(kTrackbarDepth, offsetof(Params, depth), kTextDepth, kFlangeDepthRange).Format("%d %%"),
     BindInteger(kEditCenter, offsetof(Params, centerFrequency), kSpinnerCenter, kFlangeCenterFrequencyRange)

@@ -31,6 +31,8 @@ struct FlangeParams {
 static_assert(sizeof(FlangeParams) == 28);
 
 // The ranges that the validator clamps to and the dialog's controls offer.
+// Levels in tenths of a dB, from minus infinity to +12 dB.
+inline constexpr FieldRange kFlangeLevelRange = {-800, 120};
 inline constexpr FieldRange kFlangeRateRange = {1, 200};
 inline constexpr FieldRange kFlangeDepthRange = {1, 100};
 inline constexpr FieldRange kFlangeCenterFrequencyRange = {100, 5000};
