@@ -39,16 +39,20 @@ constexpr ControlBinding kBindings[] = {
 
 // The band controls, on the fields of the current band.
 constexpr ControlBinding kBandBindings[] = {
-    LevelFader(kFaderThreshold, offsetof(BandParams, threshold), kTextThreshold, kBandThresholdSilent, 0),
-    BindFader(kFaderGain, offsetof(BandParams, gain), kTextGain, -250, 250),
-    BindTrackbar(kTrackAmount, offsetof(BandParams, amount), 0, 10, 500),
-    BindTrackbar(kTrackWidth, offsetof(BandParams, width), 0, 3, 30),
-    BindDecimal(kEditAttack, offsetof(BandParams, attack), kSpinAttack, 0, 5000)
+    LevelFader(kFaderThreshold, offsetof(BandParams, threshold), kTextThreshold, kBandThresholdRange),
+    BindFader(kFaderGain, offsetof(BandParams, gain), kTextGain, kBandGainRange),
+    BindTrackbar(kTrackAmount, offsetof(BandParams, amount), 0, kBandAmountRange),
+    BindTrackbar(kTrackWidth, offsetof(BandParams, width), 0, kBandWidthRange),
+    BindDecimal(kEditAttack, offsetof(BandParams, attack), kSpinAttack, kBandAttackRange)
         .Steps(1, 100)
         .TextLimit(40)
         .Ungrouped(),
-    BindDecimal(kEditRelease, offsetof(BandParams, release), kSpinRelease, 0, 20000).Steps(1, 100).TextLimit(40),
-    BindInteger(kEditFrequency, offsetof(BandParams, frequency), kSpinFrequency, 50, 15000).Steps(1, 100).TextLimit(40),
+    BindDecimal(kEditRelease, offsetof(BandParams, release), kSpinRelease, kBandReleaseRange)
+        .Steps(1, 100)
+        .TextLimit(40),
+    BindInteger(kEditFrequency, offsetof(BandParams, frequency), kSpinFrequency, kBandFrequencyRange)
+        .Steps(1, 100)
+        .TextLimit(40),
 };
 
 constexpr int32_t kReadOrder[] = {kBandCopy,      kFaderThreshold,  kFaderGain,  kEditAttack,      kEditRelease,
