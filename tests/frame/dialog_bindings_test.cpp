@@ -4,7 +4,6 @@
 // holds each bound field inside the range its control states.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstddef>
 #include <cstring>
 #include <functional>
@@ -30,6 +29,7 @@
 #include "effects/time/time_compress_expand/time_compress_expand.h"
 #include "frame/effect_table.h"
 #include "resources/directory.h"
+#include "tests/support/effect_row_name.h"
 #include "tests/support/module_support.h"
 #include "tools/auto_region/auto_region.h"
 #include "tools/auto_trim_crop/auto_trim_crop.h"
@@ -269,17 +269,6 @@ TEST_P(BindingsTest, ExtremeValuesPassTheValidatorOnlyInsideTheControlsRanges) {
   }
 }
 
-std::string RowName(const ::testing::TestParamInfo<uint32_t>& info) {
-  const EffectEntry& row = EffectTable[info.param];
-  std::string name;
-  for (const char* text : {row.text, row.subtext}) {
-    for (const char* c = text; c != nullptr && *c != '\0'; ++c) {
-      if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
-    }
-  }
-  return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(EveryCommand, BindingsTest, ::testing::Range(0u, kEffectCount), RowName);
+INSTANTIATE_TEST_SUITE_P(EveryCommand, BindingsTest, ::testing::Range(0u, kEffectCount), tsytest::EffectRowName);
 
 }  // namespace
