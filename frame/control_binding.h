@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 
+#include "frame/field_range.h"
 #include "frame/host/win32.h"
 
 enum class ControlKind : uint8_t {
@@ -42,9 +43,77 @@ struct ControlBinding {
   int32_t enables[2] = {0, 0};   // CheckBox: controls enabled only while it is checked
   bool parseDword = false;       // IntegerEdit: the text is parsed as an unsigned word (myatodw)
   bool ungrouped = false;        // edit kinds: shown without thousands separators
+
+  // What a row changes from its kind's defaults, so that a row is one line:
+  // BindDecimal(kEditRate, offsetof(Params, rate), kSpinRate, 1, 200).Steps(1, 100).
+  constexpr ControlBinding Unsigned() const { return With(&ControlBinding::isUnsigned, true); }
+  constexpr ControlBinding Steps(int32_t line, int32_t page) const {
+    return With(&ControlBinding::lineStep, line).With(&ControlBinding::pageStep, page);
+  }
+  constexpr ControlBinding Decimals(int32_t digits) const { return With(&ControlBinding::decimals, digits); }
+  constexpr ControlBinding LevelDecimals(int32_t digits) const { return With(&ControlBinding::levelDecimals, digits); }
+  constexpr ControlBinding Floor(int32_t level) const { return With(&ControlBinding::floor, level); }
+  constexpr ControlBinding Format(const char* text) const { return With(&ControlBinding::format, text); }
+  constexpr ControlBinding TextLimit(int32_t characters) const { return With(&ControlBinding::textLimit, characters); }
+  constexpr ControlBinding Dword() const { return With(&ControlBinding::parseDword, true); }
+  constexpr ControlBinding Ungrouped() const { return With(&ControlBinding::ungrouped, true); }
+  constexpr ControlBinding Enables(int32_t first, int32_t second = 0) const {
+    ControlBinding row = *this;
+    row.enables[0] = first;
+    row.enables[1] = second;
+    return row;
+  }
+  constexpr ControlBinding Base(int32_t base) const { return With(&ControlBinding::radioBase, base); }
+  constexpr ControlBinding Default(int32_t id) const { return With(&ControlBinding::defaultId, id); }
+
+ private:
+  template <typename T, typename V>
+  constexpr ControlBinding With(T ControlBinding::*member, V value) const {
+    ControlBinding row = *this;
+    row.*member = value;
+    return row;
+  }
 };
 
 using ControlBindings = std::span<const ControlBinding>;
+
+// The rows of each kind with their ranges; steps 1 and 10 unless changed.
+constexpr ControlBinding BindFader(int32_t id, uint32_t offset, int32_t valueText, int32_t min, int32_t max) {
+  return {.id = id, .kind = ControlKind::Fader, .offset = offset, .valueText = valueText, .min = min, .max = max};
+}
+constexpr ControlBinding BindTrackbar(int32_t id, uint32_t offset, int32_t valueText, int32_t min, int32_t max) {
+  return {.id = id, .kind = ControlKind::Trackbar, .offset = offset, .valueText = valueText, .min = min, .max = max};
+}
+// An edit and its spinner (spinner 0: an edit alone, min == max: no range).
+constexpr ControlBinding BindDecimal(int32_t id, uint32_t offset, int32_t spinner, int32_t min, int32_t max) {
+  return {.id = id, .kind = ControlKind::DecimalEdit, .offset = offset, .spinner = spinner, .min = min, .max = max};
+}
+constexpr ControlBinding BindInteger(int32_t id, uint32_t offset, int32_t spinner, int32_t min, int32_t max) {
+  return {.id = id, .kind = ControlKind::IntegerEdit, .offset = offset, .spinner = spinner, .min = min, .max = max};
+}
+constexpr ControlBinding BindCheck(int32_t id, uint32_t offset) {
+  return {.id = id, .kind = ControlKind::CheckBox, .offset = offset};
+}
+constexpr ControlBinding BindRadios(int32_t first, int32_t last, uint32_t offset) {
+  return {.id = first, .kind = ControlKind::RadioGroup, .offset = offset, .lastId = last};
+}
+constexpr ControlBinding BindCombo(int32_t id, uint32_t offset) {
+  return {.id = id, .kind = ControlKind::Combo, .offset = offset};
+}
+
+// The same over a field's named range, which its validator clamps to.
+constexpr ControlBinding BindFader(int32_t id, uint32_t offset, int32_t valueText, FieldRange range) {
+  return BindFader(id, offset, valueText, range.min, range.max);
+}
+constexpr ControlBinding BindTrackbar(int32_t id, uint32_t offset, int32_t valueText, FieldRange range) {
+  return BindTrackbar(id, offset, valueText, range.min, range.max);
+}
+constexpr ControlBinding BindDecimal(int32_t id, uint32_t offset, int32_t spinner, FieldRange range) {
+  return BindDecimal(id, offset, spinner, range.min, range.max);
+}
+constexpr ControlBinding BindInteger(int32_t id, uint32_t offset, int32_t spinner, FieldRange range) {
+  return BindInteger(id, offset, spinner, range.min, range.max);
+}
 
 // The most common row: a fader of a level in tenths of a dB with its dB
 // read-out, shown as -Inf. at the floor; line step 1, page step 10.
@@ -59,6 +128,10 @@ constexpr ControlBinding LevelFader(int32_t id, uint32_t offset, int32_t valueTe
           .pageStep = 10,
           .levelDecimals = 1,
           .floor = floor};
+}
+// The same with the range named: its lower end is the floor.
+constexpr ControlBinding LevelFader(int32_t id, uint32_t offset, int32_t valueText, FieldRange range) {
+  return LevelFader(id, offset, valueText, range.min, range.max);
 }
 
 // The row of a control: by id, by its spinner or by any button of its group.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <iterator>
 
+#include "frame/field_range.h"
 #include "frame/host/resources.h"
 
 // 32-bit words of one row.

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "frame/field_range.h"
+
 // The 32-bit words of a parameter block.
 template <typename T>
 concept BlockWord = std::is_same_v<T, int32_t> || std::is_same_v<T, uint32_t>;
@@ -31,4 +33,14 @@ void ClampUnsigned(T& field, uint32_t lo, uint32_t hi) {
   } else if (value > hi) {
     field = static_cast<T>(hi);
   }
+}
+
+// The same over a field's named range.
+template <BlockWord T>
+void ClampSigned(T& field, FieldRange range) {
+  ClampSigned(field, range.min, range.max);
+}
+template <BlockWord T>
+void ClampUnsigned(T& field, FieldRange range) {
+  ClampUnsigned(field, static_cast<uint32_t>(range.min), static_cast<uint32_t>(range.max));
 }

@@ -1,29 +1,34 @@
 // Dialog template 21, "Envelope".
 #pragma once
 
+#include "effects/dynamics/envelope/envelope_ids.h"
 #include "effects/dynamics/envelope/envelope_params.h"
 #include "resources/dialog_builder.h"
 
+namespace envelope_ids {
+
 inline constexpr rsrc::ControlTemplate kEnvelopeControls[] = {
-    dlg::LabelText(140, "Level", 4, 4, 26, 9, SS_LEFT),
-    dlg::LabelText(141, "100 %", 4, 14, 26, 9, SS_RIGHT),
-    dlg::LabelText(142, "50 %", 4, 62, 26, 9, SS_RIGHT),
-    dlg::LabelText(143, "0 %", 4, 110, 26, 9, SS_RIGHT),
-    {"TsEnvelope", "", 100, dlg::kChild | WS_BORDER | WS_TABSTOP, 34, 14, 250, 104},
+    dlg::LabelText(kFirstLevelLabel, "Level", 4, 4, 26, 9, SS_LEFT),
+    dlg::LabelText(kFirstLevelLabel + 1, "100 %", 4, 14, 26, 9, SS_RIGHT),
+    dlg::LabelText(kFirstLevelLabel + 2, "50 %", 4, 62, 26, 9, SS_RIGHT),
+    dlg::LabelText(kLastLevelLabel, "0 %", 4, 110, 26, 9, SS_RIGHT),
+    {"TsEnvelope", "", kCurve, dlg::kChild | WS_BORDER | WS_TABSTOP, 34, 14, 250, 104},
 
-    dlg::ValueText(104, 20, 120, 50, 9, SS_LEFT),
-    dlg::ValueText(105, 76, 120, 50, 9),
-    dlg::ValueText(106, 134, 120, 50, 9),
-    dlg::ValueText(107, 192, 120, 50, 9),
-    dlg::ValueText(108, 246, 120, 50, 9, SS_RIGHT),
+    dlg::ValueText(kFirstTimeLabel, 20, 120, 50, 9, SS_LEFT),
+    dlg::ValueText(kFirstTimeLabel + 1, 76, 120, 50, 9),
+    dlg::ValueText(kFirstTimeLabel + 2, 134, 120, 50, 9),
+    dlg::ValueText(kFirstTimeLabel + 3, 192, 120, 50, 9),
+    dlg::ValueText(kFirstTimeLabel + 4, 246, 120, 50, 9, SS_RIGHT),
 
-    dlg::HostStatic(103, 34, 132, 250, 10),
+    dlg::HostStatic(kStatusLine, 34, 132, 250, 10),
 
-    dlg::CheckBox(101, "S&mooth gain to minimize distortion on steep slopes", 34, 146, 200, 10),
-    dlg::CheckBox(130, "Show &wave:", 34, 160, 56, 10),
-    dlg::Combo(131, 92, 158, 90, 60),
-    dlg::PushButton(102, "&Reset Envelope", 214, 158, 70, 14),
+    dlg::CheckBox(kCheckSmooth, "S&mooth gain to minimize distortion on steep slopes", 34, 146, 200, 10),
+    dlg::CheckBox(kWaveCheckId, "Show &wave:", 34, 160, 56, 10),
+    dlg::Combo(kWaveComboId, 92, 158, 90, 60),
+    dlg::PushButton(kButtonReset, "&Reset Envelope", 214, 158, 70, 14),
 };
 
+}  // namespace envelope_ids
+
 inline constexpr rsrc::DialogTemplate kEnvelopeDialogTemplate =
-    dlg::MakeDialog(kEnvelopeDialogId, kEnvelopeName, 300, 178, kEnvelopeControls);
+    dlg::MakeDialog(kEnvelopeDialogId, kEnvelopeName, 300, 178, envelope_ids::kEnvelopeControls);

@@ -12,6 +12,7 @@
 #include "frame/effect_table.h"
 #include "frame/module.h"
 #include "host/session.h"
+#include "tests/support/effect_row_name.h"
 #include "tests/support/module_support.h"
 
 namespace {
@@ -63,17 +64,6 @@ TEST_P(PresetRoundTripTest, EveryBuiltInPresetSurvivesTheStore) {
   }
 }
 
-std::string RowName(const ::testing::TestParamInfo<uint32_t>& info) {
-  const EffectEntry& row = EffectTable[info.param];
-  std::string name;
-  for (const char* text : {row.text, row.subtext}) {
-    for (const char* c = text; c != nullptr && *c != '\0'; ++c) {
-      if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
-    }
-  }
-  return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(EveryCommand, PresetRoundTripTest, ::testing::Range(0u, kEffectCount), RowName);
+INSTANTIATE_TEST_SUITE_P(EveryCommand, PresetRoundTripTest, ::testing::Range(0u, kEffectCount), tsytest::EffectRowName);
 
 }  // namespace

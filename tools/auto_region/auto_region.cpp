@@ -89,12 +89,12 @@ int32_t ReleaseFromPosition(int32_t position) { return position <= 9 ? position 
 
 int32_t ValidateAutoRegion(HWND, AutoRegionParams* block) {
   if (block->minBeat == 0) block->minBeat = 1;
-  ClampUnsigned(block->minBeat, 1, 300);
-  ClampSigned(block->minLevel, 1, 1000);
-  ClampSigned(block->attack, 1, 100);
+  ClampUnsigned(block->minBeat, kAutoRegionMinBeatRange);
+  ClampSigned(block->minLevel, kAutoRegionMinLevelRange);
+  ClampSigned(block->attack, kAutoRegionAttackRange);
   ClampSigned(block->release, 0, 109);
-  ClampSigned(block->measures, 0, 100);
-  ClampSigned(block->beats, 0, 100);
+  ClampSigned(block->measures, kAutoRegionMeasuresRange);
+  ClampSigned(block->beats, kAutoRegionBeatsRange);
   return 1;
 }
 

@@ -4,81 +4,27 @@
 #include <cstdio>
 
 #include "tools/auto_region/auto_region.h"
+#include "tools/auto_region/auto_region_ids.h"
 
 namespace {
 
+using namespace auto_region_ids;
+
 using Params = AutoRegionParams;
 
-constexpr int32_t kSpinnerMinBeat = 101;
-constexpr int32_t kFaderRelease = 102;
-constexpr int32_t kFaderAttack = 103;
-constexpr int32_t kFaderMinLevel = 104;
-constexpr int32_t kEditMinBeat = 201;
-constexpr int32_t kTextRelease = 202;
-constexpr int32_t kTextAttack = 203;
-constexpr int32_t kTextMinLevel = 204;
-constexpr int32_t kEditBeats = 205;
-constexpr int32_t kEditMeasures = 206;
-constexpr int32_t kSpinnerBeats = 207;
-constexpr int32_t kSpinnerMeasures = 208;
-constexpr int32_t kCheckTempo = 209;
-constexpr int32_t kCheckReleasePoint = 210;
-constexpr int32_t kSmallLabels[] = {250, 251, 252, 253};
+constexpr int32_t kSmallLabels[] = {kLabelAttackMore, kLabelAttackLess, kLabelReleaseMore, kLabelReleaseLess};
 
 constexpr ControlBinding kBindings[] = {
-    {.id = kFaderRelease,
-     .kind = ControlKind::Fader,
-     .offset = offsetof(Params, release),
-     .valueText = kTextRelease,
-     .min = 1,
-     .max = 109,
-     .lineStep = 1,
-     .pageStep = 10},
-    {.id = kFaderAttack,
-     .kind = ControlKind::Fader,
-     .offset = offsetof(Params, attack),
-     .valueText = kTextAttack,
-     .min = 1,
-     .max = 100,
-     .lineStep = 1,
-     .pageStep = 10,
-     .format = "%d %%"},
-    {.id = kFaderMinLevel,
-     .kind = ControlKind::Fader,
-     .offset = offsetof(Params, minLevel),
-     .valueText = kTextMinLevel,
-     .min = 1,
-     .max = 1000,
-     .lineStep = 1,
-     .pageStep = 100},
-    {.id = kEditMinBeat,
-     .kind = ControlKind::DecimalEdit,
-     .offset = offsetof(Params, minBeat),
-     .isUnsigned = true,
-     .spinner = kSpinnerMinBeat,
-     .min = 1,
-     .max = 300,
-     .lineStep = 1,
-     .pageStep = 10,
-     .decimals = 2},
-    {.id = kEditMeasures,
-     .kind = ControlKind::IntegerEdit,
-     .offset = offsetof(Params, measures),
-     .spinner = kSpinnerMeasures,
-     .min = 0,
-     .max = 100,
-     .lineStep = 1,
-     .pageStep = 10},
-    {.id = kEditBeats,
-     .kind = ControlKind::IntegerEdit,
-     .offset = offsetof(Params, beats),
-     .spinner = kSpinnerBeats,
-     .min = 0,
-     .max = 100,
-     .lineStep = 1,
-     .pageStep = 10},
-    {.id = kCheckTempo, .kind = ControlKind::CheckBox, .offset = offsetof(Params, useTempo)},
-    {.id = kCheckReleasePoint, .kind = ControlKind::CheckBox, .offset = offsetof(Params, useReleasePoint)},
+    BindFader(kFaderRelease, offsetof(Params, release), kTextRelease, 1, 109),
+    BindFader(kFaderAttack, offsetof(Params, attack), kTextAttack, kAutoRegionAttackRange).Format("%d %%"),
+    BindFader(kFaderMinLevel, offsetof(Params, minLevel), kTextMinLevel, kAutoRegionMinLevelRange).Steps(1, 100),
+    BindDecimal(kEditMinBeat, offsetof(Params, minBeat), kSpinnerMinBeat, kAutoRegionMinBeatRange)
+        .Unsigned()
+        .Decimals(2),
+    BindInteger(kEditMeasures, offsetof(Params, measures), kSpinnerMeasures, kAutoRegionMeasuresRange),
+    BindInteger(kEditBeats, offsetof(Params, beats), kSpinnerBeats, kAutoRegionBeatsRange),
+    BindCheck(kCheckTempo, offsetof(Params, useTempo)),
+    BindCheck(kCheckReleasePoint, offsetof(Params, useReleasePoint)),
 };
 
 constexpr int32_t kReadOrder[] = {kFaderRelease, kFaderAttack, kEditMinBeat, kFaderMinLevel,

@@ -23,6 +23,13 @@ struct AutoRegionParams {
 };
 static_assert(sizeof(AutoRegionParams) == 32);
 
+// The ranges that the validator clamps to and the dialog's controls offer.
+inline constexpr FieldRange kAutoRegionAttackRange = {1, 100};
+inline constexpr FieldRange kAutoRegionMinLevelRange = {1, 1000};
+inline constexpr FieldRange kAutoRegionMinBeatRange = {1, 300};
+inline constexpr FieldRange kAutoRegionMeasuresRange = {0, 100};
+inline constexpr FieldRange kAutoRegionBeatsRange = {0, 100};
+
 inline constexpr PresetRow<AutoRegionParams> kAutoRegionPresets[] = {
     {nullptr, {5, 75, 89, 151, 0, 1, 0, 0}},        {"Drum beats", {5, 75, 89, 151, 0, 1, 0, 0}},
     {"Speech phrases", {10, 75, 5, 5, 0, 1, 0, 1}}, {"Music 1", {5, 90, 89, 25, 0, 1, 0, 0}},

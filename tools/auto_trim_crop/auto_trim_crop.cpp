@@ -119,12 +119,12 @@ CacheHolder WriteWindow;
 
 int32_t ValidateAutoTrimCrop(HWND, TrimParams* block) {
   ClampSigned(block->trimFunction, kTrimKeepOutside, kTrimAfterLoop);
-  ClampSigned(block->attackLevel, -8000, 0);
-  ClampSigned(block->releaseLevel, -8000, 0);
-  ClampSigned(block->fadeInMs, 0, 100);
-  ClampSigned(block->fadeOutMs, 0, 100);
-  ClampSigned(block->minSilence, 1, 30);
-  ClampUnsigned(block->minTail, 0, 48000);
+  ClampSigned(block->attackLevel, kAutoTrimCropLevelRange);
+  ClampSigned(block->releaseLevel, kAutoTrimCropLevelRange);
+  ClampSigned(block->fadeInMs, kAutoTrimCropFadeRange);
+  ClampSigned(block->fadeOutMs, kAutoTrimCropFadeRange);
+  ClampSigned(block->minSilence, kAutoTrimCropMinSilenceRange);
+  ClampUnsigned(block->minTail, kAutoTrimCropMinTailRange);
   return 1;
 }
 

@@ -3,85 +3,35 @@
 #include <cstddef>
 
 #include "tools/auto_trim_crop/auto_trim_crop.h"
+#include "tools/auto_trim_crop/auto_trim_crop_ids.h"
 
 namespace {
 
+using namespace auto_trim_crop_ids;
+
 using Params = TrimParams;
 
-constexpr int32_t kComboFunction = 100;
-constexpr int32_t kSpinnerFadeIn = 101;
-constexpr int32_t kSpinnerFadeOut = 102;
-constexpr int32_t kFaderRelease = 103;
-constexpr int32_t kFaderAttack = 104;
-constexpr int32_t kEditFadeIn = 105;
-constexpr int32_t kEditFadeOut = 106;
-constexpr int32_t kTextRelease = 107;
-constexpr int32_t kTextAttack = 108;
-constexpr int32_t kSpinnerSilence = 113;
-constexpr int32_t kEditSilence = 114;
-constexpr int32_t kSpinnerTail = 116;
-constexpr int32_t kEditTail = 117;
-
 constexpr ControlBinding kBindings[] = {
-    {.id = kComboFunction, .kind = ControlKind::Combo, .offset = offsetof(Params, trimFunction)},
-    {.id = kEditFadeIn,
-     .kind = ControlKind::IntegerEdit,
-     .offset = offsetof(Params, fadeInMs),
-     .spinner = kSpinnerFadeIn,
-     .min = 0,
-     .max = 100,
-     .lineStep = 1,
-     .pageStep = 100,
-     .ungrouped = true},
-    {.id = kEditFadeOut,
-     .kind = ControlKind::IntegerEdit,
-     .offset = offsetof(Params, fadeOutMs),
-     .spinner = kSpinnerFadeOut,
-     .min = 0,
-     .max = 100,
-     .lineStep = 1,
-     .pageStep = 100,
-     .ungrouped = true},
-    {.id = kFaderRelease,
-     .kind = ControlKind::Fader,
-     .offset = offsetof(Params, releaseLevel),
-     .valueText = kTextRelease,
-     .min = -8000,
-     .max = 0,
-     .lineStep = 1,
-     .pageStep = 100,
-     .levelDecimals = 2,
-     .floor = -8000},
-    {.id = kFaderAttack,
-     .kind = ControlKind::Fader,
-     .offset = offsetof(Params, attackLevel),
-     .valueText = kTextAttack,
-     .min = -8000,
-     .max = 0,
-     .lineStep = 1,
-     .pageStep = 100,
-     .levelDecimals = 2,
-     .floor = -8000},
-    {.id = kEditSilence,
-     .kind = ControlKind::DecimalEdit,
-     .offset = offsetof(Params, minSilence),
-     .spinner = kSpinnerSilence,
-     .min = 1,
-     .max = 30,
-     .lineStep = 1,
-     .pageStep = 100,
-     .decimals = 1,
-     .ungrouped = true},
-    {.id = kEditTail,
-     .kind = ControlKind::IntegerEdit,
-     .offset = offsetof(Params, minTail),
-     .isUnsigned = true,
-     .spinner = kSpinnerTail,
-     .min = 0,
-     .max = 48000,
-     .lineStep = 1,
-     .pageStep = 1000,
-     .parseDword = true},
+    BindCombo(kComboFunction, offsetof(Params, trimFunction)),
+    BindInteger(kEditFadeIn, offsetof(Params, fadeInMs), kSpinnerFadeIn, kAutoTrimCropFadeRange)
+        .Steps(1, 100)
+        .Ungrouped(),
+    BindInteger(kEditFadeOut, offsetof(Params, fadeOutMs), kSpinnerFadeOut, kAutoTrimCropFadeRange)
+        .Steps(1, 100)
+        .Ungrouped(),
+    LevelFader(kFaderRelease, offsetof(Params, releaseLevel), kTextRelease, kAutoTrimCropLevelRange)
+        .Steps(1, 100)
+        .LevelDecimals(2),
+    LevelFader(kFaderAttack, offsetof(Params, attackLevel), kTextAttack, kAutoTrimCropLevelRange)
+        .Steps(1, 100)
+        .LevelDecimals(2),
+    BindDecimal(kEditSilence, offsetof(Params, minSilence), kSpinnerSilence, kAutoTrimCropMinSilenceRange)
+        .Steps(1, 100)
+        .Ungrouped(),
+    BindInteger(kEditTail, offsetof(Params, minTail), kSpinnerTail, kAutoTrimCropMinTailRange)
+        .Unsigned()
+        .Steps(1, 1000)
+        .Dword(),
 };
 
 constexpr int32_t kControlOrder[] = {kComboFunction, kEditFadeIn,  kEditFadeOut, kFaderRelease,

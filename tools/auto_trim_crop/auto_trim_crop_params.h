@@ -31,6 +31,12 @@ struct TrimParams {
 };
 static_assert(sizeof(TrimParams) == 28);
 
+// The ranges that the validator clamps to and the dialog's controls offer.
+inline constexpr FieldRange kAutoTrimCropFadeRange = {0, 100};
+inline constexpr FieldRange kAutoTrimCropMinSilenceRange = {1, 30};
+inline constexpr FieldRange kAutoTrimCropMinTailRange = {0, 48000};
+inline constexpr FieldRange kAutoTrimCropLevelRange = {-8000, 0};
+
 inline constexpr PresetRow<TrimParams> kAutoTrimCropPresets[] = {
     {nullptr, {0, -4000, -4000, 20, 20, 0, 0}},
     {"Phrase concatenator 1", {2, -3204, -3400, 20, 20, 1, 0}},

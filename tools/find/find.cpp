@@ -156,7 +156,7 @@ int32_t ValidateFind(HWND, FindParams* block) {
       ClampSigned(block->threshold, -600, -60);
       break;
     case kSearchLevelAtOrAbove:
-      ClampSigned(block->threshold, -960, 0);
+      ClampSigned(block->threshold, kFindThresholdRange);
       break;
     case kSearchEndOfSilence:
       ClampSigned(block->threshold, -960, -100);

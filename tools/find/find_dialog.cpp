@@ -4,41 +4,17 @@
 #include <iterator>
 
 #include "tools/find/find.h"
+#include "tools/find/find_ids.h"
 
 namespace {
 
+using namespace find_ids;
+
 using Params = FindParams;
 
-constexpr int32_t kFaderThreshold = 100;
-constexpr int32_t kFaderSensitivity = 101;
-constexpr int32_t kTextThreshold = 200;
-constexpr int32_t kTextSensitivity = 201;
-constexpr int32_t kLabelSensitivity = 205;
-constexpr int32_t kLabelMore = 206;
-constexpr int32_t kLabelLess = 207;
-constexpr int32_t kLabelThreshold = 208;
-constexpr int32_t kComboType = 209;
-
 constexpr ControlBinding kBindings[] = {
-    {.id = kFaderThreshold,
-     .kind = ControlKind::Fader,
-     .offset = offsetof(Params, threshold),
-     .valueText = kTextThreshold,
-     .min = -960,
-     .max = 0,
-     .lineStep = 1,
-     .pageStep = 10,
-     .levelDecimals = 1,
-     .floor = 0},
-    {.id = kFaderSensitivity,
-     .kind = ControlKind::Fader,
-     .offset = offsetof(Params, sensitivity),
-     .valueText = kTextSensitivity,
-     .min = 0,
-     .max = 100,
-     .lineStep = 1,
-     .pageStep = 10,
-     .format = "%d "},
+    BindFader(kFaderThreshold, offsetof(Params, threshold), kTextThreshold, kFindThresholdRange),
+    BindFader(kFaderSensitivity, offsetof(Params, sensitivity), kTextSensitivity, 0, 100).Format("%d "),
 };
 
 constexpr int32_t kControlOrder[] = {kFaderThreshold, kFaderSensitivity, kComboType};

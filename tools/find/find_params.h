@@ -24,6 +24,9 @@ struct FindParams {
 };
 static_assert(sizeof(FindParams) == 12);
 
+// The ranges that the validator clamps to and the dialog's controls offer.
+inline constexpr FieldRange kFindThresholdRange = {-960, 0};
+
 inline constexpr PresetRow<FindParams> kFindPresets[] = {
     {nullptr, {15, 50, kSearchGlitch}},
     {"Small glitch finder", {-400, 30, kSearchGlitch}},

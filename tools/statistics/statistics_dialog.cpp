@@ -8,20 +8,25 @@
 #include "frame/host/tsykrn32.h"
 #include "frame/host/tsyusr32.h"
 #include "tools/statistics/statistics.h"
+#include "tools/statistics/statistics_ids.h"
 
 namespace {
 
+using namespace statistics_ids;
+
 constexpr uint32_t kHelpId = 2202;
-constexpr int32_t kFirstValueId = 100;
-constexpr int32_t kLastValueId = 117;
 
 // The controls of one column.
 struct Column {
   int32_t cursorPosition, valueAtCursor, minimumPosition, minimum, maximumPosition, maximum, rms, average, crossings;
 };
 
-constexpr Column kLeftColumn = {116, 106, 103, 101, 102, 100, 105, 104, 107};
-constexpr Column kRightColumn = {117, 114, 111, 109, 110, 108, 113, 112, 115};
+constexpr Column kLeftColumn = {kLeftCursor,       kLeftSampleAtCursor,  kLeftMinimumPosition,
+                                kLeftMinimumValue, kLeftMaximumPosition, kLeftMaximumValue,
+                                kLeftRms,          kLeftAverage,         kLeftZeroCrossings};
+constexpr Column kRightColumn = {kRightCursor,       kRightSampleAtCursor,  kRightMinimumPosition,
+                                 kRightMinimumValue, kRightMaximumPosition, kRightMaximumValue,
+                                 kRightRms,          kRightAverage,         kRightZeroCrossings};
 
 // "0:00:01.000  (44,100)": the sound's time format, then samples.
 void ShowPosition(HWND dialog, int32_t id, SoundData* sound, int32_t position) {

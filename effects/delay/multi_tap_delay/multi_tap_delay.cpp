@@ -244,13 +244,13 @@ int32_t ValidateMultiTap(HWND, MultiTapParams* block) {
     ClampSigned(block->tapGains[i], -100, 100);
     ClampSigned(block->tapPans[i], -100, 100);
   }
-  ClampSigned(block->wetLevel, kMultiTapSilent, 0);
-  ClampSigned(block->dryLevel, kMultiTapSilent, 0);
+  ClampSigned(block->wetLevel, kMultiTapLevelRange);
+  ClampSigned(block->dryLevel, kMultiTapLevelRange);
   ClampSigned(block->feedback, 0, 150);
-  ClampSigned(block->inputGain, kMultiTapSilent, 0);
+  ClampSigned(block->inputGain, kMultiTapLevelRange);
   ClampSigned(block->lowpass, 0, 1);
-  ClampSigned(block->lowpassFrequency, 100, 10000);
-  ClampSigned(block->rate, 1, 100);
+  ClampSigned(block->lowpassFrequency, kMultiTapLowpassFrequencyRange);
+  ClampSigned(block->rate, kMultiTapRateRange);
   ClampSigned(block->depth, 0, 100);
   return 1;
 }

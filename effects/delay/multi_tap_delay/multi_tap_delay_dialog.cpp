@@ -11,43 +11,16 @@
 
 #include "effects/delay/multi_tap_delay/echo_graph.h"
 #include "effects/delay/multi_tap_delay/multi_tap_delay.h"
+#include "effects/delay/multi_tap_delay/multi_tap_delay_ids.h"
 #include "frame/subclass.h"
 
 namespace {
 
+using namespace multi_tap_delay_ids;
+
 using Params = MultiTapParams;
 
-constexpr int32_t kTrackFeedback = 100;
-constexpr int32_t kFaderInput = 101;
-constexpr int32_t kFaderWet = 102;
-constexpr int32_t kFaderDry = 103;
-constexpr int32_t kTrackTaps = 104;
-constexpr int32_t kEditLowpass = 105;
-constexpr int32_t kSpinLowpass = 106;
-constexpr int32_t kCheckLowpass = 107;
-constexpr int32_t kTrackDelay = 110;
-constexpr int32_t kFaderGain = 111;
-constexpr int32_t kTrackPan = 112;
-constexpr int32_t kTrackDepth = 113;
-constexpr int32_t kSpinRate = 114;
-constexpr int32_t kTextFeedback = 200;
-constexpr int32_t kTextInput = 201;
-constexpr int32_t kTextWet = 202;
-constexpr int32_t kTextDry = 203;
-constexpr int32_t kTextTaps = 204;
-constexpr int32_t kTextDelay = 210;
-constexpr int32_t kTextGain = 211;
-constexpr int32_t kTextPan = 212;
-constexpr int32_t kTextDepth = 213;
-constexpr int32_t kEditRate = 214;
-constexpr int32_t kLabelPan = 215;
-constexpr int32_t kLabelRight = 216;
-constexpr int32_t kLabelLeft = 217;
-constexpr int32_t kScaleLabels[] = {220, 221, 222, 223};
-constexpr int32_t kRadioFirstTap = 300;
-constexpr int32_t kRadioLastTap = 307;
-constexpr int32_t kGraph = 310;
-constexpr int32_t kComboLength = 311;
+constexpr int32_t kScaleLabels[] = {kScaleTop, kScaleName, kScaleBottom, kScaleZero};
 
 constexpr int32_t kGraphLengths[] = {500, 1000, 3000, 5000};
 
@@ -65,35 +38,17 @@ constexpr ControlBinding Track(int32_t id, uint32_t offset, int32_t text, int32_
 }
 
 constexpr ControlBinding kBindings[] = {
-    LevelFader(kFaderInput, offsetof(Params, inputGain), kTextInput, kMultiTapSilent),
-    LevelFader(kFaderWet, offsetof(Params, wetLevel), kTextWet, kMultiTapSilent),
-    LevelFader(kFaderDry, offsetof(Params, dryLevel), kTextDry, kMultiTapSilent),
+    LevelFader(kFaderInput, offsetof(Params, inputGain), kTextInput, kMultiTapLevelRange),
+    LevelFader(kFaderWet, offsetof(Params, wetLevel), kTextWet, kMultiTapLevelRange),
+    LevelFader(kFaderDry, offsetof(Params, dryLevel), kTextDry, kMultiTapLevelRange),
     Track(kTrackFeedback, offsetof(Params, feedback), kTextFeedback, 0, 150, 10, "%d %%"),
     Track(kTrackTaps, offsetof(Params, taps), kTextTaps, 1, kMultiTapMaxTaps, 2, "%d"),
     Track(kTrackDepth, offsetof(Params, depth), kTextDepth, 0, 100, 10, "%d %%"),
-    {.id = kEditRate,
-     .kind = ControlKind::DecimalEdit,
-     .offset = offsetof(Params, rate),
-     .spinner = kSpinRate,
-     .min = 1,
-     .max = 100,
-     .lineStep = 1,
-     .pageStep = 10,
-     .decimals = 1,
-     .textLimit = 40},
-    {.id = kCheckLowpass,
-     .kind = ControlKind::CheckBox,
-     .offset = offsetof(Params, lowpass),
-     .enables = {kEditLowpass, kSpinLowpass}},
-    {.id = kEditLowpass,
-     .kind = ControlKind::IntegerEdit,
-     .offset = offsetof(Params, lowpassFrequency),
-     .spinner = kSpinLowpass,
-     .min = 100,
-     .max = 10000,
-     .lineStep = 1,
-     .pageStep = 100,
-     .textLimit = 40},
+    BindDecimal(kEditRate, offsetof(Params, rate), kSpinRate, kMultiTapRateRange).TextLimit(40),
+    BindCheck(kCheckLowpass, offsetof(Params, lowpass)).Enables(kEditLowpass, kSpinLowpass),
+    BindInteger(kEditLowpass, offsetof(Params, lowpassFrequency), kSpinLowpass, kMultiTapLowpassFrequencyRange)
+        .Steps(1, 100)
+        .TextLimit(40),
 };
 
 constexpr int32_t kReadOrder[] = {kTrackTaps,   kFaderWet, kFaderDry,   kTrackFeedback, kFaderInput, kCheckLowpass,

@@ -34,6 +34,11 @@ struct MultiTapParams {
 };
 static_assert(sizeof(MultiTapParams) == 132);
 
+// The ranges that the validator clamps to and the dialog's controls offer.
+inline constexpr FieldRange kMultiTapRateRange = {1, 100};
+inline constexpr FieldRange kMultiTapLowpassFrequencyRange = {100, 10000};
+inline constexpr FieldRange kMultiTapLevelRange = {kMultiTapSilent, 0};
+
 // What each tap adds to the common sweep: its share of the sweep depth and
 // a fixed offset of its read position, so that the taps never move in step.
 struct MultiTapTapConstants {

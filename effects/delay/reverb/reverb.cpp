@@ -66,17 +66,17 @@ double LevelGain(int32_t level) { return level <= kReverbSilent ? 0.0 : std::pow
 }  // namespace
 
 int32_t ValidateReverb(HWND, ReverbParams* block) {
-  ClampSigned(block->reverbLevel, kReverbSilent, 0);
-  ClampSigned(block->dryLevel, kReverbSilent, 0);
-  ClampSigned(block->earlyLevel, kReverbSilent, 0);
-  ClampSigned(block->decay, 5, 50);
+  ClampSigned(block->reverbLevel, kReverbLevelRange);
+  ClampSigned(block->dryLevel, kReverbLevelRange);
+  ClampSigned(block->earlyLevel, kReverbLevelRange);
+  ClampSigned(block->decay, kReverbDecayRange);
   ClampSigned(block->highCut, 0, 1);
   ClampSigned(block->lowCut, 0, 1);
   ClampSigned(block->highCutFrequency, 100, 15000);
   ClampSigned(block->lowCutFrequency, 10, 5000);
   ClampSigned(block->reverbMode, 0, kReverbModeCount - 1);
   ClampSigned(block->earlyStyle, 0, kEarlyStyleCount - 1);
-  ClampSigned(block->preDelay, 0, 200);
+  ClampSigned(block->preDelay, kReverbPreDelayRange);
   return 1;
 }
 

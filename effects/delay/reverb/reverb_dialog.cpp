@@ -3,29 +3,13 @@
 #include <cstddef>
 
 #include "effects/delay/reverb/reverb.h"
+#include "effects/delay/reverb/reverb_ids.h"
 
 namespace {
 
-using Params = ReverbParams;
+using namespace reverb_ids;
 
-constexpr int32_t kTrackDecay = 100;
-constexpr int32_t kFaderEarly = 101;
-constexpr int32_t kFaderReverb = 102;
-constexpr int32_t kFaderDry = 103;
-constexpr int32_t kEditHighCut = 105;
-constexpr int32_t kSpinHighCut = 106;
-constexpr int32_t kCheckHighCut = 107;
-constexpr int32_t kCheckLowCut = 108;
-constexpr int32_t kEditLowCut = 109;
-constexpr int32_t kTrackPreDelay = 113;
-constexpr int32_t kSpinLowCut = 114;
-constexpr int32_t kTextDecay = 200;
-constexpr int32_t kTextEarly = 201;
-constexpr int32_t kTextReverb = 202;
-constexpr int32_t kTextDry = 203;
-constexpr int32_t kTextPreDelay = 213;
-constexpr int32_t kComboMode = 303;
-constexpr int32_t kComboStyle = 304;
+using Params = ReverbParams;
 
 constexpr ControlBinding Frequency(int32_t id, uint32_t offset, int32_t spinner, int32_t min, int32_t max) {
   return {.id = id,
@@ -41,35 +25,17 @@ constexpr ControlBinding Frequency(int32_t id, uint32_t offset, int32_t spinner,
 
 // The decay and pre-delay read-outs are written here, not by the bindings.
 constexpr ControlBinding kBindings[] = {
-    LevelFader(kFaderDry, offsetof(Params, dryLevel), kTextDry, kReverbSilent),
-    LevelFader(kFaderReverb, offsetof(Params, reverbLevel), kTextReverb, kReverbSilent),
-    LevelFader(kFaderEarly, offsetof(Params, earlyLevel), kTextEarly, kReverbSilent),
-    {.id = kTrackDecay,
-     .kind = ControlKind::Trackbar,
-     .offset = offsetof(Params, decay),
-     .min = 5,
-     .max = 50,
-     .lineStep = 1,
-     .pageStep = 5},
-    {.id = kTrackPreDelay,
-     .kind = ControlKind::Trackbar,
-     .offset = offsetof(Params, preDelay),
-     .min = 0,
-     .max = 200,
-     .lineStep = 1,
-     .pageStep = 10},
-    {.id = kCheckLowCut,
-     .kind = ControlKind::CheckBox,
-     .offset = offsetof(Params, lowCut),
-     .enables = {kEditLowCut, kSpinLowCut}},
+    LevelFader(kFaderDry, offsetof(Params, dryLevel), kTextDry, kReverbLevelRange),
+    LevelFader(kFaderReverb, offsetof(Params, reverbLevel), kTextReverb, kReverbLevelRange),
+    LevelFader(kFaderEarly, offsetof(Params, earlyLevel), kTextEarly, kReverbLevelRange),
+    BindTrackbar(kTrackDecay, offsetof(Params, decay), 0, kReverbDecayRange).Steps(1, 5),
+    BindTrackbar(kTrackPreDelay, offsetof(Params, preDelay), 0, kReverbPreDelayRange),
+    BindCheck(kCheckLowCut, offsetof(Params, lowCut)).Enables(kEditLowCut, kSpinLowCut),
     Frequency(kEditLowCut, offsetof(Params, lowCutFrequency), kSpinLowCut, 10, 5000),
-    {.id = kCheckHighCut,
-     .kind = ControlKind::CheckBox,
-     .offset = offsetof(Params, highCut),
-     .enables = {kEditHighCut, kSpinHighCut}},
+    BindCheck(kCheckHighCut, offsetof(Params, highCut)).Enables(kEditHighCut, kSpinHighCut),
     Frequency(kEditHighCut, offsetof(Params, highCutFrequency), kSpinHighCut, 100, 15000),
-    {.id = kComboMode, .kind = ControlKind::Combo, .offset = offsetof(Params, reverbMode)},
-    {.id = kComboStyle, .kind = ControlKind::Combo, .offset = offsetof(Params, earlyStyle)},
+    BindCombo(kComboMode, offsetof(Params, reverbMode)),
+    BindCombo(kComboStyle, offsetof(Params, earlyStyle)),
 };
 
 constexpr int32_t kControlOrder[] = {kFaderReverb,   kFaderDry,    kTrackDecay,  kFaderEarly,

@@ -34,6 +34,11 @@ struct ReverbParams {
 };
 static_assert(sizeof(ReverbParams) == 44);
 
+// The ranges that the validator clamps to and the dialog's controls offer.
+inline constexpr FieldRange kReverbDecayRange = {5, 50};
+inline constexpr FieldRange kReverbPreDelayRange = {0, 200};
+inline constexpr FieldRange kReverbLevelRange = {kReverbSilent, 0};
+
 inline constexpr int kReverbMaxCombs = 10;
 inline constexpr int kEarlyReflections = 3;
 

@@ -6,19 +6,14 @@
 #include <cstring>
 
 #include "effects/dynamics/envelope/envelope.h"
+#include "effects/dynamics/envelope/envelope_ids.h"
 #include "effects/dynamics/envelope/envelope_wave.h"
 
 namespace {
 
-using Params = EnvelopeParams;
+using namespace envelope_ids;
 
-constexpr int32_t kCurve = 100;
-constexpr int32_t kCheckSmooth = 101;
-constexpr int32_t kButtonReset = 102;
-constexpr int32_t kStatusLine = 103;
-constexpr int32_t kFirstTimeLabel = 104;
-constexpr int32_t kFirstLevelLabel = 140;
-constexpr int32_t kLastLevelLabel = 143;
+using Params = EnvelopeParams;
 
 constexpr UINT kPointerPeriod = 750;
 constexpr int32_t kStatusFont = 102;
@@ -26,7 +21,7 @@ constexpr int32_t kLabelFont = 100;
 constexpr int32_t kWaveMode = 2;  // the rectified peak from the bottom edge
 
 constexpr ControlBinding kBindings[] = {
-    {.id = kCheckSmooth, .kind = ControlKind::CheckBox, .offset = offsetof(Params, smooth)},
+    BindCheck(kCheckSmooth, offsetof(Params, smooth)),
 };
 
 constexpr int32_t kControlOrder[] = {kCheckSmooth, kCurve};

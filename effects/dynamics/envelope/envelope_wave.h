@@ -5,12 +5,11 @@
 
 #include <cstdint>
 
+#include "effects/dynamics/envelope/envelope_wave_ids.h"
 #include "frame/effect_dialog.h"
 #include "frame/host/win32.h"
 #include "frame/records.h"
 
-inline constexpr int32_t kWaveCheckId = 130;  // "Show &wave:"
-inline constexpr int32_t kWaveComboId = 131;  // channel of the waveform
 // Posted at WM_INITDIALOG: the waveform is drawn once the dialog is shown.
 inline constexpr UINT kMessageDrawWave = 0x664;
 // The timer that empties the status line once the pointer has left the curve.

@@ -7,9 +7,9 @@
 #include "frame/validate.h"
 
 int32_t ValidateGraphicDynamics(HWND, GraphicDynamicsParams* block) {
-  ClampSigned(block->outputGain, -250, 250);
-  ClampSigned(block->attack, 0, 5000);
-  ClampSigned(block->release, 0, 20000);
+  ClampSigned(block->outputGain, kGraphicDynamicsOutputGainRange);
+  ClampSigned(block->attack, kGraphicDynamicsAttackRange);
+  ClampSigned(block->release, kGraphicDynamicsReleaseRange);
   ClampSigned(block->pointCount, kCurveMinPoints, kCurveMaxPoints);
   // Points typed or stored out of order are put in order first, so that
   // the ends pinned below are the curve's ends.

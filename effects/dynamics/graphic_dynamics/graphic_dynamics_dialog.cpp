@@ -6,31 +6,21 @@
 
 #include "effects/dynamics/graphic_dynamics/curve_editor.h"
 #include "effects/dynamics/graphic_dynamics/graphic_dynamics.h"
+#include "effects/dynamics/graphic_dynamics/graphic_dynamics_ids.h"
 #include "frame/host/tsykrn32.h"
 #include "frame/host/tsyusr32.h"
 
 namespace {
 
+using namespace graphic_dynamics_ids;
+
 using Params = GraphicDynamicsParams;
 
-constexpr int32_t kSpinnerRelease = 106;
-constexpr int32_t kSpinnerAttack = 107;
-constexpr int32_t kFaderOutputGain = 110;
-constexpr int32_t kEditRelease = 206;
-constexpr int32_t kEditAttack = 207;
-constexpr int32_t kTextOutputGain = 210;
-constexpr int32_t kEnvelopeCurve = 221;
-constexpr int32_t kButtonResetGraph = 222;
-constexpr int32_t kStatusLine = 223;
-constexpr int32_t kTrackbarThreshold = 224;
-constexpr int32_t kTrackbarRatio = 225;
-constexpr int32_t kCheckAutoGain = 226;
-constexpr int32_t kTextThreshold = 227;
-constexpr int32_t kTextRatio = 228;
-constexpr int32_t kCheckSyncStereo = 229;
-
-constexpr int32_t kAxisLabels[] = {300, 301, 302, 303, 304, 305, 306, 307, 311, 312,
-                                   400, 401, 402, 403, 404, 405, 406, 407, 411};
+constexpr int32_t kAxisLabels[] = {
+    kFirstInputLabel,      kFirstInputLabel + 1,  kFirstInputLabel + 2,  kFirstInputLabel + 3,  kFirstInputLabel + 4,
+    kFirstInputLabel + 5,  kFirstInputLabel + 6,  kLastInputLabel,       kInputAxisName,        kInputAxisUnit,
+    kFirstOutputLabel,     kFirstOutputLabel + 1, kFirstOutputLabel + 2, kFirstOutputLabel + 3, kFirstOutputLabel + 4,
+    kFirstOutputLabel + 5, kFirstOutputLabel + 6, kLastOutputLabel,      kOutputAxisName};
 
 // Envelope settings of the curve: the graph's division lines every 12 dB.
 constexpr UINT kEnvSetOption = 0x619;
@@ -46,40 +36,15 @@ constexpr int32_t kUIFontLabels = 100;
 constexpr int32_t kUIFontStatus = 102;
 
 constexpr ControlBinding kBindings[] = {
-    {.id = kFaderOutputGain,
-     .kind = ControlKind::Fader,
-     .offset = offsetof(Params, outputGain),
-     .valueText = kTextOutputGain,
-     .min = -250,
-     .max = 250,
-     .lineStep = 1,
-     .pageStep = 10,
-     .levelDecimals = 1,
-     .floor = 0},
-    {.id = kEditRelease,
-     .kind = ControlKind::DecimalEdit,
-     .offset = offsetof(Params, release),
-     .spinner = kSpinnerRelease,
-     .min = 0,
-     .max = 20000,
-     .lineStep = 1,
-     .pageStep = 100,
-     .decimals = 1,
-     .textLimit = 20,
-     .ungrouped = true},
-    {.id = kEditAttack,
-     .kind = ControlKind::DecimalEdit,
-     .offset = offsetof(Params, attack),
-     .spinner = kSpinnerAttack,
-     .min = 0,
-     .max = 5000,
-     .lineStep = 1,
-     .pageStep = 100,
-     .decimals = 1,
-     .textLimit = 20,
-     .ungrouped = true},
-    {.id = kCheckAutoGain, .kind = ControlKind::CheckBox, .offset = offsetof(Params, autoGain)},
-    {.id = kCheckSyncStereo, .kind = ControlKind::CheckBox, .offset = offsetof(Params, syncStereo)},
+    BindFader(kFaderOutputGain, offsetof(Params, outputGain), kTextOutputGain, kGraphicDynamicsOutputGainRange),
+    BindDecimal(kEditRelease, offsetof(Params, release), kSpinnerRelease, kGraphicDynamicsReleaseRange)
+        .Steps(1, 100)
+        .Ungrouped(),
+    BindDecimal(kEditAttack, offsetof(Params, attack), kSpinnerAttack, kGraphicDynamicsAttackRange)
+        .Steps(1, 100)
+        .Ungrouped(),
+    BindCheck(kCheckAutoGain, offsetof(Params, autoGain)),
+    BindCheck(kCheckSyncStereo, offsetof(Params, syncStereo)),
 };
 
 constexpr int32_t kControlOrder[] = {kFaderOutputGain, kEditRelease,   kEditAttack,

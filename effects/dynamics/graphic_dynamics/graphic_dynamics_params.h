@@ -35,6 +35,11 @@ struct GraphicDynamicsParams {
 };
 static_assert(sizeof(GraphicDynamicsParams) == 152);
 
+// The ranges that the validator clamps to and the dialog's controls offer.
+inline constexpr FieldRange kGraphicDynamicsOutputGainRange = {-250, 250};
+inline constexpr FieldRange kGraphicDynamicsReleaseRange = {0, 20000};
+inline constexpr FieldRange kGraphicDynamicsAttackRange = {0, 5000};
+
 inline constexpr PresetRow<GraphicDynamicsParams> kGraphicDynamicsPresets[] = {
     {nullptr, {0, 5000, 10, 0, 1, 3, {{-840, -840}, {-240, -240}, {0, 0}}}},
     {"Compressor/Gate", {0, 5000, 10, 1, 1, 4, {{-840, -840}, {-614, -1000}, {-150, -150}, {0, -119}}}},

@@ -319,17 +319,17 @@ double RunBandDetector(double* c, int32_t type, double x) {
 
 int32_t ValidateMultiBand(HWND, MultiBandParams* block) {
   ClampSigned(block->bands, 1, kMultiBandMaxBands);
-  ClampSigned(block->outputGain, -250, 250);
+  ClampSigned(block->outputGain, kMultiBandOutputGainRange);
   ClampSigned(block->syncStereo, 0, 1);
   ClampSigned(block->applyToAll, 0, 1);
   for (BandParams& band : block->band) {
-    ClampSigned(band.gain, -250, 250);
-    ClampSigned(band.frequency, 50, 15000);
-    ClampSigned(band.width, 3, 30);
-    ClampSigned(band.threshold, kBandThresholdSilent, 0);
-    ClampSigned(band.amount, 10, 500);
-    ClampSigned(band.attack, 0, 5000);
-    ClampSigned(band.release, 0, 20000);
+    ClampSigned(band.gain, kBandGainRange);
+    ClampSigned(band.frequency, kBandFrequencyRange);
+    ClampSigned(band.width, kBandWidthRange);
+    ClampSigned(band.threshold, kBandThresholdRange);
+    ClampSigned(band.amount, kBandAmountRange);
+    ClampSigned(band.attack, kBandAttackRange);
+    ClampSigned(band.release, kBandReleaseRange);
     ClampSigned(band.type, BAND_LOW_SHELF, BAND_HIGH_SHELF);
   }
   return 1;

@@ -13,43 +13,17 @@
 
 #include "effects/dynamics/multi_band_dynamics/band_graph.h"
 #include "effects/dynamics/multi_band_dynamics/multi_band_dynamics.h"
+#include "effects/dynamics/multi_band_dynamics/multi_band_dynamics_ids.h"
 #include "frame/host/tsykrn32.h"
 #include "frame/host/tsyusr32.h"
 #include "frame/subclass.h"
 
 namespace {
 
+using namespace multi_band_dynamics_ids;
+
 using Params = MultiBandParams;
 
-constexpr int32_t kFaderThreshold = 101;
-constexpr int32_t kFaderOutputGain = 102;
-constexpr int32_t kTrackBands = 104;
-constexpr int32_t kEditRelease = 105;
-constexpr int32_t kSpinRelease = 106;
-constexpr int32_t kCheckSync = 107;
-constexpr int32_t kCheckApplyToAll = 108;
-constexpr int32_t kEditAttack = 109;
-constexpr int32_t kSpinAttack = 110;
-constexpr int32_t kTrackAmount = 111;
-constexpr int32_t kTrackWidth = 113;
-constexpr int32_t kEditFrequency = 114;
-constexpr int32_t kSpinFrequency = 115;
-constexpr int32_t kFaderGain = 116;
-constexpr int32_t kTextGain = 117;
-constexpr int32_t kLabelFrequency = 118;
-constexpr int32_t kTextOutputGain = 202;
-constexpr int32_t kTextBands = 204;
-constexpr int32_t kTextAmount = 210;
-constexpr int32_t kTextThreshold = 211;
-constexpr int32_t kTextWidth = 212;
-constexpr int32_t kButtonGetThreshold = 213;
-constexpr int32_t kLabelWidth = 214;
-constexpr int32_t kGraph = 215;
-constexpr int32_t kComboType = 300;
-constexpr int32_t kRadioFirstBand = 1010;
-constexpr int32_t kRadioLastBand = 1013;
-constexpr int32_t kFirstGraphLabel = 350;
-constexpr int32_t kLastGraphLabel = 363;
 // The host's preset dialog control the two extra buttons line up with.
 constexpr int32_t kHostButtonColumn = 71;
 // Reading the controls into a block starts with the dialog's band copy.
@@ -58,77 +32,27 @@ constexpr int32_t kBandCopy = -1;
 constexpr char kGettingThreshold[] = "Getting threshold";
 
 constexpr ControlBinding kBindings[] = {
-    {.id = kFaderOutputGain,
-     .kind = ControlKind::Fader,
-     .offset = offsetof(Params, outputGain),
-     .valueText = kTextOutputGain,
-     .min = -250,
-     .max = 250,
-     .lineStep = 1,
-     .pageStep = 10,
-     .levelDecimals = 1,
-     .floor = 0},
-    {.id = kCheckSync, .kind = ControlKind::CheckBox, .offset = offsetof(Params, syncStereo)},
-    {.id = kCheckApplyToAll, .kind = ControlKind::CheckBox, .offset = offsetof(Params, applyToAll)},
+    BindFader(kFaderOutputGain, offsetof(Params, outputGain), kTextOutputGain, kMultiBandOutputGainRange),
+    BindCheck(kCheckSync, offsetof(Params, syncStereo)),
+    BindCheck(kCheckApplyToAll, offsetof(Params, applyToAll)),
 };
 
 // The band controls, on the fields of the current band.
 constexpr ControlBinding kBandBindings[] = {
-    LevelFader(kFaderThreshold, offsetof(BandParams, threshold), kTextThreshold, kBandThresholdSilent, 0),
-    {.id = kFaderGain,
-     .kind = ControlKind::Fader,
-     .offset = offsetof(BandParams, gain),
-     .valueText = kTextGain,
-     .min = -250,
-     .max = 250,
-     .lineStep = 1,
-     .pageStep = 10,
-     .levelDecimals = 1,
-     .floor = 0},
-    {.id = kTrackAmount,
-     .kind = ControlKind::Trackbar,
-     .offset = offsetof(BandParams, amount),
-     .min = 10,
-     .max = 500,
-     .lineStep = 1,
-     .pageStep = 10},
-    {.id = kTrackWidth,
-     .kind = ControlKind::Trackbar,
-     .offset = offsetof(BandParams, width),
-     .min = 3,
-     .max = 30,
-     .lineStep = 1,
-     .pageStep = 10},
-    {.id = kEditAttack,
-     .kind = ControlKind::DecimalEdit,
-     .offset = offsetof(BandParams, attack),
-     .spinner = kSpinAttack,
-     .min = 0,
-     .max = 5000,
-     .lineStep = 1,
-     .pageStep = 100,
-     .decimals = 1,
-     .textLimit = 40,
-     .ungrouped = true},
-    {.id = kEditRelease,
-     .kind = ControlKind::DecimalEdit,
-     .offset = offsetof(BandParams, release),
-     .spinner = kSpinRelease,
-     .min = 0,
-     .max = 20000,
-     .lineStep = 1,
-     .pageStep = 100,
-     .decimals = 1,
-     .textLimit = 40},
-    {.id = kEditFrequency,
-     .kind = ControlKind::IntegerEdit,
-     .offset = offsetof(BandParams, frequency),
-     .spinner = kSpinFrequency,
-     .min = 50,
-     .max = 15000,
-     .lineStep = 1,
-     .pageStep = 100,
-     .textLimit = 40},
+    LevelFader(kFaderThreshold, offsetof(BandParams, threshold), kTextThreshold, kBandThresholdRange),
+    BindFader(kFaderGain, offsetof(BandParams, gain), kTextGain, kBandGainRange),
+    BindTrackbar(kTrackAmount, offsetof(BandParams, amount), 0, kBandAmountRange),
+    BindTrackbar(kTrackWidth, offsetof(BandParams, width), 0, kBandWidthRange),
+    BindDecimal(kEditAttack, offsetof(BandParams, attack), kSpinAttack, kBandAttackRange)
+        .Steps(1, 100)
+        .TextLimit(40)
+        .Ungrouped(),
+    BindDecimal(kEditRelease, offsetof(BandParams, release), kSpinRelease, kBandReleaseRange)
+        .Steps(1, 100)
+        .TextLimit(40),
+    BindInteger(kEditFrequency, offsetof(BandParams, frequency), kSpinFrequency, kBandFrequencyRange)
+        .Steps(1, 100)
+        .TextLimit(40),
 };
 
 constexpr int32_t kReadOrder[] = {kBandCopy,      kFaderThreshold,  kFaderGain,  kEditAttack,      kEditRelease,

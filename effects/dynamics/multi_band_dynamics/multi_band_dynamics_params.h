@@ -32,6 +32,17 @@ struct BandParams {
 };
 static_assert(sizeof(BandParams) == 32);
 
+// The ranges that the validator clamps to and the dialog's controls offer.
+inline constexpr FieldRange kMultiBandOutputGainRange = {-250, 250};
+// The same for the fields of each band.
+inline constexpr FieldRange kBandGainRange = {-250, 250};
+inline constexpr FieldRange kBandFrequencyRange = {50, 15000};
+inline constexpr FieldRange kBandWidthRange = {3, 30};
+inline constexpr FieldRange kBandThresholdRange = {kBandThresholdSilent, 0};
+inline constexpr FieldRange kBandAmountRange = {10, 500};
+inline constexpr FieldRange kBandAttackRange = {0, 5000};
+inline constexpr FieldRange kBandReleaseRange = {0, 20000};
+
 struct MultiBandParams {
   int32_t bands;       // 1 to 4
   int32_t outputGain;  // tenths of a dB, -250 to 250

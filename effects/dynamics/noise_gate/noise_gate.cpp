@@ -15,9 +15,9 @@
 #include "frame/validate.h"
 
 int32_t ValidateNoiseGate(HWND, NoiseGateParams* block) {
-  ClampSigned(block->threshold, kGateThresholdSilent, 0);
-  ClampSigned(block->attack, 1, 500);
-  ClampSigned(block->release, 1, 2000);
+  ClampSigned(block->threshold, kNoiseGateThresholdRange);
+  ClampSigned(block->attack, kNoiseGateAttackRange);
+  ClampSigned(block->release, kNoiseGateReleaseRange);
   return 1;
 }
 

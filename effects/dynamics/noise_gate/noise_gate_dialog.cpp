@@ -2,48 +2,18 @@
 #include <cstddef>
 
 #include "effects/dynamics/noise_gate/noise_gate.h"
+#include "effects/dynamics/noise_gate/noise_gate_ids.h"
 
 namespace {
 
+using namespace noise_gate_ids;
+
 using Params = NoiseGateParams;
 
-constexpr int32_t kFaderThreshold = 101;
-constexpr int32_t kSpinnerRelease = 102;
-constexpr int32_t kSpinnerAttack = 103;
-constexpr int32_t kEditRelease = 202;
-constexpr int32_t kEditAttack = 203;
-constexpr int32_t kTextThreshold = 204;
-
 constexpr ControlBinding kBindings[] = {
-    {.id = kFaderThreshold,
-     .kind = ControlKind::Fader,
-     .offset = offsetof(Params, threshold),
-     .valueText = kTextThreshold,
-     .min = kGateThresholdSilent,
-     .max = 0,
-     .lineStep = 1,
-     .pageStep = 10,
-     .levelDecimals = 1,
-     .floor = kGateThresholdSilent},
-    {.id = kEditRelease,
-     .kind = ControlKind::IntegerEdit,
-     .offset = offsetof(Params, release),
-     .spinner = kSpinnerRelease,
-     .min = 1,
-     .max = 2000,
-     .lineStep = 1,
-     .pageStep = 10,
-     .textLimit = 20},
-    {.id = kEditAttack,
-     .kind = ControlKind::IntegerEdit,
-     .offset = offsetof(Params, attack),
-     .spinner = kSpinnerAttack,
-     .min = 1,
-     .max = 500,
-     .lineStep = 1,
-     .pageStep = 10,
-     .textLimit = 20,
-     .ungrouped = true},
+    LevelFader(kFaderThreshold, offsetof(Params, threshold), kTextThreshold, kNoiseGateThresholdRange),
+    BindInteger(kEditRelease, offsetof(Params, release), kSpinnerRelease, kNoiseGateReleaseRange),
+    BindInteger(kEditAttack, offsetof(Params, attack), kSpinnerAttack, kNoiseGateAttackRange).Ungrouped(),
 };
 
 constexpr int32_t kControlOrder[] = {kFaderThreshold, kEditRelease, kEditAttack};

@@ -21,6 +21,11 @@ struct NoiseGateParams {
 };
 static_assert(sizeof(NoiseGateParams) == 12);
 
+// The ranges that the validator clamps to and the dialog's controls offer.
+inline constexpr FieldRange kNoiseGateReleaseRange = {1, 2000};
+inline constexpr FieldRange kNoiseGateAttackRange = {1, 500};
+inline constexpr FieldRange kNoiseGateThresholdRange = {kGateThresholdSilent, 0};
+
 inline constexpr PresetRow<NoiseGateParams> kNoiseGatePresets[] = {
     {nullptr, {-200, 100, 3}},     {"Long decay time", {-380, 1000, 10}}, {"Slow attack", {-400, 1000, 300}},
     {"Beats only", {-60, 300, 1}}, {"Noise gate 1", {-600, 500, 10}},     {"Noise gate 2", {-320, 500, 1}},

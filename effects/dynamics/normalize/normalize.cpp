@@ -47,9 +47,9 @@ int32_t ValidateNormalize(HWND, NormalizeParams* block) {
   ClampSigned(block->mode, kNormalizeModePeak, kNormalizeModeRms);
   ClampSigned(block->peakTarget, -6000, 0);
   ClampSigned(block->rmsTarget, -6000, 0);
-  ClampSigned(block->ignoreBelow, kIgnoreBelowSilent, 0);
-  ClampSigned(block->attack, 1, 500);
-  ClampSigned(block->release, 1, 500);
+  ClampSigned(block->ignoreBelow, kNormalizeIgnoreBelowRange);
+  ClampSigned(block->attack, kNormalizeAttackRange);
+  ClampSigned(block->release, kNormalizeReleaseRange);
   ClampSigned(block->clipping, CLIP_COMPRESS, CLIP_STOP);
   ClampSigned(block->equalLoudness, 0, 1);
   ClampSigned(block->useScanLevel, 0, 1);

@@ -7,63 +7,33 @@
 #include <span>
 
 #include "effects/dynamics/normalize/normalize.h"
+#include "effects/dynamics/normalize/normalize_ids.h"
 #include "frame/host/tsykrn32.h"
 #include "frame/host/tsyusr32.h"
 
 namespace {
 
+using namespace normalize_ids;
+
 using Params = NormalizeParams;
 
-constexpr int32_t kFaderTarget = 100;
-constexpr int32_t kRadioPeak = 101;
-constexpr int32_t kRadioRms = 102;
-constexpr int32_t kTextTarget = 103;
-constexpr int32_t kButtonScan = 104;
-constexpr int32_t kTextLevels = 105;
-constexpr int32_t kCheckUseScan = 106;
-constexpr int32_t kComboClipping = 200;
-constexpr int32_t kTextIgnoreBelow = 201;
-constexpr int32_t kFaderIgnoreBelow = 202;
-constexpr int32_t kEditRelease = 206;
-constexpr int32_t kSpinnerRelease = 207;
-constexpr int32_t kEditAttack = 208;
-constexpr int32_t kSpinnerAttack = 209;
-constexpr int32_t kCheckEqualLoudness = 210;
 // Controls enabled only in RMS mode.
-constexpr int32_t kRmsControlsFirst = 200;
-constexpr int32_t kRmsControlsLast = 212;
 
 constexpr const char* kClipChoices[] = {"Apply dynamic compression", "Normalize peak value to 0 dB",
                                         "Ignore (saturate)", "Stop processing"};
 
 constexpr ControlBinding kBindings[] = {
-    {.id = kRadioPeak,
-     .kind = ControlKind::RadioGroup,
-     .offset = offsetof(Params, mode),
-     .lastId = kRadioRms,
-     .radioBase = 0},
-    LevelFader(kFaderIgnoreBelow, offsetof(Params, ignoreBelow), kTextIgnoreBelow, kIgnoreBelowSilent),
-    {.id = kEditRelease,
-     .kind = ControlKind::IntegerEdit,
-     .offset = offsetof(Params, release),
-     .spinner = kSpinnerRelease,
-     .min = 1,
-     .max = 500,
-     .lineStep = 1,
-     .pageStep = 50,
-     .textLimit = 40},
-    {.id = kEditAttack,
-     .kind = ControlKind::IntegerEdit,
-     .offset = offsetof(Params, attack),
-     .spinner = kSpinnerAttack,
-     .min = 1,
-     .max = 500,
-     .lineStep = 1,
-     .pageStep = 50,
-     .textLimit = 40},
-    {.id = kComboClipping, .kind = ControlKind::Combo, .offset = offsetof(Params, clipping)},
-    {.id = kCheckEqualLoudness, .kind = ControlKind::CheckBox, .offset = offsetof(Params, equalLoudness)},
-    {.id = kCheckUseScan, .kind = ControlKind::CheckBox, .offset = offsetof(Params, useScanLevel)},
+    BindRadios(kRadioPeak, kRadioRms, offsetof(Params, mode)),
+    LevelFader(kFaderIgnoreBelow, offsetof(Params, ignoreBelow), kTextIgnoreBelow, kNormalizeIgnoreBelowRange),
+    BindInteger(kEditRelease, offsetof(Params, release), kSpinnerRelease, kNormalizeReleaseRange)
+        .Steps(1, 50)
+        .TextLimit(40),
+    BindInteger(kEditAttack, offsetof(Params, attack), kSpinnerAttack, kNormalizeAttackRange)
+        .Steps(1, 50)
+        .TextLimit(40),
+    BindCombo(kComboClipping, offsetof(Params, clipping)),
+    BindCheck(kCheckEqualLoudness, offsetof(Params, equalLoudness)),
+    BindCheck(kCheckUseScan, offsetof(Params, useScanLevel)),
 };
 
 // The target fader stands for the target of the current mode: one row per

@@ -38,6 +38,11 @@ struct NormalizeParams {
 };
 static_assert(sizeof(NormalizeParams) == 36);
 
+// The ranges that the validator clamps to and the dialog's controls offer.
+inline constexpr FieldRange kNormalizeReleaseRange = {1, 500};
+inline constexpr FieldRange kNormalizeAttackRange = {1, 500};
+inline constexpr FieldRange kNormalizeIgnoreBelowRange = {kIgnoreBelowSilent, 0};
+
 inline constexpr PresetRow<NormalizeParams> kNormalizePresets[] = {
     {nullptr, {101, 0, -1200, -450, 200, 200, 0, 0, 0}},
     {"Maximize peak value", {101, 0, -1200, -450, 200, 200, 0, 0, 0}},

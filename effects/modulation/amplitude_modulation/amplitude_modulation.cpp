@@ -45,9 +45,9 @@ uint32_t ModulatorPeriod(uint32_t sampleRate, uint32_t frequency) {
 }  // namespace
 
 int32_t ValidateAmplitudeModulation(HWND, AmplitudeModulationParams* block) {
-  ClampUnsigned(block->frequency, 1, 50000);
-  ClampSigned(block->modulatedLevel, kLevelSilent, 0);
-  ClampSigned(block->dryLevel, kLevelSilent, 0);
+  ClampUnsigned(block->frequency, kAmplitudeModulationFrequencyRange);
+  ClampSigned(block->modulatedLevel, kAmplitudeModulationLevelRange);
+  ClampSigned(block->dryLevel, kAmplitudeModulationLevelRange);
   ClampSigned(block->shape, kShapeSine, kShapeSquare);
   return 1;
 }

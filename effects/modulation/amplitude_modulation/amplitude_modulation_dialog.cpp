@@ -3,59 +3,26 @@
 #include <cstddef>
 
 #include "effects/modulation/amplitude_modulation/amplitude_modulation.h"
+#include "effects/modulation/amplitude_modulation/amplitude_modulation_ids.h"
 
 namespace {
 
+using namespace amplitude_modulation_ids;
+
 using Params = AmplitudeModulationParams;
 
-constexpr int32_t kSpinnerFrequency = 100;
-constexpr int32_t kFaderModulated = 101;
-constexpr int32_t kFaderDry = 102;
-constexpr int32_t kRadioSine = 103;
-constexpr int32_t kRadioSquare = 104;
-constexpr int32_t kCheckOutOfPhase = 105;
-constexpr int32_t kEditFrequency = 200;
-constexpr int32_t kTextModulated = 201;
-constexpr int32_t kTextDry = 202;
-
 constexpr ControlBinding kBindings[] = {
-    {.id = kFaderModulated,
-     .kind = ControlKind::Fader,
-     .offset = offsetof(Params, modulatedLevel),
-     .valueText = kTextModulated,
-     .min = kLevelSilent,
-     .max = 0,
-     .lineStep = 1,
-     .pageStep = 100,
-     .levelDecimals = 2,
-     .floor = kLevelSilent},
-    {.id = kFaderDry,
-     .kind = ControlKind::Fader,
-     .offset = offsetof(Params, dryLevel),
-     .valueText = kTextDry,
-     .min = kLevelSilent,
-     .max = 0,
-     .lineStep = 1,
-     .pageStep = 100,
-     .levelDecimals = 2,
-     .floor = kLevelSilent},
-    {.id = kRadioSine,
-     .kind = ControlKind::RadioGroup,
-     .offset = offsetof(Params, shape),
-     .lastId = kRadioSquare,
-     .defaultId = kRadioSine},
-    {.id = kEditFrequency,
-     .kind = ControlKind::DecimalEdit,
-     .offset = offsetof(Params, frequency),
-     .isUnsigned = true,
-     .spinner = kSpinnerFrequency,
-     .min = 1,
-     .max = 50000,
-     .lineStep = 1,
-     .pageStep = 100,
-     .decimals = 1,
-     .textLimit = 20},
-    {.id = kCheckOutOfPhase, .kind = ControlKind::CheckBox, .offset = offsetof(Params, outOfPhase), .isUnsigned = true},
+    LevelFader(kFaderModulated, offsetof(Params, modulatedLevel), kTextModulated, kAmplitudeModulationLevelRange)
+        .Steps(1, 100)
+        .LevelDecimals(2),
+    LevelFader(kFaderDry, offsetof(Params, dryLevel), kTextDry, kAmplitudeModulationLevelRange)
+        .Steps(1, 100)
+        .LevelDecimals(2),
+    BindRadios(kRadioSine, kRadioSquare, offsetof(Params, shape)).Default(kRadioSine),
+    BindDecimal(kEditFrequency, offsetof(Params, frequency), kSpinnerFrequency, kAmplitudeModulationFrequencyRange)
+        .Unsigned()
+        .Steps(1, 100),
+    BindCheck(kCheckOutOfPhase, offsetof(Params, outOfPhase)).Unsigned(),
 };
 
 constexpr int32_t kControlOrder[] = {kFaderModulated, kFaderDry, kEditFrequency, kCheckOutOfPhase, kRadioSine};

@@ -26,6 +26,10 @@ struct AmplitudeModulationParams {
 };
 static_assert(sizeof(AmplitudeModulationParams) == 20);
 
+// The ranges that the validator clamps to and the dialog's controls offer.
+inline constexpr FieldRange kAmplitudeModulationFrequencyRange = {1, 50000};
+inline constexpr FieldRange kAmplitudeModulationLevelRange = {kLevelSilent, 0};
+
 inline constexpr PresetRow<AmplitudeModulationParams> kAmplitudeModulationPresets[] = {
     {nullptr, {10, 50, 50, 0, kShapeSquare}},
     {"440 Hz AM", {4400, 0, -8000, 0, kShapeSine}},

@@ -8,14 +8,14 @@
 int32_t ValidateChorus(HWND, ChorusParams* block) {
   ClampSigned(block->depth, 1, 1000);
   ClampSigned(block->delay, 1, 2000);
-  ClampSigned(block->rate, 1, 200);
-  ClampSigned(block->chorusLevel, -800, 0);
-  ClampSigned(block->dryLevel, -800, 0);
-  ClampSigned(block->feedback, 0, 100);
-  ClampSigned(block->inputGain, -800, 0);
+  ClampSigned(block->rate, kChorusRateRange);
+  ClampSigned(block->chorusLevel, kChorusLevelRange);
+  ClampSigned(block->dryLevel, kChorusLevelRange);
+  ClampSigned(block->feedback, kChorusFeedbackRange);
+  ClampSigned(block->inputGain, kChorusLevelRange);
   ClampSigned(block->attenuate, 0, 1);
-  ClampSigned(block->attenuateFrequency, 100, 10000);
-  ClampSigned(block->size, 1, 3);
+  ClampSigned(block->attenuateFrequency, kChorusAttenuateFrequencyRange);
+  ClampSigned(block->size, kChorusSizeRange);
   return 1;
 }
 

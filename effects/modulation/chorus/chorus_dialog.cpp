@@ -3,99 +3,29 @@
 #include <cstddef>
 
 #include "effects/modulation/chorus/chorus.h"
+#include "effects/modulation/chorus/chorus_ids.h"
 
 namespace {
 
+using namespace chorus_ids;
+
 using Params = ChorusParams;
 
-constexpr int32_t kSpinnerDelay = 100;
-constexpr int32_t kSpinnerRate = 101;
-constexpr int32_t kTrackbarDepth = 102;
-constexpr int32_t kFaderChorus = 103;
-constexpr int32_t kFaderDry = 104;
-constexpr int32_t kTrackbarFeedback = 105;
-constexpr int32_t kFaderInput = 106;
-constexpr int32_t kEditAttenuateFrequency = 107;
-constexpr int32_t kSpinnerAttenuateFrequency = 108;
-constexpr int32_t kTrackbarSize = 109;
-constexpr int32_t kEditDelay = 200;
-constexpr int32_t kEditRate = 201;
-constexpr int32_t kTextDepth = 202;
-constexpr int32_t kTextChorus = 203;
-constexpr int32_t kTextDry = 204;
-constexpr int32_t kTextFeedback = 205;
-constexpr int32_t kTextInput = 206;
-constexpr int32_t kCheckAttenuate = 207;
-constexpr int32_t kTextSize = 208;
-constexpr int32_t kCheckInvert = 209;
-
-constexpr int32_t kLevelFloor = -800;
-
 constexpr ControlBinding kBindings[] = {
-    LevelFader(kFaderInput, offsetof(Params, inputGain), kTextInput, kLevelFloor),
-    LevelFader(kFaderDry, offsetof(Params, dryLevel), kTextDry, kLevelFloor),
-    LevelFader(kFaderChorus, offsetof(Params, chorusLevel), kTextChorus, kLevelFloor),
-    {.id = kTrackbarSize,
-     .kind = ControlKind::Trackbar,
-     .offset = offsetof(Params, size),
-     .valueText = kTextSize,
-     .min = 1,
-     .max = 3,
-     .lineStep = 1,
-     .pageStep = 1,
-     .format = "%d"},
-    {.id = kTrackbarFeedback,
-     .kind = ControlKind::Trackbar,
-     .offset = offsetof(Params, feedback),
-     .valueText = kTextFeedback,
-     .min = 0,
-     .max = 100,
-     .lineStep = 1,
-     .pageStep = 10,
-     .format = "%d %%"},
-    {.id = kCheckInvert, .kind = ControlKind::CheckBox, .offset = offsetof(Params, invert)},
-    {.id = kEditDelay,
-     .kind = ControlKind::DecimalEdit,
-     .offset = offsetof(Params, delay),
-     .spinner = kSpinnerDelay,
-     .min = 1,
-     .max = 1000,
-     .lineStep = 1,
-     .pageStep = 100,
-     .decimals = 1,
-     .textLimit = 20},
-    {.id = kEditRate,
-     .kind = ControlKind::DecimalEdit,
-     .offset = offsetof(Params, rate),
-     .spinner = kSpinnerRate,
-     .min = 1,
-     .max = 200,
-     .lineStep = 1,
-     .pageStep = 10,
-     .decimals = 1,
-     .textLimit = 20},
-    {.id = kTrackbarDepth,
-     .kind = ControlKind::Trackbar,
-     .offset = offsetof(Params, depth),
-     .valueText = kTextDepth,
-     .min = 1,
-     .max = 100,
-     .lineStep = 1,
-     .pageStep = 10,
-     .format = "%d %%"},
-    {.id = kCheckAttenuate,
-     .kind = ControlKind::CheckBox,
-     .offset = offsetof(Params, attenuate),
-     .enables = {kEditAttenuateFrequency, kSpinnerAttenuateFrequency}},
-    {.id = kEditAttenuateFrequency,
-     .kind = ControlKind::IntegerEdit,
-     .offset = offsetof(Params, attenuateFrequency),
-     .spinner = kSpinnerAttenuateFrequency,
-     .min = 100,
-     .max = 10000,
-     .lineStep = 1,
-     .pageStep = 100,
-     .textLimit = 20},
+    LevelFader(kFaderInput, offsetof(Params, inputGain), kTextInput, kChorusLevelRange),
+    LevelFader(kFaderDry, offsetof(Params, dryLevel), kTextDry, kChorusLevelRange),
+    LevelFader(kFaderChorus, offsetof(Params, chorusLevel), kTextChorus, kChorusLevelRange),
+    BindTrackbar(kTrackbarSize, offsetof(Params, size), kTextSize, kChorusSizeRange).Steps(1, 1).Format("%d"),
+    BindTrackbar(kTrackbarFeedback, offsetof(Params, feedback), kTextFeedback, kChorusFeedbackRange).Format("%d %%"),
+    BindCheck(kCheckInvert, offsetof(Params, invert)),
+    BindDecimal(kEditDelay, offsetof(Params, delay), kSpinnerDelay, 1, 1000).Steps(1, 100),
+    BindDecimal(kEditRate, offsetof(Params, rate), kSpinnerRate, kChorusRateRange),
+    BindTrackbar(kTrackbarDepth, offsetof(Params, depth), kTextDepth, 1, 100).Format("%d %%"),
+    BindCheck(kCheckAttenuate, offsetof(Params, attenuate))
+        .Enables(kEditAttenuateFrequency, kSpinnerAttenuateFrequency),
+    BindInteger(kEditAttenuateFrequency, offsetof(Params, attenuateFrequency), kSpinnerAttenuateFrequency,
+                kChorusAttenuateFrequencyRange)
+        .Steps(1, 100),
 };
 
 constexpr int32_t kControlOrder[] = {

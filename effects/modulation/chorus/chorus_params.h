@@ -28,6 +28,14 @@ struct ChorusParams {
 };
 static_assert(sizeof(ChorusParams) == 44);
 
+// The ranges that the validator clamps to and the dialog's controls offer.
+// Levels in tenths of a dB; the lowest is minus infinity.
+inline constexpr FieldRange kChorusLevelRange = {-800, 0};
+inline constexpr FieldRange kChorusSizeRange = {1, 3};
+inline constexpr FieldRange kChorusFeedbackRange = {0, 100};
+inline constexpr FieldRange kChorusRateRange = {1, 200};
+inline constexpr FieldRange kChorusAttenuateFrequencyRange = {100, 10000};
+
 // delay, rate, depth, chorusLevel, dryLevel, feedback, inputGain, attenuate,
 // attenuateFrequency, size, invert
 inline constexpr PresetRow<ChorusParams> kChorusPresets[] = {

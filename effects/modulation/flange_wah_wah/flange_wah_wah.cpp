@@ -7,13 +7,13 @@
 #include "frame/validate.h"
 
 int32_t ValidateFlange(HWND, FlangeParams* block) {
-  ClampSigned(block->depth, 1, 100);
-  ClampSigned(block->resonance, 1, 100);
-  ClampSigned(block->rate, 1, 200);
-  ClampSigned(block->wetLevel, -800, 120);
-  ClampSigned(block->dryLevel, -800, 120);
+  ClampSigned(block->depth, kFlangeDepthRange);
+  ClampSigned(block->resonance, kFlangeResonanceRange);
+  ClampSigned(block->rate, kFlangeRateRange);
+  ClampSigned(block->wetLevel, kFlangeLevelRange);
+  ClampSigned(block->dryLevel, kFlangeLevelRange);
   ClampSigned(block->mode, kModeFlange, kModeWahWah);
-  ClampSigned(block->centerFrequency, 100, 5000);
+  ClampSigned(block->centerFrequency, kFlangeCenterFrequencyRange);
   return 1;
 }
 

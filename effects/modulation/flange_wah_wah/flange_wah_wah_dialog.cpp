@@ -3,77 +3,24 @@
 #include <cstddef>
 
 #include "effects/modulation/flange_wah_wah/flange_wah_wah.h"
+#include "effects/modulation/flange_wah_wah/flange_wah_wah_ids.h"
 
 namespace {
 
+using namespace flange_wah_wah_ids;
+
 using Params = FlangeParams;
 
-constexpr int32_t kSpinnerRate = 100;
-constexpr int32_t kTrackbarDepth = 101;
-constexpr int32_t kFaderWet = 102;
-constexpr int32_t kFaderDry = 103;
-constexpr int32_t kSpinnerCenter = 104;
-constexpr int32_t kTrackbarResonance = 105;
-constexpr int32_t kTextResonance = 106;
-constexpr int32_t kLabelResonance = 107;
-constexpr int32_t kEditRate = 200;
-constexpr int32_t kTextDepth = 201;
-constexpr int32_t kTextWet = 202;
-constexpr int32_t kTextDry = 203;
-constexpr int32_t kEditCenter = 204;
-constexpr int32_t kLabelCenter = 1000;
-constexpr int32_t kRadioFlange = 1001;
-constexpr int32_t kRadioPhaser = 1002;
-constexpr int32_t kRadioWahWah = 1003;
-
-constexpr int32_t kLevelFloor = -800;
-
 constexpr ControlBinding kBindings[] = {
-    {.id = kRadioFlange,
-     .kind = ControlKind::RadioGroup,
-     .offset = offsetof(Params, mode),
-     .lastId = kRadioWahWah,
-     .radioBase = kRadioFlange,
-     .defaultId = kRadioFlange},
-    LevelFader(kFaderDry, offsetof(Params, dryLevel), kTextDry, kLevelFloor, 120),
-    LevelFader(kFaderWet, offsetof(Params, wetLevel), kTextWet, kLevelFloor, 120),
-    {.id = kEditRate,
-     .kind = ControlKind::DecimalEdit,
-     .offset = offsetof(Params, rate),
-     .spinner = kSpinnerRate,
-     .min = 1,
-     .max = 200,
-     .lineStep = 1,
-     .pageStep = 10,
-     .decimals = 1,
-     .textLimit = 20},
-    {.id = kTrackbarDepth,
-     .kind = ControlKind::Trackbar,
-     .offset = offsetof(Params, depth),
-     .valueText = kTextDepth,
-     .min = 1,
-     .max = 100,
-     .lineStep = 1,
-     .pageStep = 10,
-     .format = "%d %%"},
-    {.id = kEditCenter,
-     .kind = ControlKind::IntegerEdit,
-     .offset = offsetof(Params, centerFrequency),
-     .spinner = kSpinnerCenter,
-     .min = 100,
-     .max = 5000,
-     .lineStep = 1,
-     .pageStep = 100,
-     .textLimit = 20},
-    {.id = kTrackbarResonance,
-     .kind = ControlKind::Trackbar,
-     .offset = offsetof(Params, resonance),
-     .valueText = kTextResonance,
-     .min = 1,
-     .max = 100,
-     .lineStep = 1,
-     .pageStep = 10,
-     .format = "%d %%"},
+    BindRadios(kRadioFlange, kRadioWahWah, offsetof(Params, mode)).Base(kRadioFlange).Default(kRadioFlange),
+    LevelFader(kFaderDry, offsetof(Params, dryLevel), kTextDry, kFlangeLevelRange),
+    LevelFader(kFaderWet, offsetof(Params, wetLevel), kTextWet, kFlangeLevelRange),
+    BindDecimal(kEditRate, offsetof(Params, rate), kSpinnerRate, kFlangeRateRange),
+    BindTrackbar(kTrackbarDepth, offsetof(Params, depth), kTextDepth, kFlangeDepthRange).Format("%d %%"),
+    BindInteger(kEditCenter, offsetof(Params, centerFrequency), kSpinnerCenter, kFlangeCenterFrequencyRange)
+        .Steps(1, 100),
+    BindTrackbar(kTrackbarResonance, offsetof(Params, resonance), kTextResonance, kFlangeResonanceRange)
+        .Format("%d %%"),
 };
 
 constexpr int32_t kControlOrder[] = {kEditRate, kTrackbarDepth, kTrackbarResonance, kFaderWet,

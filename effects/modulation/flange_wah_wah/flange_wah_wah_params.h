@@ -30,6 +30,14 @@ struct FlangeParams {
 };
 static_assert(sizeof(FlangeParams) == 28);
 
+// The ranges that the validator clamps to and the dialog's controls offer.
+// Levels in tenths of a dB, from minus infinity to +12 dB.
+inline constexpr FieldRange kFlangeLevelRange = {-800, 120};
+inline constexpr FieldRange kFlangeRateRange = {1, 200};
+inline constexpr FieldRange kFlangeDepthRange = {1, 100};
+inline constexpr FieldRange kFlangeCenterFrequencyRange = {100, 5000};
+inline constexpr FieldRange kFlangeResonanceRange = {1, 100};
+
 // rate, depth, wetLevel, dryLevel, mode, centerFrequency, resonance
 inline constexpr PresetRow<FlangeParams> kFlangePresets[] = {
     {nullptr, {50, 3, -400, -60, kModeFlange, 500, 50}},

@@ -70,8 +70,8 @@ int32_t ConfirmVibrato(SoundData* sound, const VibratoParams* block) {
 }  // namespace
 
 int32_t ValidateVibrato(HWND, VibratoParams* block) {
-  ClampSigned(block->depth, 1, 1000);
-  ClampSigned(block->rate, 1, 10000);
+  ClampSigned(block->depth, kVibratoDepthRange);
+  ClampSigned(block->rate, kVibratoRateRange);
   return 1;
 }
 

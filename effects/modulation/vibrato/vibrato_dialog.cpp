@@ -3,38 +3,20 @@
 #include <cstdio>
 
 #include "effects/modulation/vibrato/vibrato.h"
+#include "effects/modulation/vibrato/vibrato_ids.h"
 #include "frame/host/tsykrn32.h"
 
 namespace {
 
+using namespace vibrato_ids;
+
 using Params = VibratoParams;
 
-constexpr int32_t kSpinnerRate = 100;
-constexpr int32_t kTrackbarDepth = 101;
-constexpr int32_t kEditRate = 200;
-constexpr int32_t kTextDepth = 201;
-constexpr int32_t kCheckTrim = 202;
-
 constexpr ControlBinding kBindings[] = {
-    {.id = kEditRate,
-     .kind = ControlKind::DecimalEdit,
-     .offset = offsetof(Params, rate),
-     .spinner = kSpinnerRate,
-     .min = 1,
-     .max = 10000,
-     .lineStep = 1,
-     .pageStep = 10,
-     .decimals = 1,
-     .textLimit = 20},
+    BindDecimal(kEditRate, offsetof(Params, rate), kSpinnerRate, kVibratoRateRange),
     // The depth's read-out has a decimal: shown by ShowVibratoControl.
-    {.id = kTrackbarDepth,
-     .kind = ControlKind::Trackbar,
-     .offset = offsetof(Params, depth),
-     .min = 1,
-     .max = 1000,
-     .lineStep = 1,
-     .pageStep = 0},
-    {.id = kCheckTrim, .kind = ControlKind::CheckBox, .offset = offsetof(Params, trim)},
+    BindTrackbar(kTrackbarDepth, offsetof(Params, depth), 0, kVibratoDepthRange).Steps(1, 0),
+    BindCheck(kCheckTrim, offsetof(Params, trim)),
 };
 
 constexpr int32_t kControlOrder[] = {kEditRate, kTrackbarDepth, kCheckTrim};

@@ -19,6 +19,10 @@ struct VibratoParams {
 };
 static_assert(sizeof(VibratoParams) == 12);
 
+// The ranges that the validator clamps to and the dialog's controls offer.
+inline constexpr FieldRange kVibratoRateRange = {1, 10000};
+inline constexpr FieldRange kVibratoDepthRange = {1, 1000};
+
 // rate, depth, trim
 inline constexpr PresetRow<VibratoParams> kVibratoPresets[] = {
     {nullptr, {40, 5, 0}},         {"4 Hz vibrato", {40, 5, 0}},      {"Fast vibrato", {100, 40, 0}},

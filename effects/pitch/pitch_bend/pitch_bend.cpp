@@ -113,7 +113,7 @@ int32_t CloseRun(int32_t result) {
 }  // namespace
 
 int32_t ValidatePitchBend(HWND, PitchBendParams* block) {
-  ClampSigned(block->bendRange, 1, kPitchBendMaxRange);
+  ClampSigned(block->bendRange, kPitchBendBendRangeRange);
   ClampUnsigned(block->count, 2, kPitchBendMaxPoints);
   for (uint32_t i = 0; i < block->count; ++i) {
     ClampSigned(block->points[i].position, 0, kPitchBendMaxPosition);

@@ -7,19 +7,13 @@
 
 #include "effects/dynamics/envelope/envelope_wave.h"
 #include "effects/pitch/pitch_bend/pitch_bend.h"
+#include "effects/pitch/pitch_bend/pitch_bend_ids.h"
 
 namespace {
 
-using Params = PitchBendParams;
+using namespace pitch_bend_ids;
 
-constexpr int32_t kCurve = 100;
-constexpr int32_t kFaderRange = 106;
-constexpr int32_t kLabelTop = 107;
-constexpr int32_t kLabelBottom = 108;
-constexpr int32_t kButtonReset = 109;
-constexpr int32_t kStatusLine = 110;
-constexpr int32_t kFirstTimeLabel = 111;
-constexpr int32_t kLabelMiddle = 117;
+using Params = PitchBendParams;
 
 constexpr UINT kPointerPeriod = 750;
 constexpr int32_t kStatusFont = 102;
@@ -27,13 +21,7 @@ constexpr int32_t kLabelFont = 100;
 constexpr int32_t kWaveMode = 1;  // the waveform about its middle line
 
 constexpr ControlBinding kBindings[] = {
-    {.id = kFaderRange,
-     .kind = ControlKind::Fader,
-     .offset = offsetof(Params, bendRange),
-     .min = 1,
-     .max = kPitchBendMaxRange,
-     .lineStep = 1,
-     .pageStep = 0},
+    BindFader(kFaderRange, offsetof(Params, bendRange), 0, kPitchBendBendRangeRange).Steps(1, 0),
 };
 
 constexpr int32_t kControlOrder[] = {kFaderRange, kCurve};

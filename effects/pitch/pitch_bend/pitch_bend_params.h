@@ -30,6 +30,9 @@ struct PitchBendParams {
 };
 static_assert(sizeof(PitchBendParams) == 136);
 
+// The ranges that the validator clamps to and the dialog's controls offer.
+inline constexpr FieldRange kPitchBendBendRangeRange = {1, kPitchBendMaxRange};
+
 inline constexpr PitchBendParams kWhammyBar = {6,
                                                12,
                                                {{0, -3},

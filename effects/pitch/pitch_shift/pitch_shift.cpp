@@ -81,7 +81,7 @@ PitchShiftSpectralRow PitchShiftSpectralSizes(int32_t mode, uint32_t sampleRate)
 }
 
 int32_t ValidatePitchShift(HWND, PitchShiftParams* block) {
-  ClampSigned(block->cents, -kCentsLimit, kCentsLimit);
+  ClampSigned(block->cents, kPitchShiftCentsRange);
   const int32_t limit = block->preserveDuration != 0 ? kSemitonesKeepLength : kSemitonesResampled;
   ClampSigned(block->semitones, -limit, limit);
   return 1;

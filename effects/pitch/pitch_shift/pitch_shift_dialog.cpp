@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "effects/pitch/pitch_shift/pitch_shift.h"
+#include "effects/pitch/pitch_shift/pitch_shift_ids.h"
 #include "frame/host/tsykrn32.h"
 #include "frame/host/tsyusr32.h"
 #include "frame/selection.h"
@@ -13,50 +14,23 @@
 
 namespace {
 
-using Params = PitchShiftParams;
+using namespace pitch_shift_ids;
 
-constexpr int32_t kEditSemitones = 100;
-constexpr int32_t kSpinnerSemitones = 101;
-constexpr int32_t kEditCents = 102;
-constexpr int32_t kSpinnerCents = 103;
-constexpr int32_t kCheckPreserve = 110;
-constexpr int32_t kCheckAntiAlias = 111;
-constexpr int32_t kTextRatio = 120;
-constexpr int32_t kTextLength = 121;
-constexpr int32_t kComboMode = 200;
-constexpr int32_t kLabelMode = 201;
-constexpr int32_t kLabelSemitones = 202;
-constexpr int32_t kCheckBlendEdges = 1022;
+using Params = PitchShiftParams;
 
 constexpr int32_t kReadOutFont = 102;
 constexpr char kRatioPicture[] = "00.0000";
 
 constexpr ControlBinding kBindings[] = {
-    {.id = kEditSemitones,
-     .kind = ControlKind::IntegerEdit,
-     .offset = offsetof(Params, semitones),
-     .spinner = kSpinnerSemitones,
-     .min = -kSemitonesResampled,
-     .max = kSemitonesResampled,
-     .lineStep = 1,
-     .pageStep = 0,
-     .textLimit = 20,
-     .ungrouped = true},
-    {.id = kEditCents,
-     .kind = ControlKind::DecimalEdit,
-     .offset = offsetof(Params, cents),
-     .spinner = kSpinnerCents,
-     .min = -kCentsLimit,
-     .max = kCentsLimit,
-     .lineStep = 1,
-     .pageStep = 10,
-     .decimals = 1,
-     .textLimit = 20,
-     .ungrouped = true},
-    {.id = kCheckPreserve, .kind = ControlKind::CheckBox, .offset = offsetof(Params, preserveDuration)},
-    {.id = kCheckAntiAlias, .kind = ControlKind::CheckBox, .offset = offsetof(Params, antiAlias)},
-    {.id = kComboMode, .kind = ControlKind::Combo, .offset = offsetof(Params, mode)},
-    {.id = kCheckBlendEdges, .kind = ControlKind::CheckBox, .offset = offsetof(Params, blendEdges)},
+    BindInteger(kEditSemitones, offsetof(Params, semitones), kSpinnerSemitones, -kSemitonesResampled,
+                kSemitonesResampled)
+        .Steps(1, 0)
+        .Ungrouped(),
+    BindDecimal(kEditCents, offsetof(Params, cents), kSpinnerCents, kPitchShiftCentsRange).Ungrouped(),
+    BindCheck(kCheckPreserve, offsetof(Params, preserveDuration)),
+    BindCheck(kCheckAntiAlias, offsetof(Params, antiAlias)),
+    BindCombo(kComboMode, offsetof(Params, mode)),
+    BindCheck(kCheckBlendEdges, offsetof(Params, blendEdges)),
 };
 
 constexpr int32_t kReadOrder[] = {kCheckPreserve, kEditSemitones,  kEditCents,

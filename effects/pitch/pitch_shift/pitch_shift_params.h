@@ -27,6 +27,9 @@ struct PitchShiftParams {
 };
 static_assert(sizeof(PitchShiftParams) == 28);
 
+// The ranges that the validator clamps to and the dialog's controls offer.
+inline constexpr FieldRange kPitchShiftCentsRange = {-kCentsLimit, kCentsLimit};
+
 inline constexpr PresetRow<PitchShiftParams> kPitchShiftPresets[] = {
     {nullptr, {0, 0, 0, 0, 123, 0, 0}},       {"Fifth up", {7, 0, 0, 0, 123, 0, 0}},
     {"Fifth down", {-7, 0, 0, 0, 123, 0, 0}}, {"Third up", {4, 0, 0, 0, 123, 0, 0}},

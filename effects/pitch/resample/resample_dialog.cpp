@@ -2,30 +2,22 @@
 #include <cstddef>
 
 #include "effects/pitch/resample/resample.h"
+#include "effects/pitch/resample/resample_ids.h"
 
 namespace {
 
+using namespace resample_ids;
+
 using Params = ResampleParams;
 
-constexpr int32_t kSpinnerRate = 100;
-constexpr int32_t kCheckAntiAlias = 102;
-constexpr int32_t kCheckRateOnly = 103;
-constexpr int32_t kEditRate = 200;
-
 constexpr ControlBinding kBindings[] = {
-    {.id = kEditRate,
-     .kind = ControlKind::IntegerEdit,
-     .offset = offsetof(Params, newRate),
-     .isUnsigned = true,
-     .spinner = kSpinnerRate,
-     .min = static_cast<int32_t>(kResampleMinRate),
-     .max = static_cast<int32_t>(kResampleMaxRate),
-     .lineStep = 10,
-     .pageStep = 100,
-     .textLimit = 20,
-     .parseDword = true},
-    {.id = kCheckAntiAlias, .kind = ControlKind::CheckBox, .offset = offsetof(Params, antiAlias)},
-    {.id = kCheckRateOnly, .kind = ControlKind::CheckBox, .offset = offsetof(Params, rateOnly)},
+    BindInteger(kEditRate, offsetof(Params, newRate), kSpinnerRate, static_cast<int32_t>(kResampleMinRate),
+                static_cast<int32_t>(kResampleMaxRate))
+        .Unsigned()
+        .Steps(10, 100)
+        .Dword(),
+    BindCheck(kCheckAntiAlias, offsetof(Params, antiAlias)),
+    BindCheck(kCheckRateOnly, offsetof(Params, rateOnly)),
 };
 
 constexpr int32_t kControlOrder[] = {kEditRate, kCheckAntiAlias, kCheckRateOnly};

@@ -228,10 +228,10 @@ const EffectCommand<GapperSnipperParams> kGapperSnipperCommand = {
 }  // namespace
 
 int32_t ValidateGapperSnipper(HWND, GapperSnipperParams* block) {
-  ClampUnsigned(block->eventLength, 1, 10000);
+  ClampUnsigned(block->eventLength, kGapperSnipperEventLengthRange);
   ClampSigned(block->function, kFunctionGapper, kFunctionSnipper);
-  ClampUnsigned(block->eventFrequency, 1, 10000);
-  ClampSigned(block->edgeFade, 0, 50);
+  ClampUnsigned(block->eventFrequency, kGapperSnipperEventFrequencyRange);
+  ClampSigned(block->edgeFade, kGapperSnipperEdgeFadeRange);
   return 1;
 }
 

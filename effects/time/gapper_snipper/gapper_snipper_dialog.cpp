@@ -6,62 +6,30 @@
 #include <cstring>
 
 #include "effects/time/gapper_snipper/gapper_snipper.h"
+#include "effects/time/gapper_snipper/gapper_snipper_ids.h"
 #include "frame/selection.h"
 
 namespace {
 
+using namespace gapper_snipper_ids;
+
 using Params = GapperSnipperParams;
 
-constexpr int32_t kFinalLength = 101;
-constexpr int32_t kFinalPercent = 102;
-constexpr int32_t kRadioGapper = 103;
-constexpr int32_t kRadioSnipper = 104;
-constexpr int32_t kSpinnerLength = 106;
-constexpr int32_t kSpinnerFrequency = 107;
-constexpr int32_t kTextFade = 108;
-constexpr int32_t kEditLength = 200;
-constexpr int32_t kEditFrequency = 201;
-constexpr int32_t kTrackbarFade = 202;
 constexpr int32_t kReadOutFont = 102;
 
 constexpr ControlBinding kBindings[] = {
-    {.id = kEditFrequency,
-     .kind = ControlKind::DecimalEdit,
-     .offset = offsetof(Params, eventFrequency),
-     .isUnsigned = true,
-     .spinner = kSpinnerFrequency,
-     .min = 1,
-     .max = 10000,
-     .lineStep = 1,
-     .pageStep = 100,
-     .decimals = 1,
-     .textLimit = 20},
-    {.id = kEditLength,
-     .kind = ControlKind::DecimalEdit,
-     .offset = offsetof(Params, eventLength),
-     .isUnsigned = true,
-     .spinner = kSpinnerLength,
-     .min = 1,
-     .max = 10000,
-     .lineStep = 10,
-     .pageStep = 1000,
-     .decimals = 4,
-     .textLimit = 20,
-     .ungrouped = true},
-    {.id = kRadioGapper,
-     .kind = ControlKind::RadioGroup,
-     .offset = offsetof(Params, function),
-     .lastId = kRadioSnipper,
-     .defaultId = kRadioGapper},
-    {.id = kTrackbarFade,
-     .kind = ControlKind::Trackbar,
-     .offset = offsetof(Params, edgeFade),
-     .valueText = kTextFade,
-     .min = 0,
-     .max = 50,
-     .lineStep = 1,
-     .pageStep = 5,
-     .format = "%d %%"},
+    BindDecimal(kEditFrequency, offsetof(Params, eventFrequency), kSpinnerFrequency, kGapperSnipperEventFrequencyRange)
+        .Unsigned()
+        .Steps(1, 100),
+    BindDecimal(kEditLength, offsetof(Params, eventLength), kSpinnerLength, kGapperSnipperEventLengthRange)
+        .Unsigned()
+        .Steps(10, 1000)
+        .Decimals(4)
+        .Ungrouped(),
+    BindRadios(kRadioGapper, kRadioSnipper, offsetof(Params, function)).Default(kRadioGapper),
+    BindTrackbar(kTrackbarFade, offsetof(Params, edgeFade), kTextFade, kGapperSnipperEdgeFadeRange)
+        .Steps(1, 5)
+        .Format("%d %%"),
 };
 
 constexpr int32_t kControlOrder[] = {kEditFrequency, kEditLength, kRadioGapper, kTrackbarFade};

@@ -23,6 +23,11 @@ struct GapperSnipperParams {
 };
 static_assert(sizeof(GapperSnipperParams) == 16);
 
+// The ranges that the validator clamps to and the dialog's controls offer.
+inline constexpr FieldRange kGapperSnipperEventFrequencyRange = {1, 10000};
+inline constexpr FieldRange kGapperSnipperEventLengthRange = {1, 10000};
+inline constexpr FieldRange kGapperSnipperEdgeFadeRange = {0, 50};
+
 inline constexpr PresetRow<GapperSnipperParams> kGapperSnipperPresets[] = {
     {nullptr, {750, 200, kFunctionGapper, 15}},
     {"Chopper", {750, 200, kFunctionGapper, 15}},

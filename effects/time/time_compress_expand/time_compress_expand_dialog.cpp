@@ -10,24 +10,16 @@
 
 #include "effects/time/stretch_modes.h"
 #include "effects/time/time_compress_expand/time_compress_expand.h"
+#include "effects/time/time_compress_expand/time_compress_expand_ids.h"
 #include "frame/host/tsykrn32.h"
 #include "frame/host/tsyusr32.h"
 #include "frame/selection.h"
 
 namespace {
 
-using Params = TimeCompressExpandParams;
+using namespace time_compress_expand_ids;
 
-constexpr int32_t kTextOriginalLength = 400;
-constexpr int32_t kTextPercent = 405;
-constexpr int32_t kEditFinalLength = 406;
-constexpr int32_t kSpinnerFinalLength = 407;
-constexpr int32_t kLabelFinalLength = 408;
-constexpr int32_t kLabelOriginalLength = 409;
-constexpr int32_t kTextFinalTempo = 410;
-constexpr int32_t kTextTempo = 411;
-constexpr int32_t kComboMode = 412;
-constexpr int32_t kCheckBlendEdges = 1023;
+using Params = TimeCompressExpandParams;
 
 constexpr int32_t kSpinnerBuddyFlags = 15;
 constexpr int32_t kReadOutFont = 102;
@@ -35,8 +27,8 @@ constexpr char kTempoPicture[] = "00.000";
 constexpr int32_t kTypedLimit = 20;
 
 constexpr ControlBinding kBindings[] = {
-    {.id = kComboMode, .kind = ControlKind::Combo, .offset = offsetof(Params, stretchMode)},
-    {.id = kCheckBlendEdges, .kind = ControlKind::CheckBox, .offset = offsetof(Params, blendEdges)},
+    BindCombo(kComboMode, offsetof(Params, stretchMode)),
+    BindCheck(kCheckBlendEdges, offsetof(Params, blendEdges)),
 };
 
 constexpr int32_t kControlOrder[] = {kComboMode, kEditFinalLength, kCheckBlendEdges};
