@@ -44,6 +44,15 @@ struct ControlBinding {
   bool parseDword = false;       // IntegerEdit: the text is parsed as an unsigned word (myatodw)
   bool ungrouped = false;        // edit kinds: shown without thousands separators
 
+  // A copy with one member changed. Defined before the modifiers that use
+  // it, so that every compiler can evaluate them in constant expressions.
+  template <typename T, typename V>
+  constexpr ControlBinding With(T ControlBinding::*member, V value) const {
+    ControlBinding row = *this;
+    row.*member = value;
+    return row;
+  }
+
   // What a row changes from its kind's defaults, so that a row is one line:
   // BindDecimal(kEditRate, offsetof(Params, rate), kSpinRate, 1, 200).Steps(1, 100).
   constexpr ControlBinding Unsigned() const { return With(&ControlBinding::isUnsigned, true); }
@@ -65,14 +74,6 @@ struct ControlBinding {
   }
   constexpr ControlBinding Base(int32_t base) const { return With(&ControlBinding::radioBase, base); }
   constexpr ControlBinding Default(int32_t id) const { return With(&ControlBinding::defaultId, id); }
-
- private:
-  template <typename T, typename V>
-  constexpr ControlBinding With(T ControlBinding::*member, V value) const {
-    ControlBinding row = *this;
-    row.*member = value;
-    return row;
-  }
 };
 
 using ControlBindings = std::span<const ControlBinding>;
