@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/core/error.h"
+#include "app/core/riff_markers.h"
 #include "host/files.h"
 #include "host/session.h"
 
@@ -20,7 +21,8 @@ namespace {
 
 // Frames moved per libsndfile call; the only buffer that load and save keep.
 constexpr uint32_t kChunkFrames = 32768;
-// Cue markers a file can carry through libsndfile's fixed cue record.
+// Cue markers a file can carry through libsndfile's fixed cue record (WAV
+// files get theirs from riff_markers instead, without a limit).
 constexpr size_t kMaxCues = 100;
 // Sample loops of the instrument record.
 constexpr size_t kMaxLoops = 16;
@@ -100,9 +102,30 @@ int LoopModeFromType(uint32_t type) {
   }
 }
 
+bool IsWave(int format) {
+  const int major = format & SF_FORMAT_TYPEMASK;
+  return major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX;
+}
+
+// The regions of a WAV file read from its own cue and adtl chunks (names
+// and lengths, any number of them). False when there are none to read
+// there (standard input, another container, no cue chunk), so that
+// libsndfile's cue points are used.
+bool ReadWaveRegions(int fd, int format, uint32_t frames, tsyhost::Document& document) {
+  if (fd < 0 || !IsWave(format)) return false;
+  std::string warning;
+  std::optional<FileMarkers> markers = ReadMarkerChunks(fd, frames, &warning);
+  if (!warning.empty()) std::fprintf(stderr, "tsyfx: %s; using the cue points as libsndfile reads them\n", warning.c_str());
+  if (!markers) return false;
+  for (const std::string& line : markers->warnings) std::fprintf(stderr, "tsyfx: %s\n", line.c_str());
+  auto& regions = document.regions();
+  regions.insert(regions.end(), markers->regions.begin(), markers->regions.end());
+  return true;
+}
+
 // Loops and cue markers of the file into the Document. libsndfile's loop
 // end is one past the last frame; the RIFF record keeps the last frame.
-void ReadMarkers(SNDFILE* file, uint32_t frames, tsyhost::Document& document, SoundFileInfo& info) {
+void ReadMarkers(SNDFILE* file, int fd, uint32_t frames, tsyhost::Document& document, SoundFileInfo& info) {
   SF_INSTRUMENT instrument{};
   if (sf_command(file, SFC_GET_INSTRUMENT, &instrument, sizeof instrument) == SF_TRUE) {
     info.hasInstrument = true;
@@ -123,6 +146,7 @@ void ReadMarkers(SNDFILE* file, uint32_t frames, tsyhost::Document& document, So
     if (!loops.empty()) document.SetLoops(loops);
   }
 
+  if (ReadWaveRegions(fd, info.format, frames, document)) return;
   auto cues = std::make_unique<SF_CUES>();
   if (sf_command(file, SFC_GET_CUE, cues.get(), sizeof(SF_CUES)) == SF_TRUE) {
     const uint32_t count = std::min<uint32_t>(cues->cue_count, kMaxCues);
@@ -139,7 +163,7 @@ void ReadMarkers(SNDFILE* file, uint32_t frames, tsyhost::Document& document, So
   }
 }
 
-void WriteMarkers(SNDFILE* file, tsyhost::Document& document, const SoundFileInfo* source) {
+void WriteMarkers(SNDFILE* file, tsyhost::Document& document, const SoundFileInfo* source, bool withCues) {
   const uint32_t frames = document.length();
   const std::vector<tsyhost::SampleLoop> loops = document.loops();
   if (!loops.empty() || (source && source->hasInstrument)) {
@@ -168,7 +192,7 @@ void WriteMarkers(SNDFILE* file, tsyhost::Document& document, const SoundFileInf
   }
 
   const auto& regions = document.regions();
-  if (!regions.empty()) {
+  if (withCues && !regions.empty()) {
     auto cues = std::make_unique<SF_CUES>();
     cues->cue_count = 0;
     for (const auto& region : regions) {
@@ -239,6 +263,36 @@ sf_count_t VirtualTell(void* data) { return lseek(static_cast<tsyhost::AtomicWri
                                   const std::string& library) {
   const std::string why = file.Failure() != 0 ? tsyhost::FileErrorText(file.Failure()) : library;
   throw Error(ExitStatus::kFile, path + ": cannot write: " + why);
+}
+
+// The regions of the document that lie in the sound, their last frames cut
+// at its end.
+std::vector<tsyhost::Region> RegionsInside(tsyhost::Document& document) {
+  const uint32_t frames = document.length();
+  std::vector<tsyhost::Region> inside;
+  for (const auto& region : document.regions()) {
+    if (region.first >= frames) continue;
+    tsyhost::Region out = region;
+    out.last = std::clamp(region.last, region.first, frames - 1);
+    inside.push_back(out);
+  }
+  return inside;
+}
+
+// The regions as cue points with names and lengths, appended to the WAV
+// file libsndfile closed. A file too large for them is written without
+// them, and said.
+void AppendWaveRegions(tsyhost::AtomicWrite& temp, tsyhost::Document& document, const std::string& path) {
+  const std::vector<tsyhost::Region> regions = RegionsInside(document);
+  if (regions.empty()) return;
+  std::string why;
+  int errnum = 0;
+  if (AppendMarkerChunks(temp.fd(), regions, &why, &errnum)) return;
+  if (errnum != 0) {
+    temp.NoteFailure(errnum);
+    ThrowWriteError(path, temp, why);
+  }
+  std::fprintf(stderr, "tsyfx: %zu regions are not written: %s\n", regions.size(), why.c_str());
 }
 
 }  // namespace
@@ -332,7 +386,7 @@ LoadedSound LoadSoundFile(const std::string& path, const std::string& tempDir) {
     throw Error(ExitStatus::kFile, path + ": cannot read: " + sf_strerror(file.get()));
   }
   if (total == 0) throw Error(ExitStatus::kFile, path + ": the sound has no frames");
-  ReadMarkers(file.get(), static_cast<uint32_t>(total), *loaded.document, loaded.info);
+  ReadMarkers(file.get(), input.fd, static_cast<uint32_t>(total), *loaded.document, loaded.info);
   return loaded;
 }
 
@@ -358,7 +412,8 @@ void SaveSoundFile(tsyhost::Document& document, const SoundFileInfo* source, con
     double quality = kVorbisQuality;
     sf_command(file.get(), SFC_SET_VBR_ENCODING_QUALITY, &quality, sizeof quality);
   }
-  WriteMarkers(file.get(), document, source);
+  const bool wave = IsWave(format.format);
+  WriteMarkers(file.get(), document, source, !wave);
 
   const uint32_t channels = document.channels();
   const uint32_t length = document.length();
@@ -376,6 +431,7 @@ void SaveSoundFile(tsyhost::Document& document, const SoundFileInfo* source, con
   }
   const int closed = sf_close(file.release());
   if (closed != 0 || temp.Failure() != 0) ThrowWriteError(path, temp, sf_error_number(closed));
+  if (wave) AppendWaveRegions(temp, document, path);
   // The last moment a cancel stops the run; from here the output goes in place.
   if (!tsyhost::FinishRun()) throw Error(ExitStatus::kCancelled, "cancelled; nothing was written");
   if (!temp.Commit(&why)) throw Error(ExitStatus::kFile, path + ": cannot write: " + why);
