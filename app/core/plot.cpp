@@ -1,0 +1,382 @@
+#include "app/core/plot.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdint>
+#include <cstring>
+
+#include "app/core/error.h"
+#include "frame/field_table.h"
+#include "host/files.h"
+
+namespace tsyfx {
+namespace {
+
+// The frame around the plot area.
+constexpr double kLeft = kPlotX0 - kPlotInset, kRight = kPlotX1 + kPlotInset;
+constexpr double kTop = kPlotY0 - kPlotInset, kBottom = kPlotY1 + kPlotInset;
+// Frames read per call while the waveform is summed up.
+constexpr uint32_t kChunkFrames = 32768;
+// A curve's position axis: the selection's end, in 500ths.
+constexpr double kPositionUnits = 500;
+
+// The words of a field of the accepted block, by name; empty when absent.
+std::vector<int32_t> FieldValues(const tsyhost::PresetOutcome& outcome, const char* name) {
+  const rsrc::FieldTable* table = tsyhost::FindFieldTable(outcome.instance, outcome.dialogId);
+  uint32_t offset = 0;
+  for (uint32_t i = 0; table != nullptr && i < table->fieldCount; ++i) {
+    const rsrc::FieldInfo& field = table->fields[i];
+    const uint32_t words = FieldWords(field);
+    if (field.name != nullptr && std::strcmp(field.name, name) == 0 && offset + words <= outcome.block.size()) {
+      return std::vector<int32_t>(outcome.block.begin() + offset, outcome.block.begin() + offset + words);
+    }
+    offset += words;
+  }
+  return {};
+}
+
+// The x:y pairs of a Points field (count first).
+std::vector<std::pair<double, double>> Points(const std::vector<int32_t>& words) {
+  std::vector<std::pair<double, double>> points;
+  if (words.empty()) return points;
+  const size_t count = std::min<size_t>(static_cast<size_t>(std::max(words[0], 0)), (words.size() - 1) / 2);
+  for (size_t i = 0; i < count; ++i) points.emplace_back(words[1 + 2 * i], words[2 + 2 * i]);
+  return points;
+}
+
+// The selection's waveform in columns: for each, the lowest and highest
+// sample of every channel as a fraction of full scale.
+std::vector<Plot::Column> Waveform(tsyhost::Document& document, double seconds0, double rate) {
+  const SoundData* sound = document.sound();
+  const uint32_t first = static_cast<uint32_t>(std::max(sound->selStart, 0));
+  const uint32_t last = std::min<uint32_t>(static_cast<uint32_t>(std::max(sound->selEnd, 0)), document.length() - 1);
+  const uint32_t frames = last >= first ? last - first + 1 : 0;
+  const int columns = static_cast<int>(kPlotX1 - kPlotX0);
+  std::vector<Plot::Column> out(static_cast<size_t>(columns));
+  for (int c = 0; c < columns; ++c) out[c] = {seconds0 + (c + 0.5) * frames / columns / rate, 1.0, -1.0};
+  const uint32_t channels = document.channels();
+  std::vector<int16_t> buffer(static_cast<size_t>(kChunkFrames) * channels);
+  for (uint32_t at = 0; at < frames;) {
+    const uint32_t n = std::min(kChunkFrames, frames - at);
+    if (!document.ReadFrames(first + at, n, buffer.data())) break;
+    for (uint32_t i = 0; i < n; ++i) {
+      Plot::Column& column = out[static_cast<size_t>(uint64_t{at + i} * columns / frames)];
+      for (uint32_t ch = 0; ch < channels; ++ch) {
+        const double v = buffer[static_cast<size_t>(i) * channels + ch] / 32768.0;
+        column.lo = std::min(column.lo, v);
+        column.hi = std::max(column.hi, v);
+      }
+    }
+    at += n;
+  }
+  out.erase(std::remove_if(out.begin(), out.end(), [](const Plot::Column& c) { return c.lo > c.hi; }), out.end());
+  return out;
+}
+
+// The selection's start and length in seconds.
+std::pair<double, double> SelectionSeconds(tsyhost::Document& document) {
+  const SoundData* sound = document.sound();
+  const double rate = document.sampleRate();
+  const double first = std::max(sound->selStart, 0);
+  const double last = std::max(sound->selEnd, sound->selStart);
+  return {first / rate, (last - first + 1) / rate};
+}
+
+// A curve over the selection: positions in 500ths become seconds.
+Plot CurveOverWaveform(tsyhost::Document& document, const std::vector<std::pair<double, double>>& points,
+                       double yScale) {
+  Plot plot;
+  const auto [start, length] = SelectionSeconds(document);
+  plot.x = {"time (s)", start, start + length};
+  PlotSeries curve;
+  for (const auto& [position, value] : points) {
+    curve.points.emplace_back(start + position / kPositionUnits * length, value * yScale);
+  }
+  curve.blue = 0.8;
+  curve.green = 0.2;
+  plot.series.push_back(curve);
+  plot.waveform = Waveform(document, start, document.sampleRate());
+  return plot;
+}
+
+Plot EnvelopePlot(const tsyhost::PresetOutcome& outcome, tsyhost::Document& document) {
+  Plot plot = CurveOverWaveform(document, Points(FieldValues(outcome, "points")), 1.0);
+  plot.title = "Envelope: gain over the selection";
+  plot.y = {"level (% of full scale)", 0, 100};
+  plot.series[0].name = "envelope (%)";
+  // The waveform's peak level in percent, from 0.
+  for (Plot::Column& column : plot.waveform) {
+    column.hi = 100 * std::max(-column.lo, column.hi);
+    column.lo = 0;
+  }
+  plot.waveformName = "waveform peak (%)";
+  return plot;
+}
+
+Plot PitchBendPlot(const tsyhost::PresetOutcome& outcome, tsyhost::Document& document) {
+  const std::vector<int32_t> range = FieldValues(outcome, "bendRange");
+  const double semitones = range.empty() ? 1 : std::max(range[0], 1);
+  // An offset of 100 % is the whole bend range.
+  Plot plot = CurveOverWaveform(document, Points(FieldValues(outcome, "points")), semitones / 100);
+  plot.title = "Pitch Bend: pitch change over the selection";
+  plot.y = {"pitch change (semitones)", -semitones, semitones};
+  plot.series[0].name = "bend (semitones)";
+  for (Plot::Column& column : plot.waveform) {
+    column.lo *= semitones;
+    column.hi *= semitones;
+  }
+  plot.waveformName = "waveform (scaled to the axis)";
+  return plot;
+}
+
+Plot DynamicsPlot(const tsyhost::PresetOutcome& outcome) {
+  Plot plot;
+  plot.title = "Graphic Dynamics: transfer curve";
+  PlotSeries curve;
+  curve.name = "output against input";
+  curve.red = 0.8;
+  double lowest = -84;
+  for (const auto& [input, output] : Points(FieldValues(outcome, "points"))) {
+    curve.points.emplace_back(input / 10, output / 10);
+    lowest = std::min({lowest, input / 10, output / 10});
+  }
+  plot.x = {"input level (dB)", lowest, 0};
+  plot.y = {"output level (dB)", lowest, 0};
+  PlotSeries unity;
+  unity.name = "unity (1:1)";
+  unity.points = {{lowest, lowest}, {0, 0}};
+  unity.red = unity.green = unity.blue = 0.55;
+  unity.dashed = true;
+  plot.series = {unity, curve};
+  return plot;
+}
+
+// Where a value falls in the plot area, in pixels; x0 .. y1 is the frame.
+struct Mapping {
+  double x0, x1, y0, y1;
+  const Plot* plot;
+  double X(double v) const { return kPlotX0 + (v - plot->x.lo) / (plot->x.hi - plot->x.lo) * (kPlotX1 - kPlotX0); }
+  double Y(double v) const { return kPlotY1 - (v - plot->y.lo) / (plot->y.hi - plot->y.lo) * (kPlotY1 - kPlotY0); }
+};
+
+std::string TickText(double value, double step) {
+  char text[32];
+  const int decimals = step >= 1 ? 0 : static_cast<int>(std::ceil(-std::log10(step) - 1e-9));
+  std::snprintf(text, sizeof text, "%.*f", decimals, std::fabs(value) < step / 1e6 ? 0.0 : value);
+  return text;
+}
+
+void Text(cairo_t* cr, const std::string& text, double x, double y, double alignX, double alignY) {
+  cairo_text_extents_t extents;
+  cairo_text_extents(cr, text.c_str(), &extents);
+  cairo_move_to(cr, x - extents.width * alignX - extents.x_bearing, y - extents.height * alignY - extents.y_bearing);
+  cairo_show_text(cr, text.c_str());
+}
+
+void DrawAxes(cairo_t* cr, const Mapping& m, const Plot& plot) {
+  cairo_set_font_size(cr, 12);
+  cairo_set_line_width(cr, 1);
+  const std::vector<double> xs = AxisTicks(plot.x.lo, plot.x.hi, 8);
+  const std::vector<double> ys = AxisTicks(plot.y.lo, plot.y.hi, 6);
+  const double xStep = xs.size() > 1 ? xs[1] - xs[0] : 1, yStep = ys.size() > 1 ? ys[1] - ys[0] : 1;
+  for (double v : xs) {
+    const double x = std::round(m.X(v)) + 0.5;
+    cairo_set_source_rgb(cr, 0.88, 0.88, 0.88);
+    cairo_move_to(cr, x, m.y0);
+    cairo_line_to(cr, x, m.y1);
+    cairo_stroke(cr);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_move_to(cr, x, m.y1);
+    cairo_line_to(cr, x, m.y1 + 5);
+    cairo_stroke(cr);
+    Text(cr, TickText(v, xStep), x, m.y1 + 8, 0.5, 0);
+  }
+  for (double v : ys) {
+    const double y = std::round(m.Y(v)) + 0.5;
+    cairo_set_source_rgb(cr, 0.88, 0.88, 0.88);
+    cairo_move_to(cr, m.x0, y);
+    cairo_line_to(cr, m.x1, y);
+    cairo_stroke(cr);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_move_to(cr, m.x0 - 5, y);
+    cairo_line_to(cr, m.x0, y);
+    cairo_stroke(cr);
+    Text(cr, TickText(v, yStep), m.x0 - 8, y, 1, 0.5);
+  }
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_rectangle(cr, m.x0 + 0.5, m.y0 + 0.5, m.x1 - m.x0, m.y1 - m.y0);
+  cairo_stroke(cr);
+  cairo_set_font_size(cr, 13);
+  Text(cr, plot.x.label, (m.x0 + m.x1) / 2, kPlotHeight - 12, 0.5, 1);
+  cairo_save(cr);
+  cairo_translate(cr, 18, (m.y0 + m.y1) / 2);
+  cairo_rotate(cr, -M_PI / 2);
+  Text(cr, plot.y.label, 0, 0, 0.5, 0.5);
+  cairo_restore(cr);
+  cairo_set_font_size(cr, 16);
+  Text(cr, plot.title, kPlotWidth / 2.0, kTop / 2, 0.5, 0.5);
+}
+
+void DrawLegend(cairo_t* cr, const Mapping& m, const Plot& plot) {
+  struct Entry {
+    std::string name;
+    const PlotSeries* series;
+  };
+  std::vector<Entry> entries;
+  if (!plot.waveform.empty()) entries.push_back({plot.waveformName, nullptr});
+  for (const PlotSeries& series : plot.series) entries.push_back({series.name, &series});
+  cairo_set_font_size(cr, 12);
+  double width = 0;
+  for (const Entry& entry : entries) {
+    cairo_text_extents_t extents;
+    cairo_text_extents(cr, entry.name.c_str(), &extents);
+    width = std::max(width, extents.x_advance);
+  }
+  const double row = 18, boxW = width + 48, boxH = row * entries.size() + 8;
+  // The corner where the box hides the least of the curves.
+  double left = m.x1 - boxW - 10, top = m.y0 + 10;
+  size_t fewest = SIZE_MAX;
+  for (const auto& [cornerX, cornerY] : {std::pair{m.x1 - boxW - 10, m.y0 + 10}, std::pair{m.x0 + 10, m.y0 + 10},
+                                         std::pair{m.x1 - boxW - 10, m.y1 - boxH - 10},
+                                         std::pair{m.x0 + 10, m.y1 - boxH - 10}}) {
+    size_t hidden = 0;
+    for (const PlotSeries& series : plot.series) {
+      for (size_t i = 0; i + 1 < series.points.size(); ++i) {
+        for (int k = 0; k <= 50; ++k) {
+          const double t = k / 50.0;
+          const double x = m.X(series.points[i].first + t * (series.points[i + 1].first - series.points[i].first));
+          const double y = m.Y(series.points[i].second + t * (series.points[i + 1].second - series.points[i].second));
+          hidden += x >= cornerX && x <= cornerX + boxW && y >= cornerY && y <= cornerY + boxH;
+        }
+      }
+    }
+    if (hidden < fewest) {
+      fewest = hidden;
+      left = cornerX;
+      top = cornerY;
+    }
+  }
+  cairo_set_source_rgba(cr, 1, 1, 1, 0.9);
+  cairo_rectangle(cr, left, top, boxW, boxH);
+  cairo_fill_preserve(cr);
+  cairo_set_source_rgb(cr, 0.4, 0.4, 0.4);
+  cairo_set_line_width(cr, 1);
+  cairo_stroke(cr);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const double y = top + 4 + row * (i + 0.5);
+    if (entries[i].series == nullptr) {
+      cairo_set_source_rgb(cr, 0.75, 0.75, 0.75);
+      cairo_rectangle(cr, left + 8, y - 5, 24, 10);
+      cairo_fill(cr);
+    } else {
+      const PlotSeries& s = *entries[i].series;
+      cairo_set_source_rgb(cr, s.red, s.green, s.blue);
+      cairo_set_line_width(cr, 2);
+      const double dash[] = {6, 4};
+      cairo_set_dash(cr, dash, s.dashed ? 2 : 0, 0);
+      cairo_move_to(cr, left + 8, y);
+      cairo_line_to(cr, left + 32, y);
+      cairo_stroke(cr);
+      cairo_set_dash(cr, nullptr, 0, 0);
+    }
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    Text(cr, entries[i].name, left + 40, y, 0, 0.5);
+  }
+}
+
+cairo_status_t WriteToFile(void* closure, const unsigned char* data, unsigned int length) {
+  std::string error;
+  return static_cast<tsyhost::AtomicWrite*>(closure)->Write(data, length, &error) ? CAIRO_STATUS_SUCCESS
+                                                                                  : CAIRO_STATUS_WRITE_ERROR;
+}
+
+}  // namespace
+
+std::vector<double> AxisTicks(double lo, double hi, int count) {
+  std::vector<double> ticks;
+  if (!(hi > lo) || count < 1) return ticks;
+  const double raw = (hi - lo) / count;
+  const double power = std::pow(10, std::floor(std::log10(raw)));
+  double step = power;
+  for (double m : {1.0, 2.0, 5.0, 10.0}) {
+    step = m * power;
+    if (step >= raw) break;
+  }
+  for (double v = std::ceil(lo / step - 1e-9) * step; v <= hi + step * 1e-9; v += step) ticks.push_back(v);
+  return ticks;
+}
+
+std::optional<Plot> CommandPlot(const Command& command, const tsyhost::PresetOutcome& outcome,
+                                tsyhost::Document& document) {
+  if (command.slug == "envelope") return EnvelopePlot(outcome, document);
+  if (command.slug == "pitch-bend") return PitchBendPlot(outcome, document);
+  if (command.slug == "graphic-dynamics") return DynamicsPlot(outcome);
+  return std::nullopt;
+}
+
+void WritePlotPng(const Plot& plot, const std::string& path) {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kPlotWidth, kPlotHeight);
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  Mapping m{kLeft, kRight, kTop, kBottom, &plot};
+
+  cairo_save(cr);
+  cairo_rectangle(cr, m.x0, m.y0, m.x1 - m.x0, m.y1 - m.y0);
+  cairo_clip(cr);
+  cairo_set_source_rgb(cr, 0.75, 0.75, 0.75);
+  for (const Plot::Column& column : plot.waveform) {
+    const double x = std::floor(m.X(column.x));
+    const double top = m.Y(column.hi), bottom = m.Y(column.lo);
+    cairo_rectangle(cr, x, top, 1, std::max(bottom - top, 1.0));
+  }
+  cairo_fill(cr);
+  cairo_restore(cr);
+  DrawAxes(cr, m, plot);
+
+  cairo_save(cr);
+  cairo_rectangle(cr, m.x0, m.y0, m.x1 - m.x0, m.y1 - m.y0);
+  cairo_clip(cr);
+  for (const PlotSeries& series : plot.series) {
+    cairo_set_source_rgb(cr, series.red, series.green, series.blue);
+    cairo_set_line_width(cr, 2);
+    const double dash[] = {6, 4};
+    cairo_set_dash(cr, dash, series.dashed ? 2 : 0, 0);
+    for (size_t i = 0; i < series.points.size(); ++i) {
+      const double x = m.X(series.points[i].first), y = m.Y(series.points[i].second);
+      i == 0 ? cairo_move_to(cr, x, y) : cairo_line_to(cr, x, y);
+    }
+    cairo_stroke(cr);
+    cairo_set_dash(cr, nullptr, 0, 0);
+    if (!series.dashed) {
+      for (const auto& [vx, vy] : series.points) {
+        cairo_arc(cr, m.X(vx), m.Y(vy), 3.5, 0, 2 * M_PI);
+        cairo_fill(cr);
+      }
+    }
+  }
+  cairo_restore(cr);
+  DrawLegend(cr, m, plot);
+  cairo_destroy(cr);
+
+  tsyhost::AtomicWrite file;
+  std::string why;
+  if (!file.Begin(path, &why)) {
+    cairo_surface_destroy(surface);
+    throw Error(ExitStatus::kFile, path + ": cannot write: " + why);
+  }
+  const cairo_status_t status = cairo_surface_write_to_png_stream(surface, WriteToFile, &file);
+  cairo_surface_destroy(surface);
+  if (status != CAIRO_STATUS_SUCCESS) {
+    throw Error(ExitStatus::kFile, path + ": cannot write: " +
+                                       (file.Failure() != 0 ? tsyhost::FileErrorText(file.Failure())
+                                                            : std::string(cairo_status_to_string(status))));
+  }
+  if (!file.Commit(&why)) throw Error(ExitStatus::kFile, path + ": cannot write: " + why);
+}
+
+}  // namespace tsyfx
