@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "app/core/effect_run.h"
@@ -101,6 +102,12 @@ FieldSets ResolveSets(const rsrc::FieldTable* table, const FieldSets& sets) {
       names.push_back(row.name);
       if (SameName(name, row.name)) field = &row;
     }
+    for (uint32_t i = 0; field == nullptr && table->readouts != nullptr && i < table->readoutCount; ++i) {
+      const rsrc::ReadoutInfo& readout = table->readouts[i];
+      if (readout.setting == nullptr || readout.name == nullptr) continue;
+      names.push_back(readout.name);
+      if (SameName(name, readout.name)) field = readout.setting;
+    }
     if (field == nullptr) {
       std::string list;
       for (const auto& known : names) list += (list.empty() ? "" : ", ") + known;
@@ -145,6 +152,22 @@ std::vector<std::string> ChangedValues(const tsyhost::PresetOutcome& outcome, co
       }
     }
     offset += words;
+  }
+  // Read-outs set through their trackbars: the trackbar's range, and the
+  // value the dialog then reads back off the block.
+  for (const auto& move : outcome.readoutMoves) {
+    const rsrc::FieldInfo* setting = nullptr;
+    for (uint32_t i = 0; table->readouts != nullptr && i < table->readoutCount; ++i) {
+      if (table->readouts[i].name != nullptr && move.name == table->readouts[i].name) setting = table->readouts[i].setting;
+    }
+    if (setting == nullptr || move.asked == move.used) continue;
+    if (move.asked < move.min || move.asked > move.max) {
+      lines.push_back(ChangeLine(*setting, move.asked, std::clamp(move.asked, move.min, move.max)));
+      if (std::clamp(move.asked, move.min, move.max) == move.used) continue;
+    }
+    lines.push_back(move.name + " " + Shown(*setting, std::clamp(move.asked, move.min, move.max)) +
+                    " was read back off the curve as " + Shown(*setting, move.used) + "; using " +
+                    Shown(*setting, move.used));
   }
   return lines;
 }
