@@ -243,24 +243,7 @@ TEST_F(RegionsLabelsTest, WavKeepsRegionNamesAndLengths) {
 // A WAV file as the earlier tsyfx wrote it (cue points through libsndfile,
 // no names or lengths) still gives its markers as one-frame regions.
 TEST_F(RegionsLabelsTest, WavWithCuePointsOnlyStillLoads) {
-  SF_INFO info{};
-  info.samplerate = 8000;
-  info.channels = 1;
-  info.format = kWav16;
-  SNDFILE* file = sf_open(Path("old.wav").c_str(), SFM_WRITE, &info);
-  ASSERT_NE(file, nullptr);
-  SF_CUES cues{};
-  cues.cue_count = 2;
-  for (uint32_t i = 0; i < 2; ++i) {
-    cues.cue_points[i].indx = static_cast<int32_t>(i + 1);
-    cues.cue_points[i].fcc_chunk = 0x61746164;  // "data"
-    cues.cue_points[i].sample_offset = 3000 + 5000 * i;
-    cues.cue_points[i].position = cues.cue_points[i].sample_offset;
-  }
-  sf_command(file, SFC_SET_CUE, &cues, sizeof cues);
-  const std::vector<int16_t> samples = Bursts();
-  sf_write_short(file, samples.data(), static_cast<sf_count_t>(samples.size()));
-  sf_close(file);
+  WriteSoundWithCues(Path("old.wav"), 8000, Bursts(), {3000, 8000});
   const Result r = Tsyfx({"run", "statistics", "old.wav", "--labels-out", "back.txt", "--quiet"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
