@@ -1,6 +1,7 @@
 #include "app/core/plot.h"
 
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cmath>
@@ -371,6 +372,10 @@ void WritePlotPng(const Plot& plot, const std::string& path) {
   }
   const cairo_status_t status = cairo_surface_write_to_png_stream(surface, WriteToFile, &file);
   cairo_surface_destroy(surface);
+  // A chart is drawn once in a run: the font caches cairo and fontconfig
+  // keep for the process are given back now that nothing of cairo is alive.
+  cairo_debug_reset_static_data();
+  FcFini();
   if (status != CAIRO_STATUS_SUCCESS) {
     throw Error(ExitStatus::kFile, path + ": cannot write: " +
                                        (file.Failure() != 0 ? tsyhost::FileErrorText(file.Failure())
