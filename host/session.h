@@ -94,6 +94,9 @@ struct PresetOutcome {
     int32_t max = 0;
   };
   std::vector<ReadoutMove> readoutMoves;
+  // The block as the dialog accepted the preset and fields, before those
+  // moves reshaped it (empty without moves): what `requested` compares to.
+  std::vector<uint32_t> beforeMoves;
 };
 
 void SetPresetRequest(const PresetRequest& request);

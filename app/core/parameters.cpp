@@ -133,22 +133,25 @@ FieldSets ResolveParameters(const std::string& preset, const FieldSets& sets, co
 std::vector<std::string> ChangedValues(const tsyhost::PresetOutcome& outcome, const FieldSets& sets, bool preset) {
   std::vector<std::string> lines;
   const rsrc::FieldTable* table = tsyhost::FindFieldTable(outcome.instance, outcome.dialogId);
-  if (table == nullptr || outcome.requested.size() != outcome.block.size()) return lines;
+  // Read-outs moved after the fields reshape the block; the dialog's own
+  // changes are those it made before.
+  const std::vector<uint32_t>& used = outcome.beforeMoves.empty() ? outcome.block : outcome.beforeMoves;
+  if (table == nullptr || outcome.requested.size() != used.size()) return lines;
   size_t offset = 0;
   for (uint32_t i = 0; i < table->fieldCount; ++i) {
     const rsrc::FieldInfo& field = table->fields[i];
     const size_t words = FieldWords(field);
-    if (offset + words > outcome.block.size()) break;
+    if (offset + words > used.size()) break;
     const bool asked = preset || WasSet(sets, field.name);
     bool differs = false;
-    for (size_t k = 0; k < words; ++k) differs |= outcome.requested[offset + k] != outcome.block[offset + k];
+    for (size_t k = 0; k < words; ++k) differs |= outcome.requested[offset + k] != used[offset + k];
     if (asked && differs) {
       if (field.kind == rsrc::FieldKind::Signed || field.kind == rsrc::FieldKind::Unsigned) {
         lines.push_back(
-            ChangeLine(field, WordValue(field, outcome.requested[offset]), WordValue(field, outcome.block[offset])));
+            ChangeLine(field, WordValue(field, outcome.requested[offset]), WordValue(field, used[offset])));
       } else {
         lines.push_back(std::string(field.name) + " " + FieldText(outcome, outcome.requested, field.name) +
-                        " was changed by the dialog; using " + FieldText(outcome, outcome.block, field.name));
+                        " was changed by the dialog; using " + FieldText(outcome, used, field.name));
       }
     }
     offset += words;

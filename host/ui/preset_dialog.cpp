@@ -323,7 +323,8 @@ class PresetDriver {
 
   // Sets read-outs as a user drags their trackbars: the thumb goes to the
   // value (the control keeps it in its range) and the dialog reshapes the
-  // block. What the moves change in the block counts as asked for.
+  // block. The block before the moves is kept, for what the dialog changed
+  // of the preset and fields.
   bool MoveReadouts(HWND dialog, const std::vector<std::pair<const rsrc::ReadoutInfo*, int32_t>>& moves) const {
     std::vector<uint8_t> before = LiveCopy();
     if (Ask(dialog, PDM_GETPARAMS, 0xFFFF, before.data()) == 0) return Fail("the dialog rejected the field values");
@@ -342,12 +343,8 @@ class PresetDriver {
     }
     std::vector<uint8_t> after = LiveCopy();
     if (Ask(dialog, PDM_GETPARAMS, 0xFFFF, after.data()) == 0) return Fail("the dialog rejected the moved curve");
-    std::vector<uint32_t> beforeWords(words_), afterWords(words_);
-    std::memcpy(beforeWords.data(), before.data(), words_ * 4);
-    std::memcpy(afterWords.data(), after.data(), words_ * 4);
-    for (size_t w = 0; w < words_ && w < outcome_->requested.size(); ++w) {
-      if (beforeWords[w] != afterWords[w]) outcome_->requested[w] = afterWords[w];
-    }
+    outcome_->beforeMoves.assign(words_, 0);
+    std::memcpy(outcome_->beforeMoves.data(), before.data(), words_ * 4);
     StoreLive(after);
     return true;
   }

@@ -123,6 +123,15 @@ TEST_F(DynamicsTest, ThresholdAndRatioMoveTheCurveAsTheTrackbarsDo) {
   EXPECT_EQ(ParamValues(r)["points"], "-840:-840,-800:-800,0:0");
   r = Tsyfx({"params", "graphic-dynamics", "--set", "threshold=-90dB", "--strict"});
   EXPECT_EQ(r.status, kUsage);
+  // What the dialog changed of a preset is told as it was before the move
+  // (the Expander's -100 dB output is below the axis, -84 dB), not mixed
+  // with the moved curve.
+  r = Tsyfx({"params", "graphic-dynamics", "--preset", "Expander", "--set", "threshold=-30dB"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err,
+            "tsyfx: graphic-dynamics: points -840:-840,-555:-1000,-494:-644,-409:-412,-257:-150,-106:-47,0:0 was "
+            "changed by the dialog; using -840:-840,-555:-840,-494:-644,-409:-412,-257:-150,-106:-47,0:0\n");
+  EXPECT_EQ(ParamValues(r)["threshold"], "-30.0 dB");
   r = Tsyfx({"params", "graphic-dynamics", "--set", "threshold=-3.5"});
   EXPECT_EQ(r.status, kUsage);
   EXPECT_NE(r.err.find("threshold is in 0.1 dB: write -35 or -3.5dB"), std::string::npos) << r.err;
