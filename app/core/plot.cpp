@@ -155,6 +155,78 @@ Plot DynamicsPlot(const tsyhost::PresetOutcome& outcome) {
   return plot;
 }
 
+// The echo response's floor and its longest and shortest time axis.
+constexpr double kEchoFloorDb = -60;
+constexpr int kEchoMinMs = 500, kEchoMaxMs = 5000;
+
+// 10^(dB / 20) for a level in 0.1 dB; -800 and below is silence.
+double LevelFactor(int32_t tenths) { return tenths <= -800 ? 0.0 : std::pow(10.0, tenths / 200.0); }
+
+// The impulse response of the taps and the feedback loop, in 1 ms steps:
+// each tap reads the loop at its delay with its gain (split by its pan on
+// stereo sound: the far side gets the gain times (100 - |pan|) / 100); the
+// loop takes the taps' sum (the mean of both sides on stereo) times
+// feedback / (100 x the gains' sum, at least 1).
+Plot EchoPlot(const tsyhost::PresetOutcome& outcome, tsyhost::Document& document) {
+  const std::vector<int32_t> delays = FieldValues(outcome, "tapDelays"), gains = FieldValues(outcome, "tapGains"),
+                             pans = FieldValues(outcome, "tapPans"), tapCount = FieldValues(outcome, "taps"),
+                             wet = FieldValues(outcome, "wetLevel"), feedback = FieldValues(outcome, "feedback");
+  const bool stereo = document.channels() == 2;
+  const size_t taps = std::min<size_t>(tapCount.empty() ? 0 : static_cast<size_t>(std::max(tapCount[0], 1)),
+                                       std::min({delays.size(), gains.size(), pans.size()}));
+  std::vector<double> left(taps), right(taps);
+  double sum = 0;
+  int longest = 1;
+  for (size_t i = 0; i < taps; ++i) {
+    const double g = gains[i] * 0.01;
+    const int32_t p = stereo ? pans[i] : 0;
+    left[i] = p > 0 ? g * (100 - p) / 100 : g;
+    right[i] = p < 0 ? g * (100 + p) / 100 : g;
+    sum += stereo ? left[i] + right[i] : g;
+    longest = std::max(longest, delays[i]);
+  }
+  sum = std::max(sum, 1.0);
+  const double fb = (feedback.empty() ? 0 : feedback[0]) / (sum * 100);
+  const double gWet = LevelFactor(wet.empty() ? 0 : wet[0]);
+  const int length = std::clamp((longest * 4 + kEchoMinMs - 1) / kEchoMinMs * kEchoMinMs, kEchoMinMs, kEchoMaxMs);
+  std::vector<double> loop(static_cast<size_t>(length) + 1, 0.0);
+  loop[0] = 1;
+  PlotSeries l, r;
+  l.name = stereo ? "left" : "response";
+  r.name = "right";
+  l.blue = 0.8;
+  l.green = 0.2;
+  r.red = 0.85;
+  r.green = 0.3;
+  l.stems = r.stems = true;
+  double peak = kEchoFloorDb;
+  auto add = [&peak](PlotSeries& series, int n, double value) {
+    if (value == 0) return;
+    const double db = 20 * std::log10(std::fabs(value));
+    if (db < kEchoFloorDb) return;
+    series.points.emplace_back(n, db);
+    peak = std::max(peak, db);
+  };
+  for (int n = 1; n <= length; ++n) {
+    double accL = 0, accR = 0;
+    for (size_t i = 0; i < taps; ++i) {
+      if (delays[i] < 1 || delays[i] > n) continue;
+      accL += left[i] * loop[static_cast<size_t>(n - delays[i])];
+      accR += right[i] * loop[static_cast<size_t>(n - delays[i])];
+    }
+    loop[static_cast<size_t>(n)] = fb * (stereo ? (accL + accR) * 0.5 : accL);
+    add(l, n, accL * gWet);
+    if (stereo) add(r, n, accR * gWet);
+  }
+  Plot plot;
+  plot.title = stereo ? "Multi-Tap Delay: echo response, left and right" : "Multi-Tap Delay: echo response";
+  plot.x = {"time after the input (ms)", 0, static_cast<double>(length)};
+  plot.y = {"level (dB, relative to the input)", kEchoFloorDb, std::max(0.0, std::ceil(peak / 6) * 6)};
+  plot.series.push_back(l);
+  if (stereo) plot.series.push_back(r);
+  return plot;
+}
+
 // Where a value falls in the plot area, in pixels; x0 .. y1 is the frame.
 struct Mapping {
   double x0, x1, y0, y1;
@@ -315,6 +387,7 @@ std::optional<Plot> CommandPlot(const Command& command, const tsyhost::PresetOut
   if (command.slug == "envelope") return EnvelopePlot(outcome, document);
   if (command.slug == "pitch-bend") return PitchBendPlot(outcome, document);
   if (command.slug == "graphic-dynamics") return DynamicsPlot(outcome);
+  if (command.slug == "multi-tap-delay") return EchoPlot(outcome, document);
   return std::nullopt;
 }
 
@@ -347,6 +420,16 @@ void WritePlotPng(const Plot& plot, const std::string& path) {
     cairo_set_line_width(cr, 2);
     const double dash[] = {6, 4};
     cairo_set_dash(cr, dash, series.dashed ? 2 : 0, 0);
+    if (series.stems) {
+      // One crisp pixel column each.
+      cairo_set_line_width(cr, 1);
+      for (const auto& [vx, vy] : series.points) {
+        cairo_move_to(cr, std::round(m.X(vx)) + 0.5, m.Y(plot.y.lo));
+        cairo_line_to(cr, std::round(m.X(vx)) + 0.5, m.Y(vy));
+      }
+      cairo_stroke(cr);
+      continue;
+    }
     for (size_t i = 0; i < series.points.size(); ++i) {
       const double x = m.X(series.points[i].first), y = m.Y(series.points[i].second);
       i == 0 ? cairo_move_to(cr, x, y) : cairo_line_to(cr, x, y);

@@ -2,7 +2,10 @@
 // drawn with cairo as a labelled PNG (title, axes with units and ticks, a
 // legend), from the parameter block the dialog accepted. The curve is the
 // block's own points in their natural units; Envelope and Pitch Bend draw
-// theirs over the selection's waveform on a time axis.
+// theirs over the selection's waveform on a time axis. Multi-Tap Delay's
+// echo response is the impulse response of its taps and feedback loop in
+// 1 ms steps, per channel with the taps' pans (without the low-pass and the
+// modulation), at the wet level.
 #pragma once
 
 #include <optional>
@@ -36,6 +39,7 @@ struct PlotSeries {
   std::vector<std::pair<double, double>> points;
   double red = 0, green = 0, blue = 0;
   bool dashed = false;
+  bool stems = false;  // each point a line up from the axis' bottom, no joining line
 };
 
 struct Plot {

@@ -110,8 +110,30 @@ TEST_F(PlotTest, PitchBendIsDrawnInSemitones) {
   EXPECT_NEAR((rows.front() + rows.back()) / 2.0, Y(2, -4, 4), 3);
 }
 
+// The echo response of one tap (100 ms, 50 %) with 50 % feedback on mono
+// sound at a wet level of 0 dB: the gains' sum 0.5 counts as 1, so the loop
+// takes half the tap's output; echoes at 100, 200 and 300 ms of 0.5, 0.125
+// and 0.03125 (-6.0, -18.1 and -30.1 dB), nothing between them. Four times
+// the longest delay, rounded up to 500 ms, is the time axis.
+TEST_F(PlotTest, EchoResponseShowsEachEchoAtItsLevel) {
+  WriteSound(Path("mono.wav"), 8000, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16, std::vector<int16_t>(8000, 1000));
+  const Result r = Tsyfx({"params", "multi-tap-delay", Path("mono.wav"), "--set", "taps=1", "--set", "tapDelays=100",
+                          "--set", "tapGains=50", "--set", "feedback=50", "--set", "wetLevel=0", "--plot",
+                          Path("echo.png")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const Picture p = Load(Path("echo.png"));
+  ASSERT_EQ(p.width, tsyfx::kPlotWidth);
+  for (const auto& [ms, db] : {std::pair{100.0, -6.02}, std::pair{200.0, -18.06}, std::pair{300.0, -30.1}}) {
+    const std::vector<int> rows = Rows(p, static_cast<int>(std::lround(X(ms, 0, 500))), Bluish);
+    ASSERT_FALSE(rows.empty()) << ms;
+    EXPECT_NEAR(rows.front(), Y(db, -60, 0), 2) << ms;
+    EXPECT_NEAR(rows.back(), Y(-60, -60, 0), 2) << ms;
+  }
+  EXPECT_TRUE(Rows(p, static_cast<int>(std::lround(X(150, 0, 500))), Bluish).empty());
+}
+
 TEST_F(PlotTest, CommandsWithoutAChartAreRefused) {
-  for (const char* command : {"reverb", "statistics"}) {
+  for (const char* command : {"reverb", "statistics", "multi-band-dynamics"}) {
     const Result r = Tsyfx({"params", command, "--plot", Path("x.png")});
     EXPECT_EQ(r.status, 2) << command;
     EXPECT_NE(r.err.find("--plot draws no chart for this command"), std::string::npos) << r.err;
