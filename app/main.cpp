@@ -384,7 +384,7 @@ Plot RequirePlot(const Command& command, const tsyhost::PresetOutcome& outcome, 
   std::optional<Plot> plot = outcome.opened ? CommandPlot(command, outcome, document) : std::nullopt;
   if (!plot) {
     throw Error(ExitStatus::kUsage, command.slug + ": --plot draws no chart for this command (it draws envelope, " +
-                                        "pitch-bend, graphic-dynamics and multi-tap-delay)");
+                                        "pitch-bend, graphic-dynamics, multi-tap-delay and multi-band-dynamics)");
   }
   return *plot;
 }
@@ -763,7 +763,7 @@ void AddGraphOption(CLI::App* sub, ParameterOptions* options) {
   sub->add_option("--graph", options->graph, "Save the graph of the command's dialog as a PNG file")->type_name("PATH");
   sub->add_option("--plot", options->plot,
                   "Draw the parameters' curve as a labelled chart, a PNG file (envelope, pitch-bend, "
-                  "graphic-dynamics, multi-tap-delay)")
+                  "graphic-dynamics, multi-tap-delay, multi-band-dynamics)")
       ->type_name("PATH")
       ->check(kNotEmpty);
 }

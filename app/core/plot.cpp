@@ -227,11 +227,60 @@ Plot EchoPlot(const tsyhost::PresetOutcome& outcome, tsyhost::Document& document
   return plot;
 }
 
+// The band graph's frequency axis.
+constexpr double kBandLowHz = 20, kBandHighHz = 20000;
+
+Plot BandPlot(const tsyhost::PresetOutcome& outcome) {
+  Plot plot;
+  plot.title = "Multi-Band Dynamics: gain reduction of each band at full scale";
+  plot.x = {"frequency (Hz)", kBandLowHz, kBandHighHz, true};
+  const std::vector<int32_t> count = FieldValues(outcome, "bands");
+  const int bands = std::clamp(count.empty() ? 1 : count[0], 1, 4);
+  const double colours[4][3] = {{0.0, 0.2, 0.8}, {0.85, 0.3, 0.0}, {0.1, 0.6, 0.2}, {0.6, 0.1, 0.6}};
+  double deepest = -12;
+  for (int b = 0; b < bands; ++b) {
+    const std::string prefix = "band" + std::to_string(b + 1);
+    auto value = [&](const char* name) {
+      const std::vector<int32_t> v = FieldValues(outcome, (prefix + name).c_str());
+      return v.empty() ? 0 : v[0];
+    };
+    const int32_t threshold = value("Threshold"), amount = std::max(value("Amount"), 1), type = value("Type");
+    // Tenths of a dB: a full-scale input is threshold below the threshold,
+    // and comes out threshold / ratio below it.
+    const double depth = (threshold - threshold * 10.0 / amount) / 10;
+    const double frequency = std::clamp<double>(value("Frequency"), kBandLowHz, kBandHighHz);
+    PlotSeries series;
+    series.name = "band " + std::to_string(b + 1) + (type == 0 ? " (low shelf)" : type == 2 ? " (high shelf)" : "");
+    series.red = colours[b][0];
+    series.green = colours[b][1];
+    series.blue = colours[b][2];
+    if (type == 0 || type == 2) {  // shelves: 0 low, 2 high
+      const double end = type == 0 ? kBandLowHz : kBandHighHz;
+      series.points = {{end, depth}, {frequency, depth}, {frequency, 0}};
+    } else {
+      series.dots = false;
+      const double halfOctaves = value("Width") / 20.0;
+      for (int k = -40; k <= 40; ++k) {
+        const double octaves = halfOctaves * k / 40;
+        series.points.emplace_back(frequency * std::pow(2, octaves), depth * 0.5 * (1 + std::cos(M_PI * k / 40)));
+      }
+    }
+    deepest = std::min(deepest, depth);
+    plot.series.push_back(series);
+  }
+  plot.y = {"gain reduction (dB)", std::floor(deepest / 6) * 6, 0};
+  return plot;
+}
+
 // Where a value falls in the plot area, in pixels; x0 .. y1 is the frame.
 struct Mapping {
   double x0, x1, y0, y1;
   const Plot* plot;
-  double X(double v) const { return kPlotX0 + (v - plot->x.lo) / (plot->x.hi - plot->x.lo) * (kPlotX1 - kPlotX0); }
+  double X(double v) const {
+    const double t = plot->x.log ? std::log(std::max(v, plot->x.lo) / plot->x.lo) / std::log(plot->x.hi / plot->x.lo)
+                                 : (v - plot->x.lo) / (plot->x.hi - plot->x.lo);
+    return kPlotX0 + t * (kPlotX1 - kPlotX0);
+  }
   double Y(double v) const { return kPlotY1 - (v - plot->y.lo) / (plot->y.hi - plot->y.lo) * (kPlotY1 - kPlotY0); }
 };
 
@@ -252,7 +301,13 @@ void Text(cairo_t* cr, const std::string& text, double x, double y, double align
 void DrawAxes(cairo_t* cr, const Mapping& m, const Plot& plot) {
   cairo_set_font_size(cr, 12);
   cairo_set_line_width(cr, 1);
-  const std::vector<double> xs = AxisTicks(plot.x.lo, plot.x.hi, 8);
+  std::vector<double> xs = AxisTicks(plot.x.lo, plot.x.hi, 8);
+  if (plot.x.log) {
+    xs.clear();
+    for (double decade = std::pow(10, std::floor(std::log10(plot.x.lo))); decade <= plot.x.hi; decade *= 10)
+      for (double m : {1.0, 2.0, 5.0})
+        if (m * decade >= plot.x.lo * (1 - 1e-9) && m * decade <= plot.x.hi * (1 + 1e-9)) xs.push_back(m * decade);
+  }
   const std::vector<double> ys = AxisTicks(plot.y.lo, plot.y.hi, 6);
   const double xStep = xs.size() > 1 ? xs[1] - xs[0] : 1, yStep = ys.size() > 1 ? ys[1] - ys[0] : 1;
   for (double v : xs) {
@@ -265,7 +320,7 @@ void DrawAxes(cairo_t* cr, const Mapping& m, const Plot& plot) {
     cairo_move_to(cr, x, m.y1);
     cairo_line_to(cr, x, m.y1 + 5);
     cairo_stroke(cr);
-    Text(cr, TickText(v, xStep), x, m.y1 + 8, 0.5, 0);
+    Text(cr, plot.x.log ? TickText(v, 1) : TickText(v, xStep), x, m.y1 + 8, 0.5, 0);
   }
   for (double v : ys) {
     const double y = std::round(m.Y(v)) + 0.5;
@@ -388,6 +443,7 @@ std::optional<Plot> CommandPlot(const Command& command, const tsyhost::PresetOut
   if (command.slug == "pitch-bend") return PitchBendPlot(outcome, document);
   if (command.slug == "graphic-dynamics") return DynamicsPlot(outcome);
   if (command.slug == "multi-tap-delay") return EchoPlot(outcome, document);
+  if (command.slug == "multi-band-dynamics") return BandPlot(outcome);
   return std::nullopt;
 }
 
@@ -436,7 +492,7 @@ void WritePlotPng(const Plot& plot, const std::string& path) {
     }
     cairo_stroke(cr);
     cairo_set_dash(cr, nullptr, 0, 0);
-    if (!series.dashed) {
+    if (!series.dashed && series.dots) {
       for (const auto& [vx, vy] : series.points) {
         cairo_arc(cr, m.X(vx), m.Y(vy), 3.5, 0, 2 * M_PI);
         cairo_fill(cr);

@@ -5,7 +5,11 @@
 // theirs over the selection's waveform on a time axis. Multi-Tap Delay's
 // echo response is the impulse response of its taps and feedback loop in
 // 1 ms steps, per channel with the taps' pans (without the low-pass and the
-// modulation), at the wet level.
+// modulation), at the wet level. Multi-Band Dynamics draws each band's
+// gain reduction for a full-scale input (threshold - threshold / ratio)
+// over the frequencies it covers, on a logarithmic frequency axis: a shelf
+// from its edge to the axis' end, a band as a raised cosine of its width
+// in octaves around its centre.
 #pragma once
 
 #include <optional>
@@ -32,6 +36,7 @@ struct PlotAxis {
   std::string label;  // with its unit: "input level (dB)"
   double lo = 0;
   double hi = 1;
+  bool log = false;  // a logarithmic axis (lo above 0), ticks at 1, 2 and 5 times the powers of ten
 };
 
 struct PlotSeries {
@@ -40,6 +45,7 @@ struct PlotSeries {
   double red = 0, green = 0, blue = 0;
   bool dashed = false;
   bool stems = false;  // each point a line up from the axis' bottom, no joining line
+  bool dots = true;    // a dot on each point of a joined line (the points a user set)
 };
 
 struct Plot {

@@ -132,8 +132,36 @@ TEST_F(PlotTest, EchoResponseShowsEachEchoAtItsLevel) {
   EXPECT_TRUE(Rows(p, static_cast<int>(std::lround(X(150, 0, 500))), Bluish).empty());
 }
 
+// One band at 1000 Hz, 2 octaves wide (width 20 in 0.1 octave), threshold
+// -30 dB at 3:1: a full-scale input comes out 30 - 10 = 20 dB lower. On the
+// logarithmic axis from 20 Hz to 20 kHz the deepest point is at 1000 Hz;
+// half an octave from the centre the raised cosine is at half depth (-10
+// dB); beyond one octave nothing is drawn.
+TEST_F(PlotTest, BandGraphOnALogarithmicFrequencyAxis) {
+  const Result r = Tsyfx({"params", "multi-band-dynamics", "--set", "bands=1", "--set", "band1Type=1", "--set",
+                          "band1Frequency=1000", "--set", "band1Width=20", "--set", "band1Threshold=-300", "--set",
+                          "band1Amount=30", "--plot", Path("bands.png")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const Picture p = Load(Path("bands.png"));
+  ASSERT_EQ(p.width, tsyfx::kPlotWidth);
+  const auto LogX = [](double hz) { return X(std::log10(hz / 20), 0, 3); };
+  // The y axis ends at the next 6 dB below the deepest band: -24 dB. At
+  // half depth the curve falls about 7 rows per column (31 dB an octave,
+  // 69 columns an octave), so a column's rows match it within 8.
+  struct Case {
+    double hz, db, rows;
+  };
+  for (const Case& c : {Case{1000.0, -20.0, 3}, Case{1000.0 * std::sqrt(2.0), -10.0, 8},
+                        Case{1000.0 / std::sqrt(2.0), -10.0, 8}}) {
+    const std::vector<int> rows = Rows(p, static_cast<int>(std::lround(LogX(c.hz))), Bluish);
+    ASSERT_FALSE(rows.empty()) << c.hz;
+    EXPECT_NEAR((rows.front() + rows.back()) / 2.0, Y(c.db, -24, 0), c.rows) << c.hz;
+  }
+  EXPECT_TRUE(Rows(p, static_cast<int>(std::lround(LogX(3000))), Bluish).empty());
+}
+
 TEST_F(PlotTest, CommandsWithoutAChartAreRefused) {
-  for (const char* command : {"reverb", "statistics", "multi-band-dynamics"}) {
+  for (const char* command : {"reverb", "statistics"}) {
     const Result r = Tsyfx({"params", command, "--plot", Path("x.png")});
     EXPECT_EQ(r.status, 2) << command;
     EXPECT_NE(r.err.find("--plot draws no chart for this command"), std::string::npos) << r.err;
