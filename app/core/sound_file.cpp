@@ -21,8 +21,7 @@ namespace {
 
 // Frames moved per libsndfile call; the only buffer that load and save keep.
 constexpr uint32_t kChunkFrames = 32768;
-// Cue markers a file can carry through libsndfile's fixed cue record (WAV
-// files get theirs from riff_markers instead, without a limit).
+// Cue markers a file can carry through libsndfile's fixed cue record.
 constexpr size_t kMaxCues = 100;
 // Sample loops of the instrument record.
 constexpr size_t kMaxLoops = 16;
@@ -102,6 +101,8 @@ int LoopModeFromType(uint32_t type) {
   }
 }
 
+// WAV files carry their regions in chunks tsyfx writes and reads itself
+// (riff_markers), without libsndfile's limit of kMaxCues.
 bool IsWave(int format) {
   const int major = format & SF_FORMAT_TYPEMASK;
   return major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX;
