@@ -18,6 +18,7 @@
 #include "app/core/error.h"
 #include "app/core/module.h"
 #include "app/core/parameters.h"
+#include "app/core/plot.h"
 #include "app/core/regions.h"
 #include "app/core/report.h"
 #include "app/core/sound_file.h"
@@ -61,6 +62,7 @@ struct ParameterOptions {
   std::string preset;
   std::vector<std::string> sets;
   std::string graph;    // params and run: where the dialog's graph is saved as PNG
+  std::string plot;     // params and run: where the chart of the parameters is drawn as PNG
   bool strict = false;  // a value the dialog changes is an error
 };
 
@@ -376,6 +378,17 @@ int CommandHelp(const Module& module, const std::string& slug) {
   return 0;
 }
 
+// The chart --plot asks for, of the accepted block over the document's
+// selection; a command that tsyfx draws no chart for is a usage error.
+Plot RequirePlot(const Command& command, const tsyhost::PresetOutcome& outcome, tsyhost::Document& document) {
+  std::optional<Plot> plot = outcome.opened ? CommandPlot(command, outcome, document) : std::nullopt;
+  if (!plot) {
+    throw Error(ExitStatus::kUsage, command.slug + ": --plot draws no chart for this command (it draws envelope, " +
+                                        "pitch-bend, graphic-dynamics, multi-tap-delay and multi-band-dynamics)");
+  }
+  return *plot;
+}
+
 int Params(const Module& module, const ParameterOptions& options, const std::string& input) {
   const Command& command = FindCommand(module, options.command);
   LoadedSound loaded;
@@ -388,6 +401,7 @@ int Params(const Module& module, const ParameterOptions& options, const std::str
   const FieldSets sets = ResolveParameters(options.preset, ParseSets(options.sets), command, *loaded.document);
   const auto outcome = CaptureParameters(command, *loaded.document, options.preset, sets, options.graph);
   if (!outcome.opened) {
+    if (!options.plot.empty()) RequirePlot(command, outcome, *loaded.document);
     if (!options.graph.empty()) {
       throw Error(ExitStatus::kUsage, command.slug + ": the command has no parameter dialog, so no graph");
     }
@@ -399,6 +413,7 @@ int Params(const Module& module, const ParameterOptions& options, const std::str
     return 0;
   }
   ReportChangedValues(command, outcome, sets, !options.preset.empty(), options.strict);
+  if (!options.plot.empty()) WritePlotPng(RequirePlot(command, outcome, *loaded.document), options.plot);
   PrintFields(outcome);
   return 0;
 }
@@ -545,6 +560,10 @@ RunOutput PrepareOutput(const RunOptions& options, const std::string& slug) {
   if (same(options.labelsOut, options.input) || (!out.toStdout && same(options.labelsOut, out.path))) {
     throw Error(ExitStatus::kFile, options.labelsOut + ": the label file must not be the input or the output");
   }
+  const std::string& plot = options.parameters.plot;
+  if (same(plot, options.input) || (!out.toStdout && same(plot, out.path)) || same(plot, options.labelsOut)) {
+    throw Error(ExitStatus::kFile, plot + ": the chart must not be the input, the output or the label file");
+  }
   return out;
 }
 
@@ -649,6 +668,11 @@ int Run(const Module& module, const RunOptions& options) {
   LoadedSound loaded = LoadRunInput(options, selection, &summary);
   tsyhost::Document& document = *loaded.document;
   const tsyhost::PresetRequest request = PrepareRequest(options, command, document);
+  // The chart shows the parameters over the sound as it was before the run.
+  std::optional<Plot> plot;
+  if (!options.parameters.plot.empty()) {
+    plot = RequirePlot(command, CaptureParameters(command, document, request.preset, request.sets), document);
+  }
 
   // Undo data is kept so that a cancel can be rolled back; when it cannot
   // be saved the command stops before it changes anything.
@@ -724,6 +748,7 @@ int Run(const Module& module, const RunOptions& options) {
     if (!options.quiet && !options.json) std::fprintf(text, "%s\n", SummaryLine(summary).c_str());
   }
   if (!options.labelsOut.empty()) WriteTextFileAtomically(options.labelsOut, LabelText(regions, document.sampleRate()));
+  if (plot) WritePlotPng(*plot, options.parameters.plot);
   if (options.json) std::fprintf(text, "%s\n", SummaryJson(summary).c_str());
   return 0;
 }
@@ -736,6 +761,11 @@ const CLI::Validator kNotEmpty(
 
 void AddGraphOption(CLI::App* sub, ParameterOptions* options) {
   sub->add_option("--graph", options->graph, "Save the graph of the command's dialog as a PNG file")->type_name("PATH");
+  sub->add_option("--plot", options->plot,
+                  "Draw the parameters' curve as a labelled chart, a PNG file (envelope, pitch-bend, "
+                  "graphic-dynamics, multi-tap-delay, multi-band-dynamics)")
+      ->type_name("PATH")
+      ->check(kNotEmpty);
 }
 
 void AddParameterOptions(CLI::App* sub, ParameterOptions* options) {

@@ -50,7 +50,9 @@ struct PresetRequest {
   };
   Action action = Action::Accept;
   std::string preset;  // built-in name or index, or a user preset name; empty: defaults
-  std::vector<std::pair<std::string, std::string>> sets;  // field name, value text
+  // Field name (or the name of a read-out with a trackbar, moved after the
+  // fields in the order given), value text.
+  std::vector<std::pair<std::string, std::string>> sets;
   // Before OK, send PDM_PREVIEW on the preview sound: a copy of the sound up
   // to the end of the range the dialog answers to PDM_GETRANGE (the
   // selection), with that range selected, so frame numbers stay the same.
@@ -82,6 +84,19 @@ struct PresetOutcome {
     std::string help;
   };
   std::vector<Readout> readouts;
+  // Read-outs set through their trackbars: the value asked, the one the
+  // dialog shows after the move, and the trackbar's range.
+  struct ReadoutMove {
+    std::string name;
+    int32_t asked = 0;
+    int32_t used = 0;
+    int32_t min = 0;
+    int32_t max = 0;
+  };
+  std::vector<ReadoutMove> readoutMoves;
+  // The block as the dialog accepted the preset and fields, before those
+  // moves reshaped it (empty without moves): what `requested` compares to.
+  std::vector<uint32_t> beforeMoves;
 };
 
 void SetPresetRequest(const PresetRequest& request);

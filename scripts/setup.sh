@@ -5,6 +5,8 @@ packages=(build-essential cmake pkg-config ccache g++-multilib
           libsndfile1-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev
           libcli11-dev clang libclang-rt-14-dev)
 missing=()
+# The charts of tsyfx --plot.
+packages+=(libcairo2-dev libfontconfig-dev)
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
 done

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "app/core/effect_run.h"
@@ -101,6 +102,12 @@ FieldSets ResolveSets(const rsrc::FieldTable* table, const FieldSets& sets) {
       names.push_back(row.name);
       if (SameName(name, row.name)) field = &row;
     }
+    for (uint32_t i = 0; field == nullptr && table->readouts != nullptr && i < table->readoutCount; ++i) {
+      const rsrc::ReadoutInfo& readout = table->readouts[i];
+      if (readout.setting == nullptr || readout.name == nullptr) continue;
+      names.push_back(readout.name);
+      if (SameName(name, readout.name)) field = readout.setting;
+    }
     if (field == nullptr) {
       std::string list;
       for (const auto& known : names) list += (list.empty() ? "" : ", ") + known;
@@ -126,25 +133,44 @@ FieldSets ResolveParameters(const std::string& preset, const FieldSets& sets, co
 std::vector<std::string> ChangedValues(const tsyhost::PresetOutcome& outcome, const FieldSets& sets, bool preset) {
   std::vector<std::string> lines;
   const rsrc::FieldTable* table = tsyhost::FindFieldTable(outcome.instance, outcome.dialogId);
-  if (table == nullptr || outcome.requested.size() != outcome.block.size()) return lines;
+  // Read-outs moved after the fields reshape the block; the dialog's own
+  // changes are those it made before.
+  const std::vector<uint32_t>& used = outcome.beforeMoves.empty() ? outcome.block : outcome.beforeMoves;
+  if (table == nullptr || outcome.requested.size() != used.size()) return lines;
   size_t offset = 0;
   for (uint32_t i = 0; i < table->fieldCount; ++i) {
     const rsrc::FieldInfo& field = table->fields[i];
     const size_t words = FieldWords(field);
-    if (offset + words > outcome.block.size()) break;
+    if (offset + words > used.size()) break;
     const bool asked = preset || WasSet(sets, field.name);
     bool differs = false;
-    for (size_t k = 0; k < words; ++k) differs |= outcome.requested[offset + k] != outcome.block[offset + k];
+    for (size_t k = 0; k < words; ++k) differs |= outcome.requested[offset + k] != used[offset + k];
     if (asked && differs) {
       if (field.kind == rsrc::FieldKind::Signed || field.kind == rsrc::FieldKind::Unsigned) {
         lines.push_back(
-            ChangeLine(field, WordValue(field, outcome.requested[offset]), WordValue(field, outcome.block[offset])));
+            ChangeLine(field, WordValue(field, outcome.requested[offset]), WordValue(field, used[offset])));
       } else {
         lines.push_back(std::string(field.name) + " " + FieldText(outcome, outcome.requested, field.name) +
-                        " was changed by the dialog; using " + FieldText(outcome, outcome.block, field.name));
+                        " was changed by the dialog; using " + FieldText(outcome, used, field.name));
       }
     }
     offset += words;
+  }
+  // Read-outs set through their trackbars: the trackbar's range, and the
+  // value the dialog then reads back off the block.
+  for (const auto& move : outcome.readoutMoves) {
+    const rsrc::FieldInfo* setting = nullptr;
+    for (uint32_t i = 0; table->readouts != nullptr && i < table->readoutCount; ++i) {
+      if (table->readouts[i].name != nullptr && move.name == table->readouts[i].name) setting = table->readouts[i].setting;
+    }
+    if (setting == nullptr || move.asked == move.used) continue;
+    if (move.asked < move.min || move.asked > move.max) {
+      lines.push_back(ChangeLine(*setting, move.asked, std::clamp(move.asked, move.min, move.max)));
+      if (std::clamp(move.asked, move.min, move.max) == move.used) continue;
+    }
+    lines.push_back(move.name + " " + Shown(*setting, std::clamp(move.asked, move.min, move.max)) +
+                    " was read back off the curve as " + Shown(*setting, move.used) + "; using " +
+                    Shown(*setting, move.used));
   }
   return lines;
 }

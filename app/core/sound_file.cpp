@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "app/core/error.h"
+#include "app/core/riff_markers.h"
 #include "host/files.h"
 #include "host/session.h"
 
@@ -111,9 +112,32 @@ int LoopModeFromType(uint32_t type) {
   }
 }
 
+// WAV files carry their regions in chunks tsyfx writes and reads itself
+// (riff_markers), without libsndfile's limit of kMaxCues.
+bool IsWave(int format) {
+  const int major = format & SF_FORMAT_TYPEMASK;
+  return major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX;
+}
+
+// The regions of a WAV file read from its own cue and adtl chunks (names
+// and lengths, any number of them). False when there are none to read
+// there (standard input, another container, no cue chunk), so that
+// libsndfile's cue points are used.
+bool ReadWaveRegions(int fd, int format, uint32_t frames, tsyhost::Document& document) {
+  if (fd < 0 || !IsWave(format)) return false;
+  std::string warning;
+  std::optional<FileMarkers> markers = ReadMarkerChunks(fd, frames, &warning);
+  if (!warning.empty()) std::fprintf(stderr, "tsyfx: %s; using the cue points as libsndfile reads them\n", warning.c_str());
+  if (!markers) return false;
+  for (const std::string& line : markers->warnings) std::fprintf(stderr, "tsyfx: %s\n", line.c_str());
+  auto& regions = document.regions();
+  regions.insert(regions.end(), markers->regions.begin(), markers->regions.end());
+  return true;
+}
+
 // Loops and cue markers of the file into the Document. libsndfile's loop
 // end is one past the last frame; the RIFF record keeps the last frame.
-void ReadMarkers(SNDFILE* file, uint32_t frames, tsyhost::Document& document, SoundFileInfo& info) {
+void ReadMarkers(SNDFILE* file, int fd, uint32_t frames, tsyhost::Document& document, SoundFileInfo& info) {
   SF_INSTRUMENT instrument{};
   if (sf_command(file, SFC_GET_INSTRUMENT, &instrument, sizeof instrument) == SF_TRUE) {
     info.hasInstrument = true;
@@ -134,6 +158,7 @@ void ReadMarkers(SNDFILE* file, uint32_t frames, tsyhost::Document& document, So
     if (!loops.empty()) document.SetLoops(loops);
   }
 
+  if (ReadWaveRegions(fd, info.format, frames, document)) return;
   auto cues = std::make_unique<SF_CUES>();
   if (sf_command(file, SFC_GET_CUE, cues.get(), sizeof(SF_CUES)) == SF_TRUE) {
     const uint32_t count = std::min<uint32_t>(cues->cue_count, kMaxCues);
@@ -150,7 +175,7 @@ void ReadMarkers(SNDFILE* file, uint32_t frames, tsyhost::Document& document, So
   }
 }
 
-void WriteMarkers(SNDFILE* file, tsyhost::Document& document, const SoundFileInfo* source) {
+void WriteMarkers(SNDFILE* file, tsyhost::Document& document, const SoundFileInfo* source, bool withCues) {
   const uint32_t frames = document.length();
   const std::vector<tsyhost::SampleLoop> loops = document.loops();
   if (!loops.empty() || (source && source->hasInstrument)) {
@@ -179,7 +204,7 @@ void WriteMarkers(SNDFILE* file, tsyhost::Document& document, const SoundFileInf
   }
 
   const auto& regions = document.regions();
-  if (!regions.empty()) {
+  if (withCues && !regions.empty()) {
     auto cues = std::make_unique<SF_CUES>();
     cues->cue_count = 0;
     for (const auto& region : regions) {
@@ -346,6 +371,36 @@ sf_count_t VirtualTell(void* data) { return lseek(static_cast<tsyhost::AtomicWri
   throw Error(ExitStatus::kFile, path + ": cannot write: " + why);
 }
 
+// The regions of the document that lie in the sound, their last frames cut
+// at its end.
+std::vector<tsyhost::Region> RegionsInside(tsyhost::Document& document) {
+  const uint32_t frames = document.length();
+  std::vector<tsyhost::Region> inside;
+  for (const auto& region : document.regions()) {
+    if (region.first >= frames) continue;
+    tsyhost::Region out = region;
+    out.last = std::clamp(region.last, region.first, frames - 1);
+    inside.push_back(out);
+  }
+  return inside;
+}
+
+// The regions as cue points with names and lengths, appended to the WAV
+// file libsndfile closed. A file too large for them is written without
+// them, and said.
+void AppendWaveRegions(tsyhost::AtomicWrite& temp, tsyhost::Document& document, const std::string& path) {
+  const std::vector<tsyhost::Region> regions = RegionsInside(document);
+  if (regions.empty()) return;
+  std::string why;
+  int errnum = 0;
+  if (AppendMarkerChunks(temp.fd(), regions, &why, &errnum)) return;
+  if (errnum != 0) {
+    temp.NoteFailure(errnum);
+    ThrowWriteError(path, temp, why);
+  }
+  std::fprintf(stderr, "tsyfx: %zu regions are not written: %s\n", regions.size(), why.c_str());
+}
+
 }  // namespace
 
 std::optional<OutputFormat> OutputFormatForPath(const std::string& path) {
@@ -449,7 +504,7 @@ LoadedSound LoadSoundFile(const std::string& path, const std::string& tempDir) {
     throw Error(ExitStatus::kFile, path + ": cannot read: " + sf_strerror(file.get()));
   }
   if (total == 0) throw Error(ExitStatus::kFile, path + ": the sound has no frames");
-  ReadMarkers(file.get(), static_cast<uint32_t>(total), *loaded.document, loaded.info);
+  ReadMarkers(file.get(), input.fd, static_cast<uint32_t>(total), *loaded.document, loaded.info);
   return loaded;
 }
 
@@ -475,7 +530,8 @@ void SaveSoundFile(tsyhost::Document& document, const SoundFileInfo* source, con
     double quality = kVorbisQuality;
     sf_command(file.get(), SFC_SET_VBR_ENCODING_QUALITY, &quality, sizeof quality);
   }
-  WriteMarkers(file.get(), document, source);
+  const bool wave = IsWave(format.format);
+  WriteMarkers(file.get(), document, source, !wave);
 
   // A second thread encodes and writes the chunks that this one reads from
   // the temp file.
@@ -511,6 +567,7 @@ void SaveSoundFile(tsyhost::Document& document, const SoundFileInfo* source, con
   if (writeFailed) ThrowWriteError(path, temp, sf_strerror(file.get()));
   const int closed = sf_close(file.release());
   if (closed != 0 || temp.Failure() != 0) ThrowWriteError(path, temp, sf_error_number(closed));
+  if (wave) AppendWaveRegions(temp, document, path);
   // The last moment a cancel stops the run; from here the output goes in place.
   if (!tsyhost::FinishRun()) throw Error(ExitStatus::kCancelled, "cancelled; nothing was written");
   if (!temp.Commit(&why)) throw Error(ExitStatus::kFile, path + ": cannot write: " + why);

@@ -96,6 +96,11 @@ struct ReadoutInfo {
   const char* name;
   int32_t controlId;
   const char* help;  // one line on the value, or null
+  // A read-out that a user also sets, with a trackbar that reshapes the
+  // block (0: shown only), and how a value given for it is read (one Signed
+  // word; its unit, quantity and exponent).
+  int32_t trackbarId = 0;
+  const FieldInfo* setting = nullptr;
 };
 
 // The fields of the parameter block of the dialog with the same template id.

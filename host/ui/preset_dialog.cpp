@@ -174,6 +174,15 @@ std::string FieldNames(const rsrc::FieldTable* table) {
   return names;
 }
 
+// The read-out of the table that a trackbar sets, by name; null when none.
+const rsrc::ReadoutInfo* SettableReadout(const rsrc::FieldTable* table, const std::string& name) {
+  for (uint32_t i = 0; table != nullptr && table->readouts != nullptr && i < table->readoutCount; ++i) {
+    const rsrc::ReadoutInfo& readout = table->readouts[i];
+    if (readout.trackbarId != 0 && readout.name != nullptr && EqualNoCase(readout.name, name)) return &readout;
+  }
+  return nullptr;
+}
+
 class PresetDriver {
  public:
   PresetDriver(PresetDialogBlock* block, PresetOutcome* outcome)
@@ -280,6 +289,7 @@ class PresetDriver {
     // What was asked: the preset's values as it gave them, with the fields set.
     std::vector<uint32_t> asked = outcome_->requested.empty() ? words : outcome_->requested;
     asked.resize(words_ + 1, 0);
+    std::vector<std::pair<const rsrc::ReadoutInfo*, int32_t>> moves;
     for (const auto& [name, value] : sets) {
       const rsrc::FieldInfo* field = nullptr;
       uint32_t offset = 0;
@@ -291,7 +301,17 @@ class PresetDriver {
         }
         offset += FieldWords(row);
       }
-      if (field == nullptr) return Fail("unknown field '" + name + "' (fields: " + FieldNames(table) + ")");
+      if (field == nullptr) {
+        if (const rsrc::ReadoutInfo* readout = SettableReadout(table, name)) {
+          int64_t v;
+          if (!ParseInteger(value, INT32_MIN, INT32_MAX, &v)) {
+            return Fail("bad value '" + value + "' for '" + std::string(readout->name) + "'");
+          }
+          moves.emplace_back(readout, static_cast<int32_t>(v));
+          continue;
+        }
+        return Fail("unknown field '" + name + "' (fields: " + FieldNames(table) + ")");
+      }
       if (offset + FieldWords(*field) > words_) {
         return Fail("field '" + name + "' lies beyond the parameter block");
       }
@@ -304,6 +324,34 @@ class PresetDriver {
     Requested(asked.data());
     if (Ask(dialog, PDM_SETPARAMS, 0, copy.data()) == 0) return Fail("the dialog rejected the field values");
     StoreLive(copy);
+    return moves.empty() || MoveReadouts(dialog, moves);
+  }
+
+  // Sets read-outs as a user drags their trackbars: the thumb goes to the
+  // value (the control keeps it in its range) and the dialog reshapes the
+  // block. The block before the moves is kept, for what the dialog changed
+  // of the preset and fields.
+  bool MoveReadouts(HWND dialog, const std::vector<std::pair<const rsrc::ReadoutInfo*, int32_t>>& moves) const {
+    std::vector<uint8_t> before = LiveCopy();
+    if (Ask(dialog, PDM_GETPARAMS, 0xFFFF, before.data()) == 0) return Fail("the dialog rejected the field values");
+    for (const auto& [readout, value] : moves) {
+      const HWND trackbar = GetDlgItem(dialog, readout->trackbarId);
+      const win::Window* control = win::Find(trackbar);
+      if (control == nullptr) return Fail("the dialog has no trackbar for '" + std::string(readout->name) + "'");
+      // The thumb position travels in 16 bits; the control's range lies within.
+      const int32_t thumb = std::clamp<int32_t>(value, INT16_MIN, INT16_MAX);
+      const WPARAM position = MAKELONG(SB_THUMBPOSITION, static_cast<uint16_t>(static_cast<int16_t>(thumb)));
+      SendMessage(dialog, WM_HSCROLL, position, reinterpret_cast<LPARAM>(trackbar));
+      SendMessage(dialog, WM_HSCROLL, MAKELONG(SB_ENDSCROLL, 0), reinterpret_cast<LPARAM>(trackbar));
+      win::DeliverPostedMessages();
+      outcome_->readoutMoves.push_back({readout->name, value, static_cast<int32_t>(SendMessage(trackbar, HCM_GETPOS, 0, 0)),
+                                        control->range.min, control->range.max});
+    }
+    std::vector<uint8_t> after = LiveCopy();
+    if (Ask(dialog, PDM_GETPARAMS, 0xFFFF, after.data()) == 0) return Fail("the dialog rejected the moved curve");
+    outcome_->beforeMoves.assign(words_, 0);
+    std::memcpy(outcome_->beforeMoves.data(), before.data(), words_ * 4);
+    StoreLive(after);
     return true;
   }
 

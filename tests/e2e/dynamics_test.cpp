@@ -77,6 +77,77 @@ TEST_F(DynamicsTest, ParamsShowTheCurveWithItsThresholdAndRatio) {
   }
 }
 
+// threshold and ratio set as the editor's trackbars do. Worked by hand
+// from the default curve (-84, -84), (-24, -24), (0, 0), knee -24 dB, 1:1:
+// - threshold -30 dB: the knee point moves by -6 dB to (-30, -30); the last
+//   point, at 0 dB out, stays; the target last output at 1:1 is
+//   trunc(-10 x -300 / 10 - 300 - 0.5) = 0, so nothing more moves.
+// - ratio 4:1 (40): target trunc(-10 x -240 / 40 - 240 - 0.5) = -180; the
+//   last point moves by -180 (tenths of a dB).
+// - both: the knee at -30 dB, then target trunc(3000 / 40 - 300.5) = -225;
+//   in the other order the threshold move keeps the last segment's slope:
+//   -180 - 60 - rounded(-60 x 60 / 240) = -225, the same curve.
+// - ratio Inf.: the last point goes to the knee's output.
+// - from (-21, -21), (0, -10.5) at 2:1, threshold -30 dB: the last point
+//   keeps the slope, -105 - 90 - rounded(-90 x 105 / 210) = -150, which is
+//   also the 2:1 target.
+TEST_F(DynamicsTest, ThresholdAndRatioMoveTheCurveAsTheTrackbarsDo) {
+  struct Case {
+    std::vector<std::string> sets;
+    std::string points, threshold, ratio;
+  };
+  const Case cases[] = {
+      {{"threshold=-300"}, "-840:-840,-300:-300,0:0", "-30.0 dB", "1.0:1"},
+      {{"ratio=40"}, "-840:-840,-240:-240,0:-180", "-24.0 dB", "4.0:1"},
+      {{"threshold=-30dB", "ratio=40"}, "-840:-840,-300:-300,0:-225", "-30.0 dB", "4.0:1"},
+      {{"ratio=40", "threshold=-30dB"}, "-840:-840,-300:-300,0:-225", "-30.0 dB", "4.0:1"},
+      {{"ratio=500"}, "-840:-840,-240:-240,0:-240", "-24.0 dB", "Inf.:1"},
+      {{"points=-840:-840,-210:-210,0:-105", "threshold=-30dB"}, "-840:-840,-300:-300,0:-150", "-30.0 dB", "2.0:1"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"params", "graphic-dynamics"};
+    for (const auto& set : c.sets) args.insert(args.end(), {"--set", set});
+    const Result r = Tsyfx(args);
+    ASSERT_EQ(r.status, 0) << c.sets[0] << ": " << r.err;
+    EXPECT_EQ(r.err, "") << c.sets[0];
+    auto v = ParamValues(r);
+    EXPECT_EQ(v["points"], c.points) << c.sets[0];
+    EXPECT_EQ(v["threshold"], c.threshold) << c.sets[0];
+    EXPECT_EQ(v["ratio"], c.ratio) << c.sets[0];
+  }
+
+  // Beyond the trackbar's range: said, and with --strict refused.
+  Result r = Tsyfx({"params", "graphic-dynamics", "--set", "threshold=-90dB"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "tsyfx: graphic-dynamics: threshold -90.0 dB is below the smallest allowed, -80.0 dB; using -80.0 dB\n");
+  EXPECT_EQ(ParamValues(r)["points"], "-840:-840,-800:-800,0:0");
+  r = Tsyfx({"params", "graphic-dynamics", "--set", "threshold=-90dB", "--strict"});
+  EXPECT_EQ(r.status, kUsage);
+  // What the dialog changed of a preset is told as it was before the move
+  // (the Expander's -100 dB output is below the axis, -84 dB), not mixed
+  // with the moved curve.
+  r = Tsyfx({"params", "graphic-dynamics", "--preset", "Expander", "--set", "threshold=-30dB"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err,
+            "tsyfx: graphic-dynamics: points -840:-840,-555:-1000,-494:-644,-409:-412,-257:-150,-106:-47,0:0 was "
+            "changed by the dialog; using -840:-840,-555:-840,-494:-644,-409:-412,-257:-150,-106:-47,0:0\n");
+  EXPECT_EQ(ParamValues(r)["threshold"], "-30.0 dB");
+  r = Tsyfx({"params", "graphic-dynamics", "--set", "threshold=-3.5"});
+  EXPECT_EQ(r.status, kUsage);
+  EXPECT_NE(r.err.find("threshold is in 0.1 dB: write -35 or -3.5dB"), std::string::npos) << r.err;
+
+  // A run with the trackbars set processes exactly as with the curve they make.
+  WriteSound(Path("in.wav"), 8000, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16, RampStereo(4000));
+  r = Tsyfx({"run", "graphic-dynamics", "in.wav", "--set", "threshold=-30dB", "--set", "ratio=40", "-o", "a.wav",
+             "--quiet"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = Tsyfx({"run", "graphic-dynamics", "in.wav", "--set", "points=-840:-840,-300:-300,0:-225", "-o", "b.wav",
+             "--quiet"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadSound(Path("a.wav")).samples, ReadSound(Path("b.wav")).samples);
+  EXPECT_NE(ReadSound(Path("a.wav")).samples, ReadSound(Path("in.wav")).samples);
+}
+
 TEST_F(DynamicsTest, PresetsOfBothCommands) {
   Result r = Tsyfx({"presets", "noise-gate"});
   ASSERT_EQ(r.status, 0) << r.err;

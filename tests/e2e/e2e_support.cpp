@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 extern char** environ;
@@ -180,6 +181,25 @@ void WriteSound(const std::string& path, int rate, int channels, int format, con
   info.format = format;
   SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
   ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+  EXPECT_EQ(sf_write_short(file, samples.data(), static_cast<sf_count_t>(samples.size())),
+            static_cast<sf_count_t>(samples.size()));
+  sf_close(file);
+}
+
+void WriteSoundWithCues(const std::string& path, int rate, const std::vector<int16_t>& samples,
+                        const std::vector<uint32_t>& cues) {
+  SF_INFO info{};
+  info.samplerate = rate;
+  info.channels = 1;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+  ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+  auto points = std::make_unique<SF_CUES>();
+  ASSERT_LE(cues.size(), std::size(points->cue_points));
+  points->cue_count = static_cast<uint32_t>(cues.size());
+  for (size_t i = 0; i < cues.size(); ++i)
+    points->cue_points[i] = {static_cast<int32_t>(i + 1), cues[i], 0x61746164, 0, 0, cues[i], ""};  // "data"
+  ASSERT_EQ(sf_command(file, SFC_SET_CUE, points.get(), sizeof(SF_CUES)), SF_TRUE);
   EXPECT_EQ(sf_write_short(file, samples.data(), static_cast<sf_count_t>(samples.size())),
             static_cast<sf_count_t>(samples.size()));
   sf_close(file);

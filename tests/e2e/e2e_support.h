@@ -83,6 +83,10 @@ class Workspace : public ::testing::Test {
 
 // Writes samples (interleaved) to path; format is major | subtype.
 void WriteSound(const std::string& path, int rate, int channels, int format, const std::vector<int16_t>& samples);
+// A mono 16-bit WAV file with cue points at the given frames, written by
+// libsndfile (no names, no lengths).
+void WriteSoundWithCues(const std::string& path, int rate, const std::vector<int16_t>& samples,
+                        const std::vector<uint32_t>& cues);
 Sound ReadSound(const std::string& path);
 std::string ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::string& bytes);

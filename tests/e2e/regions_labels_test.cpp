@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "tests/e2e/e2e_support.h"
@@ -174,7 +175,7 @@ TEST_F(RegionsLabelsTest, StatisticsJsonAddsValuesInUnits) {
   EXPECT_NE(r.out.find("\"left\": {\"maximum\": 200, \"maximumPosition\": 2,"), std::string::npos) << r.out;
 }
 
-// A WAV file takes at most 100 cue markers through libsndfile (without
+// An AIFF file takes at most 100 cue markers through libsndfile (without
 // their names): the rest are said, not dropped in silence.
 TEST_F(RegionsLabelsTest, RegionsAFileCannotTakeAreTold) {
   WriteSound(Path("in.wav"), 8000, 1, kWav16, Bursts());
@@ -183,17 +184,87 @@ TEST_F(RegionsLabelsTest, RegionsAFileCannotTakeAreTold) {
     for (int i = 0; i < count; ++i)
       labels += Time(i / 100.0) + "\t" + Time(i / 100.0) + "\tR" + std::to_string(i) + "\n";
     WriteBytes(Path("in.txt"), labels);
-    const Result r = Tsyfx({"run", "statistics", "in.wav", "--labels-in", "in.txt", "-o", "out.wav", "--quiet"});
+    const Result r = Tsyfx({"run", "statistics", "in.wav", "--labels-in", "in.txt", "-o", "out.aiff", "--quiet"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("Maximum sample value:"), std::string::npos);
     EXPECT_EQ(r.err,
               count == 100 ? "" : "tsyfx: 5 of 105 regions are not written: the file takes at most 100 cue markers\n");
-    const Result back = Tsyfx({"run", "statistics", "out.wav", "--json"});
+    const Result back = Tsyfx({"run", "statistics", "out.aiff", "--json"});
     size_t cues = 0;
     for (size_t at = back.out.find("{\"name\": "); at != std::string::npos; at = back.out.find("{\"name\": ", at + 1))
       ++cues;
     EXPECT_EQ(cues, 100u) << count;
   }
+}
+
+// 150 regions of one to 81 frames (0.00 s to 0.01 s past a point), written
+// as a label file: the label ends are one past the last frame.
+std::string ManyLabels(int count) {
+  std::string labels;
+  for (int i = 0; i < count; ++i) {
+    const uint32_t first = static_cast<uint32_t>(i) * 100;
+    const uint32_t last = first + static_cast<uint32_t>(i % 3) * 40;
+    labels += Time(first / 8000.0) + "\t" + Time(last == first ? first / 8000.0 : (last + 1) / 8000.0) +
+              "\tRegion number " + std::to_string(i) + "\n";
+  }
+  return labels;
+}
+
+// A WAV file keeps every region with its name and its length (cue points,
+// labl and ltxt), and reading it back gives the same regions.
+TEST_F(RegionsLabelsTest, WavKeepsRegionNamesAndLengths) {
+  WriteSound(Path("in.wav"), 8000, 1, kWav16, Bursts());
+  const std::string labels = ManyLabels(150);
+  WriteBytes(Path("in.txt"), labels);
+  const Result r = Tsyfx({"run", "statistics", "in.wav", "--labels-in", "in.txt", "-o", "out.wav", "--quiet"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const Result back = Tsyfx({"run", "statistics", "out.wav", "--labels-out", "back.txt", "--quiet"});
+  ASSERT_EQ(back.status, 0) << back.err;
+  EXPECT_EQ(back.err, "");
+  EXPECT_EQ(ReadBytes(Path("back.txt")), labels);
+  // The file is a valid RIFF whose size covers the chunks after the data,
+  // and libsndfile still reads its samples.
+  const std::string bytes = ReadBytes(Path("out.wav"));
+  ASSERT_GT(bytes.size(), 12u);
+  uint32_t riff = 0;
+  std::memcpy(&riff, bytes.data() + 4, 4);
+  EXPECT_EQ(riff + 8u, bytes.size());
+  EXPECT_EQ(ReadSound(Path("out.wav")).samples, Bursts());
+  // A length change moves the regions, and the moved lengths are kept too:
+  // Resample to 16000 Hz doubles every frame position.
+  const Result up = Tsyfx({"run", "resample", "out.wav", "--set", "newRate=16000", "-o", "up.wav", "--quiet"});
+  ASSERT_EQ(up.status, 0) << up.err;
+  const Result upBack = Tsyfx({"run", "statistics", "up.wav", "--json"});
+  EXPECT_NE(upBack.out.find("{\"name\": \"Region number 2\", \"first\": 400, \"last\": 560,"), std::string::npos)
+      << upBack.out;
+}
+
+// A WAV file as the earlier tsyfx wrote it (cue points through libsndfile,
+// no names or lengths) still gives its markers as one-frame regions.
+TEST_F(RegionsLabelsTest, WavWithCuePointsOnlyStillLoads) {
+  WriteSoundWithCues(Path("old.wav"), 8000, Bursts(), {3000, 8000});
+  const Result r = Tsyfx({"run", "statistics", "old.wav", "--labels-out", "back.txt", "--quiet"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(ReadBytes(Path("back.txt")), "0.375000\t0.375000\t\n1.000000\t1.000000\t\n");
+}
+
+// A damaged adtl chunk (a labl that runs past its list) is said and
+// ignored: the cue points stay, without names or lengths.
+TEST_F(RegionsLabelsTest, DamagedRegionNamesAreIgnoredWithAWarning) {
+  WriteSound(Path("in.wav"), 8000, 1, kWav16, Bursts());
+  WriteBytes(Path("in.txt"), "0.5\t1\tVerse\n1.25\t1.25\tCue\n");
+  ASSERT_EQ(Tsyfx({"run", "statistics", "in.wav", "--labels-in", "in.txt", "-o", "out.wav", "--quiet"}).status, 0);
+  std::string bytes = ReadBytes(Path("out.wav"));
+  const size_t labl = bytes.find("labl");
+  ASSERT_NE(labl, std::string::npos);
+  bytes[labl + 6] = '\x7f';  // the size's third byte: far past the list
+  WriteBytes(Path("damaged.wav"), bytes);
+  const Result r = Tsyfx({"run", "statistics", "damaged.wav", "--labels-out", "back.txt", "--quiet"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "tsyfx: the region names and lengths (LIST adtl chunk) are damaged and were ignored\n");
+  EXPECT_EQ(ReadBytes(Path("back.txt")), "0.500000\t0.500000\t\n1.250000\t1.250000\t\n");
 }
 
 }  // namespace

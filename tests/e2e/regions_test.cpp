@@ -34,18 +34,7 @@ std::vector<uint32_t> CuePositions(const std::string& path) {
 }
 
 void WriteWithCue(const std::string& path, int rate, const std::vector<int16_t>& samples, uint32_t cue) {
-  SF_INFO info{};
-  info.samplerate = rate;
-  info.channels = 1;
-  info.format = kWav16;
-  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-  ASSERT_NE(file, nullptr);
-  SF_CUES cues{};
-  cues.cue_count = 1;
-  cues.cue_points[0] = {1, cue, 0x61746164, 0, 0, cue, ""};
-  ASSERT_EQ(sf_command(file, SFC_SET_CUE, &cues, sizeof cues), SF_TRUE);
-  sf_writef_short(file, samples.data(), static_cast<sf_count_t>(samples.size()));
-  sf_close(file);
+  WriteSoundWithCues(path, rate, samples, {cue});
 }
 
 TEST_F(RegionsTest, AutoRegionWritesOnsetsAsCueMarkers) {

@@ -84,10 +84,19 @@ inline constexpr rsrc::FieldInfo kGraphicDynamicsFields[] = {
 };
 static_assert(FieldTableWords(kGraphicDynamicsFields) * 4 == sizeof(GraphicDynamicsParams));
 
-// The editor's Threshold and Ratio, read off the curve (their read-outs).
+// The editor's Threshold and Ratio, read off the curve (their read-outs,
+// controls 227 and 228), and set through their trackbars (224 and 225),
+// which move the curve.
+inline constexpr rsrc::FieldInfo kGraphicDynamicsThresholdSetting = {
+    "threshold", "0.1 dB", rsrc::FieldKind::Signed, 1, "the knee, -800 to -1 (-80.0 to -0.1 dB)",
+    rsrc::Quantity::Level, -1};
+inline constexpr rsrc::FieldInfo kGraphicDynamicsRatioSetting = {
+    "ratio", "0.1:1", rsrc::FieldKind::Signed, 1, "the ratio above the knee, 10 to 500 (1.0:1 to Inf.:1)"};
 inline constexpr rsrc::ReadoutInfo kGraphicDynamicsReadouts[] = {
-    {"threshold", 227, "read off the curve: its highest middle point within 1 dB of the diagonal"},
-    {"ratio", 228, "read off the curve: input change per output change above the threshold (Inf.: a limit)"},
+    {"threshold", 227, "read off the curve: its highest middle point within 1 dB of the diagonal; settable", 224,
+     &kGraphicDynamicsThresholdSetting},
+    {"ratio", 228, "read off the curve: input change per output change above the threshold (Inf.: a limit); settable",
+     225, &kGraphicDynamicsRatioSetting},
 };
 
 inline constexpr rsrc::FieldTable kGraphicDynamicsFieldTable =
