@@ -63,11 +63,6 @@ constexpr rsrc::DialogTemplate kDialogs[] = {
     kNormalizeDialogTemplate,
 };
 
-// The resource-script writer (win32/rc_writer.cpp, built for the build
-// machine) and the DLL's test take the dialogs, strings and bitmap only:
-// without the field tables they link without the effects' sources that
-// the tables' rows name.
-#ifndef TSY_RESOURCES_WITHOUT_FIELDS
 constexpr rsrc::FieldTable kFieldTables[] = {
     kAmplitudeModulationFieldTable,
     kChorusFieldTable,
@@ -90,7 +85,6 @@ constexpr rsrc::FieldTable kFieldTables[] = {
     kPitchBendFieldTable,
     kNormalizeFieldTable,
 };
-#endif
 
 constexpr rsrc::BitmapEntry kBitmaps[] = {
     {10, bmp::kButtonStrip.data(), static_cast<uint32_t>(bmp::kButtonStrip.size())},
@@ -108,11 +102,6 @@ constexpr rsrc::BitmapEntry kBitmaps[] = {
     static_cast<uint32_t>(std::size(kModuleStrings)),
     kBitmaps,
     static_cast<uint32_t>(std::size(kBitmaps)),
-#ifndef TSY_RESOURCES_WITHOUT_FIELDS
     kFieldTables,
     static_cast<uint32_t>(std::size(kFieldTables)),
-#else
-    nullptr,
-    0,
-#endif
 };
