@@ -145,20 +145,6 @@ TEST(ModuleDll, Bitmap10) {
   EXPECT_EQ(header->biBitCount, 4);
 }
 
-// The host's control classes, as window classes that draw nothing: enough
-// for the templates to be created. Global classes, as the host's are: the
-// dialog manager creates the controls with the module's instance handle.
-void RegisterHostClasses() {
-  for (const char* name : {"TsFader", "TsSpinner", "TsTrackbar", "TsStatic", "TsEnvelope"}) {
-    WNDCLASSA wc{};
-    wc.style = CS_GLOBALCLASS;
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = name;
-    RegisterClassA(&wc);
-  }
-}
-
 INT_PTR CALLBACK QuietDialogProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
 
 bool SameClass(HWND control, const char* expected) {
@@ -171,8 +157,8 @@ constexpr uint32_t kTemplateIds[] = {10, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
 
 TEST(ModuleDll, EveryDialogTemplateIsCreated) {
   ASSERT_NE(Module(), nullptr);
-  RegisterHostClasses();
-  // The effect dialogs are children of the host's preset dialog.
+  // The host's control classes are TSYHOST.DLL's, registered when the
+  // module's imports loaded it. The effect dialogs are children of the host's preset dialog.
   HWND parent = CreateWindowExA(0, "STATIC", "preset dialog", WS_POPUP, 0, 0, 600, 500, nullptr, nullptr,
                                 GetModuleHandleA(nullptr), nullptr);
   ASSERT_NE(parent, nullptr) << "error " << GetLastError();
