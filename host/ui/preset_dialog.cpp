@@ -20,6 +20,7 @@
 #include "frame/host/tsyusr32.h"
 #include "host/document.h"
 #include "host/session.h"
+#include "host/ui/control_state.h"
 #include "host/ui/preset_store.h"
 #ifndef _WIN32
 #include "host/win/window.h"
@@ -336,16 +337,16 @@ class PresetDriver {
     if (Ask(dialog, PDM_GETPARAMS, 0xFFFF, before.data()) == 0) return Fail("the dialog rejected the field values");
     for (const auto& [readout, value] : moves) {
       const HWND trackbar = GetDlgItem(dialog, readout->trackbarId);
-      const win::Window* control = win::Find(trackbar);
-      if (control == nullptr) return Fail("the dialog has no trackbar for '" + std::string(readout->name) + "'");
+      const RangeState* range = FindRangeState(trackbar);
+      if (range == nullptr) return Fail("the dialog has no trackbar for '" + std::string(readout->name) + "'");
       // The thumb position travels in 16 bits; the control's range lies within.
       const int32_t thumb = std::clamp<int32_t>(value, INT16_MIN, INT16_MAX);
       const WPARAM position = MAKELONG(SB_THUMBPOSITION, static_cast<uint16_t>(static_cast<int16_t>(thumb)));
       SendMessage(dialog, WM_HSCROLL, position, reinterpret_cast<LPARAM>(trackbar));
       SendMessage(dialog, WM_HSCROLL, MAKELONG(SB_ENDSCROLL, 0), reinterpret_cast<LPARAM>(trackbar));
-      win::DeliverPostedMessages();
-      outcome_->readoutMoves.push_back({readout->name, value, static_cast<int32_t>(SendMessage(trackbar, HCM_GETPOS, 0, 0)),
-                                        control->range.min, control->range.max});
+      PumpMessages();
+      outcome_->readoutMoves.push_back(
+          {readout->name, value, static_cast<int32_t>(SendMessage(trackbar, HCM_GETPOS, 0, 0)), range->min, range->max});
     }
     std::vector<uint8_t> after = LiveCopy();
     if (Ask(dialog, PDM_GETPARAMS, 0xFFFF, after.data()) == 0) return Fail("the dialog rejected the moved curve");
