@@ -24,11 +24,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Largest file, in bytes, while the save runs: room for the headers, not
-// for the four seconds of sound. (A limit that already stops the Vorbis
-// headers leaves libvorbis' state unfreed inside libsndfile, which the
-// leak checker reports; the failure and its message are the same.)
-constexpr rlim_t kFileLimit = 65536;
+// Largest file, in bytes, while the save runs: room for the headers and
+// the first chunk of Vorbis pages, not for the four seconds of sound. (A
+// limit that already stops the first Vorbis write leaves libvorbis' state
+// unfreed inside libsndfile, which the leak checker reports; the failure
+// and its message are the same.)
+constexpr rlim_t kFileLimit = 131072;
 
 // Sets RLIMIT_FSIZE for its lifetime, with SIGXFSZ ignored so that a write
 // past the limit fails with EFBIG instead of ending the process.
