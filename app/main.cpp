@@ -30,6 +30,7 @@
 #include "host/faults.h"
 #include "host/files.h"
 #include "host/session.h"
+#include "host/ui/messages.h"
 #include "host/ui/preset_store.h"
 
 #ifndef TSY_VERSION
@@ -288,8 +289,28 @@ int DeletePreset(const Command& command, tsyhost::Document& document, const std:
   return 0;
 }
 
+// A save over a user preset of the same name replaces it only when that
+// was asked for: --force, or Yes to the question on a terminal.
+void ConfirmReplace(const std::string& effectName, const std::string& name, bool force) {
+  std::vector<std::string> names;
+  std::string error;
+  if (!tsyhost::ListUserPresets(effectName, &names, &error)) {
+    throw Error(ExitStatus::kFile, "cannot save the preset '" + name + "': " + error);
+  }
+  const auto same = [&](const std::string& user) { return tsyhost::SamePresetName(user, name); };
+  if (force || std::none_of(names.begin(), names.end(), same)) return;
+  tsyhost::SetQuestionPolicy(tsyhost::QuestionPolicy::Ask);
+  const uint32_t unaskedBefore = tsyhost::QuestionsAnsweredNoUnasked();
+  const std::string question = "The user preset '" + name + "' of " + effectName + " exists. Replace it?";
+  if (tsyhost::ShowMessage(question, MB_YESNO | MB_ICONQUESTION) == IDYES) return;
+  if (tsyhost::QuestionsAnsweredNoUnasked() != unaskedBefore) {
+    std::fputs("tsyfx: answered No (not a terminal); use --force to replace it\n", stderr);
+  }
+  throw Error(ExitStatus::kCancelled, "the user preset '" + name + "' was kept; nothing was saved");
+}
+
 int Presets(const Module& module, const ParameterOptions& options, const std::string& saveName,
-            const std::string& deleteName) {
+            const std::string& deleteName, bool force) {
   const Command& command = FindCommand(module, options.command);
   auto document = CreateDefaultSound();
   document->SelectAll();
@@ -310,6 +331,7 @@ int Presets(const Module& module, const ParameterOptions& options, const std::st
       throw Error(ExitStatus::kUsage, "--save: " + error);
     }
     ReportChangedValues(command, outcome, sets, !options.preset.empty(), options.strict);
+    ConfirmReplace(outcome.effectName, saveName, force);
     if (!tsyhost::FinishRun()) throw Error(ExitStatus::kCancelled, "cancelled; the preset was not saved");
     if (!tsyhost::SaveUserPreset(outcome.effectName, saveName, outcome.format, outcome.block, &error)) {
       throw Error(ExitStatus::kFile, "cannot save the preset '" + saveName + "': " + error);
@@ -318,8 +340,8 @@ int Presets(const Module& module, const ParameterOptions& options, const std::st
                 tsyhost::PresetStorePath().c_str());
     return 0;
   }
-  if (!options.preset.empty() || !options.sets.empty()) {
-    throw Error(ExitStatus::kUsage, "--preset and --set go with --save NAME");
+  if (!options.preset.empty() || !options.sets.empty() || force) {
+    throw Error(ExitStatus::kUsage, "--preset, --set and --force go with --save NAME");
   }
   const auto outcome = ListPresets(command, *document);
   if (!outcome.opened) {
@@ -945,6 +967,10 @@ int Main(int argc, char** argv) {
       ->check(kNotEmpty);
   std::string deleteName;
   presets->add_option("--delete", deleteName, "Delete the user preset NAME")->type_name("NAME")->check(kNotEmpty);
+  bool forceSave = false;
+  presets->add_flag("--force", forceSave,
+                    "With --save: replace a user preset of that name without asking (default: ask on a terminal, "
+                    "else keep it)");
   AddParameterOptions(presets, &presetOptions);
 
   ParameterOptions paramOptions;
@@ -1081,7 +1107,7 @@ int Main(int argc, char** argv) {
     if (!helpCommand.empty()) return Finished(CommandHelp(*module, helpCommand));
     if (help->parsed()) return Finished(CommandHelp(*module, helpTopic));
     if (list->parsed()) return Finished(List(*module));
-    if (presets->parsed()) return Finished(Presets(*module, presetOptions, saveName, deleteName));
+    if (presets->parsed()) return Finished(Presets(*module, presetOptions, saveName, deleteName, forceSave));
     if (params->parsed()) return Finished(Params(*module, paramOptions, paramInput));
     if (chain->parsed()) return Finished(Chain(*module, chainOptions, chainSteps));
     return Finished(Run(*module, runOptions));

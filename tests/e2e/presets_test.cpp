@@ -14,6 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kUsage = 2;
+constexpr int kCancelled = 5;
 constexpr int kFile = 3;
 
 using PresetsTest = Workspace;
@@ -146,6 +147,31 @@ TEST_F(PresetsTest, DeleteRemovesOneUserPreset) {
   EXPECT_EQ(Tsyfx({"presets", "amplitude-modulation", "--delete", "Drop"}).status, kUsage);
   EXPECT_EQ(Tsyfx({"presets", "amplitude-modulation", "--delete", "Keep", "--save", "X"}).status, kUsage);
   EXPECT_EQ(UserPresets(Tsyfx({"presets", "amplitude-modulation"})), std::vector<std::string>{"Keep"});
+}
+
+// A save over a user preset of the same name (in any case) replaces it only
+// with --force; without a terminal to ask, the old one is kept (status 5).
+TEST_F(PresetsTest, SavingOverAUserPresetNeedsForce) {
+  auto frequency = [this](const std::string& preset) {
+    const Result params = Tsyfx({"params", "amplitude-modulation", "--preset", preset});
+    EXPECT_EQ(params.status, 0) << params.err;
+    const auto lines = Lines(params.out);
+    return lines.empty() ? std::string() : Columns(lines[0])[1];
+  };
+  ASSERT_EQ(Tsyfx({"presets", "amplitude-modulation", "--save", "Mine", "--set", "frequency=100"}).status, 0);
+  const Result kept = Tsyfx({"presets", "amplitude-modulation", "--save", "mine", "--set", "frequency=200"});
+  EXPECT_EQ(kept.status, kCancelled) << kept.err;
+  EXPECT_NE(kept.err.find("answered No (not a terminal); use --force to replace it"), std::string::npos) << kept.err;
+  EXPECT_EQ(kept.out, "");
+  EXPECT_EQ(frequency("Mine"), "100");
+
+  const Result replaced =
+      Tsyfx({"presets", "amplitude-modulation", "--save", "Mine", "--set", "frequency=300", "--force"});
+  EXPECT_EQ(replaced.status, 0) << replaced.err;
+  EXPECT_EQ(frequency("Mine"), "300");
+  EXPECT_EQ(UserPresets(Tsyfx({"presets", "amplitude-modulation"})), std::vector<std::string>{"Mine"});
+  // --force belongs to --save.
+  EXPECT_EQ(Tsyfx({"presets", "amplitude-modulation", "--force"}).status, kUsage);
 }
 
 }  // namespace
