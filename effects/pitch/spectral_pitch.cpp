@@ -112,9 +112,9 @@ bool AllocWork(SpectralWork* w, int32_t n, int32_t nw) {
   w->bankStep = AllocZero<double>(bank);
   w->slotSamples = AllocZero<double>(kAheadFrames * nw);
   w->slotBins = AllocZero<double>(kAheadFrames * (n + 2));
-  return w->window && w->input && w->transform && w->output && w->lastAmplitude && w->oscPhase &&
-         w->lastPhase && w->table && w->amplitude && w->bankBin && w->bankPosition && w->bankIncrement &&
-         w->bankAmplitude && w->bankStep && w->slotSamples && w->slotBins;
+  return w->window && w->input && w->transform && w->output && w->lastAmplitude && w->oscPhase && w->lastPhase &&
+         w->table && w->amplitude && w->bankBin && w->bankPosition && w->bankIncrement && w->bankAmplitude &&
+         w->bankStep && w->slotSamples && w->slotBins;
 }
 
 void ZeroChannelState(SpectralWork* w, int32_t n, int32_t nw) {
@@ -854,8 +854,8 @@ int32_t SpectralPitchShift(SoundData* sound, const SpectralParams* params, uint3
   Slot slots[kAheadFrames] = {};
   AnalysisThread ahead[kAnalysers];
   int32_t started = 0;
-  while (started < threads && ahead[started].Start(&analysis, &analysers[started], w.slotSamples, w.slotBins, slots,
-                                                   started, threads)) {
+  while (started < threads &&
+         ahead[started].Start(&analysis, &analysers[started], w.slotSamples, w.slotBins, slots, started, threads)) {
     ++started;
   }
   if (started < threads) {
