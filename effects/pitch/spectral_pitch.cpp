@@ -7,10 +7,15 @@
 #include "effects/pitch/spectral_pitch.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <thread>
 
 #if defined(__x86_64__) && defined(__ELF__)
 #include <immintrin.h>
@@ -27,6 +32,12 @@ constexpr double kTwoPi = 6.28318530718;
 constexpr double kPi = 3.14159265356;
 constexpr int32_t kTableSize = 8192;
 constexpr int32_t kMaxLanes = 8;  // the widest oscillator bank's vector (RunBank8)
+// Frames read and handed to the analysis thread ahead of the bank: the
+// slots of the ring between them.
+constexpr int32_t kAheadFrames = 64;
+// Threads that analyse frames besides the calling one, at most; frame F
+// goes to thread F mod kAnalysers.
+constexpr int32_t kAnalysers = 2;
 
 // Four doubles side by side (two SSE2 registers where there is no wider one).
 using Quad = double __attribute__((vector_size(32)));
@@ -38,7 +49,6 @@ struct SpectralWork {
   double* window = nullptr;
   double* input = nullptr;
   double* transform = nullptr;
-  double* bins = nullptr;
   double* output = nullptr;
   double* lastAmplitude = nullptr;
   double* oscPhase = nullptr;
@@ -52,13 +62,17 @@ struct SpectralWork {
   double* bankIncrement = nullptr;
   double* bankAmplitude = nullptr;
   double* bankStep = nullptr;
+  // The ring of frames between the reader and the analysis: each slot's
+  // input frame (Nw samples) and, once analysed, its bins (amplitude,
+  // phase).
+  double* slotSamples = nullptr;
+  double* slotBins = nullptr;
 };
 
 void FreeWork(SpectralWork* w) {
   std::free(w->window);
   std::free(w->input);
   std::free(w->transform);
-  std::free(w->bins);
   std::free(w->output);
   std::free(w->lastAmplitude);
   std::free(w->oscPhase);
@@ -70,6 +84,8 @@ void FreeWork(SpectralWork* w) {
   std::free(w->bankIncrement);
   std::free(w->bankAmplitude);
   std::free(w->bankStep);
+  std::free(w->slotSamples);
+  std::free(w->slotBins);
   *w = {};
 }
 
@@ -82,7 +98,6 @@ bool AllocWork(SpectralWork* w, int32_t n, int32_t nw) {
   w->window = AllocZero<double>(nw);
   w->input = AllocZero<double>(nw);
   w->transform = AllocZero<double>(n);
-  w->bins = AllocZero<double>(n + 2);
   w->output = AllocZero<double>(nw);
   w->lastAmplitude = AllocZero<double>(n + 1);
   w->oscPhase = AllocZero<double>(n + 1);
@@ -95,15 +110,16 @@ bool AllocWork(SpectralWork* w, int32_t n, int32_t nw) {
   w->bankIncrement = AllocZero<double>(bank);
   w->bankAmplitude = AllocZero<double>(bank);
   w->bankStep = AllocZero<double>(bank);
-  return w->window && w->input && w->transform && w->bins && w->output && w->lastAmplitude && w->oscPhase &&
-         w->lastPhase && w->table && w->amplitude && w->bankBin && w->bankPosition && w->bankIncrement &&
-         w->bankAmplitude && w->bankStep;
+  w->slotSamples = AllocZero<double>(kAheadFrames * nw);
+  w->slotBins = AllocZero<double>(kAheadFrames * (n + 2));
+  return w->window && w->input && w->transform && w->output && w->lastAmplitude && w->oscPhase && w->lastPhase &&
+         w->table && w->amplitude && w->bankBin && w->bankPosition && w->bankIncrement && w->bankAmplitude &&
+         w->bankStep && w->slotSamples && w->slotBins;
 }
 
 void ZeroChannelState(SpectralWork* w, int32_t n, int32_t nw) {
   for (int32_t i = 0; i < nw; ++i) w->input[i] = w->output[i] = 0.0;
   for (int32_t i = 0; i < n; ++i) w->transform[i] = 0.0;
-  for (int32_t i = 0; i < n + 2; ++i) w->bins[i] = 0.0;
   for (int32_t i = 0; i < n + 1; ++i) w->lastAmplitude[i] = w->oscPhase[i] = 0.0;
   for (int32_t i = 0; i <= n / 2; ++i) w->lastPhase[i] = 0.0;
 }
@@ -522,6 +538,240 @@ int32_t RescaleRange(SoundData* sound, uint32_t first, uint32_t count, int32_t i
   return 0;
 }
 
+// The frames of a channel's pass. A frame's transform, amplitudes and
+// phases depend on its input samples alone, so they are worked out by
+// analysis threads up to kAheadFrames frames ahead of the oscillator bank,
+// which needs the previous frame's oscillators. The reader (the host's
+// samples), the phase changes from frame to frame, the bank and the output,
+// progress and cancel stay on the calling thread; each frame's arithmetic
+// is the same on whichever thread it runs.
+struct Analysis {
+  const double* window;
+  int32_t n, nw;
+  int32_t oscillators;  // the bins that drive one
+  bool wideAmplitudes;
+};
+
+// The storage of one analysing thread.
+struct Analyser {
+  double* transform = nullptr;
+  double* amplitude = nullptr;
+  void* fft = nullptr;
+};
+
+// One frame of Nw input samples starting at t: folded, transformed and
+// converted into bins 0 .. oscillators - 1: amplitude, and the phase
+// where the amplitude is not 0.
+void AnalyseFrame(const Analysis& a, const Analyser& own, const double* input, int64_t t, double* bins) {
+  const int32_t n = a.n, nw = a.nw;
+  double* transform = own.transform;
+  double* amplitude = own.amplitude;
+
+  // Fold the windowed frame into N points, rotated so that the window's
+  // centre is the phase reference: the bins of one steady partial then
+  // drive their oscillators in phase (with the window's start as the
+  // reference, neighbouring bins would run half a cycle apart and a
+  // steady tone would largely cancel itself).
+  for (int32_t i = 0; i < n; ++i) transform[i] = 0.0;
+  int64_t start = t + nw / 2;
+  while (start < 0) start += n;
+  int32_t pos = static_cast<int32_t>(start % n);
+  for (int32_t i = 0; i < nw;) {
+    // One run of points up to the wrap from N to 0.
+    const int32_t run = nw - i < n - pos ? nw - i : n - pos;
+    double* to = transform + pos;
+    const double* x = input + i;
+    const double* win = a.window + i;
+    int32_t j = 0;
+    for (; j + 4 <= run; j += 4) {
+      Quad sum, xs, as;
+      std::memcpy(&sum, to + j, sizeof(Quad));
+      std::memcpy(&xs, x + j, sizeof(Quad));
+      std::memcpy(&as, win + j, sizeof(Quad));
+      sum += xs * as;
+      std::memcpy(to + j, &sum, sizeof(Quad));
+    }
+    for (; j < run; ++j) to[j] += x[j] * win[j];
+    i += run;
+    pos = 0;
+  }
+  // A frame of zeros would transform to zeros (of either sign), whose
+  // amplitudes are 0 all the same: it is left as it is.
+  int32_t nonZero = 0;
+  while (nonZero < n && transform[nonZero] == 0.0) ++nonZero;
+  if (nonZero < n) TsSig_FFT(own.fft, transform, n, 1.0);
+
+  // Only the bins that drive an oscillator are converted: the others'
+  // amplitude, frequency and phase are never read. (Bin N2, whose
+  // parts are element 1 and 0, never drives one.)
+  amplitude[0] = std::fabs(transform[0]);
+  if (a.wideAmplitudes) {
+#ifdef TSY_SPECTRAL_WIDE
+    Amplitudes(transform, a.oscillators, amplitude);
+#endif
+  } else {
+    for (int32_t k = 1; k < a.oscillators; ++k) amplitude[k] = Amplitude(transform[2 * k], transform[2 * k + 1]);
+  }
+  for (int32_t k = 0; k < a.oscillators; ++k) {
+    const double re = transform[2 * k];
+    const double im = k == 0 ? 0.0 : transform[2 * k + 1];
+    bins[2 * k] = amplitude[k];
+    if (amplitude[k] != 0.0) bins[2 * k + 1] = -std::atan2(im, re);
+  }
+}
+
+// A channel's range read D samples a frame, zeros once it is spent.
+struct Reader {
+  uint64_t inFrame;  // the next frame of the sound
+  uint64_t end;
+  int32_t marker = -1;  // none yet; then where the zeros start in the input buffer
+};
+
+// Shifts the next frame's D new samples into the input buffer of Nw and
+// raises inputPeak; answers true for the channel's last frame.
+bool ReadFrame(SoundData* sound, uint32_t ch, int32_t nw, int32_t d, Reader* r, double* input, int32_t* inputPeak) {
+  if (r->marker < 0) r->marker = nw;
+  std::memmove(input, input + d, static_cast<size_t>(nw - d) * sizeof(double));
+  double* samples = input + (nw - d);
+  std::fill(samples, samples + d, 0.0);
+  if (r->marker == nw) {
+    for (int32_t place = nw - d; place < nw; ++place) {
+      if (r->inFrame < r->end) {
+        const int16_t s = ReadSample(sound, static_cast<uint32_t>(r->inFrame), ch);
+        samples[place - (nw - d)] = s;
+        if (std::abs(static_cast<int32_t>(s)) > *inputPeak) *inputPeak = std::abs(static_cast<int32_t>(s));
+      }
+      ++r->inFrame;
+      if (r->inFrame > r->end) {
+        r->marker = place;
+        break;
+      }
+    }
+  }
+  if (r->marker < nw) r->marker -= d;
+  return r->marker <= 0;
+}
+
+// A frame in the ring, besides its samples and bins.
+struct Slot {
+  int64_t time;     // the frame's start relative to the range (t)
+  uint64_t readTo;  // the reader's next frame of the sound after it
+  bool last;        // the channel's last frame
+};
+
+// A count that one thread raises and the other waits to see pass a value.
+// The waiter spins a little, then sleeps until the count passes its wake
+// mark, which the raiser checks: a waiter that is behind can sleep through
+// a batch of frames instead of being woken for each.
+class alignas(64) Count {
+ public:
+  void Raise() {
+    const uint64_t value = value_.fetch_add(1) + 1;
+    if (sleepers_.load() > 0 && value > wakeMark_.load()) Wake();
+  }
+  // Until the count exceeds target (or stop is set); a sleep lasts until
+  // it exceeds mark (at least target).
+  void WaitAbove(uint64_t target, uint64_t mark, const std::atomic<bool>& stop) {
+    const auto until = std::chrono::steady_clock::now() + kSpin;
+    for (int32_t i = 0;; ++i) {
+      if (value_.load() > target || stop.load()) return;
+      Pause();
+      if (i % 16 == 15 && std::chrono::steady_clock::now() > until) break;
+    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    wakeMark_.store(mark);
+    sleepers_.fetch_add(1);
+    woken_.wait(lock, [&] { return value_.load() > mark || stop.load(); });
+    sleepers_.fetch_sub(1);
+  }
+  uint64_t Value() const { return value_.load(); }
+  bool Sleeping() const { return sleepers_.load() > 0; }
+  void Wake() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    woken_.notify_all();
+  }
+
+ private:
+  // Longer than the other thread takes for a frame or two, so that a
+  // sleep means it is held up.
+  static constexpr std::chrono::microseconds kSpin{50};
+  static void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
+#endif
+  }
+  std::atomic<uint64_t> value_{0};
+  std::atomic<uint64_t> wakeMark_{0};
+  std::atomic<int32_t> sleepers_{0};
+  std::mutex mutex_;
+  std::condition_variable woken_;
+};
+
+// An analysis thread: frames index, index + threads, ... of the run as the
+// reader hands them over, until stopped.
+class AnalysisThread {
+ public:
+  AnalysisThread() = default;
+  AnalysisThread(const AnalysisThread&) = delete;
+  AnalysisThread& operator=(const AnalysisThread&) = delete;
+  ~AnalysisThread() { Stop(); }
+
+  // False, and no thread, when it cannot start.
+  bool Start(const Analysis* analysis, const Analyser* own, const double* slotInput, double* slotBins,
+             const Slot* slots, int32_t index, int32_t threads) {
+    try {
+      thread_ = std::thread([=, this] { Run(*analysis, *own, slotInput, slotBins, slots, index, threads); });
+    } catch (...) {
+      return false;
+    }
+    return true;
+  }
+  // Its next frame's input and slot are in place.
+  void Hand() { handed_.Raise(); }
+  // Until its count-th frame (from 0) is analysed; a sleep lasts until the
+  // frames handed to it are, or the next batch.
+  void WaitFor(uint64_t count, uint64_t batch) {
+    if (analysed_.Value() > count) return;
+    if (handed_.Sleeping()) handed_.Wake();
+    const uint64_t last = handed_.Value() - 1;
+    analysed_.WaitAbove(count, std::min<uint64_t>(last, count + batch), stop_);
+  }
+  void Stop() {
+    if (!thread_.joinable()) return;
+    stop_.store(true);
+    handed_.Wake();
+    thread_.join();
+  }
+
+ private:
+  void Run(const Analysis& a, const Analyser& own, const double* slotInput, double* slotBins, const Slot* slots,
+           int32_t index, int32_t threads) {
+    for (uint64_t count = 0;; ++count) {
+      handed_.WaitAbove(count, count, stop_);
+      if (handed_.Value() <= count) return;  // stopped
+      const size_t slot = (count * threads + index) % kAheadFrames;
+      AnalyseFrame(a, own, slotInput + slot * a.nw, slots[slot].time, slotBins + slot * (a.n + 2));
+      analysed_.Raise();
+    }
+  }
+
+  Count handed_;
+  Count analysed_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// The analysing threads to start: none on a single processor.
+int32_t AnalysersWanted() {
+  const uint32_t cores = std::thread::hardware_concurrency();
+  if (cores < 2) return 0;
+  return cores < 3 ? 1 : kAnalysers;
+}
+
+bool g_analysisAhead = true;
+
 }  // namespace
 
 bool ChooseSpectralBankForm(SpectralBankForm form) {
@@ -529,6 +779,8 @@ bool ChooseSpectralBankForm(SpectralBankForm form) {
   g_bankForm = form;
   return true;
 }
+
+void ChooseSpectralAnalysisAhead(bool ahead) { g_analysisAhead = ahead; }
 
 int32_t SpectralPitchShift(SoundData* sound, const SpectralParams* params, uint32_t first, uint32_t count) {
   if (CreateUndo(kSpectralName, sound, first, count, 2) == 2) {
@@ -550,164 +802,135 @@ int32_t SpectralPitchShift(SoundData* sound, const SpectralParams* params, uint3
   const uint32_t total = both ? 2 * count : count;
   ProgressInitEx(nullptr, &ModuleProgress, kSpectralName, total);
 
+  // Reading ahead is what one pass does when the output never overtakes
+  // the input (I at most D): every sample is read before its place is
+  // written, however early.
+  const int32_t threads = g_analysisAhead && hop <= d ? AnalysersWanted() : 0;
+  // The calling thread's storage serves the first analysing thread; each
+  // further one has its own.
   SpectralWork w;
-  if (!AllocWork(&w, n, nw)) {
+  Analyser analysers[kAnalysers];
+  const auto freeAll = [&] {
     FreeWork(&w);
-    ShowLowMemory(nullptr, 0);
-    ProgressEnd(&ModuleProgress);
-    return -1;
+    for (int32_t i = 1; i < kAnalysers; ++i) {
+      std::free(analysers[i].transform);
+      std::free(analysers[i].amplitude);
+      if (analysers[i].fft != nullptr) TsSig_UnprepareFFT(analysers[i].fft);
+    }
+    if (analysers[0].fft != nullptr) TsSig_UnprepareFFT(analysers[0].fft);
+  };
+  bool stored = AllocWork(&w, n, nw);
+  analysers[0] = {w.transform, w.amplitude, nullptr};
+  for (int32_t i = 1; stored && i < threads; ++i) {
+    analysers[i].transform = AllocZero<double>(n);
+    analysers[i].amplitude = AllocZero<double>(n2 + 1);
+    stored = analysers[i].transform != nullptr && analysers[i].amplitude != nullptr;
   }
-  MakeWindow(w.window, n, nw);
-  void* fft = TsSig_PrepareFFT(0, n, 0);
-  if (fft == nullptr) {
-    FreeWork(&w);
+  if (stored) MakeWindow(w.window, n, nw);
+  for (int32_t i = 0; stored && i < (threads > 1 ? threads : 1); ++i) {
+    analysers[i].fft = TsSig_PrepareFFT(0, n, 0);
+    stored = analysers[i].fft != nullptr;
+  }
+  if (!stored) {
+    freeAll();
     ShowLowMemory(nullptr, 0);
     ProgressEnd(&ModuleProgress);
     return -1;
   }
   const BankRunner runBank = ChooseBank();
+  for (int32_t i = 0; i < kTableSize; ++i) w.table[i] = static_cast<float>(n2 * std::cos(i * kTwoPi / kTableSize));
+  const int32_t oscillators = p > 1.0 ? static_cast<int32_t>(std::trunc(n2 / p)) : n2;
+  const double binWidth = rate / (2.0 * n2);
+  const double changeScale = rate / (d * kTwoPi);
+  const double incrementScale = p / rate * kTableSize;
+  const double incrementLimit = rate * 0.5 - 1.0;
+  const double threshold = params->threshold / 1000.0;
 #ifdef TSY_SPECTRAL_WIDE
   const bool wideAmplitudes = __builtin_cpu_supports("avx2");
 #else
   const bool wideAmplitudes = false;
 #endif
+  const Analysis analysis = {w.window, n, nw, oscillators, wideAmplitudes};
+  Slot slots[kAheadFrames] = {};
+  AnalysisThread ahead[kAnalysers];
+  int32_t started = 0;
+  while (started < threads &&
+         ahead[started].Start(&analysis, &analysers[started], w.slotSamples, w.slotBins, slots, started, threads)) {
+    ++started;
+  }
+  if (started < threads) {
+    // One that cannot start leaves its frames to nobody: all on this thread.
+    for (int32_t i = 0; i < started; ++i) ahead[i].Stop();
+    started = 0;
+  }
+  const uint64_t lead = started > 0 ? kAheadFrames : 1;
+  const uint64_t batch = started > 0 ? kAheadFrames / (4 * started) : 1;
+  const auto stopAll = [&] {
+    for (AnalysisThread& thread : ahead) thread.Stop();
+    freeAll();
+  };
+
   int32_t inputPeak = 0;
   int32_t outputPeak = 0;
   const uint64_t end = static_cast<uint64_t>(first) + count;
+  uint64_t frame = 0;  // the run's frames, both channels
+  uint64_t read = 0;   // and how many of them the reader has handed over
 
   for (uint32_t ch = firstChannel; ch <= lastChannel; ++ch) {
-    uint64_t inFrame = first;
-    uint64_t outFrame = first;
-    int32_t marker = -1;  // none
-    int64_t t = -nw;
+    Reader reader = {first, end};
+    uint64_t shown = first;  // the reader's place when the bank reaches a frame
+    bool allRead = false;
     ZeroChannelState(&w, n, nw);
-    int32_t oscillators = n2;
-    double incrementScale = 0.0;
-    double incrementLimit = 0.0;
-    double binWidth = 0.0;
-    double changeScale = 0.0;
-    bool firstFrame = true;
-    bool exhausted = false;
     const uint32_t base = (both && ch == 1) ? count : 0;
-    while (!exhausted) {
-      if (ProgressUpdateEx(&ModuleProgress, 0, static_cast<uint32_t>(inFrame - first) + base, 1) == 0) {
-        FreeWork(&w);
-        TsSig_UnprepareFFT(fft);
+    uint64_t outFrame = first;
+    int64_t t = -nw;
+    for (;; ++frame) {
+      if (ProgressUpdateEx(&ModuleProgress, 0, static_cast<uint32_t>(shown - first) + base, 1) == 0) {
+        stopAll();
         ProgressEnd(&ModuleProgress);
         FlushBuffer(sound);
         return 1;
       }
-      t += d;
-
-      // Shift in D new samples (zeros once the range is spent).
-      if (marker < 0) marker = nw;
-      std::memmove(w.input, w.input + d, static_cast<size_t>(nw - d) * sizeof(double));
-      if (marker == nw) {
-        for (int32_t place = nw - d; place < nw; ++place) {
-          if (inFrame < end) {
-            const int16_t s = ReadSample(sound, static_cast<uint32_t>(inFrame), ch);
-            w.input[place] = s;
-            if (std::abs(static_cast<int32_t>(s)) > inputPeak) inputPeak = std::abs(static_cast<int32_t>(s));
-          }
-          ++inFrame;
-          if (inFrame > end) {
-            marker = place;
-            break;
-          }
+      for (; !allRead && read < frame + lead; ++read) {
+        const size_t at = read % kAheadFrames;
+        double* input = w.slotSamples + at * nw;
+        allRead = ReadFrame(sound, ch, nw, d, &reader, w.input, &inputPeak);
+        std::memcpy(input, w.input, static_cast<size_t>(nw) * sizeof(double));
+        t += d;
+        slots[at] = {t, reader.inFrame, allRead};
+        if (started > 0) {
+          ahead[read % started].Hand();
+        } else {
+          AnalyseFrame(analysis, analysers[0], input, t, w.slotBins + at * (n + 2));
         }
       }
-      if (marker < nw) {
-        for (int32_t place = marker; place < nw; ++place) w.input[place] = 0.0;
-        marker -= d;
-      }
-      if (marker <= 0) exhausted = true;
+      if (started > 0) ahead[frame % started].WaitFor(frame / started, batch);
+      const Slot& slot = slots[frame % kAheadFrames];
+      const double* bins = w.slotBins + frame % kAheadFrames * (n + 2);
+      shown = slot.readTo;
 
-      // Fold the windowed frame into N points, rotated so that the window's
-      // centre is the phase reference: the bins of one steady partial then
-      // drive their oscillators in phase (with the window's start as the
-      // reference, neighbouring bins would run half a cycle apart and a
-      // steady tone would largely cancel itself).
-      for (int32_t i = 0; i < n; ++i) w.transform[i] = 0.0;
-      int64_t start = t + nw / 2;
-      while (start < 0) start += n;
-      int32_t pos = static_cast<int32_t>(start % n);
-      for (int32_t i = 0; i < nw;) {
-        // One run of points up to the wrap from N to 0.
-        const int32_t run = nw - i < n - pos ? nw - i : n - pos;
-        double* to = w.transform + pos;
-        const double* x = w.input + i;
-        const double* a = w.window + i;
-        int32_t j = 0;
-        for (; j + 4 <= run; j += 4) {
-          Quad sum, xs, as;
-          std::memcpy(&sum, to + j, sizeof(Quad));
-          std::memcpy(&xs, x + j, sizeof(Quad));
-          std::memcpy(&as, a + j, sizeof(Quad));
-          sum += xs * as;
-          std::memcpy(to + j, &sum, sizeof(Quad));
-        }
-        for (; j < run; ++j) to[j] += x[j] * a[j];
-        i += run;
-        pos = 0;
-      }
-      // A frame of zeros would transform to zeros (of either sign), whose
-      // amplitudes are 0 all the same: it is left as it is.
-      int32_t nonZero = 0;
-      while (nonZero < n && w.transform[nonZero] == 0.0) ++nonZero;
-      if (nonZero < n) TsSig_FFT(fft, w.transform, n, 1.0);
-
-      if (firstFrame) {
-        binWidth = rate / (2.0 * n2);
-        changeScale = rate / (d * kTwoPi);
-        for (int32_t i = 0; i < kTableSize; ++i)
-          w.table[i] = static_cast<float>(n2 * std::cos(i * kTwoPi / kTableSize));
-        oscillators = p > 1.0 ? static_cast<int32_t>(std::trunc(n2 / p)) : n2;
-        incrementScale = p / rate * kTableSize;
-        incrementLimit = rate * 0.5 - 1.0;
-        firstFrame = false;
-      }
-      // Only the bins that drive an oscillator are converted: the others'
-      // amplitude, frequency and phase are never read. (Bin N2, whose
-      // parts are element 1 and 0, never drives one.)
-      w.amplitude[0] = std::fabs(w.transform[0]);
-      if (wideAmplitudes) {
-#ifdef TSY_SPECTRAL_WIDE
-        Amplitudes(w.transform, oscillators, w.amplitude);
-#endif
-      } else {
-        for (int32_t k = 1; k < oscillators; ++k)
-          w.amplitude[k] = Amplitude(w.transform[2 * k], w.transform[2 * k + 1]);
-      }
+      // Per bin the frequency from the phase change since the last frame;
+      // the oscillators that sound in this hop (a ramp from or to a
+      // non-zero amplitude) go to the bank in bin order; a silent one keeps
+      // its phase.
+      int32_t sounding = 0;
       for (int32_t k = 0; k < oscillators; ++k) {
-        const double re = w.transform[2 * k];
-        const double im = k == 0 ? 0.0 : w.transform[2 * k + 1];
-        const double amplitude = w.amplitude[k];
+        double amplitude = bins[2 * k];
         double change = 0.0;
         if (amplitude != 0.0) {
-          const double phase = -std::atan2(im, re);
+          const double phase = bins[2 * k + 1];
           change = phase - w.lastPhase[k];
           w.lastPhase[k] = phase;
           while (change > kPi) change -= kTwoPi;
           while (change < -kPi) change += kTwoPi;
         }
-        w.bins[2 * k] = amplitude;
-        w.bins[2 * k + 1] = change * changeScale + k * binWidth;
-      }
-
-      // The oscillators that sound in this hop (a ramp from or to a
-      // non-zero amplitude) go to the bank in bin order; a silent one keeps
-      // its phase.
-      const double threshold = params->threshold / 1000.0;
-      int32_t sounding = 0;
-      for (int32_t k = 0; k < oscillators; ++k) {
-        double amplitude = w.bins[2 * k];
-        double increment = w.bins[2 * k + 1] * incrementScale;
+        const double frequency = change * changeScale + k * binWidth;
+        double increment = frequency * incrementScale;
         if (increment > incrementLimit) {
           increment = incrementLimit;
           amplitude = 0.0;
         }
         if (amplitude < threshold) amplitude = 0.0;
-        w.bins[2 * k + 1] = increment;
         const double a = w.lastAmplitude[k];
         const double step = (amplitude - a) / hop;
         double position = w.oscPhase[k];
@@ -739,7 +962,7 @@ int32_t SpectralPitchShift(SoundData* sound, const SpectralParams* params, uint3
       // Shift out I samples: written once the frame's centre has reached
       // the range; a frame before that belongs before the range and is let
       // go (every frame's I samples leave the buffer).
-      const int64_t outTime = t + nw / 2 + d;
+      const int64_t outTime = slot.time + nw / 2 + d;
       if (outTime >= 0) {
         for (int32_t i = 0; i < hop && i < nw && outFrame < end; ++i) {
           const int16_t v = Limit16(w.output[i]);
@@ -751,12 +974,16 @@ int32_t SpectralPitchShift(SoundData* sound, const SpectralParams* params, uint3
       const int32_t keep = nw > hop ? nw - hop : 0;
       std::memmove(w.output, w.output + (nw - keep), static_cast<size_t>(keep) * sizeof(double));
       std::fill(w.output + keep, w.output + nw, 0.0);
+      if (slot.last) {
+        ++frame;
+        break;
+      }
     }
   }
+  for (AnalysisThread& thread : ahead) thread.Stop();
   ProgressEnd(&ModuleProgress);
   const int32_t result = RescaleRange(sound, first, count, inputPeak, outputPeak);
-  FreeWork(&w);
-  TsSig_UnprepareFFT(fft);
+  freeAll();
   FlushBuffer(sound);
   return result;
 }

@@ -27,6 +27,11 @@ static_assert(sizeof(SpectralParams) == 28);
 enum class SpectralBankForm : int32_t { kWidest, kEight, kFour, kPlain };
 bool ChooseSpectralBankForm(SpectralBankForm form);
 
+// Whether the runs that follow analyse frames ahead on a second thread
+// (the default, where the processor has more than one core) or do all on
+// the calling thread; the output is the same.
+void ChooseSpectralAnalysisAhead(bool ahead);
+
 // Processes frames first .. first + count - 1 in place. 0 done, 1 cancelled
 // in the main pass, -1 out of memory or cancelled while rescaling, -21 the
 // undo preparation was cancelled.

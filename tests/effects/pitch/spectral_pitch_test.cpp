@@ -253,7 +253,7 @@ TEST_F(SpectralPitchTest, SteadyToneShiftedWithTheLengthKept) {
 // places a sample, and a 250 Hz tone at a factor of 200, which bin 1 sees
 // at times below 0 Hz (the tone is more than R / 2D away from the bin), so
 // that its oscillator steps backwards. Every form of the oscillator bank that the processor runs gives
-// the same samples.
+// the same samples, with the frames analysed ahead on other threads and all on the calling one.
 TEST_F(SpectralPitchTest, FollowsTheStatedStepsSampleForSample) {
   struct Case {
     SpectralParams params;
@@ -275,33 +275,77 @@ TEST_F(SpectralPitchTest, FollowsTheStatedStepsSampleForSample) {
   }
   cases.push_back({kC01Fast, 44100, 400.0, 2});
   cases.push_back({kC01Fast, 44100, 200.0, 3});
-  for (const SpectralBankForm form :
-       {SpectralBankForm::kEight, SpectralBankForm::kFour, SpectralBankForm::kPlain, SpectralBankForm::kWidest}) {
-    if (!ChooseSpectralBankForm(form)) continue;
-    for (const Case& c : cases) {
-      SCOPED_TRACE("form " + std::to_string(static_cast<int>(form)) + " N " + std::to_string(c.params.fftSize) +
-                   " rate " + std::to_string(c.rate) + " factor " + std::to_string(c.factor) + " signal " +
-                   std::to_string(c.signal));
-      constexpr uint32_t kFrames = 3000;
-      std::vector<int16_t> input = Tone(kFrames, 1, c.rate, 440.0, 10000.0);
-      if (c.signal == 1) {
-        const std::vector<int16_t> second = Tone(kFrames, 1, c.rate, 1234.5, 6000.0);
-        const std::vector<int16_t> third = Tone(kFrames, 1, c.rate, 3100.0, 4000.0);
-        for (uint32_t f = 0; f < kFrames; ++f) input[f] = static_cast<int16_t>(input[f] + second[f] + third[f]);
+  for (const bool ahead : {true, false}) {
+    ChooseSpectralAnalysisAhead(ahead);
+    for (const SpectralBankForm form :
+         {SpectralBankForm::kEight, SpectralBankForm::kFour, SpectralBankForm::kPlain, SpectralBankForm::kWidest}) {
+      if (!ChooseSpectralBankForm(form)) continue;
+      for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(ahead ? "ahead" : "one thread") + " form " + std::to_string(static_cast<int>(form)) +
+                     " N " + std::to_string(c.params.fftSize) + " rate " + std::to_string(c.rate) + " factor " +
+                     std::to_string(c.factor) + " signal " + std::to_string(c.signal));
+        constexpr uint32_t kFrames = 3000;
+        std::vector<int16_t> input = Tone(kFrames, 1, c.rate, 440.0, 10000.0);
+        if (c.signal == 1) {
+          const std::vector<int16_t> second = Tone(kFrames, 1, c.rate, 1234.5, 6000.0);
+          const std::vector<int16_t> third = Tone(kFrames, 1, c.rate, 3100.0, 4000.0);
+          for (uint32_t f = 0; f < kFrames; ++f) input[f] = static_cast<int16_t>(input[f] + second[f] + third[f]);
+        }
+        if (c.signal == 2) {
+          for (uint32_t f = 0; f < kFrames; ++f) input[f] = (f / 300) % 2 ? -8000 : 8000;
+        }
+        if (c.signal == 3) input = Tone(kFrames, 1, c.rate, 250.0, 10000.0);
+        SpectralParams params = c.params;
+        params.pitchFactor = c.factor;
+        const std::vector<int16_t> expected = ReferenceSpectral(input, params, c.rate);
+        auto document = MakeDocument(input, 1, c.rate);
+        ASSERT_EQ(SpectralPitchShift(document->sound(), &params, 0, kFrames), 0);
+        EXPECT_EQ(tsytest::SampleDifference(ReadAll(*document), expected), "");
       }
-      if (c.signal == 2) {
-        for (uint32_t f = 0; f < kFrames; ++f) input[f] = (f / 300) % 2 ? -8000 : 8000;
-      }
-      if (c.signal == 3) input = Tone(kFrames, 1, c.rate, 250.0, 10000.0);
-      SpectralParams params = c.params;
-      params.pitchFactor = c.factor;
-      const std::vector<int16_t> expected = ReferenceSpectral(input, params, c.rate);
-      auto document = MakeDocument(input, 1, c.rate);
-      ASSERT_EQ(SpectralPitchShift(document->sound(), &params, 0, kFrames), 0);
-      EXPECT_EQ(tsytest::SampleDifference(ReadAll(*document), expected), "");
     }
   }
+  ChooseSpectralAnalysisAhead(true);
   ChooseSpectralBankForm(SpectralBankForm::kWidest);
+}
+
+// Stereo, both channels or the right one, a range inside the sound: the
+// frames analysed ahead on other threads give the samples of the run on
+// the calling thread alone, and so does a run cancelled at an update of
+// the main pass (nothing written beyond what that run had written).
+TEST_F(SpectralPitchTest, AnalysedAheadOrNotTheSameSamples) {
+  constexpr uint32_t kRate = 44100, kFrames = 9000, kFirst = 700, kCount = 7300;
+  std::vector<int16_t> input = Tone(kFrames, 2, kRate, 440.0, 9000.0);
+  const std::vector<int16_t> second = Tone(kFrames, 2, kRate, 1234.5, 6000.0);
+  for (uint32_t f = 0; f < kFrames; ++f) input[2 * f + 1] = static_cast<int16_t>(input[2 * f + 1] / 2 + second[2 * f]);
+  struct Case {
+    SpectralParams params;
+    double factor;
+    int32_t channelSelect;
+    uint32_t cancelAfter;  // 0: none
+  };
+  const Case cases[] = {
+      {kC01Fast, Factor(7), 2, 0}, {kC02Fast, Factor(-5), 2, 0}, {kC01, Factor(3), 1, 0},
+      {kC01Fast, Factor(7), 2, 5}, {kC01Fast, Factor(7), 2, 40}, {kC02Fast, Factor(-5), 2, 150},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("N " + std::to_string(c.params.fftSize) + " channels " + std::to_string(c.channelSelect) +
+                 " cancel after " + std::to_string(c.cancelAfter));
+    SpectralParams params = c.params;
+    params.pitchFactor = c.factor;
+    std::vector<int16_t> outputs[2];
+    for (const bool ahead : {false, true}) {
+      ChooseSpectralAnalysisAhead(ahead);
+      auto document = MakeDocument(input, 2, kRate);
+      document->SetChannelSelect(c.channelSelect);
+      tsyhost::CancelAfterUpdates(c.cancelAfter);
+      EXPECT_EQ(SpectralPitchShift(document->sound(), &params, kFirst, kCount), c.cancelAfter == 0 ? 0 : 1);
+      tsyhost::CancelAfterUpdates(0);
+      outputs[ahead] = ReadAll(*document);
+    }
+    ChooseSpectralAnalysisAhead(true);
+    EXPECT_NE(outputs[0], input);
+    EXPECT_EQ(tsytest::SampleDifference(outputs[1], outputs[0]), "");
+  }
 }
 
 // Near a factor of 1 a steady tone keeps its level after the onset with
