@@ -137,6 +137,8 @@ TEST_F(PeopleTest, SetTakesNaturalUnitsAndChoiceNames) {
       {"pitch-shift", "cents=-33.35ct", "cents", "-334"},
       {"flange-wah-wah", "mode=phaser", "mode", "1"},
       {"normalize", "mode=average RMS power", "mode", "102"},
+      {"normalize", "clipping=stop processing", "clipping", "3"},
+      {"find", "searchType=largest peak", "searchType", "4"},
       {"gapper-snipper", "function=snipper", "function", "104"},
       {"multi-tap-delay", "tapDelays=100ms,0.25s", "tapDelays", "100,250,1,1,1,1,1,1"},  // the rest as stored
       // The block's own units keep working.

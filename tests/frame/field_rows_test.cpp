@@ -79,9 +79,10 @@ TEST(FieldRowsTest, ChoiceFieldsNameTheirValues) {
       EXPECT_EQ(field.choiceName(field.choiceFirst - 1), nullptr) << field.name;
     }
   }
-  // shape, mode (flange), reverbMode, earlyStyle, mode (normalize), four band
-  // types, stretchMode, function, mode (pitch shift), trimFunction.
-  EXPECT_EQ(choices, 13u);
+  // shape, mode (flange), reverbMode, earlyStyle, mode and clipping
+  // (normalize), four band types, stretchMode, function, mode (pitch shift),
+  // trimFunction, searchType (find).
+  EXPECT_EQ(choices, 15u);
 }
 
 }  // namespace

@@ -31,10 +31,10 @@ struct SearchTypeRow {
 };
 
 constexpr SearchTypeRow kSearchTypes[] = {
-    {kSearchGlitch, "Glitch", -600, -60, "&Threshold slope\n(-60 to 0 dB)"},
-    {kSearchLevelAtOrAbove, "Level equal to or above", -960, 0, "&Threshold level\n(-96 to -6 dB)"},
-    {kSearchEndOfSilence, "End of silent region", -960, -100, "&Threshold level\n(-96 to -10 dB)"},
-    {kSearchLargestPeak, "Largest peak", 0, 0, nullptr},
+    {kSearchGlitch, kFindSearchTypeNames[0], -600, -60, "&Threshold slope\n(-60 to 0 dB)"},
+    {kSearchLevelAtOrAbove, kFindSearchTypeNames[1], -960, 0, "&Threshold level\n(-96 to -6 dB)"},
+    {kSearchEndOfSilence, kFindSearchTypeNames[2], -960, -100, "&Threshold level\n(-96 to -10 dB)"},
+    {kSearchLargestPeak, kFindSearchTypeNames[3], 0, 0, nullptr},
 };
 
 void EnableControls(HWND dialog, const int32_t* ids, size_t count, bool enable) {

@@ -16,6 +16,9 @@ inline constexpr int32_t kSearchGlitch = 1;
 inline constexpr int32_t kSearchLevelAtOrAbove = 2;
 inline constexpr int32_t kSearchEndOfSilence = 3;
 inline constexpr int32_t kSearchLargestPeak = 4;
+// The search types as the dialog's list shows them, kSearchGlitch first.
+inline constexpr const char* kFindSearchTypeNames[] = {"Glitch", "Level equal to or above", "End of silent region",
+                                                       "Largest peak"};
 
 struct FindParams {
   int32_t threshold;    // tenths of a dB below full scale: slope limit (glitch) or level
@@ -44,7 +47,8 @@ inline constexpr rsrc::FieldInfo kFindFields[] = {
      rsrc::Quantity::Level, -1},
     {"sensitivity", "1..100", rsrc::FieldKind::Signed, 1, "glitch only: higher finds smaller glitches"},
     {"searchType", "id", rsrc::FieldKind::Signed, 1,
-     "1 glitch, 2 level equal to or above, 3 end of silent region, 4 largest peak"},
+     "1 glitch, 2 level equal to or above, 3 end of silent region, 4 largest peak", rsrc::Quantity::None, 0,
+     ChoiceFromList<kFindSearchTypeNames, kSearchGlitch>, kSearchGlitch},
 };
 static_assert(FieldTableWords(kFindFields) * 4 == sizeof(FindParams));
 

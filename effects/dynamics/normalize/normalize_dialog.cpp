@@ -19,9 +19,6 @@ using Params = NormalizeParams;
 
 // Controls enabled only in RMS mode.
 
-constexpr const char* kClipChoices[] = {"Apply dynamic compression", "Normalize peak value to 0 dB",
-                                        "Ignore (saturate)", "Stop processing"};
-
 constexpr ControlBinding kBindings[] = {
     BindRadios(kRadioPeak, kRadioRms, offsetof(Params, mode)),
     LevelFader(kFaderIgnoreBelow, offsetof(Params, ignoreBelow), kTextIgnoreBelow, kNormalizeIgnoreBelowRange),
@@ -99,7 +96,7 @@ void InitNormalize(HWND dialog, SoundData*) {
   NormalizeScan.busy = 0;
   InitBoundControls(dialog, kPeakTargetFader);
   SendDlgItemMessage(dialog, kComboClipping, CB_RESETCONTENT, 0, 0);
-  for (const char* choice : kClipChoices) {
+  for (const char* choice : kNormalizeClipNames) {
     SendDlgItemMessage(dialog, kComboClipping, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(choice));
   }
 }

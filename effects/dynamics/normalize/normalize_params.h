@@ -54,6 +54,10 @@ inline constexpr PresetRow<NormalizeParams> kNormalizePresets[] = {
 // The modes as the dialog's radio buttons name them, from kNormalizeModePeak on.
 inline constexpr const char* kNormalizeModeNames[] = {"Pea&k level", "Average &RMS power (loudness)"};
 
+// The clipping choices as the dialog's list shows them, CLIP_COMPRESS first.
+inline constexpr const char* kNormalizeClipNames[] = {"Apply dynamic compression", "Normalize peak value to 0 dB",
+                                                      "Ignore (saturate)", "Stop processing"};
+
 inline constexpr rsrc::FieldInfo kNormalizeFields[] = {
     {"mode", "id", rsrc::FieldKind::Signed, 1, "101 peak level, 102 average RMS power", rsrc::Quantity::None, 0,
      ChoiceFromList<kNormalizeModeNames, kNormalizeModePeak>, kNormalizeModePeak},
@@ -63,7 +67,8 @@ inline constexpr rsrc::FieldInfo kNormalizeFields[] = {
     {"attack", "ms", rsrc::FieldKind::Signed, 1, "attack time, 1 to 500", rsrc::Quantity::Time, -3},
     {"release", "ms", rsrc::FieldKind::Signed, 1, "release time, 1 to 500", rsrc::Quantity::Time, -3},
     {"clipping", "choice", rsrc::FieldKind::Signed, 1,
-     "if clipping occurs: 0 compress, 1 peak to 0 dB, 2 saturate, 3 stop"},
+     "if clipping occurs: 0 compress, 1 peak to 0 dB, 2 saturate, 3 stop", rsrc::Quantity::None, 0,
+     ChoiceFromList<kNormalizeClipNames, CLIP_COMPRESS>, CLIP_COMPRESS},
     {"equalLoudness", "flag", rsrc::FieldKind::Signed, 1, "1: use equal loudness contour"},
     {"useScanLevel", "flag", rsrc::FieldKind::Signed, 1, "1: use current scan level"},
 };
