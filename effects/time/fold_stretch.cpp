@@ -6,8 +6,9 @@
 #include <cstring>
 
 #include "effects/time/stretch_caches.h"
+#include "frame/dsp.h"
 #include "frame/host/tsykrn32.h"
-#include "frame/host/win32.h"
+#include "frame/host_block.h"
 #include "frame/protocol.h"
 #include "frame/vector_clones.h"
 
@@ -15,7 +16,6 @@ namespace {
 
 constexpr int64_t kShortestLength = 5;
 constexpr int64_t kLongestLength = 4096;
-constexpr double kPi = 3.14159265356;
 
 // The run state shared by the block operations.
 int64_t FoldReadPos = 0;
@@ -23,8 +23,6 @@ int64_t FoldReadLimit = 0;
 int64_t FoldWritePos = 0;
 int64_t FoldLastOut = 0;
 int64_t FoldValid = -1;
-
-int16_t Clamp16(double v) { return static_cast<int16_t>(std::clamp(v, -32768.0, 32767.0)); }
 
 int64_t BringPhase(int64_t phase, int64_t N) {
   while (phase < 0) phase += N;
@@ -85,19 +83,19 @@ void WriteFoldOutput(SlidingValues& sliding, double* block, int64_t M, int64_t H
     switch (direction) {
       case kStretchExpand:
         for (int64_t i = 0; i < Hs && FoldWritePos >= FoldLastOut; ++i, --FoldWritePos) {
-          WriteSampleQC(&StretchWriteCache, static_cast<uint32_t>(FoldWritePos), channel, Clamp16(out[i]));
+          WriteSampleQC(&StretchWriteCache, static_cast<uint32_t>(FoldWritePos), channel, dsp::TruncateToSample(out[i]));
         }
         break;
       case kStretchCompress:
       case kStretchSame:
         for (int64_t i = 0; i < Hs && FoldWritePos <= FoldLastOut; ++i, ++FoldWritePos) {
-          WriteSample(sound, static_cast<uint32_t>(FoldWritePos), channel, Clamp16(out[i]));
+          WriteSample(sound, static_cast<uint32_t>(FoldWritePos), channel, dsp::TruncateToSample(out[i]));
         }
         break;
       case kStretchKeep:
         InterpolateSamples(out, Hs, block, Ha);
         for (int64_t i = 0; i < Ha && FoldWritePos <= FoldLastOut; ++i, ++FoldWritePos) {
-          WriteSample(sound, static_cast<uint32_t>(FoldWritePos), channel, Clamp16(block[i]));
+          WriteSample(sound, static_cast<uint32_t>(FoldWritePos), channel, dsp::TruncateToSample(block[i]));
         }
         break;
     }
@@ -118,12 +116,12 @@ void BlendChannelEdge(SoundData* sound, const int32_t* saved, int64_t first, int
     const int64_t cur = ReadSample(sound, at, channel);
     const int64_t v = head ? FoldRoundDiv(i * cur, n) + FoldRoundDiv((n - i) * saved[i], n)
                            : FoldRoundDiv((n - i) * cur, n) + FoldRoundDiv(i * saved[i], n);
-    WriteSample(sound, at, channel, static_cast<int16_t>(std::clamp<int64_t>(v, -32768, 32767)));
+    WriteSample(sound, at, channel, dsp::ClampToSample(v));
   }
 }
 
 struct FoldBuffers {
-  HGLOBAL handle = nullptr;
+  HostBlock memory;
   double* wa = nullptr;
   double* ws = nullptr;
   SlidingValues frame;
@@ -138,14 +136,9 @@ struct FoldBuffers {
     const int64_t sliding = (1 + kSlidingSlack) * z.window;
     const size_t doubles = static_cast<size_t>(2 * z.window + 2 * sliding + z.fold + z.hopIn + 1);
     const size_t ints = edges ? static_cast<size_t>(2 * z.edge + 2) : 0;
-    handle = GlobalAlloc(GHND, doubles * sizeof(double) + ints * sizeof(int32_t));
-    if (handle == nullptr) return false;
-    auto* d = static_cast<double*>(GlobalLock(handle));
-    if (d == nullptr) {
-      GlobalFree(handle);
-      handle = nullptr;
-      return false;
-    }
+    memory = HostBlock::Allocate(doubles * sizeof(double) + ints * sizeof(int32_t));
+    if (!memory) return false;
+    auto* d = memory.as<double>();
     wa = d;
     ws = wa + z.window;
     frame = {ws + z.window, sliding, 0};
@@ -156,12 +149,6 @@ struct FoldBuffers {
     head = edges ? i : nullptr;
     tail = edges ? i + z.edge + 1 : nullptr;
     return true;
-  }
-  void Free() {
-    if (handle == nullptr) return;
-    GlobalUnlock(handle);
-    GlobalFree(handle);
-    handle = nullptr;
   }
 };
 
@@ -201,8 +188,8 @@ void DesignFoldWindows(double* wa, double* ws, int64_t M, int64_t N, int64_t Hs,
     for (int64_t i = 0; i < M; ++i) {
       const double x = static_cast<double>(i) - static_cast<double>(M - 1) / 2.0;
       if (x == 0.0) continue;
-      wa[i] *= static_cast<double>(N) * std::sin(kPi * x / static_cast<double>(N)) / (kPi * x);
-      ws[i] *= static_cast<double>(Hs) * std::sin(kPi * x / static_cast<double>(Hs)) / (kPi * x);
+      wa[i] *= static_cast<double>(N) * std::sin(dsp::kPi * x / static_cast<double>(N)) / (dsp::kPi * x);
+      ws[i] *= static_cast<double>(Hs) * std::sin(dsp::kPi * x / static_cast<double>(Hs)) / (dsp::kPi * x);
     }
   }
   double sum = 0.0;
@@ -284,9 +271,8 @@ void InterpolateSamples(const double* source, int64_t countIn, double* destinati
 
 int32_t FoldStretch(SoundData* sound, const StretchParams* params, uint32_t start, uint32_t length, const char* name) {
   if (length == 0) return 0;
-  const int32_t undo = CreateUndo(name, sound, start, length, 2);
-  if (undo == 2) return -21;
-  const bool undoDeclined = undo == 1;
+  const UndoStep undo = MakeUndoStep(name, sound, start, length);
+  if (undo == UndoStep::kCancelled) return kResultUndoCancelled;
   FoldSizes z;
   FoldStretchSizes(*params, sound->sampleRate, length, &z);
   const uint32_t ch = sound->channels;
@@ -313,10 +299,10 @@ int32_t FoldStretch(SoundData* sound, const StretchParams* params, uint32_t star
     }
     const int32_t inserted = InsertSpace(sound, (start + length) * ch, static_cast<uint32_t>(grow) * ch);
     if (inserted != 0) {
-      if (inserted != -20) ReportNoTempSpace(sound);
+      if (inserted != kResultCancelled) ReportNoTempSpace(sound);
       return 0;
     }
-    if (!undoDeclined) {
+    if (undo == UndoStep::kSaved) {
       UndoRecord record{4, start + length, static_cast<uint32_t>(grow)};
       AddUndoOperation(sound, &record, 0, nullptr);
     }
@@ -335,22 +321,20 @@ int32_t FoldStretch(SoundData* sound, const StretchParams* params, uint32_t star
     FoldBuffers b;
     if (!b.Allocate(z, edges)) {
       ShowLowMemory(nullptr, 0);
-      result = -1;
+      result = kResultFailed;
       break;
     }
     // A cache that cannot be opened ends the run as a buffer does.
     if (direction == kStretchExpand) {
       if (!AllocQC(sound, &StretchReadCache, 1, 0)) {
-        b.Free();
         ShowLowMemory(nullptr, 0);
-        result = -1;
+        result = kResultFailed;
         break;
       }
       if (!AllocQC(sound, &StretchWriteCache, 1, 0)) {
         FreeQC(&StretchReadCache);
-        b.Free();
         ShowLowMemory(nullptr, 0);
-        result = -1;
+        result = kResultFailed;
         break;
       }
       FoldReadPos = end;
@@ -359,9 +343,8 @@ int32_t FoldStretch(SoundData* sound, const StretchParams* params, uint32_t star
       FoldLastOut = start;
     } else {
       if (!AllocQC(sound, &StretchReadCache, 0, 0)) {
-        b.Free();
         ShowLowMemory(nullptr, 0);
-        result = -1;
+        result = kResultFailed;
         break;
       }
       FoldReadPos = start;
@@ -421,19 +404,18 @@ int32_t FoldStretch(SoundData* sound, const StretchParams* params, uint32_t star
       if (headEnd >= start) BlendChannelEdge(sound, b.head, start, headEnd, channel, true);
       GetSampleValue16(sound, 0, 0, 1);
     }
-    b.Free();
   }
   ProgressEnd(&ModuleProgress);
 
   if (direction == kStretchCompress && processed && FoldWritePos <= end) {
     const auto at = static_cast<uint32_t>(FoldWritePos);
     const int32_t cut = CutSpace(sound, at, static_cast<uint32_t>(end), 2);
-    if (cut == -20) return -20;
+    if (cut == kResultCancelled) return kResultCancelled;
     if (cut != 0) {
       ReportTempShrinkError(sound);
-      return -1;
+      return kResultFailed;
     }
-    if (!undoDeclined) {
+    if (undo == UndoStep::kSaved) {
       const UndoRecord record{9, at * ch, static_cast<uint32_t>(end - at + 1) * ch};
       (void)WriteUndoRecord(sound, &record);
     }
