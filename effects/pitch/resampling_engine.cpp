@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "effects/pitch/filter_design.h"
-#include "effects/dynamics/window_run.h"
 #include "frame/protocol.h"
+#include "frame/sample_window.h"
 #include "frame/vector_clones.h"
 
 namespace {
