@@ -1,15 +1,14 @@
 #include "effects/pitch/filter_design.h"
 
 #include <cmath>
+#include <utility>
 
+#include "frame/dsp.h"
+#include "frame/host_block.h"
 #include "frame/protocol.h"
 
 namespace {
 
-// The design keeps its own values of pi so that a filter comes out the same
-// on every build.
-constexpr double kPi = 3.14159265356;
-constexpr double kTwoPi = 6.28318530718;
 // Below this magnitude an interpolation denominator counts as vanished.
 constexpr double kTinyDenominator = 1e-50;
 // A grid error this close to the deviation is the deviation itself: the
@@ -120,11 +119,7 @@ bool SelectExtremals(RemezWork* w) {
 }  // namespace
 
 void FreeFirCoefficients(FirCoefficients* filter) {
-  if (filter->memory) {
-    GlobalUnlock(filter->memory);
-    GlobalFree(filter->memory);
-  }
-  filter->memory = nullptr;
+  filter->memory.Free();
   filter->taps = nullptr;
   filter->count = 0;
 }
@@ -140,10 +135,10 @@ int32_t RemezExchange(RemezWork* w) {
   for (int32_t iteration = 1; iteration <= kDesignMaxIterations; ++iteration) {
     w->iterations = iteration;
     if (ProgressUpdateEx(&ModuleProgress, 0, static_cast<uint32_t>(iteration), 1) == 0) {
-      result = kDesignCancelled;
+      result = kResultCancelled;
       break;
     }
-    for (int32_t j = 0; j < points; ++j) w->x[j] = std::cos(kTwoPi * w->grid[w->extremal[j]]);
+    for (int32_t j = 0; j < points; ++j) w->x[j] = std::cos(dsp::kTwoPi * w->grid[w->extremal[j]]);
     bool vanished = false;
     for (int32_t j = 0; j < points; ++j) {
       w->ad[j] = LagrangeWeight(w->x, points, j, stride);
@@ -182,7 +177,7 @@ int32_t RemezExchange(RemezWork* w) {
 
     for (int32_t g = 0; g < w->gridCount; ++g) {
       double value = 0.0;
-      if (!Interpolate(*w, points, std::cos(kTwoPi * w->grid[g]), &value)) {
+      if (!Interpolate(*w, points, std::cos(dsp::kTwoPi * w->grid[g]), &value)) {
         vanished = true;
         break;
       }
@@ -200,7 +195,7 @@ int32_t RemezExchange(RemezWork* w) {
 
 int32_t DesignEquiripple(int32_t taps, int32_t bands, int32_t gridDensity, FirCoefficients* result, const double* edges,
                          const double* desired, const double* weights, double* deviations) {
-  result->memory = nullptr;
+  result->memory = HostBlock();
   result->taps = nullptr;
   result->count = 0;
   if (taps < kDesignMinTaps || taps > kDesignMaxTaps) return kDesignBadLength;
@@ -210,14 +205,9 @@ int32_t DesignEquiripple(int32_t taps, int32_t bands, int32_t gridDensity, FirCo
     if (!(edges[k] >= 0.0 && edges[k] <= 0.5) || !ordered) return kDesignImpossible;
   }
 
-  HGLOBAL workMemory = GlobalAlloc(GHND, sizeof(RemezWork));
+  const HostBlock workMemory = HostBlock::Allocate(sizeof(RemezWork));
   if (!workMemory) return kDesignNoMemory;
-  auto* w = static_cast<RemezWork*>(GlobalLock(workMemory));
-  auto release = [&](int32_t code) {
-    GlobalUnlock(workMemory);
-    GlobalFree(workMemory);
-    return code;
-  };
+  auto* w = workMemory.as<RemezWork>();
 
   const bool odd = (taps % 2) != 0;
   const int32_t m = taps / 2 + (odd ? 1 : 0);
@@ -235,7 +225,7 @@ int32_t DesignEquiripple(int32_t taps, int32_t bands, int32_t gridDensity, FirCo
     for (int32_t k = 0;; ++k) {
       const double f = lower + k * step;
       if (k > 0 && f > upper) break;
-      if (g >= kDesignMaxGrid) return release(kDesignImpossible);
+      if (g >= kDesignMaxGrid) return kDesignImpossible;
       w->grid[g] = f;
       w->desired[g] = desired[b];
       w->weight[g] = weights[b];
@@ -249,12 +239,12 @@ int32_t DesignEquiripple(int32_t taps, int32_t bands, int32_t gridDensity, FirCo
   if (!odd && w->grid[g - 1] > 0.5 - step) --g;
   w->gridCount = g;
   for (int32_t b = 0; b < bands; ++b) {
-    if (bandStart[b] >= g) return release(kDesignImpossible);
+    if (bandStart[b] >= g) return kDesignImpossible;
   }
-  if (g < m + 1) return release(kDesignImpossible);
+  if (g < m + 1) return kDesignImpossible;
   if (!odd) {
     for (int32_t k = 0; k < g; ++k) {
-      const double c = std::cos(kPi * w->grid[k]);
+      const double c = std::cos(dsp::kPi * w->grid[k]);
       w->desired[k] /= c;
       w->weight[k] *= c;
     }
@@ -265,7 +255,7 @@ int32_t DesignEquiripple(int32_t taps, int32_t bands, int32_t gridDensity, FirCo
   w->extremal[m] = g - 1;
 
   const int32_t exchange = RemezExchange(w);
-  if (exchange != kDesignDone) return release(exchange);
+  if (exchange != kDesignDone) return exchange;
 
   // Cosine coefficients a[1..M] of the final interpolant from its values at
   // 2M - 1 equally spaced frequencies of one period.
@@ -273,14 +263,14 @@ int32_t DesignEquiripple(int32_t taps, int32_t bands, int32_t gridDensity, FirCo
   double sampled[kDesignMaxCosines];
   const int32_t period = 2 * m - 1;
   for (int32_t l = 0; l < m; ++l) {
-    if (!Interpolate(*w, m + 1, std::cos(kTwoPi * l / period), &sampled[l])) return release(kDesignNoConvergence);
+    if (!Interpolate(*w, m + 1, std::cos(dsp::kTwoPi * l / period), &sampled[l])) return kDesignNoConvergence;
   }
   for (int32_t k = 0; k < m; ++k) {
     double sum = sampled[0];
     for (int32_t l = 1; l < m; ++l)
-      sum += 2.0 * sampled[l] * std::cos(kTwoPi * ((static_cast<int64_t>(k) * l) % period) / period);
+      sum += 2.0 * sampled[l] * std::cos(dsp::kTwoPi * ((static_cast<int64_t>(k) * l) % period) / period);
     a[k + 1] = (k == 0 ? 1.0 : 2.0) * sum / period;
-    if (!std::isfinite(a[k + 1])) return release(kDesignNoConvergence);
+    if (!std::isfinite(a[k + 1])) return kDesignNoConvergence;
   }
 
   // Impulse response h[1..M] from the cosine series, mirrored into taps.
@@ -294,14 +284,14 @@ int32_t DesignEquiripple(int32_t taps, int32_t bands, int32_t gridDensity, FirCo
     h[m] = a[1] / 2.0 + a[2] / 4.0;
   }
 
-  HGLOBAL coefficientMemory = GlobalAlloc(GHND, sizeof(double) * taps);
-  if (!coefficientMemory) return release(kDesignNoMemory);
-  auto* c = static_cast<double*>(GlobalLock(coefficientMemory));
+  HostBlock coefficientMemory = HostBlock::Allocate(sizeof(double) * taps);
+  if (!coefficientMemory) return kDesignNoMemory;
+  auto* c = coefficientMemory.as<double>();
   for (int32_t j = 1; j <= m; ++j) {
     c[j - 1] = h[j];
     c[taps - j] = h[j];
   }
-  result->memory = coefficientMemory;
+  result->memory = std::move(coefficientMemory);
   result->taps = c;
   result->count = taps;
 
@@ -311,11 +301,11 @@ int32_t DesignEquiripple(int32_t taps, int32_t bands, int32_t gridDensity, FirCo
       deviations[b] = desired[b] != 0.0 ? 20.0 * std::log10(1.0 + d) : 20.0 * std::log10(d);
     }
   }
-  return release(kDesignDone);
+  return kDesignDone;
 }
 
 int32_t DesignLowPass(FirCoefficients* result, double passEdge, double stopEdge, double rate, double attenuation) {
-  result->memory = nullptr;
+  result->memory = HostBlock();
   result->taps = nullptr;
   result->count = 0;
   const double fp = passEdge / rate;
