@@ -33,19 +33,6 @@ constexpr int32_t kLevelFloor = -800;
 
 double LevelGain(int32_t level) { return TsGetPercentFromdB(level, 3, 1, kLevelFloor) * 1e-5; }
 
-// Truncated toward zero and held to the 16-bit range.
-inline int32_t Limit16(double value) {
-  if (value >= 32767.0) return 32767;
-  if (value <= -32768.0) return -32768;
-  return static_cast<int32_t>(value);
-}
-
-inline int32_t Limit16(int32_t value) {
-  if (value > 32767) return 32767;
-  if (value < -32768) return -32768;
-  return value;
-}
-
 // The read point brought into 0 <= p < ring size.
 inline double WrapRingPosition(double p) {
   if (p >= 0.0 && p < kRing) return p;
@@ -193,8 +180,8 @@ inline void VoiceFrame(const DelaySetup& setup, const VoiceRun& run, VoiceState&
     if (run.inputGain) x = static_cast<int32_t>(x * setup.gIn);
     const double y = ReadDelayed<kLowPass>(state, setup, sweep);
     const double out = run.firstVoice ? x * setup.gDry + run.wet * y : run.wet * y + x;
-    frame.Set(run.channel, Limit16(out));
-    WriteRing(state, Limit16(y * setup.feedback + x));
+    frame.Set(run.channel, dsp::TruncateToSample(out));
+    WriteRing(state, dsp::TruncateToSample(y * setup.feedback + x));
     return;
   }
   int32_t l = frame.Get(0);
@@ -214,9 +201,9 @@ inline void VoiceFrame(const DelaySetup& setup, const VoiceRun& run, VoiceState&
     outL = run.left * y + l;
     outR = run.right * y + r;
   }
-  frame.Set(0, Limit16(outL));
-  frame.Set(1, Limit16(outR));
-  WriteRing(state, Limit16(static_cast<int32_t>(y * setup.feedback) + (l + r) / 2));
+  frame.Set(0, dsp::TruncateToSample(outL));
+  frame.Set(1, dsp::TruncateToSample(outR));
+  WriteRing(state, dsp::ClampToSample(static_cast<int32_t>(y * setup.feedback) + (l + r) / 2));
 }
 
 // One voice over the range; false when the user cancelled. The loop works
