@@ -10,6 +10,7 @@
 #include "frame/host/tsykrn32.h"
 #include "frame/host_block.h"
 #include "frame/protocol.h"
+#include "frame/selection.h"
 #include "frame/vector_clones.h"
 
 namespace {
@@ -279,15 +280,14 @@ int32_t FoldStretch(SoundData* sound, const StretchParams* params, uint32_t star
   const int64_t end = int64_t{start} + length - 1;
   const StretchDirection direction = z.direction;
 
+  // Keeping the length works on the chosen channels; a length change moves
+  // every channel.
   uint32_t firstChannel = 0;
   uint32_t channelCount = ch;
   if (direction == kStretchKeep) {
-    if (sound->channelSelect == 2 && ch >= 2) {
-      channelCount = 2;
-    } else {
-      firstChannel = std::min<uint32_t>(sound->channelSelect < 0 ? 0 : sound->channelSelect, ch - 1);
-      channelCount = 1;
-    }
+    const ChannelPlan plan = PlanChannels(sound);
+    firstChannel = plan.channel;
+    channelCount = plan.both ? 2 : 1;
   }
 
   if (direction == kStretchExpand) {
