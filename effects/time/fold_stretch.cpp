@@ -270,155 +270,191 @@ void InterpolateSamples(const double* source, int64_t countIn, double* destinati
   }
 }
 
+namespace {
+
+// The range of an expanding run grown by the extra frames, inserted after
+// it (with their undo record when the undo step was saved). False when
+// there is no room, or the insert failed or was cancelled: the run then
+// ends with 0.
+bool MakeRoomToExpand(SoundData* sound, const FoldSizes& z, uint32_t start, uint32_t length, UndoStep undo) {
+  const uint32_t ch = sound->channels;
+  const int64_t grow = z.outFrames - length;
+  // Sample positions are 32-bit byte offsets of the temp file.
+  if ((uint64_t{sound->length} + static_cast<uint64_t>(grow)) * ch * 2 > UINT32_MAX) {
+    ReportNoTempSpace(sound);
+    return false;
+  }
+  const int32_t inserted = InsertSpace(sound, (start + length) * ch, static_cast<uint32_t>(grow) * ch);
+  if (inserted != 0) {
+    if (inserted != kResultCancelled) ReportNoTempSpace(sound);
+    return false;
+  }
+  if (undo == UndoStep::kSaved) {
+    UndoRecord record{4, start + length, static_cast<uint32_t>(grow)};
+    AddUndoOperation(sound, &record, 0, nullptr);
+  }
+  return true;
+}
+
+// The windows of one channel's run and its read and write positions: an
+// expanding run reads and writes backwards through two quick caches, the
+// others read forwards through one and write through the sound's window.
+// False, with the low-memory message, when a cache cannot be opened.
+bool OpenFoldWindows(SoundData* sound, const FoldSizes& z, uint32_t start, int64_t end) {
+  if (z.direction == kStretchExpand) {
+    if (!AllocQC(sound, &StretchReadCache, 1, 0)) {
+      ShowLowMemory(nullptr, 0);
+      return false;
+    }
+    if (!AllocQC(sound, &StretchWriteCache, 1, 0)) {
+      FreeQC(&StretchReadCache);
+      ShowLowMemory(nullptr, 0);
+      return false;
+    }
+    FoldReadPos = end;
+    FoldReadLimit = start;
+    FoldWritePos = start + z.outFrames - 1;
+    FoldLastOut = start;
+  } else {
+    if (!AllocQC(sound, &StretchReadCache, 0, 0)) {
+      ShowLowMemory(nullptr, 0);
+      return false;
+    }
+    FoldReadPos = start;
+    FoldReadLimit = end;
+    FoldWritePos = start;
+    FoldLastOut = start + z.outFrames - 1;
+  }
+  FoldValid = -1;
+  return true;
+}
+
+// One channel of the run, the n-th processed: the fold and unfold walk over
+// the range, the silence after an expanded run's output, and the blend of
+// the edges. 0 done, 1 cancelled (what was written stays, the windows are
+// closed and the edges blended), -1 no memory (*opened left as it was).
+int32_t FoldChannel(SoundData* sound, const StretchParams* params, const FoldSizes& z, uint32_t start,
+                    uint32_t length, uint32_t channel, uint32_t n, bool* opened) {
+  const int64_t end = int64_t{start} + length - 1;
+  const StretchDirection direction = z.direction;
+  const bool edges = params->blendEdges != 0;
+  const int64_t M = z.window;
+  const int64_t N = z.fold;
+  const int64_t Ha = z.hopIn;
+  const int64_t Hs = z.hopOut;
+  FoldBuffers b;
+  if (!b.Allocate(z, edges)) {
+    ShowLowMemory(nullptr, 0);
+    return kResultFailed;
+  }
+  // A cache that cannot be opened ends the run as a buffer does.
+  if (!OpenFoldWindows(sound, z, start, end)) return kResultFailed;
+  *opened = true;
+
+  // The unprocessed edges, kept for the blend.
+  const int64_t tailFirst = std::max<int64_t>(start, end + 1 - z.edge);
+  const int64_t headLast = std::min<int64_t>(start + z.edge - 1, tailFirst);
+  if (edges) {
+    ReadChannelSamples(sound, b.tail, tailFirst, end, channel);
+    ReadChannelSamples(sound, b.head, start, headLast, channel);
+  }
+
+  int32_t result = 0;
+  DesignFoldWindows(b.wa, b.ws, M, N, Hs, params->fadeMs);
+  int64_t phaseIn = -M;
+  auto phaseOut = static_cast<int64_t>(-static_cast<double>(M) / static_cast<double>(Ha) * static_cast<double>(Hs));
+  const uint32_t base = length * n;
+  bool done = false;
+  while (!done) {
+    const int64_t read = direction == kStretchExpand ? int64_t{start} + length - 1 - FoldReadPos : FoldReadPos - start;
+    if (ProgressUpdateEx(&ModuleProgress, 0, base + static_cast<uint32_t>(std::clamp<int64_t>(read, 0, length)), 1) ==
+        0) {
+      result = 1;
+      break;
+    }
+    phaseIn += Ha;
+    phaseOut += Hs;
+    done = ReadFoldInput(b.frame, M, Ha, channel, direction);
+    FoldFrame(b.frame.data(), b.wa, M, b.fold, N, phaseIn);
+    UnfoldFrame(b.fold, N, b.ws, b.out.data(), M, phaseOut);
+    WriteFoldOutput(b.out, b.block, M, Hs, Ha, phaseOut, sound, channel, direction);
+  }
+  if (direction == kStretchExpand) {
+    if (result == 0) {
+      for (; FoldWritePos >= FoldLastOut; --FoldWritePos) {
+        WriteSampleQC(&StretchWriteCache, static_cast<uint32_t>(FoldWritePos), channel, 0);
+      }
+    }
+    FlushBufferQC(&StretchWriteCache);
+    FreeQC(&StretchWriteCache);
+  }
+  GetSampleValue16(sound, 0, 0, 1);
+  FreeQC(&StretchReadCache);
+
+  if (edges) {
+    const int64_t outEnd = int64_t{start} + z.outFrames - 1;
+    const int64_t tailCount = std::min<int64_t>(end - tailFirst + 1, z.outFrames);
+    const int64_t blendFirst = outEnd - tailCount + 1;
+    if (tailCount > 0) BlendChannelEdge(sound, b.tail, blendFirst, outEnd, channel, false);
+    const int64_t headEnd = std::min(headLast, blendFirst);
+    if (headEnd >= start) BlendChannelEdge(sound, b.head, start, headEnd, channel, true);
+    GetSampleValue16(sound, 0, 0, 1);
+  }
+  return result;
+}
+
+// The surplus of a compressed run, from the first frame not written to the
+// range's end, cut (with its undo record when the undo step was saved).
+int32_t CutFoldSurplus(SoundData* sound, int64_t end, UndoStep undo) {
+  const uint32_t ch = sound->channels;
+  const auto at = static_cast<uint32_t>(FoldWritePos);
+  const int32_t cut = CutSpace(sound, at, static_cast<uint32_t>(end), 2);
+  if (cut == kResultCancelled) return kResultCancelled;
+  if (cut != 0) {
+    ReportTempShrinkError(sound);
+    return kResultFailed;
+  }
+  if (undo == UndoStep::kSaved) {
+    const UndoRecord record{9, at * ch, static_cast<uint32_t>(end - at + 1) * ch};
+    (void)WriteUndoRecord(sound, &record);
+  }
+  return 0;
+}
+
+}  // namespace
+
 int32_t FoldStretch(SoundData* sound, const StretchParams* params, uint32_t start, uint32_t length, const char* name) {
   if (length == 0) return 0;
   const UndoStep undo = MakeUndoStep(name, sound, start, length);
   if (undo == UndoStep::kCancelled) return kResultUndoCancelled;
   FoldSizes z;
   FoldStretchSizes(*params, sound->sampleRate, length, &z);
-  const uint32_t ch = sound->channels;
   const int64_t end = int64_t{start} + length - 1;
   const StretchDirection direction = z.direction;
 
   // Keeping the length works on the chosen channels; a length change moves
   // every channel.
   uint32_t firstChannel = 0;
-  uint32_t channelCount = ch;
+  uint32_t channelCount = sound->channels;
   if (direction == kStretchKeep) {
     const ChannelPlan plan = PlanChannels(sound);
     firstChannel = plan.channel;
     channelCount = plan.both ? 2 : 1;
   }
 
-  if (direction == kStretchExpand) {
-    const int64_t grow = z.outFrames - length;
-    // Sample positions are 32-bit byte offsets of the temp file.
-    if ((uint64_t{sound->length} + static_cast<uint64_t>(grow)) * ch * 2 > UINT32_MAX) {
-      ReportNoTempSpace(sound);
-      return 0;
-    }
-    const int32_t inserted = InsertSpace(sound, (start + length) * ch, static_cast<uint32_t>(grow) * ch);
-    if (inserted != 0) {
-      if (inserted != kResultCancelled) ReportNoTempSpace(sound);
-      return 0;
-    }
-    if (undo == UndoStep::kSaved) {
-      UndoRecord record{4, start + length, static_cast<uint32_t>(grow)};
-      AddUndoOperation(sound, &record, 0, nullptr);
-    }
-  }
+  if (direction == kStretchExpand && !MakeRoomToExpand(sound, z, start, length, undo)) return 0;
 
   ProgressInitEx(nullptr, &ModuleProgress, name, length * channelCount);
   int32_t result = 0;
   bool processed = false;
-  const bool edges = params->blendEdges != 0;
-  const int64_t M = z.window;
-  const int64_t N = z.fold;
-  const int64_t Ha = z.hopIn;
-  const int64_t Hs = z.hopOut;
   for (uint32_t n = 0; n < channelCount && result == 0; ++n) {
-    const uint32_t channel = firstChannel + n;
-    FoldBuffers b;
-    if (!b.Allocate(z, edges)) {
-      ShowLowMemory(nullptr, 0);
-      result = kResultFailed;
-      break;
-    }
-    // A cache that cannot be opened ends the run as a buffer does.
-    if (direction == kStretchExpand) {
-      if (!AllocQC(sound, &StretchReadCache, 1, 0)) {
-        ShowLowMemory(nullptr, 0);
-        result = kResultFailed;
-        break;
-      }
-      if (!AllocQC(sound, &StretchWriteCache, 1, 0)) {
-        FreeQC(&StretchReadCache);
-        ShowLowMemory(nullptr, 0);
-        result = kResultFailed;
-        break;
-      }
-      FoldReadPos = end;
-      FoldReadLimit = start;
-      FoldWritePos = start + z.outFrames - 1;
-      FoldLastOut = start;
-    } else {
-      if (!AllocQC(sound, &StretchReadCache, 0, 0)) {
-        ShowLowMemory(nullptr, 0);
-        result = kResultFailed;
-        break;
-      }
-      FoldReadPos = start;
-      FoldReadLimit = end;
-      FoldWritePos = start;
-      FoldLastOut = start + z.outFrames - 1;
-    }
-    FoldValid = -1;
-    processed = true;
-
-    // The unprocessed edges, kept for the blend.
-    const int64_t tailFirst = std::max<int64_t>(start, end + 1 - z.edge);
-    const int64_t headLast = std::min<int64_t>(start + z.edge - 1, tailFirst);
-    if (edges) {
-      ReadChannelSamples(sound, b.tail, tailFirst, end, channel);
-      ReadChannelSamples(sound, b.head, start, headLast, channel);
-    }
-
-    DesignFoldWindows(b.wa, b.ws, M, N, Hs, params->fadeMs);
-    int64_t phaseIn = -M;
-    auto phaseOut = static_cast<int64_t>(-static_cast<double>(M) / static_cast<double>(Ha) * static_cast<double>(Hs));
-    const uint32_t base = length * n;
-    bool done = false;
-    while (!done) {
-      const int64_t read =
-          direction == kStretchExpand ? int64_t{start} + length - 1 - FoldReadPos : FoldReadPos - start;
-      if (ProgressUpdateEx(&ModuleProgress, 0, base + static_cast<uint32_t>(std::clamp<int64_t>(read, 0, length)), 1) ==
-          0) {
-        result = 1;
-        break;
-      }
-      phaseIn += Ha;
-      phaseOut += Hs;
-      done = ReadFoldInput(b.frame, M, Ha, channel, direction);
-      FoldFrame(b.frame.data(), b.wa, M, b.fold, N, phaseIn);
-      UnfoldFrame(b.fold, N, b.ws, b.out.data(), M, phaseOut);
-      WriteFoldOutput(b.out, b.block, M, Hs, Ha, phaseOut, sound, channel, direction);
-    }
-    if (direction == kStretchExpand) {
-      if (result == 0) {
-        for (; FoldWritePos >= FoldLastOut; --FoldWritePos) {
-          WriteSampleQC(&StretchWriteCache, static_cast<uint32_t>(FoldWritePos), channel, 0);
-        }
-      }
-      FlushBufferQC(&StretchWriteCache);
-      FreeQC(&StretchWriteCache);
-    }
-    GetSampleValue16(sound, 0, 0, 1);
-    FreeQC(&StretchReadCache);
-
-    if (edges) {
-      const int64_t outEnd = int64_t{start} + z.outFrames - 1;
-      const int64_t tailCount = std::min<int64_t>(end - tailFirst + 1, z.outFrames);
-      const int64_t blendFirst = outEnd - tailCount + 1;
-      if (tailCount > 0) BlendChannelEdge(sound, b.tail, blendFirst, outEnd, channel, false);
-      const int64_t headEnd = std::min(headLast, blendFirst);
-      if (headEnd >= start) BlendChannelEdge(sound, b.head, start, headEnd, channel, true);
-      GetSampleValue16(sound, 0, 0, 1);
-    }
+    result = FoldChannel(sound, params, z, start, length, firstChannel + n, n, &processed);
   }
   ProgressEnd(&ModuleProgress);
 
   if (direction == kStretchCompress && processed && FoldWritePos <= end) {
-    const auto at = static_cast<uint32_t>(FoldWritePos);
-    const int32_t cut = CutSpace(sound, at, static_cast<uint32_t>(end), 2);
-    if (cut == kResultCancelled) return kResultCancelled;
-    if (cut != 0) {
-      ReportTempShrinkError(sound);
-      return kResultFailed;
-    }
-    if (undo == UndoStep::kSaved) {
-      const UndoRecord record{9, at * ch, static_cast<uint32_t>(end - at + 1) * ch};
-      (void)WriteUndoRecord(sound, &record);
-    }
+    const int32_t cut = CutFoldSurplus(sound, end, undo);
+    if (cut != 0) return cut;
   }
   return result;
 }
