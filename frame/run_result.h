@@ -12,7 +12,8 @@ inline constexpr int32_t kResultFailed = -1;
 // The user cancelled the progress bar; what was processed stays.
 inline constexpr int32_t kResultStopped = 1;
 // Cancelled inside a host temp-file insert or cut (passed through), or at
-// the progress bar of the splice stretch engine and Gapper/Snipper.
+// the progress bar of the splice stretch engine, Gapper/Snipper and
+// Normalize's scan of the temp file.
 inline constexpr int32_t kResultCancelled = -20;
 // The undo step was cancelled: nothing changed, and resultFlags is left
 // alone.

@@ -19,29 +19,19 @@
 #include <cmath>
 #include <cstring>
 
+#include "effects/modulation/one_period_sine.h"
+#include "frame/dsp.h"
 #include "frame/host/tsykrn32.h"
+#include "frame/host_block.h"
 #include "frame/protocol.h"
+#include "frame/selection.h"
 
 namespace {
 
-constexpr double kTwoPi = 6.28318530718;
 constexpr int32_t kRing = kModulatedDelayRingSize;
 constexpr int32_t kLevelFloor = -800;
 
 double LevelGain(int32_t level) { return TsGetPercentFromdB(level, 3, 1, kLevelFloor) * 1e-5; }
-
-// Truncated toward zero and held to the 16-bit range.
-inline int32_t Limit16(double value) {
-  if (value >= 32767.0) return 32767;
-  if (value <= -32768.0) return -32768;
-  return static_cast<int32_t>(value);
-}
-
-inline int32_t Limit16(int32_t value) {
-  if (value > 32767) return 32767;
-  if (value < -32768) return -32768;
-  return value;
-}
 
 // The read point brought into 0 <= p < ring size.
 inline double WrapRingPosition(double p) {
@@ -101,9 +91,9 @@ struct VoiceState {
 // by frame, taken from a table of one period filled with the very same
 // values, or none at all when S is 0.
 struct ComputedSweep {
-  double step;
+  ComputedSine sine;
   int32_t depth;
-  double Offset(int32_t i) const { return std::sin(i * step) * depth; }
+  double Offset(int32_t i) const { return sine.Sin(static_cast<uint32_t>(i)) * depth; }
 };
 struct TabledSweep {
   const double* offsets;
@@ -112,9 +102,6 @@ struct TabledSweep {
 struct NoSweep {
   double Offset(int32_t) const { return 0.0; }
 };
-
-// Largest sweep period tabled: 8 MB.
-constexpr int32_t kMaxTabledPeriod = 1 << 20;
 
 // Delayed value at the swept read point, through the low-pass; values of
 // magnitude below 1 are flushed to 0. Advances B and i. Without the
@@ -193,8 +180,8 @@ inline void VoiceFrame(const DelaySetup& setup, const VoiceRun& run, VoiceState&
     if (run.inputGain) x = static_cast<int32_t>(x * setup.gIn);
     const double y = ReadDelayed<kLowPass>(state, setup, sweep);
     const double out = run.firstVoice ? x * setup.gDry + run.wet * y : run.wet * y + x;
-    frame.Set(run.channel, Limit16(out));
-    WriteRing(state, Limit16(y * setup.feedback + x));
+    frame.Set(run.channel, dsp::TruncateToSample(out));
+    WriteRing(state, dsp::TruncateToSample(y * setup.feedback + x));
     return;
   }
   int32_t l = frame.Get(0);
@@ -214,9 +201,9 @@ inline void VoiceFrame(const DelaySetup& setup, const VoiceRun& run, VoiceState&
     outL = run.left * y + l;
     outR = run.right * y + r;
   }
-  frame.Set(0, Limit16(outL));
-  frame.Set(1, Limit16(outR));
-  WriteRing(state, Limit16(static_cast<int32_t>(y * setup.feedback) + (l + r) / 2));
+  frame.Set(0, dsp::TruncateToSample(outL));
+  frame.Set(1, dsp::TruncateToSample(outR));
+  WriteRing(state, dsp::ClampToSample(static_cast<int32_t>(y * setup.feedback) + (l + r) / 2));
 }
 
 // One voice over the range; false when the user cancelled. The loop works
@@ -270,37 +257,28 @@ bool RunVoice(SoundData* sound, const DelaySetup& setup, const VoiceRun& run, Vo
 bool RunSweptVoice(SoundData* sound, const DelaySetup& setup, const VoiceRun& run, VoiceState& state,
                    DelayProgress& progress) {
   if (setup.sweepDepth == 0) return RunVoice(sound, setup, run, state, NoSweep{}, progress);
-  const ComputedSweep computed = {kTwoPi / state.period, setup.sweepDepth};
-  if (run.frames <= static_cast<uint32_t>(state.period) || state.period > kMaxTabledPeriod) {
-    return RunVoice(sound, setup, run, state, computed, progress);
-  }
-  HGLOBAL memory = GlobalAlloc(GHND, static_cast<size_t>(state.period) * sizeof(double));
-  auto* table = memory != nullptr ? static_cast<double*>(GlobalLock(memory)) : nullptr;
-  if (table == nullptr) {
-    // Without the memory the values are computed frame by frame, as they
-    // would be anyway.
-    if (memory != nullptr) GlobalFree(memory);
-    return RunVoice(sound, setup, run, state, computed, progress);
-  }
-  for (int32_t i = 0; i < state.period; ++i) table[i] = computed.Offset(i);
-  const bool done = RunVoice(sound, setup, run, state, TabledSweep{table}, progress);
-  GlobalUnlock(memory);
-  GlobalFree(memory);
-  return done;
+  const auto period = static_cast<uint32_t>(state.period);
+  const ComputedSweep computed = {SineOfPeriod(period), setup.sweepDepth};
+  if (!TablesPeriod(run.frames, period)) return RunVoice(sound, setup, run, state, computed, progress);
+  const HostBlock table =
+      TabulatePeriod(period, 1, [&](uint32_t, uint32_t k) { return computed.Offset(static_cast<int32_t>(k)); });
+  // Without the memory the values are computed frame by frame, as they
+  // would be anyway.
+  if (!table) return RunVoice(sound, setup, run, state, computed, progress);
+  return RunVoice(sound, setup, run, state, TabledSweep{table.as<double>()}, progress);
 }
 
 }  // namespace
 
 int32_t RunModulatedDelay(SoundData* sound, const ChorusParams* params, uint32_t first, uint32_t frames,
                           const char* name) {
-  if (CreateUndo(name, sound, first, frames, 2) == 2) return -21;
+  if (MakeUndoStep(name, sound, first, frames) == UndoStep::kCancelled) return kResultUndoCancelled;
 
-  HGLOBAL ringMemory = GlobalAlloc(GHND, kRing * sizeof(int32_t));
-  auto* ring = ringMemory != nullptr ? static_cast<int32_t*>(GlobalLock(ringMemory)) : nullptr;
+  const HostBlock ringMemory = HostBlock::Allocate(kRing * sizeof(int32_t));
+  auto* const ring = ringMemory.as<int32_t>();
   if (ring == nullptr) {
-    if (ringMemory != nullptr) GlobalFree(ringMemory);
     ShowLowMemory(nullptr, 0);
-    return -1;
+    return kResultFailed;
   }
 
   DelaySetup setup;
@@ -316,7 +294,7 @@ int32_t RunModulatedDelay(SoundData* sound, const ChorusParams* params, uint32_t
   const uint32_t sampleRate = sound->sampleRate;
   setup.a = 0.0;
   if (params->attenuate != 0 && static_cast<int64_t>(sampleRate / 2) > params->attenuateFrequency) {
-    setup.a = std::exp(-kTwoPi * params->attenuateFrequency / sampleRate);
+    setup.a = std::exp(-dsp::kTwoPi * params->attenuateFrequency / sampleRate);
   }
   setup.b = 1.0 - setup.a;
 
@@ -330,9 +308,7 @@ int32_t RunModulatedDelay(SoundData* sound, const ChorusParams* params, uint32_t
   const int32_t voices = params->size;
   ProgressInitEx(nullptr, &ModuleProgress, name, static_cast<uint32_t>(voices > 0 ? voices : 0) * frames);
 
-  // A mono sound has only channel 0, whatever the channel choice says.
-  const bool both = sound->channelSelect == 2 && sound->channels >= 2;
-  const uint32_t channel = sound->channelSelect == 1 && sound->channels >= 2 ? 1 : 0;
+  const auto [both, channel] = PlanChannels(sound);
   DelayProgress progress;
   bool cancelled = false;
   for (int32_t v = 0; v < voices && v < 3 && !cancelled; ++v) {
@@ -362,8 +338,6 @@ int32_t RunModulatedDelay(SoundData* sound, const ChorusParams* params, uint32_t
   }
 
   ProgressEnd(&ModuleProgress);
-  GlobalUnlock(ringMemory);
-  GlobalFree(ringMemory);
   FlushBuffer(sound);
   return cancelled ? 1 : 0;
 }

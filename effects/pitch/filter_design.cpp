@@ -1,15 +1,14 @@
 #include "effects/pitch/filter_design.h"
 
 #include <cmath>
+#include <utility>
 
+#include "frame/dsp.h"
+#include "frame/host_block.h"
 #include "frame/protocol.h"
 
 namespace {
 
-// The design keeps its own values of pi so that a filter comes out the same
-// on every build.
-constexpr double kPi = 3.14159265356;
-constexpr double kTwoPi = 6.28318530718;
 // Below this magnitude an interpolation denominator counts as vanished.
 constexpr double kTinyDenominator = 1e-50;
 // A grid error this close to the deviation is the deviation itself: the
@@ -120,11 +119,7 @@ bool SelectExtremals(RemezWork* w) {
 }  // namespace
 
 void FreeFirCoefficients(FirCoefficients* filter) {
-  if (filter->memory) {
-    GlobalUnlock(filter->memory);
-    GlobalFree(filter->memory);
-  }
-  filter->memory = nullptr;
+  filter->memory.Free();
   filter->taps = nullptr;
   filter->count = 0;
 }
@@ -140,10 +135,10 @@ int32_t RemezExchange(RemezWork* w) {
   for (int32_t iteration = 1; iteration <= kDesignMaxIterations; ++iteration) {
     w->iterations = iteration;
     if (ProgressUpdateEx(&ModuleProgress, 0, static_cast<uint32_t>(iteration), 1) == 0) {
-      result = kDesignCancelled;
+      result = kResultCancelled;
       break;
     }
-    for (int32_t j = 0; j < points; ++j) w->x[j] = std::cos(kTwoPi * w->grid[w->extremal[j]]);
+    for (int32_t j = 0; j < points; ++j) w->x[j] = std::cos(dsp::kTwoPi * w->grid[w->extremal[j]]);
     bool vanished = false;
     for (int32_t j = 0; j < points; ++j) {
       w->ad[j] = LagrangeWeight(w->x, points, j, stride);
@@ -182,7 +177,7 @@ int32_t RemezExchange(RemezWork* w) {
 
     for (int32_t g = 0; g < w->gridCount; ++g) {
       double value = 0.0;
-      if (!Interpolate(*w, points, std::cos(kTwoPi * w->grid[g]), &value)) {
+      if (!Interpolate(*w, points, std::cos(dsp::kTwoPi * w->grid[g]), &value)) {
         vanished = true;
         break;
       }
@@ -198,34 +193,29 @@ int32_t RemezExchange(RemezWork* w) {
   return result;
 }
 
-int32_t DesignEquiripple(int32_t taps, int32_t bands, int32_t gridDensity, FirCoefficients* result, const double* edges,
-                         const double* desired, const double* weights, double* deviations) {
-  result->memory = nullptr;
-  result->taps = nullptr;
-  result->count = 0;
+namespace {
+
+// The design's arguments: a length of kDesignMinTaps to kDesignMaxTaps,
+// 1 to kMaxBands bands whose edges lie in 0 .. 0.5 in ascending order, and
+// a grid density of at least 1.
+int32_t CheckDesign(int32_t taps, int32_t bands, int32_t gridDensity, const double* edges) {
   if (taps < kDesignMinTaps || taps > kDesignMaxTaps) return kDesignBadLength;
   if (bands < 1 || bands > kMaxBands || gridDensity < 1) return kDesignImpossible;
   for (int32_t k = 0; k < 2 * bands; ++k) {
     const bool ordered = k == 0 || edges[k] >= edges[k - 1];
     if (!(edges[k] >= 0.0 && edges[k] <= 0.5) || !ordered) return kDesignImpossible;
   }
+  return kDesignDone;
+}
 
-  HGLOBAL workMemory = GlobalAlloc(GHND, sizeof(RemezWork));
-  if (!workMemory) return kDesignNoMemory;
-  auto* w = static_cast<RemezWork*>(GlobalLock(workMemory));
-  auto release = [&](int32_t code) {
-    GlobalUnlock(workMemory);
-    GlobalFree(workMemory);
-    return code;
-  };
-
-  const bool odd = (taps % 2) != 0;
-  const int32_t m = taps / 2 + (odd ? 1 : 0);
-  w->cosines = m;
-  const double step = 0.5 / (gridDensity * m);
-
-  // The dense grid, band by band from each lower edge; the last point of a
-  // band sits on its upper edge.
+// The dense grid of w->cosines terms, band by band from each lower edge,
+// step apart; the last point of a band sits on its upper edge. An even
+// length (odd false) drops the point at half the rate and takes the
+// cos(pi f) factor out of the desired values and weights. Impossible when
+// the grid overflows, a band keeps no point or fewer than M + 1 remain.
+int32_t BuildDenseGrid(RemezWork* w, bool odd, double step, int32_t bands, const double* edges,
+                       const double* desired, const double* weights) {
+  const int32_t m = w->cosines;
   int32_t g = 0;
   int32_t bandStart[kMaxBands];
   for (int32_t b = 0; b < bands; ++b) {
@@ -235,7 +225,7 @@ int32_t DesignEquiripple(int32_t taps, int32_t bands, int32_t gridDensity, FirCo
     for (int32_t k = 0;; ++k) {
       const double f = lower + k * step;
       if (k > 0 && f > upper) break;
-      if (g >= kDesignMaxGrid) return release(kDesignImpossible);
+      if (g >= kDesignMaxGrid) return kDesignImpossible;
       w->grid[g] = f;
       w->desired[g] = desired[b];
       w->weight[g] = weights[b];
@@ -249,42 +239,49 @@ int32_t DesignEquiripple(int32_t taps, int32_t bands, int32_t gridDensity, FirCo
   if (!odd && w->grid[g - 1] > 0.5 - step) --g;
   w->gridCount = g;
   for (int32_t b = 0; b < bands; ++b) {
-    if (bandStart[b] >= g) return release(kDesignImpossible);
+    if (bandStart[b] >= g) return kDesignImpossible;
   }
-  if (g < m + 1) return release(kDesignImpossible);
+  if (g < m + 1) return kDesignImpossible;
   if (!odd) {
     for (int32_t k = 0; k < g; ++k) {
-      const double c = std::cos(kPi * w->grid[k]);
+      const double c = std::cos(dsp::kPi * w->grid[k]);
       w->desired[k] /= c;
       w->weight[k] *= c;
     }
   }
+  return kDesignDone;
+}
 
-  // Initial extremal set spread evenly over the grid, the last on its end.
+// Initial extremal set spread evenly over the grid, the last on its end.
+void SpreadExtremals(RemezWork* w) {
+  const int32_t m = w->cosines;
+  const int32_t g = w->gridCount;
   for (int32_t j = 0; j < m; ++j) w->extremal[j] = static_cast<int32_t>(static_cast<int64_t>(j) * (g - 1) / m);
   w->extremal[m] = g - 1;
+}
 
-  const int32_t exchange = RemezExchange(w);
-  if (exchange != kDesignDone) return release(exchange);
-
-  // Cosine coefficients a[1..M] of the final interpolant from its values at
-  // 2M - 1 equally spaced frequencies of one period.
-  double a[kDesignMaxCosines + 1];
+// Cosine coefficients a[1..M] of the final interpolant from its values at
+// 2M - 1 equally spaced frequencies of one period. False when an
+// interpolation fails or a coefficient is not finite.
+bool CosineCoefficients(const RemezWork& w, double* a) {
+  const int32_t m = w.cosines;
   double sampled[kDesignMaxCosines];
   const int32_t period = 2 * m - 1;
   for (int32_t l = 0; l < m; ++l) {
-    if (!Interpolate(*w, m + 1, std::cos(kTwoPi * l / period), &sampled[l])) return release(kDesignNoConvergence);
+    if (!Interpolate(w, m + 1, std::cos(dsp::kTwoPi * l / period), &sampled[l])) return false;
   }
   for (int32_t k = 0; k < m; ++k) {
     double sum = sampled[0];
     for (int32_t l = 1; l < m; ++l)
-      sum += 2.0 * sampled[l] * std::cos(kTwoPi * ((static_cast<int64_t>(k) * l) % period) / period);
+      sum += 2.0 * sampled[l] * std::cos(dsp::kTwoPi * ((static_cast<int64_t>(k) * l) % period) / period);
     a[k + 1] = (k == 0 ? 1.0 : 2.0) * sum / period;
-    if (!std::isfinite(a[k + 1])) return release(kDesignNoConvergence);
+    if (!std::isfinite(a[k + 1])) return false;
   }
+  return true;
+}
 
-  // Impulse response h[1..M] from the cosine series, mirrored into taps.
-  double h[kDesignMaxCosines + 1];
+// Impulse response h[1..M] from the cosine series a[1..M].
+void ImpulseResponse(const double* a, int32_t m, bool odd, double* h) {
   if (odd) {
     for (int32_t j = 1; j < m; ++j) h[j] = a[m + 1 - j] / 2.0;
     h[m] = a[1];
@@ -293,29 +290,65 @@ int32_t DesignEquiripple(int32_t taps, int32_t bands, int32_t gridDensity, FirCo
     for (int32_t j = 2; j < m; ++j) h[j] = (a[m + 1 - j] + a[m + 2 - j]) / 4.0;
     h[m] = a[1] / 2.0 + a[2] / 4.0;
   }
+}
 
-  HGLOBAL coefficientMemory = GlobalAlloc(GHND, sizeof(double) * taps);
-  if (!coefficientMemory) return release(kDesignNoMemory);
-  auto* c = static_cast<double*>(GlobalLock(coefficientMemory));
+// The achieved deviation of each band in dB (see DesignEquiripple).
+void BandDeviations(double deviation, int32_t bands, const double* desired, const double* weights,
+                    double* deviations) {
+  for (int32_t b = 0; b < bands; ++b) {
+    const double d = deviation / weights[b];
+    deviations[b] = desired[b] != 0.0 ? 20.0 * std::log10(1.0 + d) : 20.0 * std::log10(d);
+  }
+}
+
+}  // namespace
+
+int32_t DesignEquiripple(int32_t taps, int32_t bands, int32_t gridDensity, FirCoefficients* result, const double* edges,
+                         const double* desired, const double* weights, double* deviations) {
+  result->memory = HostBlock();
+  result->taps = nullptr;
+  result->count = 0;
+  const int32_t checked = CheckDesign(taps, bands, gridDensity, edges);
+  if (checked != kDesignDone) return checked;
+
+  const HostBlock workMemory = HostBlock::Allocate(sizeof(RemezWork));
+  if (!workMemory) return kDesignNoMemory;
+  auto* w = workMemory.as<RemezWork>();
+
+  const bool odd = (taps % 2) != 0;
+  const int32_t m = taps / 2 + (odd ? 1 : 0);
+  w->cosines = m;
+  const double step = 0.5 / (gridDensity * m);
+  const int32_t grid = BuildDenseGrid(w, odd, step, bands, edges, desired, weights);
+  if (grid != kDesignDone) return grid;
+  SpreadExtremals(w);
+
+  const int32_t exchange = RemezExchange(w);
+  if (exchange != kDesignDone) return exchange;
+
+  double a[kDesignMaxCosines + 1];
+  if (!CosineCoefficients(*w, a)) return kDesignNoConvergence;
+  double h[kDesignMaxCosines + 1];
+  ImpulseResponse(a, m, odd, h);
+
+  // h mirrored into the taps.
+  HostBlock coefficientMemory = HostBlock::Allocate(sizeof(double) * taps);
+  if (!coefficientMemory) return kDesignNoMemory;
+  auto* c = coefficientMemory.as<double>();
   for (int32_t j = 1; j <= m; ++j) {
     c[j - 1] = h[j];
     c[taps - j] = h[j];
   }
-  result->memory = coefficientMemory;
+  result->memory = std::move(coefficientMemory);
   result->taps = c;
   result->count = taps;
 
-  if (deviations) {
-    for (int32_t b = 0; b < bands; ++b) {
-      const double d = w->deviation / weights[b];
-      deviations[b] = desired[b] != 0.0 ? 20.0 * std::log10(1.0 + d) : 20.0 * std::log10(d);
-    }
-  }
-  return release(kDesignDone);
+  if (deviations) BandDeviations(w->deviation, bands, desired, weights, deviations);
+  return kDesignDone;
 }
 
 int32_t DesignLowPass(FirCoefficients* result, double passEdge, double stopEdge, double rate, double attenuation) {
-  result->memory = nullptr;
+  result->memory = HostBlock();
   result->taps = nullptr;
   result->count = 0;
   const double fp = passEdge / rate;

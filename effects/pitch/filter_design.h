@@ -18,7 +18,8 @@
 
 #include <cstdint>
 
-#include "frame/host/win32.h"
+#include "frame/host_block.h"
+#include "frame/run_result.h"
 
 // Results of the design routines.
 constexpr int32_t kDesignDone = 0;
@@ -26,7 +27,7 @@ constexpr int32_t kDesignNoMemory = -1;
 constexpr int32_t kDesignNoConvergence = -2;
 constexpr int32_t kDesignBadLength = -3;
 constexpr int32_t kDesignImpossible = -4;
-constexpr int32_t kDesignCancelled = -20;
+// Cancelled at the progress bar: kResultCancelled.
 
 constexpr int32_t kDesignMinTaps = 3;
 constexpr int32_t kDesignMaxTaps = 200;
@@ -35,9 +36,10 @@ constexpr int32_t kDesignMaxGrid = 1648;
 constexpr int32_t kDesignMaxIterations = 25;
 
 // A designed filter: taps doubles, symmetric, in global memory. The filter
-// driver frees it with FreeFirCoefficients after filtering.
+// driver frees it with FreeFirCoefficients after filtering (or it is freed
+// with the record).
 struct FirCoefficients {
-  HGLOBAL memory;
+  HostBlock memory;
   double* taps;
   int32_t count;
 };

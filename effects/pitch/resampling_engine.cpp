@@ -8,15 +8,15 @@
 #include <cstring>
 
 #include "effects/pitch/filter_design.h"
-#include "effects/dynamics/window_run.h"
+#include "frame/host_block.h"
 #include "frame/protocol.h"
+#include "frame/sample_window.h"
 #include "frame/vector_clones.h"
 
 namespace {
 
 constexpr const char* kAntiAliasCaption = "Anti-Alias Filtering";
 constexpr double kStopAttenuation = -60.0;
-constexpr uint8_t kFlagNoListFix = 0x80;
 // The FIR pass reports at its first frame and then every interval + 1 frames.
 constexpr uint32_t kFirProgressInterval = 1000;
 
@@ -31,7 +31,7 @@ void AddRecord(SoundData* sound, uint32_t kind, uint32_t start, uint32_t count) 
 }
 
 void FillListFix(SoundData* sound, uint32_t start, uint32_t length, uint32_t shift, double ratio) {
-  if (sound->flags & kFlagNoListFix) return;
+  if (sound->flags & SoundData::kFlagNoListFix) return;
   ModuleListFix.mode = 2;
   ModuleListFix.start = start;
   ModuleListFix.count = length;
@@ -70,10 +70,10 @@ int32_t Grow(SoundData* sound, uint32_t start, uint32_t length, uint32_t added, 
   const uint32_t end = start + length;  // first frame after the range
   if (added > 0) {
     const int32_t inserted = InsertSpace(sound, end * channels, added * channels);
-    if (inserted == -20) return -20;
+    if (inserted == kResultCancelled) return kResultCancelled;
     if (inserted != 0) {
       ReportNoTempSpace(sound);
-      return -1;
+      return kResultFailed;
     }
   }
   ProgressInitEx(nullptr, &ModuleProgress, name, length);
@@ -86,13 +86,13 @@ int32_t Grow(SoundData* sound, uint32_t start, uint32_t length, uint32_t added, 
   if (!AllocQC(sound, &ReadCache, 1, end - 1)) {
     ShowLowMemory(nullptr, 0);
     ProgressEnd(&ModuleProgress);
-    return -1;
+    return kResultFailed;
   }
   if (!AllocQC(sound, &WriteCache, 1, end + added - 1)) {
     FreeQC(&ReadCache);
     ShowLowMemory(nullptr, 0);
     ProgressEnd(&ModuleProgress);
-    return -1;
+    return kResultFailed;
   }
 
   const double first = start;
@@ -242,7 +242,7 @@ int32_t Shrink(SoundData* sound, uint32_t start, uint32_t length, bool keepUndo,
   if (!AllocQC(sound, &ReadCache, 0, start)) {
     ShowLowMemory(nullptr, 0);
     ProgressEnd(&ModuleProgress);
-    return -1;
+    return kResultFailed;
   }
   uint32_t out = start;
   const int32_t walked = channels == 2 ? ShrinkSteps<2>(sound, start, length, step, &out)
@@ -259,9 +259,9 @@ int32_t Shrink(SoundData* sound, uint32_t start, uint32_t length, bool keepUndo,
   const int32_t cut = CutSpace(sound, out, start + length - 1, 2);
   if (cut != 0) {
     FreeQC(&ReadCache);
-    if (cut == -20) return -20;
+    if (cut == kResultCancelled) return kResultCancelled;
     ReportTempShrinkError(sound);
-    return -1;
+    return kResultFailed;
   }
   if (keepUndo) {
     const UndoRecord record{9, out * channels, removed * channels};
@@ -458,19 +458,20 @@ int32_t ResampleRange(SoundData* sound, const ResampleParams* params, uint32_t s
   if (newRate == oldRate) return 0;
 
   if (params->rateOnly) {
-    if (CreateUndo(name, sound, start, length, 0) == 2) return -21;
+    // Undo kind 0: the whole sound, with its rate.
+    if (MakeUndoStep(name, sound, start, length, 0) == UndoStep::kCancelled) return kResultUndoCancelled;
     sound->sampleRate = newRate;
     return 0;
   }
-  if (newRate == 0 || oldRate == 0) return -1;
+  if (newRate == 0 || oldRate == 0) return kResultFailed;
 
   const bool growing = oldRate <= newRate;
   double added = 0.0;
   if (growing) added = std::trunc((static_cast<double>(newRate) / oldRate - 1.0) * length);
 
-  const int32_t undo = CreateUndo(name, sound, start, length, 2);
-  if (undo == 2) return -21;
-  const bool keepUndo = undo == 0;
+  const UndoStep undo = MakeUndoStep(name, sound, start, length);
+  if (undo == UndoStep::kCancelled) return kResultUndoCancelled;
+  const bool keepUndo = undo == UndoStep::kSaved;
 
   // An empty range has nothing to convert; the rate change is still
   // recorded, so that undo gives the old rate back.
@@ -483,11 +484,11 @@ int32_t ResampleRange(SoundData* sound, const ResampleParams* params, uint32_t s
   const double samples = (static_cast<double>(sound->length) + added) * sound->channels;
   if (samples > 2147483647.0) {
     ReportNoTempSpace(sound);
-    return -1;
+    return kResultFailed;
   }
 
   if (params->antiAlias && oldRate > newRate) {
-    if (AntiAliasFilter(sound, newRate * 0.5, kStopAttenuation, start, length, kAntiAliasCaption) != 0) return -1;
+    if (AntiAliasFilter(sound, newRate * 0.5, kStopAttenuation, start, length, kAntiAliasCaption) != 0) return kResultFailed;
   }
 
   const double step = static_cast<double>(oldRate) / newRate;
@@ -519,7 +520,7 @@ int32_t AntiAliasFilter(SoundData* sound, double cutoff, double stopAttenuation,
   // unfiltered.
   if (designed == kDesignNoMemory) {
     ShowLowMemory(nullptr, 0);
-    return -1;
+    return kResultFailed;
   }
   if (designed != 0) return 0;
   const int32_t result = ApplyFir(sound, filter.taps, filter.count, start, count, caption);
@@ -538,12 +539,12 @@ int32_t ApplyFir(SoundData* sound, const double* coefficients, int32_t taps, uin
   // and written in place; a frame outside it goes through ReadSample and
   // WriteSample, right channel first, and so moves the window.
   constexpr uint32_t kBlock = kFirProgressInterval + 1;
-  HGLOBAL memory = GlobalAlloc(GHND, sizeof(double) * (n + 2 * kBlock) * channels);
+  const HostBlock memory = HostBlock::Allocate(sizeof(double) * (n + 2 * kBlock) * channels);
   if (!memory) {
     ShowLowMemory(nullptr, 0);
-    return -1;
+    return kResultFailed;
   }
-  auto* line = static_cast<double*>(GlobalLock(memory));
+  auto* line = memory.as<double>();
   double* out = line + (n + kBlock) * channels;
   double* input = line + n * channels;  // the block's first frame
   const bool symmetric = IsSymmetric(coefficients, n);
@@ -587,7 +588,5 @@ int32_t ApplyFir(SoundData* sound, const double* coefficients, int32_t taps, uin
     std::memmove(line, line + frames * channels, sizeof(double) * n * channels);
   }
   ProgressEnd(&ModuleProgress);
-  GlobalUnlock(memory);
-  GlobalFree(memory);
   return result;
 }

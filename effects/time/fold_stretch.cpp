@@ -6,16 +6,17 @@
 #include <cstring>
 
 #include "effects/time/stretch_caches.h"
+#include "frame/dsp.h"
 #include "frame/host/tsykrn32.h"
-#include "frame/host/win32.h"
+#include "frame/host_block.h"
 #include "frame/protocol.h"
+#include "frame/selection.h"
 #include "frame/vector_clones.h"
 
 namespace {
 
 constexpr int64_t kShortestLength = 5;
 constexpr int64_t kLongestLength = 4096;
-constexpr double kPi = 3.14159265356;
 
 // The run state shared by the block operations.
 int64_t FoldReadPos = 0;
@@ -23,8 +24,6 @@ int64_t FoldReadLimit = 0;
 int64_t FoldWritePos = 0;
 int64_t FoldLastOut = 0;
 int64_t FoldValid = -1;
-
-int16_t Clamp16(double v) { return static_cast<int16_t>(std::clamp(v, -32768.0, 32767.0)); }
 
 int64_t BringPhase(int64_t phase, int64_t N) {
   while (phase < 0) phase += N;
@@ -85,19 +84,19 @@ void WriteFoldOutput(SlidingValues& sliding, double* block, int64_t M, int64_t H
     switch (direction) {
       case kStretchExpand:
         for (int64_t i = 0; i < Hs && FoldWritePos >= FoldLastOut; ++i, --FoldWritePos) {
-          WriteSampleQC(&StretchWriteCache, static_cast<uint32_t>(FoldWritePos), channel, Clamp16(out[i]));
+          WriteSampleQC(&StretchWriteCache, static_cast<uint32_t>(FoldWritePos), channel, dsp::TruncateToSample(out[i]));
         }
         break;
       case kStretchCompress:
       case kStretchSame:
         for (int64_t i = 0; i < Hs && FoldWritePos <= FoldLastOut; ++i, ++FoldWritePos) {
-          WriteSample(sound, static_cast<uint32_t>(FoldWritePos), channel, Clamp16(out[i]));
+          WriteSample(sound, static_cast<uint32_t>(FoldWritePos), channel, dsp::TruncateToSample(out[i]));
         }
         break;
       case kStretchKeep:
         InterpolateSamples(out, Hs, block, Ha);
         for (int64_t i = 0; i < Ha && FoldWritePos <= FoldLastOut; ++i, ++FoldWritePos) {
-          WriteSample(sound, static_cast<uint32_t>(FoldWritePos), channel, Clamp16(block[i]));
+          WriteSample(sound, static_cast<uint32_t>(FoldWritePos), channel, dsp::TruncateToSample(block[i]));
         }
         break;
     }
@@ -118,12 +117,12 @@ void BlendChannelEdge(SoundData* sound, const int32_t* saved, int64_t first, int
     const int64_t cur = ReadSample(sound, at, channel);
     const int64_t v = head ? FoldRoundDiv(i * cur, n) + FoldRoundDiv((n - i) * saved[i], n)
                            : FoldRoundDiv((n - i) * cur, n) + FoldRoundDiv(i * saved[i], n);
-    WriteSample(sound, at, channel, static_cast<int16_t>(std::clamp<int64_t>(v, -32768, 32767)));
+    WriteSample(sound, at, channel, dsp::ClampToSample(v));
   }
 }
 
 struct FoldBuffers {
-  HGLOBAL handle = nullptr;
+  HostBlock memory;
   double* wa = nullptr;
   double* ws = nullptr;
   SlidingValues frame;
@@ -138,14 +137,9 @@ struct FoldBuffers {
     const int64_t sliding = (1 + kSlidingSlack) * z.window;
     const size_t doubles = static_cast<size_t>(2 * z.window + 2 * sliding + z.fold + z.hopIn + 1);
     const size_t ints = edges ? static_cast<size_t>(2 * z.edge + 2) : 0;
-    handle = GlobalAlloc(GHND, doubles * sizeof(double) + ints * sizeof(int32_t));
-    if (handle == nullptr) return false;
-    auto* d = static_cast<double*>(GlobalLock(handle));
-    if (d == nullptr) {
-      GlobalFree(handle);
-      handle = nullptr;
-      return false;
-    }
+    memory = HostBlock::Allocate(doubles * sizeof(double) + ints * sizeof(int32_t));
+    if (!memory) return false;
+    auto* d = memory.as<double>();
     wa = d;
     ws = wa + z.window;
     frame = {ws + z.window, sliding, 0};
@@ -156,12 +150,6 @@ struct FoldBuffers {
     head = edges ? i : nullptr;
     tail = edges ? i + z.edge + 1 : nullptr;
     return true;
-  }
-  void Free() {
-    if (handle == nullptr) return;
-    GlobalUnlock(handle);
-    GlobalFree(handle);
-    handle = nullptr;
   }
 };
 
@@ -201,8 +189,8 @@ void DesignFoldWindows(double* wa, double* ws, int64_t M, int64_t N, int64_t Hs,
     for (int64_t i = 0; i < M; ++i) {
       const double x = static_cast<double>(i) - static_cast<double>(M - 1) / 2.0;
       if (x == 0.0) continue;
-      wa[i] *= static_cast<double>(N) * std::sin(kPi * x / static_cast<double>(N)) / (kPi * x);
-      ws[i] *= static_cast<double>(Hs) * std::sin(kPi * x / static_cast<double>(Hs)) / (kPi * x);
+      wa[i] *= static_cast<double>(N) * std::sin(dsp::kPi * x / static_cast<double>(N)) / (dsp::kPi * x);
+      ws[i] *= static_cast<double>(Hs) * std::sin(dsp::kPi * x / static_cast<double>(Hs)) / (dsp::kPi * x);
     }
   }
   double sum = 0.0;
@@ -282,161 +270,191 @@ void InterpolateSamples(const double* source, int64_t countIn, double* destinati
   }
 }
 
-int32_t FoldStretch(SoundData* sound, const StretchParams* params, uint32_t start, uint32_t length, const char* name) {
-  if (length == 0) return 0;
-  const int32_t undo = CreateUndo(name, sound, start, length, 2);
-  if (undo == 2) return -21;
-  const bool undoDeclined = undo == 1;
-  FoldSizes z;
-  FoldStretchSizes(*params, sound->sampleRate, length, &z);
+namespace {
+
+// The range of an expanding run grown by the extra frames, inserted after
+// it (with their undo record when the undo step was saved). False when
+// there is no room, or the insert failed or was cancelled: the run then
+// ends with 0.
+bool MakeRoomToExpand(SoundData* sound, const FoldSizes& z, uint32_t start, uint32_t length, UndoStep undo) {
   const uint32_t ch = sound->channels;
+  const int64_t grow = z.outFrames - length;
+  // Sample positions are 32-bit byte offsets of the temp file.
+  if ((uint64_t{sound->length} + static_cast<uint64_t>(grow)) * ch * 2 > UINT32_MAX) {
+    ReportNoTempSpace(sound);
+    return false;
+  }
+  const int32_t inserted = InsertSpace(sound, (start + length) * ch, static_cast<uint32_t>(grow) * ch);
+  if (inserted != 0) {
+    if (inserted != kResultCancelled) ReportNoTempSpace(sound);
+    return false;
+  }
+  if (undo == UndoStep::kSaved) {
+    UndoRecord record{4, start + length, static_cast<uint32_t>(grow)};
+    AddUndoOperation(sound, &record, 0, nullptr);
+  }
+  return true;
+}
+
+// The windows of one channel's run and its read and write positions: an
+// expanding run reads and writes backwards through two quick caches, the
+// others read forwards through one and write through the sound's window.
+// False, with the low-memory message, when a cache cannot be opened.
+bool OpenFoldWindows(SoundData* sound, const FoldSizes& z, uint32_t start, int64_t end) {
+  if (z.direction == kStretchExpand) {
+    if (!AllocQC(sound, &StretchReadCache, 1, 0)) {
+      ShowLowMemory(nullptr, 0);
+      return false;
+    }
+    if (!AllocQC(sound, &StretchWriteCache, 1, 0)) {
+      FreeQC(&StretchReadCache);
+      ShowLowMemory(nullptr, 0);
+      return false;
+    }
+    FoldReadPos = end;
+    FoldReadLimit = start;
+    FoldWritePos = start + z.outFrames - 1;
+    FoldLastOut = start;
+  } else {
+    if (!AllocQC(sound, &StretchReadCache, 0, 0)) {
+      ShowLowMemory(nullptr, 0);
+      return false;
+    }
+    FoldReadPos = start;
+    FoldReadLimit = end;
+    FoldWritePos = start;
+    FoldLastOut = start + z.outFrames - 1;
+  }
+  FoldValid = -1;
+  return true;
+}
+
+// One channel of the run, the n-th processed: the fold and unfold walk over
+// the range, the silence after an expanded run's output, and the blend of
+// the edges. 0 done, 1 cancelled (what was written stays, the windows are
+// closed and the edges blended), -1 no memory (*opened left as it was).
+int32_t FoldChannel(SoundData* sound, const StretchParams* params, const FoldSizes& z, uint32_t start,
+                    uint32_t length, uint32_t channel, uint32_t n, bool* opened) {
   const int64_t end = int64_t{start} + length - 1;
   const StretchDirection direction = z.direction;
-
-  uint32_t firstChannel = 0;
-  uint32_t channelCount = ch;
-  if (direction == kStretchKeep) {
-    if (sound->channelSelect == 2 && ch >= 2) {
-      channelCount = 2;
-    } else {
-      firstChannel = std::min<uint32_t>(sound->channelSelect < 0 ? 0 : sound->channelSelect, ch - 1);
-      channelCount = 1;
-    }
-  }
-
-  if (direction == kStretchExpand) {
-    const int64_t grow = z.outFrames - length;
-    // Sample positions are 32-bit byte offsets of the temp file.
-    if ((uint64_t{sound->length} + static_cast<uint64_t>(grow)) * ch * 2 > UINT32_MAX) {
-      ReportNoTempSpace(sound);
-      return 0;
-    }
-    const int32_t inserted = InsertSpace(sound, (start + length) * ch, static_cast<uint32_t>(grow) * ch);
-    if (inserted != 0) {
-      if (inserted != -20) ReportNoTempSpace(sound);
-      return 0;
-    }
-    if (!undoDeclined) {
-      UndoRecord record{4, start + length, static_cast<uint32_t>(grow)};
-      AddUndoOperation(sound, &record, 0, nullptr);
-    }
-  }
-
-  ProgressInitEx(nullptr, &ModuleProgress, name, length * channelCount);
-  int32_t result = 0;
-  bool processed = false;
   const bool edges = params->blendEdges != 0;
   const int64_t M = z.window;
   const int64_t N = z.fold;
   const int64_t Ha = z.hopIn;
   const int64_t Hs = z.hopOut;
-  for (uint32_t n = 0; n < channelCount && result == 0; ++n) {
-    const uint32_t channel = firstChannel + n;
-    FoldBuffers b;
-    if (!b.Allocate(z, edges)) {
-      ShowLowMemory(nullptr, 0);
-      result = -1;
+  FoldBuffers b;
+  if (!b.Allocate(z, edges)) {
+    ShowLowMemory(nullptr, 0);
+    return kResultFailed;
+  }
+  // A cache that cannot be opened ends the run as a buffer does.
+  if (!OpenFoldWindows(sound, z, start, end)) return kResultFailed;
+  *opened = true;
+
+  // The unprocessed edges, kept for the blend.
+  const int64_t tailFirst = std::max<int64_t>(start, end + 1 - z.edge);
+  const int64_t headLast = std::min<int64_t>(start + z.edge - 1, tailFirst);
+  if (edges) {
+    ReadChannelSamples(sound, b.tail, tailFirst, end, channel);
+    ReadChannelSamples(sound, b.head, start, headLast, channel);
+  }
+
+  int32_t result = 0;
+  DesignFoldWindows(b.wa, b.ws, M, N, Hs, params->fadeMs);
+  int64_t phaseIn = -M;
+  auto phaseOut = static_cast<int64_t>(-static_cast<double>(M) / static_cast<double>(Ha) * static_cast<double>(Hs));
+  const uint32_t base = length * n;
+  bool done = false;
+  while (!done) {
+    const int64_t read = direction == kStretchExpand ? int64_t{start} + length - 1 - FoldReadPos : FoldReadPos - start;
+    if (ProgressUpdateEx(&ModuleProgress, 0, base + static_cast<uint32_t>(std::clamp<int64_t>(read, 0, length)), 1) ==
+        0) {
+      result = 1;
       break;
     }
-    // A cache that cannot be opened ends the run as a buffer does.
-    if (direction == kStretchExpand) {
-      if (!AllocQC(sound, &StretchReadCache, 1, 0)) {
-        b.Free();
-        ShowLowMemory(nullptr, 0);
-        result = -1;
-        break;
+    phaseIn += Ha;
+    phaseOut += Hs;
+    done = ReadFoldInput(b.frame, M, Ha, channel, direction);
+    FoldFrame(b.frame.data(), b.wa, M, b.fold, N, phaseIn);
+    UnfoldFrame(b.fold, N, b.ws, b.out.data(), M, phaseOut);
+    WriteFoldOutput(b.out, b.block, M, Hs, Ha, phaseOut, sound, channel, direction);
+  }
+  if (direction == kStretchExpand) {
+    if (result == 0) {
+      for (; FoldWritePos >= FoldLastOut; --FoldWritePos) {
+        WriteSampleQC(&StretchWriteCache, static_cast<uint32_t>(FoldWritePos), channel, 0);
       }
-      if (!AllocQC(sound, &StretchWriteCache, 1, 0)) {
-        FreeQC(&StretchReadCache);
-        b.Free();
-        ShowLowMemory(nullptr, 0);
-        result = -1;
-        break;
-      }
-      FoldReadPos = end;
-      FoldReadLimit = start;
-      FoldWritePos = start + z.outFrames - 1;
-      FoldLastOut = start;
-    } else {
-      if (!AllocQC(sound, &StretchReadCache, 0, 0)) {
-        b.Free();
-        ShowLowMemory(nullptr, 0);
-        result = -1;
-        break;
-      }
-      FoldReadPos = start;
-      FoldReadLimit = end;
-      FoldWritePos = start;
-      FoldLastOut = start + z.outFrames - 1;
     }
-    FoldValid = -1;
-    processed = true;
+    FlushBufferQC(&StretchWriteCache);
+    FreeQC(&StretchWriteCache);
+  }
+  GetSampleValue16(sound, 0, 0, 1);
+  FreeQC(&StretchReadCache);
 
-    // The unprocessed edges, kept for the blend.
-    const int64_t tailFirst = std::max<int64_t>(start, end + 1 - z.edge);
-    const int64_t headLast = std::min<int64_t>(start + z.edge - 1, tailFirst);
-    if (edges) {
-      ReadChannelSamples(sound, b.tail, tailFirst, end, channel);
-      ReadChannelSamples(sound, b.head, start, headLast, channel);
-    }
-
-    DesignFoldWindows(b.wa, b.ws, M, N, Hs, params->fadeMs);
-    int64_t phaseIn = -M;
-    auto phaseOut = static_cast<int64_t>(-static_cast<double>(M) / static_cast<double>(Ha) * static_cast<double>(Hs));
-    const uint32_t base = length * n;
-    bool done = false;
-    while (!done) {
-      const int64_t read =
-          direction == kStretchExpand ? int64_t{start} + length - 1 - FoldReadPos : FoldReadPos - start;
-      if (ProgressUpdateEx(&ModuleProgress, 0, base + static_cast<uint32_t>(std::clamp<int64_t>(read, 0, length)), 1) ==
-          0) {
-        result = 1;
-        break;
-      }
-      phaseIn += Ha;
-      phaseOut += Hs;
-      done = ReadFoldInput(b.frame, M, Ha, channel, direction);
-      FoldFrame(b.frame.data(), b.wa, M, b.fold, N, phaseIn);
-      UnfoldFrame(b.fold, N, b.ws, b.out.data(), M, phaseOut);
-      WriteFoldOutput(b.out, b.block, M, Hs, Ha, phaseOut, sound, channel, direction);
-    }
-    if (direction == kStretchExpand) {
-      if (result == 0) {
-        for (; FoldWritePos >= FoldLastOut; --FoldWritePos) {
-          WriteSampleQC(&StretchWriteCache, static_cast<uint32_t>(FoldWritePos), channel, 0);
-        }
-      }
-      FlushBufferQC(&StretchWriteCache);
-      FreeQC(&StretchWriteCache);
-    }
+  if (edges) {
+    const int64_t outEnd = int64_t{start} + z.outFrames - 1;
+    const int64_t tailCount = std::min<int64_t>(end - tailFirst + 1, z.outFrames);
+    const int64_t blendFirst = outEnd - tailCount + 1;
+    if (tailCount > 0) BlendChannelEdge(sound, b.tail, blendFirst, outEnd, channel, false);
+    const int64_t headEnd = std::min(headLast, blendFirst);
+    if (headEnd >= start) BlendChannelEdge(sound, b.head, start, headEnd, channel, true);
     GetSampleValue16(sound, 0, 0, 1);
-    FreeQC(&StretchReadCache);
+  }
+  return result;
+}
 
-    if (edges) {
-      const int64_t outEnd = int64_t{start} + z.outFrames - 1;
-      const int64_t tailCount = std::min<int64_t>(end - tailFirst + 1, z.outFrames);
-      const int64_t blendFirst = outEnd - tailCount + 1;
-      if (tailCount > 0) BlendChannelEdge(sound, b.tail, blendFirst, outEnd, channel, false);
-      const int64_t headEnd = std::min(headLast, blendFirst);
-      if (headEnd >= start) BlendChannelEdge(sound, b.head, start, headEnd, channel, true);
-      GetSampleValue16(sound, 0, 0, 1);
-    }
-    b.Free();
+// The surplus of a compressed run, from the first frame not written to the
+// range's end, cut (with its undo record when the undo step was saved).
+int32_t CutFoldSurplus(SoundData* sound, int64_t end, UndoStep undo) {
+  const uint32_t ch = sound->channels;
+  const auto at = static_cast<uint32_t>(FoldWritePos);
+  const int32_t cut = CutSpace(sound, at, static_cast<uint32_t>(end), 2);
+  if (cut == kResultCancelled) return kResultCancelled;
+  if (cut != 0) {
+    ReportTempShrinkError(sound);
+    return kResultFailed;
+  }
+  if (undo == UndoStep::kSaved) {
+    const UndoRecord record{9, at * ch, static_cast<uint32_t>(end - at + 1) * ch};
+    (void)WriteUndoRecord(sound, &record);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int32_t FoldStretch(SoundData* sound, const StretchParams* params, uint32_t start, uint32_t length, const char* name) {
+  if (length == 0) return 0;
+  const UndoStep undo = MakeUndoStep(name, sound, start, length);
+  if (undo == UndoStep::kCancelled) return kResultUndoCancelled;
+  FoldSizes z;
+  FoldStretchSizes(*params, sound->sampleRate, length, &z);
+  const int64_t end = int64_t{start} + length - 1;
+  const StretchDirection direction = z.direction;
+
+  // Keeping the length works on the chosen channels; a length change moves
+  // every channel.
+  uint32_t firstChannel = 0;
+  uint32_t channelCount = sound->channels;
+  if (direction == kStretchKeep) {
+    const ChannelPlan plan = PlanChannels(sound);
+    firstChannel = plan.channel;
+    channelCount = plan.both ? 2 : 1;
+  }
+
+  if (direction == kStretchExpand && !MakeRoomToExpand(sound, z, start, length, undo)) return 0;
+
+  ProgressInitEx(nullptr, &ModuleProgress, name, length * channelCount);
+  int32_t result = 0;
+  bool processed = false;
+  for (uint32_t n = 0; n < channelCount && result == 0; ++n) {
+    result = FoldChannel(sound, params, z, start, length, firstChannel + n, n, &processed);
   }
   ProgressEnd(&ModuleProgress);
 
   if (direction == kStretchCompress && processed && FoldWritePos <= end) {
-    const auto at = static_cast<uint32_t>(FoldWritePos);
-    const int32_t cut = CutSpace(sound, at, static_cast<uint32_t>(end), 2);
-    if (cut == -20) return -20;
-    if (cut != 0) {
-      ReportTempShrinkError(sound);
-      return -1;
-    }
-    if (!undoDeclined) {
-      const UndoRecord record{9, at * ch, static_cast<uint32_t>(end - at + 1) * ch};
-      (void)WriteUndoRecord(sound, &record);
-    }
+    const int32_t cut = CutFoldSurplus(sound, end, undo);
+    if (cut != 0) return cut;
   }
   return result;
 }

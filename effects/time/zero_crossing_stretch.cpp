@@ -48,79 +48,121 @@ int32_t DetectAt(int64_t frame, uint32_t channels) {
   return Detect(values, channels);
 }
 
-int32_t Compress(SoundData* sound, const CrossingSizes& z, uint32_t start, uint32_t length, const char* name,
-                 bool undoDeclined) {
-  const uint32_t ch = sound->channels;
-  const int64_t end = int64_t{start} + length - 1;
-  const int64_t minSegment = z.minSegment;
-  const int64_t maxSegment = 2 * minSegment;
-  if (!AllocQC(sound, &StretchReadCache, 0, 0)) {
-    ShowLowMemory(nullptr, 0);
-    return kResultFailed;
-  }
-  int64_t read = int64_t{start} + z.leadIn;
-  int64_t write = read;
-  ProgressInitEx(nullptr, &ModuleProgress, name, static_cast<uint32_t>(end - start));
-  SegmentProgress progress;
-  int32_t result = 0;
-  int16_t in[2];
-  auto copyFrame = [&] {
+// The forward walk of Compress: the read position runs ahead of the
+// write position, so everything read is still the input.
+struct CompressWalk {
+  SoundData* sound;
+  uint32_t ch;
+  int64_t end;
+  int64_t read;
+  int64_t write;
+
+  // One frame copied unchanged.
+  void CopyFrame() {
     for (uint32_t c = 0; c < ch; ++c) {
       WriteSample(sound, static_cast<uint32_t>(write), c,
                   ReadSampleQC(&StretchReadCache, static_cast<uint32_t>(read), c));
     }
     ++read;
     ++write;
-  };
-  while (read < end) {
-    if (!progress.Step(static_cast<uint32_t>(read - start))) {
+  }
+};
+
+// The segment from the read position: at least s frames, ending at a
+// rising crossing, at most 2 s + 1. The read position moves past it;
+// answers its length.
+int64_t ScanRisingSegment(CompressWalk& k, int64_t minSegment) {
+  const int64_t maxSegment = 2 * minSegment;
+  int64_t count = 0;
+  do {
+    const int64_t f = k.read;
+    ++count;
+    ++k.read;
+    if (count > maxSegment) break;
+    if (count >= minSegment && DetectAt(f - 1, k.ch) <= 0 && DetectAt(f, k.ch) >= 0) break;
+  } while (k.read < k.end);
+  return count;
+}
+
+// The segment of count frames from frame a crossfaded into the frames that
+// follow it: 2 L in, L out. Everything read lies at or above the write
+// position, so the input is still unchanged where it is read.
+void CrossfadeSegment(CompressWalk& k, int64_t a, int64_t count) {
+  int16_t in[2];
+  const double step = 1.0 / static_cast<double>(count);
+  double rising = 0.0;
+  double falling = 1.0;
+  for (int64_t i = 0; i < count && k.read < k.end; ++i) {
+    for (uint32_t c = 0; c < k.ch; ++c) in[c] = ReadSampleQC(&StretchReadCache, static_cast<uint32_t>(a + i), c);
+    for (uint32_t c = 0; c < k.ch; ++c) {
+      const int16_t next = ReadSampleQC(&StretchReadCache, static_cast<uint32_t>(k.read), c);
+      WriteSample(k.sound, static_cast<uint32_t>(k.write), c, dsp::TruncateToSample(next * rising + in[c] * falling));
+    }
+    ++k.read;
+    ++k.write;
+    rising += step;
+    falling -= step;
+  }
+}
+
+// On to the next rising crossing, copying at most kLongestRealign frames.
+void CopyToRisingCrossing(CompressWalk& k) {
+  uint32_t copied = 0;
+  bool crossing = false;
+  do {
+    crossing = DetectAt(k.read - 1, k.ch) <= 0 && DetectAt(k.read, k.ch) >= 0;
+    k.CopyFrame();
+    ++copied;
+  } while (!crossing && copied < kLongestRealign && k.read < k.end);
+}
+
+// What was not rewritten, write .. end, cut (with its undo record unless
+// the undo step was declined). 0 when nothing was to cut or the cut worked.
+int32_t CutUnwritten(SoundData* sound, int64_t write, int64_t end, bool undoDeclined) {
+  if (write >= end) return 0;
+  const uint32_t ch = sound->channels;
+  const int32_t cut = CutSpace(sound, static_cast<uint32_t>(write), static_cast<uint32_t>(end), 2);
+  if (cut == kResultCancelled) return kResultCancelled;
+  if (cut != 0) {
+    ReportTempShrinkError(sound);
+    return kResultFailed;
+  }
+  if (!undoDeclined) {
+    const UndoRecord record{9, static_cast<uint32_t>(write) * ch, static_cast<uint32_t>(end - write + 1) * ch};
+    // The cut cannot be taken back here; a lost record leaves the host an
+    // incomplete entry.
+    (void)WriteUndoRecord(sound, &record);
+  }
+  return 0;
+}
+
+int32_t Compress(SoundData* sound, const CrossingSizes& z, uint32_t start, uint32_t length, const char* name,
+                 bool undoDeclined) {
+  const int64_t end = int64_t{start} + length - 1;
+  if (!AllocQC(sound, &StretchReadCache, 0, 0)) {
+    ShowLowMemory(nullptr, 0);
+    return kResultFailed;
+  }
+  const int64_t first = int64_t{start} + z.leadIn;
+  CompressWalk k{sound, sound->channels, end, first, first};
+  ProgressInitEx(nullptr, &ModuleProgress, name, static_cast<uint32_t>(end - start));
+  SegmentProgress progress;
+  int32_t result = 0;
+  while (k.read < end) {
+    if (!progress.Step(static_cast<uint32_t>(k.read - start))) {
       result = 1;
       break;
     }
-    // The segment: at least s frames, ending at a rising crossing, at most 2 s + 1.
-    const int64_t a = read;
-    int64_t count = 0;
-    do {
-      const int64_t f = read;
-      ++count;
-      ++read;
-      if (count > maxSegment) break;
-      if (count >= minSegment && DetectAt(f - 1, ch) <= 0 && DetectAt(f, ch) >= 0) break;
-    } while (read < end);
-
-    // The segment crossfaded into the frames that follow it: 2 L in, L out.
-    // Everything read lies at or above the write position, so the input is
-    // still unchanged where it is read.
-    const double step = 1.0 / static_cast<double>(count);
-    double rising = 0.0;
-    double falling = 1.0;
-    for (int64_t i = 0; i < count && read < end; ++i) {
-      for (uint32_t c = 0; c < ch; ++c) in[c] = ReadSampleQC(&StretchReadCache, static_cast<uint32_t>(a + i), c);
-      for (uint32_t c = 0; c < ch; ++c) {
-        const int16_t next = ReadSampleQC(&StretchReadCache, static_cast<uint32_t>(read), c);
-        WriteSample(sound, static_cast<uint32_t>(write), c, dsp::TruncateToSample(next * rising + in[c] * falling));
-      }
-      ++read;
-      ++write;
-      rising += step;
-      falling -= step;
-    }
+    const int64_t a = k.read;
+    const int64_t count = ScanRisingSegment(k, z.minSegment);
+    CrossfadeSegment(k, a, count);
 
     // The unchanged stretch that sets the ratio.
     const int64_t unchanged = static_cast<int64_t>(z.stretchFactor * static_cast<double>(count));
-    const int64_t stop = std::min(read + unchanged, end);
-    while (read < stop) copyFrame();
+    const int64_t stop = std::min(k.read + unchanged, end);
+    while (k.read < stop) k.CopyFrame();
 
-    // On to the next rising crossing.
-    if (read < end) {
-      uint32_t copied = 0;
-      bool crossing = false;
-      do {
-        crossing = DetectAt(read - 1, ch) <= 0 && DetectAt(read, ch) >= 0;
-        copyFrame();
-        ++copied;
-      } while (!crossing && copied < kLongestRealign && read < end);
-    }
+    if (k.read < end) CopyToRisingCrossing(k);
   }
   FlushBuffer(sound);
   GetSampleValue16(sound, 0, 0, 1);
@@ -128,21 +170,8 @@ int32_t Compress(SoundData* sound, const CrossingSizes& z, uint32_t start, uint3
   FreeQC(&StretchReadCache);
 
   // What was not rewritten (all of it after a cancel) goes.
-  if (write < end) {
-    const int32_t cut = CutSpace(sound, static_cast<uint32_t>(write), static_cast<uint32_t>(end), 2);
-    if (cut == kResultCancelled) return kResultCancelled;
-    if (cut != 0) {
-      ReportTempShrinkError(sound);
-      return kResultFailed;
-    }
-    if (!undoDeclined) {
-      const UndoRecord record{9, static_cast<uint32_t>(write) * ch, static_cast<uint32_t>(end - write + 1) * ch};
-      // The cut cannot be taken back here; a lost record leaves the host an
-      // incomplete entry.
-      (void)WriteUndoRecord(sound, &record);
-    }
-  }
-  return result;
+  const int32_t cut = CutUnwritten(sound, k.write, end, undoDeclined);
+  return cut != 0 ? cut : result;
 }
 
 // One backward walk over the range. Counting, it only adds up the output

@@ -262,42 +262,40 @@ int32_t TrimEdges(SoundData* sound, const TrimParams* block, uint32_t first, uin
   return 0;
 }
 
-int32_t RemoveSilences(SoundData* sound, const TrimParams* block, uint32_t first, uint32_t frames, const char* name) {
-  const Frame s = first;
-  const Frame e = s + frames - 1;
-  const Frame blockLength = std::max<Frame>(Frame{sound->sampleRate} * 100 / 1000, 1);
-  const int32_t attack = PhraseLevel(block->attackLevel);
-  const int32_t release = PhraseLevel(block->releaseLevel);
-  const Frame minSilence = Frame{sound->sampleRate} * block->minSilence / 10;
-  const Frame fadeOut = Frame{sound->sampleRate} * block->fadeOutMs / 1000;
-  const Frame fadeIn = Frame{sound->sampleRate} * block->fadeInMs / 1000;
-  const uint32_t channels = sound->channels;
+namespace {
 
-  const UndoStep undo = MakeUndoStep(name, sound, first, frames);
-  if (undo == UndoStep::kCancelled) return kResultUndoCancelled;
-  const bool recorded = undo == UndoStep::kSaved;
+// The sizes of a silence removal in frames, and its levels.
+struct SilenceSettings {
+  Frame blockLength;  // 100 ms, at least one frame
+  int32_t attack;
+  int32_t release;
+  Frame minSilence;
+  Frame fadeOut;
+  Frame fadeIn;
+};
 
-  if (!ReadWindow.Open(sound, 0)) {
-    ShowLowMemory(nullptr, 0);
-    return kResultFailed;
-  }
-  if (!WriteWindow.Open(sound, 0)) {
-    ReadWindow.Close();
-    ShowLowMemory(nullptr, 0);
-    return kResultFailed;
-  }
+SilenceSettings SilenceSettingsOf(const SoundData* sound, const TrimParams* block) {
+  SilenceSettings z;
+  z.blockLength = std::max<Frame>(Frame{sound->sampleRate} * 100 / 1000, 1);
+  z.attack = PhraseLevel(block->attackLevel);
+  z.release = PhraseLevel(block->releaseLevel);
+  z.minSilence = Frame{sound->sampleRate} * block->minSilence / 10;
+  z.fadeOut = Frame{sound->sampleRate} * block->fadeOutMs / 1000;
+  z.fadeIn = Frame{sound->sampleRate} * block->fadeInMs / 1000;
+  return z;
+}
+
+// The walk over s .. e block by block through the two windows: a block
+// whose peak passes the attack level starts a phrase, one at or below the
+// release level starts a silence; a silence of at least minSilence is
+// dropped, the phrases on either side joined by a fade-out and a fade-in
+// and a region added at each phrase's start. *written is the next frame to
+// write; false when the user cancelled.
+bool CopyPhrases(SoundData* sound, const SilenceSettings& z, Frame s, Frame e, Frame* written) {
   QuickCache* in = &ReadWindow.cache;
   QuickCache* out = &WriteWindow.cache;
-  auto closeWindows = [] {
-    ReadWindow.Close();
-    WriteWindow.Close();
-  };
+  const uint32_t channels = sound->channels;
   auto readIn = [in](uint32_t f, uint32_t c) { return ReadSampleQC(in, f, c); };
-
-  ResetRegions(sound);
-  if (s != 0) AddRegion(sound, static_cast<int32_t>(s));
-
-  ProgressInitEx(nullptr, &ModuleProgress, name, frames);
   bool sounding = false;
   Frame q = s;  // start of the current silence
   Frame u = s;  // end of its fade-out
@@ -317,42 +315,44 @@ int32_t RemoveSilences(SoundData* sound, const TrimParams* block, uint32_t first
   auto unchanged = [](Frame, int32_t sample) { return sample; };
 
   while (p < e) {
-    if (ProgressUpdateEx(&ModuleProgress, 0, static_cast<uint32_t>(p - s), 1) == 0) {
-      closeWindows();
-      return kResultFailed;
-    }
+    if (ProgressUpdateEx(&ModuleProgress, 0, static_cast<uint32_t>(p - s), 1) == 0) return false;
     const Frame start = p;
-    const Frame end = std::min(p + blockLength, e);
+    const Frame end = std::min(p + z.blockLength, e);
     int32_t peak = 0;
     for (Frame f = p + 1; f <= end; ++f) peak = std::max(peak, FrameLevel(sound, f, readIn));
     p = end;
 
     if (!sounding) {
-      if (peak <= attack) continue;
+      if (peak <= z.attack) continue;
       sounding = true;
-      if (start - q < minSilence) {
+      if (start - q < z.minSilence) {
         copy(q, p, unchanged);
         continue;
       }
       const Frame outFrames = u - q;
       copy(q, u, [&](Frame k, int32_t sample) {
-        return fadeOut == 0 ? sample : static_cast<int32_t>(int64_t{sample} * (outFrames - k) / fadeOut);
+        return z.fadeOut == 0 ? sample : static_cast<int32_t>(int64_t{sample} * (outFrames - k) / z.fadeOut);
       });
       AddRegion(sound, static_cast<int32_t>(w));
       copy(start, p, [&](Frame k, int32_t sample) {
-        return k < fadeIn ? static_cast<int32_t>(int64_t{sample} * k / fadeIn) : sample;
+        return k < z.fadeIn ? static_cast<int32_t>(int64_t{sample} * k / z.fadeIn) : sample;
       });
-    } else if (peak > release) {
+    } else if (peak > z.release) {
       copy(start, p, unchanged);
     } else {
       sounding = false;
       q = start;
-      u = std::min(q + fadeOut, e);
+      u = std::min(q + z.fadeOut, e);
     }
   }
+  *written = w;
+  return true;
+}
 
-  FlushBufferQC(out);
-  closeWindows();
+// The surplus from w to e cut (with its undo record when the undo step was
+// saved), then the regions at the last frame written and at the end.
+int32_t CutSurplus(SoundData* sound, Frame w, Frame e, bool recorded) {
+  const uint32_t channels = sound->channels;
   if (w < e) {
     const int32_t result = CutSpace(sound, static_cast<uint32_t>(w), static_cast<uint32_t>(e), 2);
     if (result != 0) return CutFailed(sound, result);
@@ -365,6 +365,39 @@ int32_t RemoveSilences(SoundData* sound, const TrimParams* block, uint32_t first
   AddRegion(sound, static_cast<int32_t>(sound->length) - 1);
   ProgressEnd(&ModuleProgress);
   return 0;
+}
+
+}  // namespace
+
+int32_t RemoveSilences(SoundData* sound, const TrimParams* block, uint32_t first, uint32_t frames, const char* name) {
+  const Frame s = first;
+  const Frame e = s + frames - 1;
+  const SilenceSettings settings = SilenceSettingsOf(sound, block);
+
+  const UndoStep undo = MakeUndoStep(name, sound, first, frames);
+  if (undo == UndoStep::kCancelled) return kResultUndoCancelled;
+
+  if (!ReadWindow.Open(sound, 0)) {
+    ShowLowMemory(nullptr, 0);
+    return kResultFailed;
+  }
+  if (!WriteWindow.Open(sound, 0)) {
+    ReadWindow.Close();
+    ShowLowMemory(nullptr, 0);
+    return kResultFailed;
+  }
+
+  ResetRegions(sound);
+  if (s != 0) AddRegion(sound, static_cast<int32_t>(s));
+
+  ProgressInitEx(nullptr, &ModuleProgress, name, frames);
+  Frame written = s;
+  const bool done = CopyPhrases(sound, settings, s, e, &written);
+  if (done) FlushBufferQC(&WriteWindow.cache);
+  ReadWindow.Close();
+  WriteWindow.Close();
+  if (!done) return kResultFailed;
+  return CutSurplus(sound, written, e, undo == UndoStep::kSaved);
 }
 
 int32_t TrimAfterLoop(SoundData* sound, const TrimParams* block, uint32_t, uint32_t, const char* name) {

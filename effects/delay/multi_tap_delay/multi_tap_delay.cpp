@@ -28,7 +28,6 @@
 
 namespace {
 
-constexpr double kTwoPi = 6.28318530718;
 constexpr double kRingLimit = 16777216.0;
 
 struct Tap {
@@ -123,7 +122,7 @@ struct MultiTapRun {
 // truncation are monotonic; when any tap's interval holds an integer the
 // frame takes std::sin, so every pull is the one the exact sine gives.
 template <int kTaps, bool kStereo, bool kSweeping>
-int32_t MultiTapFrames(const MultiTapRun& r, uint32_t frames, DelayProgress& progress) {
+int32_t MultiTapFrames(const MultiTapRun& r, uint32_t frames, FrameProgress& progress) {
   SoundData* const sound = r.sound;
   int32_t pos[kTaps];
   double share[kTaps], gain[kTaps], gainL[kTaps], gainR[kTaps];
@@ -203,7 +202,7 @@ int32_t MultiTapFrames(const MultiTapRun& r, uint32_t frames, DelayProgress& pro
 }
 
 template <int kTaps>
-int32_t MultiTapFramesOf(const MultiTapRun& r, uint32_t frames, DelayProgress& progress, bool stereo,
+int32_t MultiTapFramesOf(const MultiTapRun& r, uint32_t frames, FrameProgress& progress, bool stereo,
                          bool sweeping) {
   if (stereo) {
     return sweeping ? MultiTapFrames<kTaps, true, true>(r, frames, progress)
@@ -213,7 +212,7 @@ int32_t MultiTapFramesOf(const MultiTapRun& r, uint32_t frames, DelayProgress& p
                   : MultiTapFrames<kTaps, false, false>(r, frames, progress);
 }
 
-int32_t RunMultiTapFrames(const MultiTapRun& r, int taps, uint32_t frames, DelayProgress& progress, bool stereo,
+int32_t RunMultiTapFrames(const MultiTapRun& r, int taps, uint32_t frames, FrameProgress& progress, bool stereo,
                           bool sweeping) {
   switch (taps) {
     case 1:
@@ -256,14 +255,13 @@ int32_t ValidateMultiTap(HWND, MultiTapParams* block) {
 }
 
 int32_t RunMultiTap(SoundData* sound, const MultiTapParams* params, uint32_t first, uint32_t frames, const char* name) {
-  if (CreateUndo(name, sound, first, frames, 2) == 2) return -21;
+  if (MakeUndoStep(name, sound, first, frames) == UndoStep::kCancelled) return kResultUndoCancelled;
 
   const double rate = sound->sampleRate;
   const int taps = std::clamp(params->taps, 1, kMultiTapMaxTaps);
-  const bool stereo = sound->channels == 2 && sound->channelSelect == 2;
-  const uint32_t channel = (sound->channelSelect == 1 && sound->channels == 2) ? 1 : 0;
+  const auto [stereo, channel] = PlanChannels(sound);
 
-  const double sweepStep = kTwoPi / ((10.0 / params->rate) * rate);
+  const double sweepStep = dsp::kTwoPi / ((10.0 / params->rate) * rate);
   const double sweepDepth = params->depth * 3e-05 * rate;
   const bool sweeping = sweepDepth != 0.0;
 
@@ -292,7 +290,7 @@ int32_t RunMultiTap(SoundData* sound, const MultiTapParams* params, uint32_t fir
 
   double a = 0.0;
   if (params->lowpass != 0 && static_cast<uint32_t>(params->lowpassFrequency) <= sound->sampleRate / 2)
-    a = std::exp(-kTwoPi * params->lowpassFrequency / rate);
+    a = std::exp(-dsp::kTwoPi * params->lowpassFrequency / rate);
   const double b = 1.0 - a;
 
   const int64_t perMs = static_cast<int64_t>(rate * 0.001);
@@ -306,11 +304,11 @@ int32_t RunMultiTap(SoundData* sound, const MultiTapParams* params, uint32_t fir
   // A little room beyond the longest tap, and four times the sweep depth
   // for the sweep to reach back into.
   const int64_t length = std::max<int64_t>(1, longest * 105 / 100 + static_cast<int64_t>(sweepDepth * 4.0));
-  HGLOBAL ringHandle = nullptr;
-  int32_t* ring = length <= INT32_MAX ? AllocDelayBlock<int32_t>(&ringHandle, static_cast<uint64_t>(length)) : nullptr;
+  const HostBlock ringMemory = length <= INT32_MAX ? DelayBlock<int32_t>(static_cast<uint64_t>(length)) : HostBlock();
+  int32_t* const ring = ringMemory.as<int32_t>();
   if (ring == nullptr) {
     ShowLowMemory(nullptr, 0);
-    return -1;
+    return kResultFailed;
   }
   const int32_t M = static_cast<int32_t>(length);
   for (int i = 0; i < taps; ++i) tap[i].pos = RingIndex(static_cast<int32_t>(start[i]), 0, M);
@@ -331,12 +329,11 @@ int32_t RunMultiTap(SoundData* sound, const MultiTapParams* params, uint32_t fir
   run.gIn = gIn;
 
   ProgressInitEx(nullptr, &ModuleProgress, name, frames);
-  DelayProgress progress;
+  FrameProgress progress;
   const int32_t result = RunMultiTapFrames(run, taps, frames, progress, stereo, sweeping);
 
   ProgressEnd(&ModuleProgress);
   FlushBuffer(sound);
-  FreeDelayBlock(&ringHandle);
   return result;
 }
 

@@ -9,16 +9,17 @@
 #include <cstdlib>
 
 #include "effects/dynamics/graphic_dynamics/curve_dynamics.h"
-#include "effects/dynamics/window_run.h"
 #include "frame/effect_proc.h"
 #include "frame/host/win32.h"
+#include "frame/progress.h"
+#include "frame/sample_window.h"
+#include "frame/selection.h"
 #include "frame/validate.h"
 
 NormalizeScanState NormalizeScan;
 
 namespace {
 
-constexpr int32_t kUndoKindChange = 2;
 constexpr int32_t kModifyScale = 3;
 constexpr char kScanning[] = "Scanning";
 // 1 / 2^30: full scale squared of a 16-bit sample is 2^30.
@@ -56,13 +57,6 @@ int32_t ValidateNormalize(HWND, NormalizeParams* block) {
   return 1;
 }
 
-bool NormalizeRange(const SoundData* sound, uint32_t* first, uint32_t* frames) {
-  if (sound == nullptr || sound->selStart < 0 || sound->selEnd < sound->selStart) return false;
-  *first = static_cast<uint32_t>(sound->selStart);
-  *frames = static_cast<uint32_t>(sound->selEnd - sound->selStart) + 1;
-  return true;
-}
-
 int32_t PeakTargetValue(int32_t peakTarget) {
   const double value = std::trunc(std::pow(10.0, peakTarget * 0.0005) * 32767.0 + 0.5);
   return static_cast<int32_t>(std::clamp(value, 0.0, 32767.0));
@@ -78,19 +72,19 @@ int32_t ScanFilePeak(HFILE file, int16_t* buffer, uint32_t bufferSize, uint32_t 
   // Whole samples only.
   const uint32_t capacity = bufferSize & ~1u;
   if (step == 0) step = 1;
-  if (bytes > 0 && capacity == 0) return -1;
+  if (bytes > 0 && capacity == 0) return kResultFailed;
   auto chunk = static_cast<uint32_t>(std::min<uint64_t>(bytes, capacity));
   if (callback != nullptr && chunk > 0) {
-    if (callback(0, static_cast<uint32_t>((bytes + chunk - 1) / chunk)) == 0) return -20;
+    if (callback(0, static_cast<uint32_t>((bytes + chunk - 1) / chunk)) == 0) return kResultCancelled;
   }
   // The next sample to look at, counted from the start of the chunk; the
   // walk goes on across chunk edges.
   uint32_t next = firstIndex;
   uint32_t index = 0;
   while (bytes > 0) {
-    if (callback != nullptr && callback(1, index) == 0) return -20;
+    if (callback != nullptr && callback(1, index) == 0) return kResultCancelled;
     ++index;
-    if (_lread(file, buffer, chunk) != chunk) return -1;
+    if (_lread(file, buffer, chunk) != chunk) return kResultFailed;
     const uint32_t count = chunk / 2;
     for (; next < count; next += step) {
       const int32_t value = buffer[next];
@@ -108,34 +102,33 @@ int32_t ScanFilePeak(HFILE file, int16_t* buffer, uint32_t bufferSize, uint32_t 
 
 int32_t NormalizePeak(SoundData* change, SoundData* scan, int32_t peakTarget, int32_t useScanLevel,
                       const char* caption) {
-  uint32_t first = 0;
-  uint32_t frames = 0;
-  if (!NormalizeRange(change, &first, &frames)) return 0;
+  const auto range = SelectedFrames(change);
+  if (!range) return 0;
+  const auto [first, frames] = *range;
   uint32_t chunks = ChunkCount(change, frames);
 
   int32_t peak = 0;
   if (NormalizeScan.peak >= 0 && (NormalizeScan.valid == 1 || useScanLevel != 0)) {
     peak = NormalizeScan.peak;
   } else {
-    uint32_t scanFirst = 0;
-    uint32_t scanFrames = 0;
-    if (!NormalizeRange(scan, &scanFirst, &scanFrames)) return 0;
+    const auto scanRange = SelectedFrames(scan);
+    if (!scanRange) return 0;
+    const auto [scanFirst, scanFrames] = *scanRange;
     FlushBuffer(scan);
     const HFILE file = _lopen(scan->tempFileName, OF_READWRITE);
-    if (file == HFILE_ERROR) return -1;
+    if (file == HFILE_ERROR) return kResultFailed;
     chunks = ChunkCount(scan, scanFrames);
     ProgressInitEx(nullptr, &ModuleProgress, kScanning, chunks);
-    int32_t result = -1;
+    int32_t result = kResultFailed;
     int32_t smallest = 0;
     int32_t largest = 0;
     const int64_t offset = int64_t{scanFirst} * scan->channels * 2 + scan->dataOffset;
     if (_llseek(file, static_cast<LONG>(offset), 0) == offset) {
-      uint32_t firstIndex = 0;
-      uint32_t step = 1;
-      if (scan->channels == 2 && scan->channelSelect != 2) {
-        firstIndex = static_cast<uint32_t>(scan->channelSelect);
-        step = 2;
-      }
+      // One channel of a stereo sound is every other sample.
+      const ChannelPlan plan = PlanChannels(scan);
+      const bool oneOfTwo = scan->channels == 2 && !plan.both;
+      const uint32_t firstIndex = oneOfTwo ? plan.channel : 0;
+      const uint32_t step = oneOfTwo ? 2 : 1;
       result = ScanFilePeak(file, scan->cacheData, scan->cacheSize, scan->channels * scanFrames, firstIndex, step,
                             &smallest, &largest, ProgressCallback);
     }
@@ -143,7 +136,7 @@ int32_t NormalizePeak(SoundData* change, SoundData* scan, int32_t peakTarget, in
     // The scan read through the sample window's memory: reload it.
     GetSampleValue16(scan, 0, 0, 1);
     ProgressEnd(&ModuleProgress);
-    if (result == -1) return -1;
+    if (result == kResultFailed) return kResultFailed;
     if (result != 0) return kResultUndoCancelled;
     if (smallest == -32768) smallest = 32767;
     if (largest == -32768) largest = 32767;
@@ -152,7 +145,7 @@ int32_t NormalizePeak(SoundData* change, SoundData* scan, int32_t peakTarget, in
 
   const int32_t target = PeakTargetValue(peakTarget);
   if (peak == 0 || peak == target) return 0;
-  if (CreateUndo(caption, change, first, frames, kUndoKindChange) == 2) return kResultUndoCancelled;
+  if (MakeUndoStep(caption, change, first, frames) == UndoStep::kCancelled) return kResultUndoCancelled;
   ProgressInitEx(nullptr, &ModuleProgress, caption, chunks);
   const int32_t result =
       SampleModify(change, kModifyScale, first, frames, change->channelSelect, target, peak, ProgressCallback);
@@ -199,13 +192,14 @@ namespace {
 double WeightLoudness(LoudnessWeighting* weighting, double x) { return WeightStep(weighting, x); }
 
 int32_t MeasureRmsLevel(SoundData* sound, const NormalizeParams* block, int32_t* peakOut, double* rmsOut) {
-  uint32_t first = 0;
-  uint32_t frames = 0;
-  if (!NormalizeRange(sound, &first, &frames)) {
+  const auto range = SelectedFrames(sound);
+  if (!range) {
     *peakOut = 0;
     *rmsOut = kSilentLevel;
     return 0;
   }
+  const uint32_t first = range->first;
+  const uint32_t frames = range->frames;
   ProgressInitEx(nullptr, &ModuleProgress, kScanning, frames);
   LoudnessWeighting weighting[2];
   DesignLoudnessWeighting(&weighting[0], sound->sampleRate);
@@ -214,8 +208,9 @@ int32_t MeasureRmsLevel(SoundData* sound, const NormalizeParams* block, int32_t*
   const double release = Smoothing(sound->sampleRate, block->release);
   const double threshold =
       block->ignoreBelow == kIgnoreBelowSilent ? 0.0 : std::pow(10.0, block->ignoreBelow * 0.01) * kFullScalePower;
-  const bool both = sound->channels == 2 && sound->channelSelect == 2;
-  const uint32_t channel = both || sound->channels < 2 ? 0 : static_cast<uint32_t>(sound->channelSelect);
+  const ChannelPlan plan = PlanChannels(sound);
+  const bool both = plan.both;
+  const uint32_t channel = plan.channel;
   const bool weighted = block->equalLoudness != 0;
 
   double envelope = 0.0;
@@ -282,7 +277,7 @@ int32_t MeasureRmsLevel(SoundData* sound, const NormalizeParams* block, int32_t*
 }
 
 int32_t ApplyGainDb(SoundData* sound, uint32_t first, uint32_t frames, double gainDb, const char* caption) {
-  if (CreateUndo(caption, sound, first, frames, kUndoKindChange) == 2) return kResultUndoCancelled;
+  if (MakeUndoStep(caption, sound, first, frames) == UndoStep::kCancelled) return kResultUndoCancelled;
   ProgressInitEx(nullptr, &ModuleProgress, caption, frames);
   const double factor = std::trunc(std::pow(10.0, gainDb * 0.05) * 10000.0);
   const auto scale = static_cast<int32_t>(std::clamp(factor, 0.0, 2147483647.0));
@@ -332,9 +327,9 @@ int32_t NormalizeRms(SoundData* change, SoundData* scan, NormalizeParams* block,
   }
   if (peak == 0 || rms < kQuietestLevel) return 0;
 
-  uint32_t first = 0;
-  uint32_t frames = 0;
-  if (!NormalizeRange(change, &first, &frames)) return 0;
+  const auto range = SelectedFrames(change);
+  if (!range) return 0;
+  const auto [first, frames] = *range;
   const double peakLevel = PeakLevelDb(peak);
   const double gain = block->rmsTarget * 0.01 - rms;
   if (-peakLevel >= gain || block->clipping == CLIP_SATURATE) return ApplyGainDb(change, first, frames, gain, caption);
@@ -348,7 +343,7 @@ int32_t NormalizeRms(SoundData* change, SoundData* scan, NormalizeParams* block,
       char text[64];
       std::snprintf(text, sizeof(text), format, over < 0 ? "-" : "", std::labs(over) / 10, std::labs(over) % 10);
       TsMsgBox(nullptr, 64, "The process will stop. A clip of %s would occur.", text);
-      return -1;
+      return kResultFailed;
     }
     case CLIP_PEAK_0DB:
       return ApplyGainDb(change, first, frames, -peakLevel - 0.0001, caption);

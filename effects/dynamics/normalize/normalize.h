@@ -74,9 +74,6 @@ int32_t LimitWithGain(SoundData* sound, uint32_t first, uint32_t frames, double 
 // The curve LimitWithGain hands to the curve dynamics.
 void BuildLimiterParams(double gainDb, GraphicDynamicsParams* params);
 
-// The selection's frames from its start, or false when there is none.
-bool NormalizeRange(const SoundData* sound, uint32_t* first, uint32_t* frames);
-
 INT_PTR CALLBACK NormalizeDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 void ShowNormalizeControl(HWND dialog, NormalizeParams* block, int32_t id);
 void ReadNormalizeControl(HWND dialog, NormalizeParams* block, int32_t id);

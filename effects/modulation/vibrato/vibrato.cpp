@@ -12,33 +12,20 @@
 
 #include <cmath>
 
+#include "frame/dsp.h"
 #include "frame/effect_proc.h"
 #include "frame/validate.h"
 
 namespace {
 
-constexpr double kTwoPi = 6.28318530718;
 // Unwritten frames at the end that are left as they are.
 constexpr int64_t kTailLeftAlone = 4;
 
 // The quick cache of a run; the host fills it.
 QuickCache VibratoCache;
 
-// Bit 7 of the sound's flags byte: the host fixes no lists.
-constexpr uint8_t kFlagNoListFix = 0x80;
 // Set by a run that cut the end, with the cut in ModuleListFix.
 bool VibratoCutEnd = false;
-
-// Channel choice held to the channels the sound has.
-struct ChannelChoice {
-  uint32_t channel;
-  bool both;
-};
-
-ChannelChoice ChooseChannels(const SoundData* sound) {
-  const bool stereo = sound->channels >= 2;
-  return {sound->channelSelect == 1 && stereo ? 1u : 0u, sound->channelSelect == 2 && stereo};
-}
 
 inline void WriteInterpolated(SoundData* sound, uint32_t write, double t, uint32_t channel) {
   const auto k = static_cast<uint32_t>(t);
@@ -90,21 +77,20 @@ void FadeRange(SoundData* sound, uint32_t from, uint32_t to, int32_t direction, 
 }
 
 int32_t RunVibrato(SoundData* sound, const VibratoParams* block, uint32_t first, uint32_t frames, const char* name) {
-  const int32_t undo = CreateUndo(name, sound, first, frames, 2);
-  if (undo == 2) return -21;
-  const bool withoutUndo = undo == 1;
+  const UndoStep undo = MakeUndoStep(name, sound, first, frames);
+  if (undo == UndoStep::kCancelled) return kResultUndoCancelled;
   VibratoCutEnd = false;
   ProgressInitEx(nullptr, &ModuleProgress, name, frames);
 
   if (AllocQC(sound, &VibratoCache, 0, 0) == 0) {
     ProgressEnd(&ModuleProgress);
     ShowLowMemory(nullptr, 0);
-    return -1;
+    return kResultFailed;
   }
 
-  const ChannelChoice choice = ChooseChannels(sound);
+  const ChannelPlan plan = PlanChannels(sound);
   const uint32_t last = first + frames - 1;
-  const double step = kTwoPi / (sound->sampleRate / (block->rate * 0.1));
+  const double step = dsp::kTwoPi / (sound->sampleRate / (block->rate * 0.1));
   const double swing = block->depth * 0.001;
   double t = first;
   double phase = 0.0;
@@ -121,8 +107,8 @@ int32_t RunVibrato(SoundData* sound, const VibratoParams* block, uint32_t first,
           return FinishRun(sound, 1);
         }
       }
-      WriteInterpolated(sound, write, t, choice.channel);
-      if (choice.both) WriteInterpolated(sound, write, t, 1);
+      WriteInterpolated(sound, write, t, plan.channel);
+      if (plan.both) WriteInterpolated(sound, write, t, 1);
       phase += step;
       t += 1.0 + swing * std::sin(phase);
       ++write;
@@ -139,12 +125,12 @@ int32_t RunVibrato(SoundData* sound, const VibratoParams* block, uint32_t first,
     // The cut works on the temp file: the written window goes there first.
     FlushBuffer(sound);
     const int32_t cut = CutSpace(sound, end, last, 2);
-    if (cut == -20) return FinishRun(sound, -20);
+    if (cut == kResultCancelled) return FinishRun(sound, kResultCancelled);
     if (cut != 0) {
       ReportTempShrinkError(sound);
-      return FinishRun(sound, -1);
+      return FinishRun(sound, kResultFailed);
     }
-    if (!withoutUndo) {
+    if (undo == UndoStep::kSaved) {
       const uint32_t channels = sound->channels;
       const UndoRecord record = {9, end * channels, (last - end + 1) * channels};
       // The samples are cut either way; without the record the undo entry
@@ -152,7 +138,7 @@ int32_t RunVibrato(SoundData* sound, const VibratoParams* block, uint32_t first,
       (void)WriteUndoRecord(sound, &record);
     }
     // Regions, playlist entries and loops after the cut move back with it.
-    if ((sound->flags & kFlagNoListFix) == 0) {
+    if ((sound->flags & SoundData::kFlagNoListFix) == 0) {
       ModuleListFix = {};
       ModuleListFix.mode = 1;
       ModuleListFix.start = end;
@@ -181,12 +167,7 @@ constexpr uint32_t kVibratoResultFlags = 7;
 
 // After a cut of the end the host moves what followed it; its answer joins
 // the result flags.
-uint32_t FinishVibrato(SoundData* sound, VibratoParams*, int32_t result) {
-  ProgressInitEx(nullptr, &ModuleProgress, kVibratoName, 0);
-  ProgressUnprepare(&ModuleProgress);
-  if (result != 0 || !VibratoCutEnd) return 0;
-  return FixListsAndLoops(sound, &ModuleListFix, 1);
-}
+bool VibratoMovedLists(const SoundData*, const VibratoParams*, int32_t result) { return result == 0 && VibratoCutEnd; }
 
 const EffectCommand<VibratoParams> kVibratoCommand = {
     .dialogId = kVibratoDialogId,
@@ -198,7 +179,7 @@ const EffectCommand<VibratoParams> kVibratoCommand = {
     .dialog = &VibratoDialog,
     .resultFlags = kVibratoResultFlags,
     .confirm = ConfirmVibrato,
-    .finish = FinishVibrato,
+    .listsMoved = VibratoMovedLists,
 };
 
 }  // namespace

@@ -8,11 +8,11 @@
 #include "effects/pitch/resample/resample.h"
 
 #include "frame/effect_proc.h"
+#include "frame/selection.h"
 #include "frame/validate.h"
 
 namespace {
 
-constexpr uint8_t kFlagNoListFix = 0x80;
 constexpr uint32_t kResampleResultFlags = 7;
 
 // Resample works on every frame of the file: say so when the selection is
@@ -25,7 +25,7 @@ int32_t ConfirmWholeFile(SoundData* sound) {
                                   "The %s function will affect all sample data regardless of the current "
                                   "selection.\n\nDo you wish to continue?",
                                   kResampleName);
-  return answer == IDYES ? 0 : -1;
+  return answer == IDYES ? 0 : kResultFailed;
 }
 
 const EffectCommand<ResampleParams> kResampleCommand = {
@@ -51,13 +51,12 @@ int32_t RunResamplePreview(HWND dialog, ResampleParams* block) {
   const PresetDialogBlock* request = DialogBlock(dialog);
   if (request == nullptr || request->sound == nullptr || request->preview == nullptr) return 0;
   SoundData* preview = request->preview;
-  if (preview->selStart < 0 || preview->selEnd < preview->selStart) return 0;
+  const auto range = SelectedFrames(preview);
+  if (!range) return 0;
   // The excerpt is converted from the edited sound's rate each time.
   preview->sampleRate = request->sound->sampleRate;
   ProgressPrepare(dialog, &ModuleProgress, nullptr, 0, kDialogProgressFlags);
-  const auto first = static_cast<uint32_t>(preview->selStart);
-  const auto frames = static_cast<uint32_t>(preview->selEnd - preview->selStart) + 1;
-  const int32_t result = ResampleRange(preview, block, first, frames, kResampleName);
+  const int32_t result = ResampleRange(preview, block, range->first, range->frames, kResampleName);
   if (result == 0) preview->sampleRate = block->newRate;
   ProgressInitEx(nullptr, &ModuleProgress, kResampleName, 0);
   ProgressUnprepare(&ModuleProgress);
@@ -66,22 +65,17 @@ int32_t RunResamplePreview(HWND dialog, ResampleParams* block) {
 
 // Its own order after the dialog: the whole-file question, nothing at all
 // when the rate stays, the engine over the whole sound, then the lists and
-// the new rate.
+// the new rate. (RunEffectProc would test the unchanged rate before the
+// question, so a No would no longer answer -1 there.)
 int32_t ResampleProc(SoundData* sound) {
   ResampleParams block;
-  if (RunEffectDialog(sound, kResampleCommand, &block) != 0) return -1;
-  if (ConfirmWholeFile(sound) != 0) return -1;
+  if (RunEffectDialog(sound, kResampleCommand, &block) != 0) return kResultFailed;
+  if (ConfirmWholeFile(sound) != 0) return kResultFailed;
   if (block.newRate == sound->sampleRate) return 0;
 
   ProgressPrepare(nullptr, &ModuleProgress, nullptr, 0, 0);
   const int32_t result = ResampleRange(sound, &block, 0, sound->length, kResampleName);
-  ProgressInitEx(nullptr, &ModuleProgress, kResampleName, 0);
-  ProgressUnprepare(&ModuleProgress);
-
-  uint32_t listFlags = 0;
-  if (result == 0 && block.rateOnly == 0 && (sound->flags & kFlagNoListFix) == 0) {
-    listFlags = FixListsAndLoops(sound, &ModuleListFix, 1);
-  }
+  const uint32_t listFlags = FixListsAfterRun(sound, kResampleName, result == 0 && block.rateOnly == 0);
   if (result == 0) sound->sampleRate = block.newRate;
   if (result != kResultUndoCancelled) sound->resultFlags = listFlags | kResampleResultFlags;
   return result;

@@ -218,7 +218,7 @@ TEST_F(FilterDesignTest, DegenerateWeightsDoNotConverge) {
 TEST_F(FilterDesignTest, CancelInTheDesignProgress) {
   tsyhost::CancelAfterUpdates(2);
   Designed d;
-  EXPECT_EQ(DesignLowPass(&d.filter, 8820.0, 12127.5, 44100.0, -60.0), kDesignCancelled);
+  EXPECT_EQ(DesignLowPass(&d.filter, 8820.0, 12127.5, 44100.0, -60.0), kResultCancelled);
   EXPECT_EQ(d.filter.taps, nullptr);
 }
 
