@@ -79,7 +79,7 @@ std::vector<RegionRow> ParseLabels(const std::string& text, uint32_t rate, uint3
     ++number;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty() || line[0] == '\\') continue;
-    const std::vector<std::string> parts = Split(line, '\t');
+    const std::vector<std::string> parts = SplitText(line, '\t');
     uint64_t start = 0, end = 0;
     const std::string where = path + ":" + std::to_string(number) + ": ";
     if (parts.size() < 2 || !TimeFrame(parts[0], rate, &start) || !TimeFrame(parts[1], rate, &end) || end < start) {

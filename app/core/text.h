@@ -5,12 +5,13 @@
 #include <string_view>
 #include <vector>
 
+#include "host/text.h"
+
 namespace tsyfx {
 
 std::string Lower(std::string_view text);
 // Without leading and trailing white space.
 std::string Trimmed(const std::string& text);
-// The parts between separators ("a,,b" gives "a", "", "b"; "" gives "").
-std::vector<std::string> Split(const std::string& text, char separator);
+using tsyhost::SplitText;
 
 }  // namespace tsyfx

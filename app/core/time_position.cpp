@@ -61,7 +61,7 @@ std::optional<TimePosition> ParseTimePosition(const std::string& text) {
     return position;
   }
   // [hours:]minutes:seconds
-  const std::vector<std::string> parts = Split(text, ':');
+  const std::vector<std::string> parts = SplitText(text, ':');
   if (parts.size() < 2 || parts.size() > 3) return std::nullopt;
   uint64_t leading = 0;  // whole minutes
   for (size_t i = 0; i + 1 < parts.size(); ++i) {

@@ -228,7 +228,7 @@ std::string NaturalValues(const rsrc::FieldInfo& field, const std::string& block
     return {};
   }
   std::string natural;
-  for (const std::string& part : Split(blockText, ',')) {
+  for (const std::string& part : SplitText(blockText, ',')) {
     int64_t value = 0;
     if (!ScaleDecimal(part, 0, &value) || part.find('.') != std::string::npos) return {};
     const std::string text = NaturalText(field, value);
@@ -245,7 +245,7 @@ std::string BlockValueText(const rsrc::FieldInfo& field, const std::string& valu
       return ScalarBlockText(field, value);
     case rsrc::FieldKind::Array: {
       std::string list;
-      for (const std::string& part : Split(value, ','))
+      for (const std::string& part : SplitText(value, ','))
         list += (list.empty() ? "" : ",") + ScalarBlockText(field, part);
       return list;
     }

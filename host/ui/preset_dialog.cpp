@@ -20,6 +20,7 @@
 #include "frame/host/tsyusr32.h"
 #include "host/document.h"
 #include "host/session.h"
+#include "host/text.h"
 #include "host/ui/control_state.h"
 #include "host/ui/preset_store.h"
 #ifndef _WIN32
@@ -93,17 +94,6 @@ bool ParseInteger(const std::string& raw, int64_t lo, int64_t hi, int64_t* value
   return true;
 }
 
-std::vector<std::string> Split(const std::string& text, char separator) {
-  std::vector<std::string> parts;
-  size_t start = 0;
-  while (true) {
-    const size_t at = text.find(separator, start);
-    parts.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
-    if (at == std::string::npos) break;
-    start = at + 1;
-  }
-  return parts;
-}
 
 uint32_t FieldWords(const rsrc::FieldInfo& field) {
   switch (field.kind) {
@@ -130,7 +120,7 @@ bool ApplyField(const rsrc::FieldInfo& field, const std::string& value, uint32_t
       words[0] = static_cast<uint32_t>(v);
       return true;
     case rsrc::FieldKind::Array: {
-      const std::vector<std::string> parts = Split(value, ',');
+      const std::vector<std::string> parts = SplitText(value, ',');
       if (parts.empty() || parts.size() > field.count) return false;
       std::vector<uint32_t> values;
       for (const std::string& part : parts) {
@@ -141,11 +131,11 @@ bool ApplyField(const rsrc::FieldInfo& field, const std::string& value, uint32_t
       return true;
     }
     case rsrc::FieldKind::Points: {
-      const std::vector<std::string> parts = Split(value, ',');
+      const std::vector<std::string> parts = SplitText(value, ',');
       if (parts.empty() || parts.size() > field.count) return false;
       std::vector<uint32_t> pairs(2 * static_cast<size_t>(field.count), 0);
       for (size_t i = 0; i < parts.size(); ++i) {
-        const std::vector<std::string> xy = Split(parts[i], ':');
+        const std::vector<std::string> xy = SplitText(parts[i], ':');
         int64_t x, y;
         if (xy.size() != 2 || !ParseInteger(xy[0], INT32_MIN, INT32_MAX, &x) ||
             !ParseInteger(xy[1], INT32_MIN, INT32_MAX, &y)) {
