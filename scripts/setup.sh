@@ -2,7 +2,7 @@
 # Installs what the build needs on a Debian machine (run as root).
 set -euo pipefail
 packages=(build-essential cmake pkg-config ccache g++-multilib
-          libsndfile1-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev
+          libsndfile1-dev libpng-dev libgtest-dev libgmock-dev libmpfr-dev libbenchmark-dev
           libcli11-dev clang libclang-rt-14-dev)
 missing=()
 # The charts of tsyfx --plot.

@@ -9,6 +9,7 @@
 #include "frame/host/tsykrn32.h"
 #include "frame/host/tsyusr32.h"
 #include "frame/host_block.h"
+#include "frame/math.h"
 #include "frame/progress.h"
 #include "frame/protocol.h"
 #include "frame/sample_window.h"
@@ -28,7 +29,7 @@ double TargetGain(const GainState* state, int32_t peak) {
   double tg;
   if (state->curveThreshold != 0 && peak != 0 && state->ratio != 0.0) {
     const double t = state->curveThreshold;
-    tg = t * std::pow(10.0, std::log10(peak / t) / state->ratio) / peak;
+    tg = t * tsymath::Pow(10.0, tsymath::Log10(peak / t) / state->ratio) / peak;
   } else {
     tg = state->closedGain;
   }

@@ -23,6 +23,7 @@
 #include "frame/dsp.h"
 #include "frame/host/tsykrn32.h"
 #include "frame/host_block.h"
+#include "frame/math.h"
 #include "frame/protocol.h"
 #include "frame/selection.h"
 
@@ -294,7 +295,7 @@ int32_t RunModulatedDelay(SoundData* sound, const ChorusParams* params, uint32_t
   const uint32_t sampleRate = sound->sampleRate;
   setup.a = 0.0;
   if (params->attenuate != 0 && static_cast<int64_t>(sampleRate / 2) > params->attenuateFrequency) {
-    setup.a = std::exp(-dsp::kTwoPi * params->attenuateFrequency / sampleRate);
+    setup.a = tsymath::Exp(-dsp::kTwoPi * params->attenuateFrequency / sampleRate);
   }
   setup.b = 1.0 - setup.a;
 

@@ -10,6 +10,7 @@
 
 #include "frame/dsp.h"
 #include "frame/host_block.h"
+#include "frame/math.h"
 
 // Largest period tabled: 8 MB of doubles per wave.
 inline constexpr uint32_t kMaxTabledPeriod = 1u << 20;
@@ -21,8 +22,8 @@ inline bool TablesPeriod(uint64_t frames, uint64_t period) { return frames > per
 // Straight from the library, with step = 2 pi / N ...
 struct ComputedSine {
   double step;
-  double Sin(uint32_t k) const { return std::sin(k * step); }
-  double Cos(uint32_t k) const { return std::cos(k * step); }
+  double Sin(uint32_t k) const { return tsymath::Sin(k * step); }
+  double Cos(uint32_t k) const { return tsymath::Cos(k * step); }
 };
 
 inline ComputedSine SineOfPeriod(uint32_t period) { return {dsp::kTwoPi / period}; }

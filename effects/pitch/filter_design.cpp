@@ -5,6 +5,7 @@
 
 #include "frame/dsp.h"
 #include "frame/host_block.h"
+#include "frame/math.h"
 #include "frame/protocol.h"
 
 namespace {
@@ -138,7 +139,7 @@ int32_t RemezExchange(RemezWork* w) {
       result = kResultCancelled;
       break;
     }
-    for (int32_t j = 0; j < points; ++j) w->x[j] = std::cos(dsp::kTwoPi * w->grid[w->extremal[j]]);
+    for (int32_t j = 0; j < points; ++j) w->x[j] = tsymath::Cos(dsp::kTwoPi * w->grid[w->extremal[j]]);
     bool vanished = false;
     for (int32_t j = 0; j < points; ++j) {
       w->ad[j] = LagrangeWeight(w->x, points, j, stride);
@@ -177,7 +178,7 @@ int32_t RemezExchange(RemezWork* w) {
 
     for (int32_t g = 0; g < w->gridCount; ++g) {
       double value = 0.0;
-      if (!Interpolate(*w, points, std::cos(dsp::kTwoPi * w->grid[g]), &value)) {
+      if (!Interpolate(*w, points, tsymath::Cos(dsp::kTwoPi * w->grid[g]), &value)) {
         vanished = true;
         break;
       }
@@ -244,7 +245,7 @@ int32_t BuildDenseGrid(RemezWork* w, bool odd, double step, int32_t bands, const
   if (g < m + 1) return kDesignImpossible;
   if (!odd) {
     for (int32_t k = 0; k < g; ++k) {
-      const double c = std::cos(dsp::kPi * w->grid[k]);
+      const double c = tsymath::Cos(dsp::kPi * w->grid[k]);
       w->desired[k] /= c;
       w->weight[k] *= c;
     }
@@ -268,12 +269,12 @@ bool CosineCoefficients(const RemezWork& w, double* a) {
   double sampled[kDesignMaxCosines];
   const int32_t period = 2 * m - 1;
   for (int32_t l = 0; l < m; ++l) {
-    if (!Interpolate(w, m + 1, std::cos(dsp::kTwoPi * l / period), &sampled[l])) return false;
+    if (!Interpolate(w, m + 1, tsymath::Cos(dsp::kTwoPi * l / period), &sampled[l])) return false;
   }
   for (int32_t k = 0; k < m; ++k) {
     double sum = sampled[0];
     for (int32_t l = 1; l < m; ++l)
-      sum += 2.0 * sampled[l] * std::cos(dsp::kTwoPi * ((static_cast<int64_t>(k) * l) % period) / period);
+      sum += 2.0 * sampled[l] * tsymath::Cos(dsp::kTwoPi * ((static_cast<int64_t>(k) * l) % period) / period);
     a[k + 1] = (k == 0 ? 1.0 : 2.0) * sum / period;
     if (!std::isfinite(a[k + 1])) return false;
   }
@@ -297,7 +298,7 @@ void BandDeviations(double deviation, int32_t bands, const double* desired, cons
                     double* deviations) {
   for (int32_t b = 0; b < bands; ++b) {
     const double d = deviation / weights[b];
-    deviations[b] = desired[b] != 0.0 ? 20.0 * std::log10(1.0 + d) : 20.0 * std::log10(d);
+    deviations[b] = desired[b] != 0.0 ? 20.0 * tsymath::Log10(1.0 + d) : 20.0 * tsymath::Log10(d);
   }
 }
 
@@ -356,14 +357,14 @@ int32_t DesignLowPass(FirCoefficients* result, double passEdge, double stopEdge,
   const double width = (stopEdge - passEdge) / rate;
 
   // 0.25 dB of pass-band ripple; the stop band at the given attenuation.
-  const double dp = 1.0 - std::pow(0.1, 0.0125);
-  const double ds = std::pow(10.0, 0.05 * attenuation);
+  const double dp = 1.0 - tsymath::Pow(0.1, 0.0125);
+  const double ds = tsymath::Pow(10.0, 0.05 * attenuation);
   if (!(dp * ds > 0.0) || !(width > 0.0)) return kDesignImpossible;
 
-  const double l1 = std::log10(dp);
-  const double l2 = std::log10(ds);
+  const double l1 = tsymath::Log10(dp);
+  const double l2 = tsymath::Log10(ds);
   const double d = l2 * ((0.005309 * l1 + 0.07114) * l1 - 0.4761) - ((0.00266 * l1 + 0.5941) * l1 + 0.4278);
-  const double f = 0.51244 * std::log10(dp / ds) + 11.01217;
+  const double f = 0.51244 * tsymath::Log10(dp / ds) + 11.01217;
   const double estimate = (d - f * width * width) / width + 1.0;
   int32_t taps = 200;
   if (!(estimate < 200.0)) {

@@ -24,6 +24,7 @@
 
 #include "frame/host/tsykrn32.h"
 #include "frame/host/tsyusr32.h"
+#include "frame/math.h"
 #include "frame/protocol.h"
 
 namespace {
@@ -125,11 +126,11 @@ void ZeroChannelState(SpectralWork* w, int32_t n, int32_t nw) {
 }
 
 void MakeWindow(double* a, int32_t n, int32_t nw) {
-  for (int32_t i = 0; i < nw; ++i) a[i] = 0.5 - 0.5 * std::cos(kTwoPi * i / (nw - 1));
+  for (int32_t i = 0; i < nw; ++i) a[i] = 0.5 - 0.5 * tsymath::Cos(kTwoPi * i / (nw - 1));
   if (nw > n) {
     for (int32_t i = 0; i < nw; ++i) {
       const double x = i - (nw - 1) / 2.0;
-      if (x != 0.0) a[i] *= n * std::sin(kPi * x / n) / (kPi * x);
+      if (x != 0.0) a[i] *= n * tsymath::Sin(kPi * x / n) / (kPi * x);
     }
   }
   double sum = 0.0;
@@ -450,7 +451,7 @@ BankRunner ChooseBank() {
 // A bin's amplitude, hypot(re, im); hypot(x, +-0) is |x| and hypot(+-0, y)
 // is |y|, exactly.
 double Amplitude(double re, double im) {
-  return im == 0.0 ? std::fabs(re) : re == 0.0 ? std::fabs(im) : std::hypot(re, im);
+  return im == 0.0 ? std::fabs(re) : re == 0.0 ? std::fabs(im) : tsymath::Hypot(re, im);
 }
 
 #ifdef TSY_SPECTRAL_WIDE
@@ -616,7 +617,7 @@ void AnalyseFrame(const Analysis& a, const Analyser& own, const double* input, i
     const double re = transform[2 * k];
     const double im = k == 0 ? 0.0 : transform[2 * k + 1];
     bins[2 * k] = amplitude[k];
-    if (amplitude[k] != 0.0) bins[2 * k + 1] = -std::atan2(im, re);
+    if (amplitude[k] != 0.0) bins[2 * k + 1] = -tsymath::Atan2(im, re);
   }
 }
 
@@ -838,7 +839,7 @@ int32_t SpectralPitchShift(SoundData* sound, const SpectralParams* params, uint3
     return -1;
   }
   const BankRunner runBank = ChooseBank();
-  for (int32_t i = 0; i < kTableSize; ++i) w.table[i] = static_cast<float>(n2 * std::cos(i * kTwoPi / kTableSize));
+  for (int32_t i = 0; i < kTableSize; ++i) w.table[i] = static_cast<float>(n2 * tsymath::Cos(i * kTwoPi / kTableSize));
   const int32_t oscillators = p > 1.0 ? static_cast<int32_t>(std::trunc(n2 / p)) : n2;
   const double binWidth = rate / (2.0 * n2);
   const double changeScale = rate / (d * kTwoPi);

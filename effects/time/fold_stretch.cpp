@@ -9,6 +9,7 @@
 #include "frame/dsp.h"
 #include "frame/host/tsykrn32.h"
 #include "frame/host_block.h"
+#include "frame/math.h"
 #include "frame/protocol.h"
 #include "frame/selection.h"
 #include "frame/vector_clones.h"
@@ -189,8 +190,8 @@ void DesignFoldWindows(double* wa, double* ws, int64_t M, int64_t N, int64_t Hs,
     for (int64_t i = 0; i < M; ++i) {
       const double x = static_cast<double>(i) - static_cast<double>(M - 1) / 2.0;
       if (x == 0.0) continue;
-      wa[i] *= static_cast<double>(N) * std::sin(dsp::kPi * x / static_cast<double>(N)) / (dsp::kPi * x);
-      ws[i] *= static_cast<double>(Hs) * std::sin(dsp::kPi * x / static_cast<double>(Hs)) / (dsp::kPi * x);
+      wa[i] *= static_cast<double>(N) * tsymath::Sin(dsp::kPi * x / static_cast<double>(N)) / (dsp::kPi * x);
+      ws[i] *= static_cast<double>(Hs) * tsymath::Sin(dsp::kPi * x / static_cast<double>(Hs)) / (dsp::kPi * x);
     }
   }
   double sum = 0.0;

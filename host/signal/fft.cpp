@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "frame/host/tsykrn32.h"
+#include "frame/math.h"
 #include "host/faults.h"
 
 namespace {
@@ -114,8 +115,8 @@ void* TsSig_PrepareFFT(int32_t, int32_t size, int32_t) {
     for (int32_t j = 0; j < half; ++j) {
       const int32_t m = j * (size / (2 * half));
       const double angle = 2.0 * pi * m / size;
-      plan->twiddleRe[static_cast<size_t>(half - 1 + j)] = std::cos(angle);
-      plan->twiddleIm[static_cast<size_t>(half - 1 + j)] = std::sin(angle);
+      plan->twiddleRe[static_cast<size_t>(half - 1 + j)] = tsymath::Cos(angle);
+      plan->twiddleIm[static_cast<size_t>(half - 1 + j)] = tsymath::Sin(angle);
     }
   }
   plan->re.resize(static_cast<size_t>(size));

@@ -31,9 +31,9 @@
 // is (1 - G) times the unit band, so the input less the band output is
 // the input with the band at the level (cut or boost).
 #include <cmath>
-#include <complex>
 
 #include "frame/host/tsykrn32.h"
+#include "frame/math.h"
 
 namespace {
 
@@ -62,12 +62,12 @@ double Fraction(const double* spec) {
   return f;
 }
 
-double LevelGain(const double* spec) { return std::pow(10.0, spec[1] / 20.0); }
+double LevelGain(const double* spec) { return tsymath::Pow(10.0, spec[1] / 20.0); }
 
 // Cookbook shelf: Q from the slope S and A = 10^(|dB| / 40).
 Poles ShelfPoles(const double* spec) {
   const double w0 = 2.0 * kPi * Fraction(spec);
-  const double a = std::pow(10.0, std::fabs(spec[1]) / 40.0);
+  const double a = tsymath::Pow(10.0, std::fabs(spec[1]) / 40.0);
   double s = spec[2];
   if (!(s >= kLowestSlope)) s = kLowestSlope;
   if (s > 1.0) s = 1.0;
@@ -75,8 +75,8 @@ Poles ShelfPoles(const double* spec) {
   // The shelves have no zeros of their own: below a Q of 0.5 the poles
   // would split and the path would turn well before the edge.
   if (q < kLowestShelfQ) q = kLowestShelfQ;
-  const double alpha = std::sin(w0) / (2.0 * q);
-  return {w0, 2.0 * std::cos(w0) / (1.0 + alpha), (1.0 - alpha) / (1.0 + alpha)};
+  const double alpha = tsymath::Sin(w0) / (2.0 * q);
+  return {w0, 2.0 * tsymath::Cos(w0) / (1.0 + alpha), (1.0 - alpha) / (1.0 + alpha)};
 }
 
 void Clear(double* coeffs, int slots) {
@@ -134,17 +134,23 @@ void TsSig_FindBandPassCoeffs(double* coeffs, const double* spec) {
   const double w0 = 2.0 * kPi * Fraction(spec);
   double octaves = spec[2] != 0.0 ? 1.0 / spec[2] : 1.0;
   if (!(octaves >= kLowestOctaves)) octaves = kLowestOctaves;
-  double alpha = std::sin(w0) * std::sinh(std::log(2.0) / 2.0 * octaves * w0 / std::sin(w0));
+  double alpha = tsymath::Sin(w0) * tsymath::Sinh(tsymath::Log(2.0) / 2.0 * octaves * w0 / tsymath::Sin(w0));
   if (alpha > kHighestAlpha) alpha = kHighestAlpha;
   const double p2 = (1.0 - alpha) / (1.0 + alpha);
   // The cookbook angle (1 + p2) cos w0, moved by (1 - p2)(1 - cos w0) so
   // that the resonator's phase at w0 cancels that of the difference.
-  const double p1 = (1.0 + p2) * std::cos(w0) + (1.0 - p2) * (1.0 - std::cos(w0));
+  const double p1 = (1.0 + p2) * tsymath::Cos(w0) + (1.0 - p2) * (1.0 - tsymath::Cos(w0));
   const double c4 = 1.0 - p2;
   // Response of (s0 - u) at w0 per unit c4: (z^-1 - 1) / (1 - p1 z^-1 + p2 z^-2).
-  const std::complex<double> z1 = std::polar(1.0, -w0);
-  const std::complex<double> response = (z1 - 1.0) / (1.0 - p1 * z1 + p2 * z1 * z1);
-  const double unit = 1.0 / (c4 * response.real());
+  // With z^-1 = c - i s: the real part of N / D in plain double steps (the
+  // compiler's complex division is libgcc's, which the 32-bit Windows build
+  // runs on the x87 unit, so its last bits differ between the builds).
+  const double c = tsymath::Cos(w0), s = tsymath::Sin(w0);
+  const double nRe = c - 1.0, nIm = -s;
+  const double dRe = 1.0 - p1 * c + p2 * (c * c - s * s);
+  const double dIm = p1 * s - 2.0 * p2 * c * s;
+  const double responseReal = (nRe * dRe + nIm * dIm) / (dRe * dRe + dIm * dIm);
+  const double unit = 1.0 / (c4 * responseReal);
   coeffs[2] = p1;
   coeffs[3] = p2;
   coeffs[4] = c4;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "frame/host/tsykrn32.h"
+#include "frame/math.h"
 
 namespace {
 
@@ -102,7 +103,8 @@ TEST(SignalFftTest, RoundTripThroughTheInverseSeries) {
 // The textbook iterative radix-2 transform, written plainly with complex
 // numbers: the points in bit-reversed order, then for spans 2, 4, .., N the
 // butterflies t = w x b, b = a - t, a = a + t with w = e^(+2 pi i j / span)
-// (cos and sin of 2 pi m / N, m = j N / span), then packed and scaled.
+// (cos and sin of 2 pi m / N, m = j N / span, the module's as the library
+// computes them, frame/math.h), then packed and scaled.
 std::vector<double> TextbookFft(const std::vector<double>& x, double scale) {
   const size_t n = x.size();
   size_t bits = 0;
@@ -118,7 +120,7 @@ std::vector<double> TextbookFft(const std::vector<double>& x, double scale) {
     for (size_t start = 0; start < n; start += span) {
       for (size_t j = 0; j < span / 2; ++j) {
         const double angle = 2.0 * pi * static_cast<double>(j * (n / span)) / static_cast<double>(n);
-        const std::complex<double> t = std::complex<double>(std::cos(angle), std::sin(angle)) * v[start + j + span / 2];
+        const std::complex<double> t = std::complex<double>(tsymath::Cos(angle), tsymath::Sin(angle)) * v[start + j + span / 2];
         v[start + j + span / 2] = v[start + j] - t;
         v[start + j] = v[start + j] + t;
       }

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "app/core/report.h"
+#include "frame/math.h"
 #include "host/session.h"
 
 namespace tsysweep {
@@ -46,13 +47,13 @@ std::vector<int16_t> FixtureSamples(uint32_t channels) {
     for (uint32_t c = 0; c < channels; ++c) {
       double value = 0;
       if (i < kNoiseFrom) {
-        value = 6000 * std::sin(kTwoPi * (c == 0 ? 440 : 660) * t) + 2500 * std::sin(kTwoPi * 1250 * t + c);
+        value = 6000 * tsymath::Sin(kTwoPi * (c == 0 ? 440 : 660) * t) + 2500 * tsymath::Sin(kTwoPi * 1250 * t + c);
       } else if (i < kStepFrom) {
         value = noise() * (5000.0 / 32768);
       } else if (i < kSilenceFrom) {
-        value = 24000 * std::sin(kTwoPi * (c == 0 ? 300 : 450) * t);
+        value = 24000 * tsymath::Sin(kTwoPi * (c == 0 ? 300 : 450) * t);
       } else if (i >= kQuietFrom) {
-        value = 400 * std::sin(kTwoPi * 880 * t);
+        value = 400 * tsymath::Sin(kTwoPi * 880 * t);
       }
       // A clipped run in the loud part and a click in the quiet tail, for
       // the searches.

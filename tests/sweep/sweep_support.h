@@ -20,7 +20,8 @@ namespace tsysweep {
 // store point at absent files, so no setting of the machine reaches a run.
 const tsyfx::Module& SweepModule();
 
-// The fixture: 0.3 s at 22,050 Hz. Two tones, noise from a fixed linear
+// The fixture: 0.3 s at 22,050 Hz (its sines are the module's own, frame/math.h,
+// so the fixture is the same on every build). Two tones, noise from a fixed linear
 // congruential generator, a step up in level with a clipped run, silence
 // and a quiet tail with a click; the right channel of a stereo fixture differs from the left. Two regions,
 // a playlist entry and a sampler loop, all selected, both channels chosen.

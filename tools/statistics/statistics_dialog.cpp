@@ -7,6 +7,7 @@
 
 #include "frame/host/tsykrn32.h"
 #include "frame/host/tsyusr32.h"
+#include "frame/math.h"
 #include "tools/statistics/statistics.h"
 #include "tools/statistics/statistics_ids.h"
 
@@ -55,7 +56,7 @@ void ShowValue(HWND dialog, int32_t id, const SoundData* sound, int32_t value) {
   const char* sign = value < 0 ? "-" : "";
   char format[64];
   if (value != 0) {
-    const auto below = static_cast<long>(std::trunc(std::log10(magnitude * 3.0517578125e-5) * -2000.0));
+    const auto below = static_cast<long>(std::trunc(tsymath::Log10(magnitude * 3.0517578125e-5) * -2000.0));
     InternationalizeFmtEx(format, "%s (-%ld#%.02ld dB! %s%ld#%.02ld %%)", 35, 44, 33);
     TsSetDlgItemText(dialog, id, format, number, below / 100, below % 100, sign, static_cast<long>(percent / 100),
                      static_cast<long>(percent % 100));
@@ -75,7 +76,7 @@ void ShowValueAtCursor(HWND dialog, int32_t id, const SoundData* sound, int32_t 
 }
 
 void ShowRms(HWND dialog, int32_t id, double rms) {
-  const double level = rms > 0.0 ? 20.0 * std::log10(rms) : -100.0;
+  const double level = rms > 0.0 ? 20.0 * tsymath::Log10(rms) : -100.0;
   const auto percent = static_cast<long>(std::trunc(rms * 10000.0 + 0.5));
   const auto below = -static_cast<long>(std::trunc(level * 100.0 + 0.5));
   char format[64];

@@ -24,6 +24,7 @@
 
 #include "effects/delay/delay_shared.h"
 #include "frame/effect_proc.h"
+#include "frame/math.h"
 #include "frame/validate.h"
 
 namespace {
@@ -71,13 +72,13 @@ int32_t ToRing(double value) {
 // the phase each), with a margin of two.
 class SweepSine {
  public:
-  explicit SweepSine(double step) : step_(step), stepSin_(std::sin(step)), stepCos_(std::cos(step)) {}
+  explicit SweepSine(double step) : step_(step), stepSin_(tsymath::Sin(step)), stepCos_(tsymath::Cos(step)) {}
 
   // Once per frame, in order, with the frame's phase.
   void Next(double phase) {
     if (left_ == 0) {
-      sin_ = std::sin(phase);
-      cos_ = std::cos(phase);
+      sin_ = tsymath::Sin(phase);
+      cos_ = tsymath::Cos(phase);
       left_ = kRestart;
       const double reach = std::fabs(phase) + kRestart * std::fabs(step_);
       bound_ = kRestart * (8.0 * kUnit + reach * kUnit) + 8.0 * kUnit;
@@ -156,7 +157,7 @@ int32_t MultiTapFrames(const MultiTapRun& r, uint32_t frames, FrameProgress& pro
         settled &= k[i] == static_cast<int32_t>(share[i] * high + kHalf);
       }
       if (!settled) [[unlikely]] {
-        const double s = 1.0 + std::sin(phase);
+        const double s = 1.0 + tsymath::Sin(phase);
         for (int i = 0; i < kTaps; ++i) k[i] = static_cast<int32_t>(share[i] * s + kHalf);
       }
     } else {
@@ -290,7 +291,7 @@ int32_t RunMultiTap(SoundData* sound, const MultiTapParams* params, uint32_t fir
 
   double a = 0.0;
   if (params->lowpass != 0 && static_cast<uint32_t>(params->lowpassFrequency) <= sound->sampleRate / 2)
-    a = std::exp(-dsp::kTwoPi * params->lowpassFrequency / rate);
+    a = tsymath::Exp(-dsp::kTwoPi * params->lowpassFrequency / rate);
   const double b = 1.0 - a;
 
   const int64_t perMs = static_cast<int64_t>(rate * 0.001);

@@ -27,6 +27,7 @@
 #include "effects/delay/delay_shared.h"
 #include "frame/dsp.h"
 #include "frame/effect_proc.h"
+#include "frame/math.h"
 #include "frame/selection.h"
 #include "frame/validate.h"
 
@@ -61,7 +62,7 @@ struct ReverbState {
   double gRev, gDry, gEarly;
 };
 
-double LevelGain(int32_t level) { return level <= kReverbSilent ? 0.0 : std::pow(10.0, level * 0.005); }
+double LevelGain(int32_t level) { return level <= kReverbSilent ? 0.0 : tsymath::Pow(10.0, level * 0.005); }
 
 }  // namespace
 
@@ -93,7 +94,7 @@ void BuildReverbSetup(const ReverbParams* block, ReverbSetup* setup) {
   setup->combCount = mode.combs;
 }
 
-double CombGain(double delaySeconds, double decaySeconds) { return std::pow(0.1, delaySeconds / decaySeconds * 3.0); }
+double CombGain(double delaySeconds, double decaySeconds) { return tsymath::Pow(0.1, delaySeconds / decaySeconds * 3.0); }
 
 int32_t CombLength(uint32_t sampleRate, double delaySeconds) {
   return std::max(1, static_cast<int32_t>(sampleRate * delaySeconds + 0.5));
@@ -108,8 +109,8 @@ BassResonator DesignBassResonator(double f, double q) {
   if (f > 0.49) f = 0.49;
   const double width = f / q;
   BassResonator r;
-  r.c1 = 2.0 * std::exp(-dsp::kPi * width) * std::cos(dsp::kTwoPi * f);
-  r.c2 = std::exp(-dsp::kTwoPi * width);
+  r.c1 = 2.0 * tsymath::Exp(-dsp::kPi * width) * tsymath::Cos(dsp::kTwoPi * f);
+  r.c2 = tsymath::Exp(-dsp::kTwoPi * width);
   r.gain = r.c2 - r.c1 + 1.0;
   return r;
 }
@@ -485,7 +486,7 @@ int32_t RunReverb(SoundData* sound, const ReverbParams* params, uint32_t first, 
 
   st.a = 0.0;
   if (p.highCut != 0 && static_cast<uint32_t>(p.highCutFrequency) < R)
-    st.a = std::exp(-dsp::kFourPi * p.highCutFrequency / R);
+    st.a = tsymath::Exp(-dsp::kFourPi * p.highCutFrequency / R);
   st.b = 1.0 - st.a;
 
   st.bassCut = p.lowCut != 0;

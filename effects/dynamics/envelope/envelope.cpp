@@ -13,6 +13,7 @@
 
 #include "effects/dynamics/envelope/envelope_wave.h"
 #include "frame/effect_proc.h"
+#include "frame/math.h"
 #include "frame/selection.h"
 #include "frame/validate.h"
 
@@ -142,7 +143,7 @@ int32_t ProcessEnvelope(SoundData* sound, uint32_t first, uint32_t frames, const
   run.minBlock = std::max<uint32_t>(1, static_cast<uint32_t>(sound->sampleRate * kMinBlockSeconds));
   if (block->smooth != 0) {
     // Over one minimum block the distance to the target shrinks to a tenth.
-    run.a = static_cast<int64_t>((1.0 - std::pow(0.1, 1.0 / run.minBlock)) * 10000.0);
+    run.a = static_cast<int64_t>((1.0 - tsymath::Pow(0.1, 1.0 / run.minBlock)) * 10000.0);
     run.b = 10000 - run.a;
   } else {
     run.a = 10000;

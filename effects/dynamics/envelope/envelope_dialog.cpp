@@ -8,6 +8,7 @@
 #include "effects/dynamics/envelope/envelope.h"
 #include "effects/dynamics/envelope/envelope_ids.h"
 #include "effects/dynamics/envelope/envelope_wave.h"
+#include "frame/math.h"
 
 namespace {
 
@@ -86,7 +87,7 @@ void FormatEnvelopeCursor(HWND dialog, char* text, int32_t x, int32_t y) {
   const double fx = x * 0.002;
   const double fy = y * 0.01;
   const auto t = static_cast<int32_t>(fy * 1000.0);
-  const int32_t d = fy != 0.0 ? static_cast<int32_t>(std::log10(fy) * 200.0) : 0;
+  const int32_t d = fy != 0.0 ? static_cast<int32_t>(tsymath::Log10(fy) * 200.0) : 0;
   char position[64];
   FormatWavePosition(sound, position,
                      static_cast<uint32_t>((static_cast<double>(last) - first + 1.0) * fx + first + 0.5));

@@ -8,6 +8,7 @@
 #include "frame/host/tsykrn32.h"
 #include "frame/host/tsyusr32.h"
 #include "frame/host_block.h"
+#include "frame/math.h"
 #include "frame/progress.h"
 #include "frame/protocol.h"
 #include "frame/sample_window.h"
@@ -37,7 +38,7 @@ double Slope(const CurvePoint& a, const CurvePoint& b) {
 // reach the target at once.
 double SmoothingCoeff(int32_t tenthsOfMs) {
   const double t = tenthsOfMs * 0.0001;
-  return t > 0.02 ? 1.0 - std::pow(0.1, 0.02 / t) : 1.0;
+  return t > 0.02 ? 1.0 - tsymath::Pow(0.1, 0.02 / t) : 1.0;
 }
 
 int32_t TableIndex(int32_t level, int32_t size) {
@@ -119,17 +120,17 @@ void PrepareCurveGainState(CurveGainState* state, GraphicDynamicsParams* params,
   state->attackLength = static_cast<int32_t>(rate * params->attack * 0.0001);
   state->releaseLength = static_cast<int32_t>(rate * params->release * 0.0001);
   const int32_t knee = FindCurveKnee(params);
-  state->threshold = static_cast<int32_t>(std::pow(10.0, knee * 0.005) * 32767.0);
+  state->threshold = static_cast<int32_t>(tsymath::Pow(10.0, knee * 0.005) * 32767.0);
   state->releaseCoeff = SmoothingCoeff(params->release);
   state->attackCoeff = SmoothingCoeff(params->attack);
   state->gainCeiling = kGainCeiling;
   state->syncStereo = params->syncStereo;
-  state->outputGain = std::pow(10.0, params->outputGain * 0.005);
+  state->outputGain = tsymath::Pow(10.0, params->outputGain * 0.005);
   if (params->autoGain == 1) state->outputGain *= 0.98;
   state->tableSize = kCurveTableSize;
   for (double& e : state->gainTable) e = 0.0;
   BuildCurveGainTable(state->gainTable, kCurveTableSize, params->points, UsedPoints(params), params->autoGain);
-  for (double& e : state->gainTable) e = e == kCurveFloor ? 0.0 : std::pow(10.0, e * 0.005);
+  for (double& e : state->gainTable) e = e == kCurveFloor ? 0.0 : tsymath::Pow(10.0, e * 0.005);
 }
 
 void RerampPrecedingSamples(SoundData* sound, int64_t from, int64_t to, double s, double e, uint32_t channel,
@@ -154,7 +155,7 @@ namespace {
 // a dB (the table's floor below it, 0 dB at most), interpolated between the
 // table's entries.
 double CurveTableGain(const CurveGainState* state, int32_t peak) {
-  double level = peak >= 1 ? 200.0 * std::log10(peak * 3.0517578125e-5) : kCurveFloor;
+  double level = peak >= 1 ? 200.0 * tsymath::Log10(peak * 3.0517578125e-5) : kCurveFloor;
   if (level < kCurveFloor) level = kCurveFloor;
   if (level > 0.0) level = 0.0;
 

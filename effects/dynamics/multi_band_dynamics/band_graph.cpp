@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "frame/host/tsyusr32.h"
+#include "frame/math.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ void DrawBand(HDC dc, HBRUSH brush, const Area& a, const BandParams* band, const
 
 int32_t BandGraphX(double frequency) {
   if (frequency < 1.0) return 0;
-  return static_cast<int32_t>(std::log(frequency * 0.05) * 144.269504);
+  return static_cast<int32_t>(tsymath::Log(frequency * 0.05) * 144.269504);
 }
 
 int32_t BandGraphDepth(const BandParams* band) {

@@ -13,6 +13,7 @@
 #include "frame/dsp.h"
 #include "frame/effect_proc.h"
 #include "frame/host_block.h"
+#include "frame/math.h"
 #include "frame/selection.h"
 #include "frame/validate.h"
 
@@ -67,7 +68,7 @@ struct MultiBandMemory {
 // Both coefficients of a smoothing time in seconds: the distance to the
 // target shrinks to a tenth over the time at 20 ms blocks.
 void Smoothing(double seconds, double* coeff, double* keep) {
-  *coeff = seconds > 0.02 ? 1.0 - std::pow(0.1, 0.02 / seconds) : 1.0;
+  *coeff = seconds > 0.02 ? 1.0 - tsymath::Pow(0.1, 0.02 / seconds) : 1.0;
   *keep = 1.0 - *coeff;
 }
 
@@ -117,7 +118,7 @@ MultiBandMemory PrepareMultiBand(SoundData* sound, const MultiBandParams* params
   }
   const double rate = sound->sampleRate;
   state->bands = params->bands;
-  state->outputGain = std::pow(10.0, params->outputGain * 0.005);
+  state->outputGain = tsymath::Pow(10.0, params->outputGain * 0.005);
   state->sync = params->syncStereo;
   // At least one frame per block, even at rates below 50 Hz.
   state->blockLength = static_cast<uint32_t>(rate * 0.02);
@@ -139,7 +140,7 @@ MultiBandMemory PrepareMultiBand(SoundData* sound, const MultiBandParams* params
     b.attackLength = static_cast<int32_t>(rate * a);
     b.releaseLength = static_cast<int32_t>(rate * r);
     b.ratio = band.amount * 0.1;
-    b.thresholdLevel = band.threshold == kBandThresholdSilent ? 1.0 : std::pow(10.0, band.threshold * 0.005) * 32767.0;
+    b.thresholdLevel = band.threshold == kBandThresholdSilent ? 1.0 : tsymath::Pow(10.0, band.threshold * 0.005) * 32767.0;
     b.closeLevel = b.thresholdLevel * 0.85;
     Smoothing(r, &b.releaseCoeff, &b.releaseKeep);
     Smoothing(a, &b.attackCoeff, &b.attackKeep);
@@ -193,7 +194,7 @@ void ApplyBandDynamics(MultiBandState* state, BandState* band, MultiBandState* s
   const double peak = band->peak;
   double tg = 1.0;
   if (band->ratio != 0.0 && peak != 0.0 && band->thresholdLevel != 0.0) {
-    tg = band->thresholdLevel * std::pow(10.0, std::log10(peak / band->thresholdLevel) / band->ratio) / peak;
+    tg = band->thresholdLevel * tsymath::Pow(10.0, tsymath::Log10(peak / band->thresholdLevel) / band->ratio) / peak;
   }
   if (tg < 0.0) tg = 0.0;
   if (tg > 1.0) tg = 1.0;
@@ -485,7 +486,7 @@ int32_t MeasureBandThreshold(SoundData* sound, MultiBandParams* block, int32_t b
   }
   int32_t threshold = kBandThresholdSilent;
   if (maximum != 0.0) {
-    threshold = static_cast<int32_t>(200.0 * std::log10(maximum * 3.0517578125e-5)) - 60;
+    threshold = static_cast<int32_t>(200.0 * tsymath::Log10(maximum * 3.0517578125e-5)) - 60;
     if (threshold < kBandThresholdSilent) threshold = kBandThresholdSilent;
     if (threshold > 0) threshold = 0;
   }

@@ -16,6 +16,7 @@
 #include "effects/dynamics/multi_band_dynamics/multi_band_dynamics_ids.h"
 #include "frame/host/tsykrn32.h"
 #include "frame/host/tsyusr32.h"
+#include "frame/math.h"
 #include "frame/subclass.h"
 
 namespace {
@@ -93,7 +94,7 @@ void FillGraphTable() {
   if (GraphTable == nullptr) return;
   constexpr double kTwoPi = 6.283185307179586;
   for (int32_t k = 0; k < kBandGraphTableEntries; ++k)
-    GraphTable[k] = static_cast<int32_t>((std::cos(kTwoPi * (k - 1000) / 2000.0) * 0.5 + 0.5) * 2048.0);
+    GraphTable[k] = static_cast<int32_t>((tsymath::Cos(kTwoPi * (k - 1000) / 2000.0) * 0.5 + 0.5) * 2048.0);
 }
 
 // A value in tenths with the locale's decimal mark: "%d#%d" and a suffix.

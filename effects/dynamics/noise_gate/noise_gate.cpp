@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "frame/effect_proc.h"
+#include "frame/math.h"
 #include "frame/validate.h"
 
 int32_t ValidateNoiseGate(HWND, NoiseGateParams* block) {
@@ -28,7 +29,7 @@ void DeriveNoiseGateRecords(const NoiseGateParams* block, uint32_t sampleRate, G
   control->releaseLength = static_cast<int32_t>(block->release * 0.001 * rate);
   control->openLevel = block->threshold == kGateThresholdSilent
                            ? 1
-                           : static_cast<int32_t>(std::pow(10.0, block->threshold * 0.005) * 32767.0);
+                           : static_cast<int32_t>(tsymath::Pow(10.0, block->threshold * 0.005) * 32767.0);
   control->closeLevel = static_cast<int32_t>(control->openLevel * 0.85);
   control->gateState = GATE_CLOSED;
   control->minBlockLength = static_cast<int32_t>(rate * 0.02);
@@ -39,9 +40,9 @@ void DeriveNoiseGateRecords(const NoiseGateParams* block, uint32_t sampleRate, G
   state->currentGain = 0.0;
   state->gainCeiling = 1.0;
   state->outputGain = 1.0;
-  state->openingCoeff = 1.0 - std::pow(0.1, 1.0 / (block->attack * 0.05));
-  state->releaseCoeff = 1.0 - std::pow(0.1, 1.0 / (block->release * 0.05));
-  state->openCoeff = 1.0 - std::pow(0.1, 1.3333333333333333);
+  state->openingCoeff = 1.0 - tsymath::Pow(0.1, 1.0 / (block->attack * 0.05));
+  state->releaseCoeff = 1.0 - tsymath::Pow(0.1, 1.0 / (block->release * 0.05));
+  state->openCoeff = 1.0 - tsymath::Pow(0.1, 1.3333333333333333);
 }
 
 int32_t RunNoiseGate(SoundData* sound, NoiseGateParams* block, uint32_t first, uint32_t frames) {

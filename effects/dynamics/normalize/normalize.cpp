@@ -11,6 +11,7 @@
 #include "effects/dynamics/graphic_dynamics/curve_dynamics.h"
 #include "frame/effect_proc.h"
 #include "frame/host/win32.h"
+#include "frame/math.h"
 #include "frame/progress.h"
 #include "frame/sample_window.h"
 #include "frame/selection.h"
@@ -39,7 +40,7 @@ uint32_t ChunkCount(const SoundData* sound, uint32_t frames) {
 double Smoothing(uint32_t rate, int32_t ms) {
   const auto n = static_cast<int32_t>(static_cast<double>(rate) * ms / 1000.0);
   if (n < 1) return 0.0;
-  return std::pow(0.1, 1.0 / n);
+  return tsymath::Pow(0.1, 1.0 / n);
 }
 
 }  // namespace
@@ -58,11 +59,11 @@ int32_t ValidateNormalize(HWND, NormalizeParams* block) {
 }
 
 int32_t PeakTargetValue(int32_t peakTarget) {
-  const double value = std::trunc(std::pow(10.0, peakTarget * 0.0005) * 32767.0 + 0.5);
+  const double value = std::trunc(tsymath::Pow(10.0, peakTarget * 0.0005) * 32767.0 + 0.5);
   return static_cast<int32_t>(std::clamp(value, 0.0, 32767.0));
 }
 
-double PeakLevelDb(int32_t peak) { return peak > 0 ? 20.0 * std::log10(peak * 3.0517578125e-5) : kSilentLevel; }
+double PeakLevelDb(int32_t peak) { return peak > 0 ? 20.0 * tsymath::Log10(peak * 3.0517578125e-5) : kSilentLevel; }
 
 int32_t ScanFilePeak(HFILE file, int16_t* buffer, uint32_t bufferSize, uint32_t samples, uint32_t firstIndex,
                      uint32_t step, int32_t* smallest, int32_t* largest, ProgressCallbackFn callback) {
@@ -207,7 +208,7 @@ int32_t MeasureRmsLevel(SoundData* sound, const NormalizeParams* block, int32_t*
   const double attack = Smoothing(sound->sampleRate, block->attack);
   const double release = Smoothing(sound->sampleRate, block->release);
   const double threshold =
-      block->ignoreBelow == kIgnoreBelowSilent ? 0.0 : std::pow(10.0, block->ignoreBelow * 0.01) * kFullScalePower;
+      block->ignoreBelow == kIgnoreBelowSilent ? 0.0 : tsymath::Pow(10.0, block->ignoreBelow * 0.01) * kFullScalePower;
   const ChannelPlan plan = PlanChannels(sound);
   const bool both = plan.both;
   const uint32_t channel = plan.channel;
@@ -272,14 +273,14 @@ int32_t MeasureRmsLevel(SoundData* sound, const NormalizeParams* block, int32_t*
   }
   ProgressEnd(&ModuleProgress);
   *peakOut = peak;
-  *rmsOut = count != 0 ? 10.0 * std::log10(sum / count * kInverseFullScalePower) : kSilentLevel;
+  *rmsOut = count != 0 ? 10.0 * tsymath::Log10(sum / count * kInverseFullScalePower) : kSilentLevel;
   return 0;
 }
 
 int32_t ApplyGainDb(SoundData* sound, uint32_t first, uint32_t frames, double gainDb, const char* caption) {
   if (MakeUndoStep(caption, sound, first, frames) == UndoStep::kCancelled) return kResultUndoCancelled;
   ProgressInitEx(nullptr, &ModuleProgress, caption, frames);
-  const double factor = std::trunc(std::pow(10.0, gainDb * 0.05) * 10000.0);
+  const double factor = std::trunc(tsymath::Pow(10.0, gainDb * 0.05) * 10000.0);
   const auto scale = static_cast<int32_t>(std::clamp(factor, 0.0, 2147483647.0));
   const int32_t result =
       SampleModify(sound, kModifyScale, first, frames, sound->channelSelect, scale, 10000, ProgressCallback);

@@ -20,6 +20,7 @@
 #include "frame/dsp.h"
 #include "frame/host/tsykrn32.h"
 #include "frame/host_block.h"
+#include "frame/math.h"
 #include "frame/protocol.h"
 #include "frame/selection.h"
 
@@ -63,7 +64,7 @@ PhaserWahSweep FindPhaserWahSweep(const FlangeParams* block, uint32_t sampleRate
   const double d = block->depth - 50.0;
   double v = 1.0 + 0.002 * d * d;
   if (block->depth > 50) v = 1.0 / v;
-  sweep.span = std::pow(2.0, 1.0 / v);
+  sweep.span = tsymath::Pow(2.0, 1.0 / v);
   sweep.lo = fc / sweep.span;
   sweep.hi = sweep.span * fc;
   if (sweep.hi < sweep.lo) {
@@ -80,9 +81,9 @@ void FillPhaserWahTables(const PhaserWahSweep& sweep, uint32_t n, double* a1, do
   double f = sweep.lo;
   double theta = kTwoPi * sweep.lo;
   for (uint32_t j = 0; j < n; ++j) {
-    const double r = std::exp(-kPi * f / sweep.resonance);
-    a1[j] = 2.0 * r * std::cos(theta);
-    a2[j] = std::exp(-kTwoPi * f / sweep.resonance);
+    const double r = tsymath::Exp(-kPi * f / sweep.resonance);
+    a1[j] = 2.0 * r * tsymath::Cos(theta);
+    a2[j] = tsymath::Exp(-kTwoPi * f / sweep.resonance);
     f += step;
     theta += thetaStep;
   }

@@ -14,6 +14,7 @@
 
 #include "frame/dsp.h"
 #include "frame/effect_proc.h"
+#include "frame/math.h"
 #include "frame/validate.h"
 
 namespace {
@@ -110,7 +111,7 @@ int32_t RunVibrato(SoundData* sound, const VibratoParams* block, uint32_t first,
       WriteInterpolated(sound, write, t, plan.channel);
       if (plan.both) WriteInterpolated(sound, write, t, 1);
       phase += step;
-      t += 1.0 + swing * std::sin(phase);
+      t += 1.0 + swing * tsymath::Sin(phase);
       ++write;
     } while (t < last);
   }

@@ -15,6 +15,7 @@
 
 #include "effects/dynamics/envelope/envelope_wave.h"
 #include "frame/effect_proc.h"
+#include "frame/math.h"
 #include "frame/selection.h"
 #include "frame/validate.h"
 
@@ -124,7 +125,7 @@ int32_t ValidatePitchBend(HWND, PitchBendParams* block) {
 }
 
 int32_t PitchBendRatio(int32_t offset, int32_t bendRange) {
-  return static_cast<int32_t>(std::pow(2.0, offset * 0.01 * bendRange * 0.08333333333333333) * kUnitSpeed);
+  return static_cast<int32_t>(tsymath::Pow(2.0, offset * 0.01 * bendRange * 0.08333333333333333) * kUnitSpeed);
 }
 
 bool ConvertPitchBendPoints(PitchBendParams* block, uint32_t start, uint32_t n) {

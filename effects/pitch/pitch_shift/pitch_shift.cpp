@@ -14,6 +14,7 @@
 #include "effects/time/fold_stretch.h"
 #include "effects/time/splice_stretch.h"
 #include "frame/effect_proc.h"
+#include "frame/math.h"
 #include "frame/validate.h"
 
 namespace {
@@ -89,8 +90,8 @@ int32_t ValidatePitchShift(HWND, PitchShiftParams* block) {
 
 double PitchShiftFactor(const PitchShiftParams* block) {
   const int32_t s = block->semitones;
-  double f = s >= 0 ? std::pow(kSemitoneUp, s) : std::pow(kSemitoneDown, -static_cast<double>(s));
-  f *= std::pow(kCentStep, block->cents * 0.1);
+  double f = s >= 0 ? tsymath::Pow(kSemitoneUp, s) : tsymath::Pow(kSemitoneDown, -static_cast<double>(s));
+  f *= tsymath::Pow(kCentStep, block->cents * 0.1);
   return f;
 }
 

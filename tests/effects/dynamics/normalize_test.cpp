@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "frame/host/tsyusr32.h"
+#include "frame/math.h"
 #include "frame/protocol.h"
 #include "host/session.h"
 #include "tests/effects/dynamics/dynamics_fixture.h"
@@ -771,7 +772,8 @@ TEST_F(NormalizeTest, RmsMeasurementOfALongWeightedSelectionFollowsEveryFrame) {
     }
     ASSERT_GT(count, 0u);
     EXPECT_EQ(NormalizeScan.peak, peak) << select;
-    EXPECT_EQ(NormalizeScan.rmsLevel, 10.0 * std::log10(sum / count * 9.313225746154785e-10)) << select;
+    // The module's log10 (frame/math.h, correctly rounded): the sum is what is checked here.
+    EXPECT_EQ(NormalizeScan.rmsLevel, 10.0 * tsymath::Log10(sum / count * 9.313225746154785e-10)) << select;
   }
 }
 

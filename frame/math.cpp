@@ -1,0 +1,590 @@
+// The module's transcendental functions (frame/math.h), from IEEE basic
+// operations only. Double-double numbers (hi + lo, |lo| <= ulp(hi) / 2)
+// carry about 106 bits; products are exact through Dekker's splitting, so
+// no fused multiply-add is needed (nor allowed: the build compiles with
+// -ffp-contract=off, which these steps rely on). The tables are computed
+// by the compiler from the same double-double series.
+#include "frame/math.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+namespace tsymath {
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+constexpr double Abs(double x) { return x < 0 ? -x : x; }
+
+// Round to the nearest integer (ties to even) for |x| < 2^51.
+constexpr double Nearest(double x) {
+  constexpr double kShift = 0x1.8p52;
+  return (x + kShift) - kShift;
+}
+
+struct DD {
+  double hi;
+  double lo;
+};
+
+constexpr DD TwoSum(double a, double b) {
+  const double s = a + b;
+  const double bb = s - a;
+  return {s, (a - (s - bb)) + (b - bb)};
+}
+
+// |a| >= |b| (or a == 0).
+constexpr DD FastTwoSum(double a, double b) {
+  const double s = a + b;
+  return {s, b - (s - a)};
+}
+
+constexpr DD Split(double a) {
+  const double c = 134217729.0 * a;  // 2^27 + 1
+  const double hi = c - (c - a);
+  return {hi, a - hi};
+}
+
+constexpr DD TwoProd(double a, double b) {
+  const double p = a * b;
+  const DD as = Split(a), bs = Split(b);
+  return {p, ((as.hi * bs.hi - p) + as.hi * bs.lo + as.lo * bs.hi) + as.lo * bs.lo};
+}
+
+constexpr DD Add(DD a, DD b) {
+  const DD s = TwoSum(a.hi, b.hi);
+  const DD t = TwoSum(a.lo, b.lo);
+  const DD u = FastTwoSum(s.hi, s.lo + t.hi);
+  return FastTwoSum(u.hi, u.lo + t.lo);
+}
+
+constexpr DD Add(DD a, double b) {
+  const DD s = TwoSum(a.hi, b);
+  return FastTwoSum(s.hi, s.lo + a.lo);
+}
+
+constexpr DD Neg(DD a) { return {-a.hi, -a.lo}; }
+constexpr DD Sub(DD a, DD b) { return Add(a, Neg(b)); }
+
+constexpr DD Mul(DD a, DD b) {
+  const DD p = TwoProd(a.hi, b.hi);
+  return FastTwoSum(p.hi, p.lo + (a.hi * b.lo + a.lo * b.hi));
+}
+
+constexpr DD Mul(DD a, double b) {
+  const DD p = TwoProd(a.hi, b);
+  return FastTwoSum(p.hi, p.lo + a.lo * b);
+}
+
+constexpr DD Div(DD a, DD b) {
+  const double q1 = a.hi / b.hi;
+  const DD r1 = Sub(a, Mul(b, q1));
+  const double q2 = r1.hi / b.hi;
+  const DD r2 = Sub(r1, Mul(b, q2));
+  const double q3 = r2.hi / b.hi;
+  return Add(FastTwoSum(q1, q2), q3);
+}
+
+// 2^e for -1022 <= e <= 1023.
+double Pow2(int e) {
+  const uint64_t bits = static_cast<uint64_t>(e + 1023) << 52;
+  double v;
+  std::memcpy(&v, &bits, sizeof v);
+  return v;
+}
+
+// x 2^e, with the scaling split so that no intermediate overflows; a
+// subnormal result is rounded once, at the last step.
+double Scale(double x, int e) {
+  while (e > 1000) {
+    x *= 0x1p1000;
+    e -= 1000;
+  }
+  while (e < -1000) {
+    x *= 0x1p-1000;
+    e += 1000;
+  }
+  return x * Pow2(e);
+}
+
+// ---- Constants --------------------------------------------------------------
+
+// ln 2 as 42 bits (so k ln2Hi is exact for |k| < 2^11) plus two more parts.
+constexpr double kLn2Hi = 0x1.62e42fefa3800p-1;
+constexpr double kLn2Mid = 0x1.ef35793c76730p-45;
+constexpr double kLn2Lo = 0x1.f97b57a079a19p-103;
+constexpr DD kLn2 = {0x1.62e42fefa39efp-1, 0x1.abc9e3b39803fp-56};
+constexpr double kInvLn2 = 0x1.71547652b82fep+0;
+constexpr DD kPi = {0x1.921fb54442d18p+1, 0x1.1a62633145c07p-53};
+constexpr DD kHalfPi = {0x1.921fb54442d18p+0, 0x1.1a62633145c07p-54};
+constexpr double kTwoOverPi = 0x1.45f306dc9c883p-1;
+
+// pi / 2 in parts of 24 bits: k kPio2Parts[i] is exact for |k| < 2^29.
+constexpr double kPio2Parts[8] = {0x1.921fb4p+0,  0x1.4442d0p-24,   0x1.846988p-48,   0x1.8cc516p-72,
+                                  0x1.01b838p-96, 0x1.a25204p-120, 0x1.382228p-145, 0x1.9f31d0p-169};
+// The rest after the first three parts, to 53 bits.
+constexpr double kPio2Rest = 0x1.8cc51701b839ap-72;
+constexpr double kReductionLimit = 0x1p28;
+
+// ---- Tables -----------------------------------------------------------------
+
+// sin and cos of j / 64, j = 0 .. 51 (52 / 64 > pi / 4 + 1 / 128), by their
+// Taylor series in double-double.
+struct SinCosRow {
+  DD sin;
+  DD cos;
+};
+constexpr int kSinCosRows = 52;
+
+constexpr SinCosRow SinCosSeries(DD x) {
+  DD s = x, c = {1.0, 0.0}, term = x;
+  const DD x2 = Mul(x, x);
+  for (int n = 2; n < 60; n += 2) {
+    // term = x^(n-1) / (n-1)!; the cosine's term x^n / n!.
+    const DD cosTerm = Div(Mul(term, x), DD{static_cast<double>(n), 0.0});
+    c = (n / 2) % 2 == 1 ? Sub(c, cosTerm) : Add(c, cosTerm);
+    term = Div(Mul(term, x2), DD{static_cast<double>(n) * (n + 1), 0.0});
+    s = (n / 2) % 2 == 1 ? Sub(s, term) : Add(s, term);
+    if (Abs(term.hi) < 0x1p-120) break;
+  }
+  return {s, c};
+}
+
+struct SinCosTable {
+  SinCosRow row[kSinCosRows];
+};
+constexpr SinCosTable MakeSinCosTable() {
+  SinCosTable t{};
+  for (int j = 0; j < kSinCosRows; ++j) t.row[j] = SinCosSeries(DD{j / 64.0, 0.0});
+  return t;
+}
+constexpr SinCosTable kSinCos = MakeSinCosTable();
+
+// atanh-series logarithm for the table: log(x) = 2 atanh((x - 1) / (x + 1)).
+constexpr DD LogSeries(DD x) {
+  const DD s = Div(Sub(x, DD{1.0, 0.0}), Add(x, DD{1.0, 0.0}));
+  const DD s2 = Mul(s, s);
+  DD sum = s, power = s;
+  for (int n = 3; n < 400; n += 2) {
+    power = Mul(power, s2);
+    const DD term = Div(power, DD{static_cast<double>(n), 0.0});
+    sum = Add(sum, term);
+    if (Abs(term.hi) < 0x1p-120) break;
+  }
+  return Mul(sum, 2.0);
+}
+
+// The logarithm's table: for m in [sqrt(1/2), sqrt(2)) the row of
+// j = round(64 m), j = 45 .. 91, holds inverse ~ 64 / j to 10 bits and
+// minusLog = -log(inverse) (0 for j = 64).
+constexpr int kLogFirst = 45, kLogLast = 91;
+struct LogRow {
+  double inverse;
+  DD minusLog;
+};
+struct LogTable {
+  LogRow row[kLogLast - kLogFirst + 1];
+};
+constexpr LogTable MakeLogTable() {
+  LogTable t{};
+  for (int j = kLogFirst; j <= kLogLast; ++j) {
+    const double inverse = Nearest(512.0 * 64.0 / j) / 512.0;
+    t.row[j - kLogFirst] = {inverse, Neg(LogSeries(DD{inverse, 0.0}))};
+  }
+  return t;
+}
+constexpr LogTable kLogTable = MakeLogTable();
+static_assert(kLogTable.row[64 - kLogFirst].inverse == 1.0 && kLogTable.row[64 - kLogFirst].minusLog.hi == 0.0);
+
+// 1 / ln 10.
+constexpr DD kInvLn10 = Div(DD{1.0, 0.0}, LogSeries(DD{10.0, 0.0}));
+
+// atan(j / 64), j = 0 .. 64, by Euler's series
+// atan x = sum 2^2n (n!)^2 / (2n + 1)! x^(2n+1) / (1 + x^2)^(n+1).
+constexpr DD AtanSeries(DD x) {
+  const DD x2 = Mul(x, x);
+  const DD q = Div(x2, Add(x2, 1.0));
+  DD term = Div(x, Add(x2, 1.0));
+  DD sum = term;
+  for (int n = 1; n < 400; ++n) {
+    term = Div(Mul(Mul(term, q), 2.0 * n), DD{2.0 * n + 1.0, 0.0});
+    sum = Add(sum, term);
+    if (Abs(term.hi) < 0x1p-120) break;
+  }
+  return sum;
+}
+constexpr int kAtanRows = 65;
+struct AtanTable {
+  DD row[kAtanRows];
+};
+constexpr AtanTable MakeAtanTable() {
+  AtanTable t{};
+  for (int j = 0; j < kAtanRows; ++j) t.row[j] = AtanSeries(DD{j / 64.0, 0.0});
+  return t;
+}
+constexpr AtanTable kAtan = MakeAtanTable();
+
+// ---- Sine and cosine --------------------------------------------------------
+
+// x = k pi / 2 + r, |r| <= pi / 4 (about), for |x| < kReductionLimit. The
+// fast form uses 125 bits of pi / 2, the accurate one 192. (Beyond the
+// limit the argument is first brought below 2 pi, see SinCos.)
+struct Reduced {
+  DD r;
+  int quadrant;
+};
+
+Reduced ReduceFast(double x) {
+  const double k = Nearest(x * kTwoOverPi);
+  const double w = x - k * kPio2Parts[0];  // exact
+  const DD a = TwoSum(w, -k * kPio2Parts[1]);
+  const DD b = TwoSum(a.hi, -k * kPio2Parts[2]);
+  const DD c = TwoProd(k, kPio2Rest);
+  const DD d = TwoSum(b.hi, -c.hi);
+  const DD r = FastTwoSum(d.hi, ((a.lo + b.lo) - c.lo) + d.lo);
+  return {r, static_cast<int>(static_cast<int64_t>(k) & 3)};
+}
+
+Reduced ReduceAccurate(double x) {
+  const double k = Nearest(x * kTwoOverPi);
+  DD r = {x, 0.0};
+  for (const double part : kPio2Parts) r = Add(r, -k * part);  // each product exact
+  return {r, static_cast<int>(static_cast<int64_t>(k) & 3)};
+}
+
+// sin(r) and cos(r) of a reduced argument, to about 2^-100, with the table
+// row nearest to r and the Taylor series of the rest t (|t| <= 1 / 128).
+SinCosRow SinCosAccurate(DD r) {
+  const int j = static_cast<int>(Nearest(r.hi * 64.0));
+  const int row = j < 0 ? -j : j;
+  SinCosRow base = kSinCos.row[row];
+  if (j < 0) base.sin = Neg(base.sin);
+  const DD t = Add(r, -j / 64.0);
+  const DD t2 = Mul(t, t);
+  // sin t and cos t - 1.
+  DD st = t, ct = {0.0, 0.0}, term = t;
+  for (int n = 2; n <= 14; n += 2) {
+    const DD cosTerm = Div(Mul(term, t), DD{static_cast<double>(n), 0.0});
+    ct = (n / 2) % 2 == 1 ? Sub(ct, cosTerm) : Add(ct, cosTerm);
+    term = Div(Mul(term, t2), DD{static_cast<double>(n) * (n + 1), 0.0});
+    st = (n / 2) % 2 == 1 ? Sub(st, term) : Add(st, term);
+  }
+  // sin(a + t) = sin a + sin a (cos t - 1) + cos a sin t, and the cosine.
+  const DD s = Add(base.sin, Add(Mul(base.sin, ct), Mul(base.cos, st)));
+  const DD c = Add(base.cos, Sub(Mul(base.cos, ct), Mul(base.sin, st)));
+  return {s, c};
+}
+
+// The fast evaluation: hi + lo within 2^-62 |hi| of sin(r) (or cos(r));
+// false when Ziv's test cannot decide the rounding from it.
+constexpr double kFastBound = 0x1p-62;
+
+bool Decided(DD v, double* result) {
+  const double bound = Abs(v.hi) * kFastBound;
+  const double up = v.hi + (v.lo + bound);
+  const double down = v.hi + (v.lo - bound);
+  if (up != down) return false;
+  *result = up;
+  return true;
+}
+
+// wantCos false: sin(r); true: cos(r).
+bool SinCosFast(DD r, bool wantCos, double* result) {
+  const double j = Nearest(r.hi * 64.0);
+  const int row = static_cast<int>(j < 0 ? -j : j);
+  const SinCosRow& base = kSinCos.row[row];
+  const double sign = j < 0 ? -1.0 : 1.0;
+  const double sHi = sign * base.sin.hi, sLo = sign * base.sin.lo;
+  const double cHi = base.cos.hi, cLo = base.cos.lo;
+  const double th = r.hi - j * 0.015625;  // exact
+  const double tl = r.lo;
+  const double t2 = th * th;
+  // sin t - t and cos t - 1 for |t| <= 1 / 128 (truncation below 2^-70).
+  const double sm = th * t2 * (-1.0 / 6 + t2 * (1.0 / 120 + t2 * (-1.0 / 5040)));
+  const double cm = t2 * (-0.5 + t2 * (1.0 / 24 + t2 * (-1.0 / 720 + t2 * (1.0 / 40320))));
+  // cos t - 1 also has -th tl, and sin t the term tl.
+  if (!wantCos) {
+    // sin a + cos a t + sin a (cos t - 1) + cos a (sin t - t)
+    const DD p = TwoProd(cHi, th);
+    const DD s = TwoSum(sHi, p.hi);
+    const double lo = s.lo + p.lo + sLo + cLo * th + cHi * tl + sHi * (cm - th * tl) + cHi * sm;
+    return Decided(FastTwoSum(s.hi, lo), result);
+  }
+  // cos a - sin a t + cos a (cos t - 1) - sin a (sin t - t)
+  const DD p = TwoProd(sHi, th);
+  const DD s = TwoSum(cHi, -p.hi);
+  const double lo = s.lo - p.lo + cLo - sLo * th - sHi * tl + cHi * (cm - th * tl) - sHi * sm;
+  return Decided(FastTwoSum(s.hi, lo), result);
+}
+
+double SinCos(double x, bool wantCos) {
+  if (!std::isfinite(x)) return kNaN;
+  if (Abs(x) < 0x1p-27) {
+    // sin x rounds to x, cos x to 1 (x^3 / 6 and x^2 / 2 are below half a unit).
+    return wantCos ? 1.0 : x;
+  }
+  // Beyond the limit, the remainder by the double nearest to 2 pi (exact,
+  // but not the remainder by 2 pi): deterministic, not accurate.
+  if (Abs(x) >= kReductionLimit) x = std::fmod(x, 2.0 * kPi.hi);
+  Reduced red = ReduceFast(x);
+  // quadrant q: sin x = sin r, cos r, -sin r, -cos r; cos x = the next one.
+  const int q = red.quadrant + (wantCos ? 1 : 0);
+  const bool useCos = (q & 1) != 0;
+  const bool negate = (q & 2) != 0;
+  double result;
+  // The fast reduction's error (2^-98) is within the bound for |r| >= 2^-30.
+  if (Abs(red.r.hi) < 0x1p-30 || !SinCosFast(red.r, useCos, &result)) {
+    red = ReduceAccurate(x);
+    const SinCosRow v = SinCosAccurate(red.r);
+    const DD chosen = useCos ? v.cos : v.sin;
+    result = chosen.hi + chosen.lo;
+  }
+  return negate ? -result : result;
+}
+
+// ---- Exponential and logarithm ----------------------------------------------
+
+// exp(z) for a double-double z: 2^k (1 + e) as k and the double-double e.
+struct Scaled {
+  int k;
+  DD e;  // exp(z) / 2^k - 1
+};
+
+Scaled ExpAccurate(DD z) {
+  const double k = Nearest(z.hi * kInvLn2);
+  DD r = Sub(DD{z.hi - k * kLn2Hi, 0.0}, TwoProd(k, kLn2Mid));  // z.hi - k ln2Hi is exact
+  r = Add(r, z.lo);
+  r = Add(r, -k * kLn2Lo);
+  // exp(r) with r / 256: e^u - 1 by its series, then squared eight times
+  // as (1 + e)^2 - 1 = 2e + e^2.
+  const DD u = {r.hi * 0x1p-8, r.lo * 0x1p-8};
+  DD e = u, term = u;
+  for (int n = 2; n <= 10; ++n) {
+    term = Div(Mul(term, u), DD{static_cast<double>(n), 0.0});
+    e = Add(e, term);
+  }
+  for (int i = 0; i < 8; ++i) e = Add(Mul(e, 2.0), Mul(e, e));
+  return {static_cast<int>(k), e};
+}
+
+double ExpResult(const Scaled& s) {
+  const DD v = Add(DD{1.0, 0.0}, s.e);
+  if (s.k > -1022) return Scale(v.hi + v.lo, s.k);
+  // A subnormal result: one rounding at the scaling.
+  return Scale(v.hi, s.k) + Scale(v.lo, s.k);
+}
+
+double ExpOf(DD z) {
+  if (std::isnan(z.hi)) return z.hi;
+  if (z.hi > 709.8) return kInf;
+  if (z.hi < -745.2) return 0.0;
+  return ExpResult(ExpAccurate(z));
+}
+
+// log(x) for finite x > 0, to about 2^-100.
+DD LogAccurate(double x) {
+  int e = 0;
+  if (x < 0x1p-1022) {
+    x *= 0x1p54;
+    e = -54;
+  }
+  uint64_t bits;
+  std::memcpy(&bits, &x, sizeof bits);
+  e += static_cast<int>(bits >> 52) - 1023;
+  bits = (bits & 0x000FFFFFFFFFFFFFull) | 0x3FF0000000000000ull;
+  double m;
+  std::memcpy(&m, &bits, sizeof m);  // 1 <= m < 2
+  if (m > 1.4142135623730951) {
+    m *= 0.5;
+    ++e;
+  }
+  const LogRow& row = kLogTable.row[static_cast<int>(Nearest(m * 64.0)) - kLogFirst];
+  // u = m inverse - 1, exact as a double-double (m inverse is near 1).
+  const DD p = TwoProd(m, row.inverse);
+  const DD u = Add(DD{p.hi - 1.0, 0.0}, p.lo);
+  // log(1 + u) = 2 atanh(u / (2 + u)), |u / (2 + u)| < 2^-7.
+  const DD s = Div(u, Add(u, 2.0));
+  const DD s2 = Mul(s, s);
+  DD sum = s, power = s;
+  for (int n = 3; n <= 15; n += 2) {
+    power = Mul(power, s2);
+    sum = Add(sum, Div(power, DD{static_cast<double>(n), 0.0}));
+  }
+  DD result = Add(Mul(sum, 2.0), row.minusLog);
+  if (e != 0) result = Add(result, Mul(kLn2, static_cast<double>(e)));
+  return result;
+}
+
+// ---- Arc tangent ------------------------------------------------------------
+
+// atan(t) for 0 <= t <= 1 (a double-double), to about 2^-100.
+DD AtanAccurate(DD t) {
+  const int j = static_cast<int>(Nearest(t.hi * 64.0));
+  const double c = j / 64.0;
+  // atan t = atan c + atan((t - c) / (1 + t c)).
+  const DD v = Div(Add(t, -c), Add(Mul(t, c), 1.0));
+  const DD v2 = Mul(v, v);
+  DD sum = v, power = v;
+  for (int n = 3; n <= 19; n += 2) {
+    power = Mul(power, v2);
+    const DD term = Div(power, DD{static_cast<double>(n), 0.0});
+    sum = (n / 2) % 2 == 1 ? Sub(sum, term) : Add(sum, term);
+  }
+  return Add(kAtan.row[j], sum);
+}
+
+// ---- Hypotenuse ---------------------------------------------------------------
+
+// x >= y > 0, both within 2^-511 .. 2^511 after scaling.
+double HypotKernel(double x, double y) {
+  double h = std::sqrt(x * x + y * y);
+  double t1, t2;
+  if (h <= 2.0 * y) {
+    const double dy = h - y;
+    t1 = x * (2.0 * dy - x);
+    t2 = (dy - 2.0 * (x - y)) * dy;
+  } else {
+    const double dx = h - x;
+    t1 = 2.0 * dx * (x - 2.0 * y);
+    t2 = (4.0 * dx - y) * y + dx * dx;
+  }
+  h -= (t1 + t2) / (2.0 * h);
+  return h;
+}
+
+}  // namespace
+
+double Sin(double x) { return SinCos(x, false); }
+double Cos(double x) { return SinCos(x, true); }
+
+double Exp(double x) {
+  if (std::isnan(x)) return x;
+  if (Abs(x) < 0x1p-54) return 1.0 + x;
+  return ExpOf(DD{x, 0.0});
+}
+
+double Log(double x) {
+  if (std::isnan(x) || x == kInf) return x;
+  if (x == 0.0) return -kInf;
+  if (x < 0.0) return kNaN;
+  if (x == 1.0) return 0.0;
+  const DD v = LogAccurate(x);
+  return v.hi + v.lo;
+}
+
+double Log10(double x) {
+  if (std::isnan(x) || x == kInf) return x;
+  if (x == 0.0) return -kInf;
+  if (x < 0.0) return kNaN;
+  if (x == 1.0) return 0.0;
+  const DD v = Mul(LogAccurate(x), kInvLn10);
+  return v.hi + v.lo;
+}
+
+double Pow(double x, double y) {
+  if (y == 0.0 || x == 1.0) return 1.0;
+  if (std::isnan(x) || std::isnan(y)) return x + y;
+  const bool yInteger = std::isfinite(y) && std::floor(y) == y;
+  const bool yOdd = yInteger && Abs(y) < 0x1p53 && std::fmod(y, 2.0) != 0.0;
+  if (std::isinf(y)) {
+    const double ax = Abs(x);
+    if (ax == 1.0) return 1.0;
+    return (ax > 1.0) == (y > 0) ? kInf : 0.0;
+  }
+  if (x == 0.0 || std::isinf(x)) {
+    // 0^y and inf^y: zero or infinity, with x's sign for an odd integer y.
+    const bool big = (x == 0.0) == (y < 0);
+    const double magnitude = big ? kInf : 0.0;
+    return yOdd && std::signbit(x) ? -magnitude : magnitude;
+  }
+  double sign = 1.0;
+  if (x < 0.0) {
+    if (!yInteger) return kNaN;
+    if (yOdd) sign = -1.0;
+    x = -x;
+  }
+  // |y log x| >= 2^847 here: an overflow or an underflow.
+  if (Abs(y) > 0x1p900) return (x > 1.0) == (y > 0.0) ? kInf : 0.0;
+  const DD z = Mul(LogAccurate(x), y);
+  return sign * ExpOf(z);
+}
+
+double Atan2(double y, double x) {
+  if (std::isnan(x) || std::isnan(y)) return x + y;
+  const bool negY = std::signbit(y);
+  const bool negX = std::signbit(x);
+  const double ay = Abs(y), ax = Abs(x);
+  DD a;
+  if (ay == 0.0) {
+    a = negX ? kPi : DD{0.0, 0.0};
+  } else if (ax == 0.0) {
+    a = kHalfPi;
+  } else if (std::isinf(ax) || std::isinf(ay)) {
+    a = std::isinf(ax) && std::isinf(ay) ? Mul(kPi, negX ? 0.75 : 0.25)
+        : std::isinf(ax)                 ? (negX ? kPi : DD{0.0, 0.0})
+                                         : kHalfPi;
+  } else {
+    const bool swap = ay > ax;
+    const DD t = swap ? Div(DD{ax, 0.0}, DD{ay, 0.0}) : Div(DD{ay, 0.0}, DD{ax, 0.0});
+    a = AtanAccurate(t);
+    if (swap) a = Sub(kHalfPi, a);
+    if (negX) a = Sub(kPi, a);
+  }
+  const double result = a.hi + a.lo;
+  return negY ? -result : result;
+}
+
+double Hypot(double x, double y) {
+  if (std::isinf(x) || std::isinf(y)) return kInf;
+  if (std::isnan(x) || std::isnan(y)) return x + y;
+  x = Abs(x);
+  y = Abs(y);
+  const double ax = x < y ? y : x;
+  const double ay = x < y ? x : y;
+  constexpr double kLarge = 0x1p511, kTiny = 0x1p-511, kEps = 0x1p-54, kScale = 0x1p-600;
+  if (ax > kLarge) {
+    if (ay <= ax * kEps) return ax + ay;
+    return HypotKernel(ax * kScale, ay * kScale) / kScale;
+  }
+  if (ay < kTiny) {
+    if (ax >= ay / kEps) return ax + ay;
+    return HypotKernel(ax / kScale, ay / kScale) * kScale;
+  }
+  if (ay <= ax * kEps) return ax + ay;
+  return HypotKernel(ax, ay);
+}
+
+double Sinh(double x) {
+  if (!std::isfinite(x)) return x;
+  const double ax = Abs(x);
+  // sinh x rounds to x (x^3 / 6 is below half a unit).
+  if (ax < 0x1p-27) return x;
+  if (ax > 710.5) return x > 0 ? kInf : -kInf;
+  DD s;
+  if (ax < 0.0625) {
+    // x + x^3 / 3! + ... : no cancellation.
+    const DD v = {ax, 0.0};
+    const DD v2 = Mul(v, v);
+    DD term = v;
+    s = v;
+    for (int n = 2; n <= 16; n += 2) {
+      term = Div(Mul(term, v2), DD{static_cast<double>(n) * (n + 1), 0.0});
+      s = Add(s, term);
+    }
+  } else {
+    // e^x / 2 - e^-x / 2 with h = e^x / 2 = 2^(k - 1) (1 + e).
+    const Scaled e = ExpAccurate(DD{ax, 0.0});
+    const DD one = Add(DD{1.0, 0.0}, e.e);
+    const DD h = {Scale(one.hi, e.k - 1), Scale(one.lo, e.k - 1)};
+    // e^-x / 2 is below 2^-115 of h beyond 40 (and its division would
+    // overflow the splitting near the top of the range).
+    s = ax > 40.0 ? h : Sub(h, Div(DD{0.25, 0.0}, h));
+  }
+  const double result = s.hi + s.lo;
+  return x < 0 ? -result : result;
+}
+
+}  // namespace tsymath
