@@ -242,9 +242,10 @@ Reduced ReduceFast(double x) {
   const double w = x - k * kPio2Parts[0];  // exact
   const DD a = TwoSum(w, -k * kPio2Parts[1]);
   const DD b = TwoSum(a.hi, -k * kPio2Parts[2]);
-  const DD c = TwoProd(k, kPio2Rest);
-  const DD d = TwoSum(b.hi, -c.hi);
-  const DD r = FastTwoSum(d.hi, ((a.lo + b.lo) - c.lo) + d.lo);
+  // k kPio2Rest < 2^-44: its rounding (below 2^-97) is within the fast
+  // path's reduction error.
+  const DD d = TwoSum(b.hi, -k * kPio2Rest);
+  const DD r = FastTwoSum(d.hi, (a.lo + b.lo) + d.lo);
   return {r, static_cast<int>(static_cast<int64_t>(k) & 3)};
 }
 
@@ -335,7 +336,7 @@ double SinCos(double x, bool wantCos) {
   const bool useCos = (q & 1) != 0;
   const bool negate = (q & 2) != 0;
   double result;
-  // The fast reduction's error (2^-98) is within the bound for |r| >= 2^-30.
+  // The fast reduction's error (2^-96) is within the bound for |r| >= 2^-30.
   if (Abs(red.r.hi) < 0x1p-30 || !SinCosFast(red.r, useCos, &result)) {
     red = ReduceAccurate(x);
     const SinCosRow v = SinCosAccurate(red.r);
