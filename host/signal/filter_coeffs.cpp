@@ -79,6 +79,17 @@ Poles ShelfPoles(const double* spec) {
   return {w0, 2.0 * tsymath::Cos(w0) / (1.0 + alpha), (1.0 - alpha) / (1.0 + alpha)};
 }
 
+// Re((a + ib) / (c + id)) by Smith's method, for operands of ordinary
+// size (no scaling against overflow is needed for a filter's response).
+double RealPartOfQuotient(double a, double b, double c, double d) {
+  if (std::fabs(c) < std::fabs(d)) {
+    const double ratio = c / d;
+    return (a * ratio + b) / (c * ratio + d);
+  }
+  const double ratio = d / c;
+  return (b * ratio + a) / (d * ratio + c);
+}
+
 void Clear(double* coeffs, int slots) {
   for (int i = 0; i < slots; ++i) coeffs[i] = 0.0;
 }
@@ -141,15 +152,18 @@ void TsSig_FindBandPassCoeffs(double* coeffs, const double* spec) {
   // that the resonator's phase at w0 cancels that of the difference.
   const double p1 = (1.0 + p2) * tsymath::Cos(w0) + (1.0 - p2) * (1.0 - tsymath::Cos(w0));
   const double c4 = 1.0 - p2;
-  // Response of (s0 - u) at w0 per unit c4: (z^-1 - 1) / (1 - p1 z^-1 + p2 z^-2).
-  // With z^-1 = c - i s: the real part of N / D in plain double steps (the
-  // compiler's complex division is libgcc's, which the 32-bit Windows build
-  // runs on the x87 unit, so its last bits differ between the builds).
-  const double c = tsymath::Cos(w0), s = tsymath::Sin(w0);
-  const double nRe = c - 1.0, nIm = -s;
-  const double dRe = 1.0 - p1 * c + p2 * (c * c - s * s);
-  const double dIm = p1 * s - 2.0 * p2 * c * s;
-  const double responseReal = (nRe * dRe + nIm * dIm) / (dRe * dRe + dIm * dIm);
+  // Response of (s0 - u) at w0 per unit c4: (z^-1 - 1) / (1 - p1 z^-1 + p2 z^-2),
+  // with z^-1 = c - i s, in the steps of the complex arithmetic it was
+  // first written in: products (ac - bd, ad + bc) and Smith's division.
+  // Spelled out in plain double steps because the compiler's complex
+  // division is a library call that the 32-bit Windows build runs on the
+  // x87 unit, whose last bits differ.
+  const double zr = tsymath::Cos(w0), zi = -tsymath::Sin(w0);
+  const double nr = zr - 1.0, ni = zi;
+  const double br = p2 * zr, bi = p2 * zi;
+  const double dr = (1.0 - p1 * zr) + (br * zr - bi * zi);
+  const double di = -(p1 * zi) + (br * zi + bi * zr);
+  const double responseReal = RealPartOfQuotient(nr, ni, dr, di);
   const double unit = 1.0 / (c4 * responseReal);
   coeffs[2] = p1;
   coeffs[3] = p2;
