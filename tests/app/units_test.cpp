@@ -38,13 +38,14 @@ TEST(UnitsTest, ScaleDecimalRoundsHalfAwayFromZero) {
 constexpr const char* kNames[] = {"&Flange",       "Phaser",       "Wah-Wah", "A03. Music 3 (less echo)",
                                   "Medium hall 1", "Medium hall 2"};
 
-constexpr rsrc::FieldInfo kDecay{"decay", "0.1 s", rsrc::FieldKind::Signed, 1, nullptr, rsrc::Quantity::Time, -1};
-constexpr rsrc::FieldInfo kDelay{"delay", "ms", rsrc::FieldKind::Array, 4, nullptr, rsrc::Quantity::Time, -3};
-constexpr rsrc::FieldInfo kRate{"rate", "Hz", rsrc::FieldKind::Unsigned, 1, nullptr, rsrc::Quantity::Frequency, 0};
-constexpr rsrc::FieldInfo kLevel{"level", "0.01 dB", rsrc::FieldKind::Signed, 1, nullptr, rsrc::Quantity::Level, -2};
+constexpr rsrc::FieldInfo kDecay{"decay", "0.1 s", rsrc::FieldKind::Signed, 1, nullptr, {}, rsrc::Quantity::Time, -1};
+constexpr rsrc::FieldInfo kDelay{"delay", "ms", rsrc::FieldKind::Array, 4, nullptr, {}, rsrc::Quantity::Time, -3};
+constexpr rsrc::FieldInfo kRate{"rate", "Hz", rsrc::FieldKind::Unsigned, 1, nullptr, {}, rsrc::Quantity::Frequency, 0};
+constexpr rsrc::FieldInfo kLevel{"level", "0.01 dB", rsrc::FieldKind::Signed, 1,
+                                 nullptr, {},        rsrc::Quantity::Level,   -2};
 constexpr rsrc::FieldInfo kCount{"count", "count", rsrc::FieldKind::Signed, 1, nullptr};
 constexpr rsrc::FieldInfo kMode{
-    "mode", "mode", rsrc::FieldKind::Signed, 1, nullptr, rsrc::Quantity::None, 0, ChoiceFromList<kNames, 10>, 10};
+    "mode", "mode", rsrc::FieldKind::Signed, 1, nullptr, {}, rsrc::Quantity::None, 0, ChoiceFromList<kNames, 10>, 10};
 
 TEST(UnitsTest, BlockValueTextConverts) {
   struct Case {

@@ -164,8 +164,8 @@ int32_t ValidateFind(HWND, FindParams* block) {
     default:  // the largest peak, or a type still to be clamped: no level
       break;
   }
-  ClampSigned(block->sensitivity, 1, 100);
-  ClampSigned(block->searchType, kSearchGlitch, kSearchLargestPeak);
+  ClampSigned(block->sensitivity, kFindSensitivityRange);
+  ClampSigned(block->searchType, kFindSearchTypeRange);
   return 1;
 }
 

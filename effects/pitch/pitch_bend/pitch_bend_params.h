@@ -60,7 +60,8 @@ inline constexpr PresetRow<PitchBendParams> kPitchBendPresets[] = {
 };
 
 inline constexpr rsrc::FieldInfo kPitchBendFields[] = {
-    {"bendRange", "semitones", rsrc::FieldKind::Signed, 1, "semitones an offset of 100 % stands for, 1 to 24"},
+    {"bendRange", "semitones", rsrc::FieldKind::Signed, 1, "semitones an offset of 100 % stands for, {min} to {max}",
+     kPitchBendBendRangeRange},
     {"points", "500ths:%", rsrc::FieldKind::Points, kPitchBendMaxPoints,
      "2 to 16 points position:offset, position 0 to 500 (the last one becomes 500), offset -100 to 100 % of "
      "bendRange (positive raises the pitch)"},
