@@ -105,6 +105,17 @@ TEST(UnitsTest, NaturalTextShowsTheShownUnitOrTheName) {
   EXPECT_EQ(Choices(kMode).size(), 6u);
 }
 
+TEST(UnitsTest, FieldNoteShowsTheRangesEnds) {
+  constexpr rsrc::FieldInfo kGain{
+      "gain", "0.1 dB", rsrc::FieldKind::Signed, 1, "gain, {min} (-Inf.) to {max}; {max} is unity", {-800, 0}};
+  constexpr rsrc::FieldInfo kWide{"rate", "Hz", rsrc::FieldKind::Unsigned, 1, "{min} to {max}", {2000, -1}};
+  constexpr rsrc::FieldInfo kPlain{"flag", "flag", rsrc::FieldKind::Signed, 1, "1: on, {other} stays"};
+  EXPECT_EQ(FieldNote(kGain), "gain, -800 (-Inf.) to 0; 0 is unity");
+  EXPECT_EQ(FieldNote(kWide), "2000 to 4294967295");  // an unsigned field's end as the field shows it
+  EXPECT_EQ(FieldNote(kPlain), "1: on, {other} stays");
+  EXPECT_EQ(FieldNote(kCount), "");
+}
+
 TEST(UnitsTest, SuggestFindsNearNamesOnly) {
   const std::vector<std::string> names = {"reverb", "resample", "chorus", "pitch-shift", "decay"};
   EXPECT_EQ(Suggest("reverbb", names), "reverb");
