@@ -13,9 +13,16 @@
 #include "frame/protocol.h"
 #include "host/session.h"
 #include "tests/effects/delay/delay_fixture.h"
+#include "tests/support/dialog_probe.h"
 #include "tests/support/module_support.h"
 
 namespace {
+
+constexpr tsytest::DialogUnderTest kDialog = {kMultiTapDialogId, kMultiTapName, MultiTapDlgProc, kMultiTapHelpId,
+                                              kMultiTapFormat};
+using tsytest::RunProbe;
+using tsytest::Send;
+using tsytest::Text;
 
 using Params = MultiTapParams;
 using delaytest::Impulse;
@@ -26,45 +33,6 @@ std::vector<uint32_t> Words(const Params& p) {
   std::vector<uint32_t> words(sizeof(Params) / 4);
   std::memcpy(words.data(), &p, sizeof(Params));
   return words;
-}
-
-std::string Text(HWND dialog, int id) {
-  char text[256] = {};
-  GetDlgItemText(dialog, id, text, sizeof(text));
-  return text;
-}
-
-LONG_PTR Send(HWND dialog, UINT message, WPARAM wParam, Params* block) {
-  SetWindowLongPtr(dialog, DWLP_MSGRESULT, -77);
-  EXPECT_EQ(MultiTapDlgProc(dialog, message, wParam, reinterpret_cast<LPARAM>(block)), 1);
-  return GetWindowLongPtr(dialog, DWLP_MSGRESULT);
-}
-
-std::function<void(HWND)> g_probe;
-
-INT_PTR CALLBACK ProbeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (g_probe && message >= PDM_GETPARAMS && message <= PDM_PREVIEW) {
-    auto probe = std::move(g_probe);
-    g_probe = nullptr;
-    probe(dialog);
-  }
-  return MultiTapDlgProc(dialog, message, wParam, lParam);
-}
-
-// Opens dialog 13 on the sound and runs probe once the host has set it up.
-bool RunProbe(tsyhost::Document& document, Params* live, std::function<void(HWND)> probe) {
-  bool ran = false;
-  g_probe = [&ran, probe](HWND dialog) {
-    ran = true;
-    probe(dialog);
-  };
-  tsyhost::PresetRequest request;
-  request.action = tsyhost::PresetRequest::Action::Capture;
-  tsyhost::SetPresetRequest(request);
-  RunPresetDialog(document.sound(), kMultiTapDialogId, kMultiTapName, ProbeDialogProc, kMultiTapHelpId, kMultiTapFormat,
-                  live, sizeof(Params), kDialogFlagPreview);
-  g_probe = nullptr;
-  return ran;
 }
 
 class MultiTapDialogTest : public ::testing::Test {
@@ -174,7 +142,7 @@ TEST_F(MultiTapDialogTest, PreviewRunsOnACopy) {
 TEST_F(MultiTapDialogTest, CurrentTapButtonsShowOneTapAndKeepItsChanges) {
   auto document = MakeSound(8000, 2, tsytest::Ramp(100, 2));
   Params live = kMultiTapPresets[0].values;
-  ASSERT_TRUE(RunProbe(*document, &live, [](HWND dialog) {
+  ASSERT_TRUE(RunProbe(kDialog, *document, &live, [](HWND dialog) {
     Params shown = kMultiTapPresets[2].values;  // "Small room 1": six taps
     EXPECT_EQ(Send(dialog, PDM_SETPARAMS, 0, &shown), 1);
     EXPECT_EQ(IsDlgButtonChecked(dialog, 300), BST_CHECKED);
@@ -223,7 +191,7 @@ TEST_F(MultiTapDialogTest, CurrentTapButtonsShowOneTapAndKeepItsChanges) {
 TEST_F(MultiTapDialogTest, PanControlsFollowTheChannelChoice) {
   auto document = MakeSound(8000, 2, tsytest::Ramp(100, 2));
   Params live = kMultiTapPresets[0].values;
-  ASSERT_TRUE(RunProbe(*document, &live, [&document](HWND dialog) {
+  ASSERT_TRUE(RunProbe(kDialog, *document, &live, [&document](HWND dialog) {
     const int panControls[] = {112, 215, 216, 217, 212};
     document->SetChannelSelect(2);
     MultiTapDlgProc(dialog, PDM_SELCHANGED, 0, 0);
@@ -237,7 +205,7 @@ TEST_F(MultiTapDialogTest, PanControlsFollowTheChannelChoice) {
 TEST_F(MultiTapDialogTest, GraphLengthsAreOfferedInTheCombo) {
   auto document = MakeSound(8000, 1, tsytest::Ramp(100, 1));
   Params live = kMultiTapPresets[0].values;
-  ASSERT_TRUE(RunProbe(*document, &live, [](HWND dialog) {
+  ASSERT_TRUE(RunProbe(kDialog, *document, &live, [](HWND dialog) {
     ASSERT_EQ(SendDlgItemMessage(dialog, 311, CB_GETCOUNT, 0, 0), 4);
     EXPECT_EQ(SendDlgItemMessage(dialog, 311, CB_GETCURSEL, 0, 0), 0);
     const char* texts[] = {"500", "1,000", "3,000", "5,000"};

@@ -12,9 +12,15 @@
 #include "frame/protocol.h"
 #include "host/session.h"
 #include "tests/effects/delay/delay_fixture.h"
+#include "tests/support/dialog_probe.h"
 #include "tests/support/module_support.h"
 
 namespace {
+
+constexpr tsytest::DialogUnderTest kDialog = {kReverbDialogId, kReverbName, ReverbDlgProc, kReverbHelpId,
+                                              kReverbFormat};
+using tsytest::RunProbe;
+using tsytest::Text;
 
 using Params = ReverbParams;
 using delaytest::Impulse;
@@ -25,38 +31,6 @@ std::vector<uint32_t> Words(const Params& p) {
   std::vector<uint32_t> words(sizeof(Params) / 4);
   std::memcpy(words.data(), &p, sizeof(Params));
   return words;
-}
-
-std::string Text(HWND dialog, int id) {
-  char text[256] = {};
-  GetDlgItemText(dialog, id, text, sizeof(text));
-  return text;
-}
-
-std::function<void(HWND)> g_probe;
-
-INT_PTR CALLBACK ProbeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (g_probe && message >= PDM_GETPARAMS && message <= PDM_PREVIEW) {
-    auto probe = std::move(g_probe);
-    g_probe = nullptr;
-    probe(dialog);
-  }
-  return ReverbDlgProc(dialog, message, wParam, lParam);
-}
-
-bool RunProbe(tsyhost::Document& document, Params* live, std::function<void(HWND)> probe) {
-  bool ran = false;
-  g_probe = [&ran, probe](HWND dialog) {
-    ran = true;
-    probe(dialog);
-  };
-  tsyhost::PresetRequest request;
-  request.action = tsyhost::PresetRequest::Action::Capture;
-  tsyhost::SetPresetRequest(request);
-  RunPresetDialog(document.sound(), kReverbDialogId, kReverbName, ProbeDialogProc, kReverbHelpId, kReverbFormat, live,
-                  sizeof(Params), kDialogFlagPreview);
-  g_probe = nullptr;
-  return ran;
 }
 
 class ReverbDialogTest : public ::testing::Test {
@@ -108,7 +82,7 @@ TEST_F(ReverbDialogTest, DialogRoundTripKeepsEveryValidatedPreset) {
 TEST_F(ReverbDialogTest, ControlsShowTheBlock) {
   auto document = MakeSound(8000, 2, tsytest::Ramp(100, 2));
   Params live = kReverbPresets[0].values;
-  ASSERT_TRUE(RunProbe(*document, &live, [](HWND dialog) {
+  ASSERT_TRUE(RunProbe(kDialog, *document, &live, [](HWND dialog) {
     ASSERT_EQ(SendDlgItemMessage(dialog, 303, CB_GETCOUNT, 0, 0), 19);
     ASSERT_EQ(SendDlgItemMessage(dialog, 304, CB_GETCOUNT, 0, 0), 10);
     char text[64] = {};

@@ -18,9 +18,17 @@
 #include "frame/protocol.h"
 #include "host/session.h"
 #include "tests/effects/dynamics/dynamics_fixture.h"
+#include "tests/support/dialog_probe.h"
 #include "tests/support/module_support.h"
 
 namespace {
+
+constexpr tsytest::DialogUnderTest kDialog = {kNormalizeDialogId, kNormalizeName, NormalizeDlgProc, 0,
+                                              kNormalizeFormat};
+using tsytest::Enabled;
+using tsytest::RunProbe;
+using tsytest::Send;
+using tsytest::Text;
 
 using dynamics_test::Channel;
 using dynamics_test::Interleave;
@@ -518,48 +526,6 @@ TEST_F(NormalizeTest, CommandAndUndoRestoreExactly) {
 
 namespace {
 
-// Dialog 30 as the host's preset dialog creates it: a probe in front of the
-// dialog procedure runs the checks once the host has set the dialog up.
-std::function<void(HWND)> g_probe;
-
-INT_PTR CALLBACK ProbeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (g_probe && message >= PDM_GETPARAMS && message <= PDM_PREVIEW) {
-    auto probe = std::move(g_probe);
-    g_probe = nullptr;
-    probe(dialog);
-  }
-  return NormalizeDlgProc(dialog, message, wParam, lParam);
-}
-
-bool RunProbe(tsyhost::Document& document, NormalizeParams* live, std::function<void(HWND)> probe) {
-  bool ran = false;
-  g_probe = [&ran, probe](HWND dialog) {
-    ran = true;
-    probe(dialog);
-  };
-  tsyhost::PresetRequest request;
-  request.action = tsyhost::PresetRequest::Action::Capture;
-  tsyhost::SetPresetRequest(request);
-  RunPresetDialog(document.sound(), kNormalizeDialogId, kNormalizeName, ProbeDialogProc, 0, kNormalizeFormat, live,
-                  sizeof(NormalizeParams), kDialogFlagPreview);
-  g_probe = nullptr;
-  return ran;
-}
-
-LONG_PTR Send(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-  SetWindowLongPtr(dialog, DWLP_MSGRESULT, -77);
-  EXPECT_EQ(NormalizeDlgProc(dialog, message, wParam, lParam), 1);
-  return GetWindowLongPtr(dialog, DWLP_MSGRESULT);
-}
-
-std::string Text(HWND dialog, int id) {
-  char text[256] = {};
-  GetDlgItemText(dialog, id, text, sizeof(text));
-  return text;
-}
-
-bool Enabled(HWND dialog, int id) { return IsWindowEnabled(GetDlgItem(dialog, id)) != FALSE; }
-
 class NormalizeDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -583,8 +549,8 @@ TEST_F(NormalizeDialogTest, ScanLevelsShowsThePeakAndRmsAndKeepsThem) {
   live.attack = 1;
   live.release = 1;
   live.ignoreBelow = -800;
-  const bool ran = RunProbe(*document_, &live, [&](HWND dialog) {
-    ASSERT_EQ(Send(dialog, PDM_SETPARAMS, 0, reinterpret_cast<LPARAM>(&live)), 1);
+  const bool ran = RunProbe(kDialog, *document_, &live, [&](HWND dialog) {
+    ASSERT_EQ(Send(dialog, PDM_SETPARAMS, 0, &live), 1);
     EXPECT_EQ(Text(dialog, 103), "-6.00 dB (50.12 %)");
     EXPECT_EQ(Text(dialog, 105), "--\n--");
     EXPECT_FALSE(Enabled(dialog, 106));
@@ -605,7 +571,7 @@ TEST_F(NormalizeDialogTest, ScanLevelsShowsThePeakAndRmsAndKeepsThem) {
     // Another selection: the levels are marked as not measured on it.
     Send(dialog, PDM_SELCHANGED, 0, 0);
     EXPECT_EQ(NormalizeScan.valid, 0);
-    ASSERT_EQ(Send(dialog, PDM_SETPARAMS, 0, reinterpret_cast<LPARAM>(&live)), 1);
+    ASSERT_EQ(Send(dialog, PDM_SETPARAMS, 0, &live), 1);
     EXPECT_EQ(Text(dialog, 105), "-12.0 dB*\n-12.0 dB*");
 
     // RMS mode: the fader shows the RMS target, the scan settings are enabled.
@@ -621,7 +587,7 @@ TEST_F(NormalizeDialogTest, ScanLevelsShowsThePeakAndRmsAndKeepsThem) {
     SendDlgItemMessage(dialog, 100, HCM_SETPOS, 1, -300);
     NormalizeParams read = live;
     read.peakTarget = 0;
-    ASSERT_EQ(Send(dialog, PDM_GETPARAMS, 0xFFFF, reinterpret_cast<LPARAM>(&read)), 1);
+    ASSERT_EQ(Send(dialog, PDM_GETPARAMS, 0xFFFF, &read), 1);
     EXPECT_EQ(read.mode, 102);
     EXPECT_EQ(read.rmsTarget, -300);
     EXPECT_EQ(read.peakTarget, -600);
@@ -639,17 +605,17 @@ TEST_F(NormalizeDialogTest, OpeningClearsTheScanValidFlagButKeepsTheLevels) {
   NormalizeScan.rmsLevel = -20.04;
   NormalizeScan.valid = 1;
   NormalizeParams live = kNormalizePresets[0].values;
-  const bool ran = RunProbe(*document_, &live, [&](HWND dialog) {
+  const bool ran = RunProbe(kDialog, *document_, &live, [&](HWND dialog) {
     EXPECT_EQ(NormalizeScan.valid, 0);
-    ASSERT_EQ(Send(dialog, PDM_SETPARAMS, 0, reinterpret_cast<LPARAM>(&live)), 1);
+    ASSERT_EQ(Send(dialog, PDM_SETPARAMS, 0, &live), 1);
     EXPECT_EQ(Text(dialog, 105), "-6.0 dB*\n-20.0 dB*");
     EXPECT_TRUE(Enabled(dialog, 106));
     // The combo holds the four choices.
     EXPECT_EQ(SendDlgItemMessage(dialog, 200, CB_GETCOUNT, 0, 0), 4);
     NormalizeParams preset{};
-    ASSERT_EQ(Send(dialog, PDM_GETPARAMS, 3, reinterpret_cast<LPARAM>(&preset)), 1);
+    ASSERT_EQ(Send(dialog, PDM_GETPARAMS, 3, &preset), 1);
     EXPECT_EQ(preset.rmsTarget, -1600);
-    EXPECT_EQ(Send(dialog, PDM_GETPARAMS, 5, reinterpret_cast<LPARAM>(&preset)), 0);
+    EXPECT_EQ(Send(dialog, PDM_GETPARAMS, 5, &preset), 0);
   });
   EXPECT_TRUE(ran);
 }

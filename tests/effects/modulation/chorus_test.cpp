@@ -13,20 +13,20 @@
 #include "frame/protocol.h"
 #include "host/document.h"
 #include "host/session.h"
-#include "tests/effects/modulation/dialog_probe.h"
 #include "tests/effects/modulation/signals.h"
+#include "tests/support/dialog_probe.h"
 #include "tests/support/module_support.h"
 
 namespace {
 
 using Params = ChorusParams;
-using modtest::Enabled;
-using modtest::Position;
-using modtest::Text;
+using tsytest::Enabled;
 using tsytest::MakeDocument;
+using tsytest::Position;
 using tsytest::ReadAll;
+using tsytest::Text;
 
-const modtest::DialogUnderTest kDialog = {10, "Chorus", ChorusDlgProc, 2004, "%d %d %d %d %d %d %d %d %d %d %d"};
+const tsytest::DialogUnderTest kDialog = {10, "Chorus", ChorusDlgProc, 2004, "%d %d %d %d %d %d %d %d %d %d %d"};
 
 std::vector<uint32_t> Words(const Params& p) {
   return {static_cast<uint32_t>(p.delay),
@@ -139,7 +139,7 @@ class ChorusDialogTest : public ::testing::Test {
   }
   void TearDown() override { tsyhost::SetLocale(saved_); }
   LONG_PTR Send(HWND dialog, UINT message, WPARAM wParam, Params* block) {
-    return modtest::Send(kDialog, dialog, message, wParam, block);
+    return tsytest::Send(kDialog, dialog, message, wParam, block);
   }
   tsyhost::Locale saved_;
   std::unique_ptr<tsyhost::Document> document_;
@@ -147,7 +147,7 @@ class ChorusDialogTest : public ::testing::Test {
 };
 
 TEST_F(ChorusDialogTest, ShowsEveryControl) {
-  ASSERT_TRUE(modtest::RunProbe(kDialog, *document_, &live_, [this](HWND dialog) {
+  ASSERT_TRUE(tsytest::RunProbe(kDialog, *document_, &live_, [this](HWND dialog) {
     Params shown = {1234, 57, 42, -800, -31, 17, -125, 1, 2500, 2, 1};
     EXPECT_EQ(Send(dialog, PDM_SETPARAMS, 0, &shown), 1);
     EXPECT_EQ(Text(dialog, 200), "123.4");
@@ -190,7 +190,7 @@ TEST_F(ChorusDialogTest, ShowsEveryControl) {
 // The attenuation edit and spinner follow check box 207; the stored
 // frequency stays as it was while they are disabled.
 TEST_F(ChorusDialogTest, AttenuationEnablesItsFrequency) {
-  ASSERT_TRUE(modtest::RunProbe(kDialog, *document_, &live_, [this](HWND dialog) {
+  ASSERT_TRUE(tsytest::RunProbe(kDialog, *document_, &live_, [this](HWND dialog) {
     live_ = {400, 8, 3, -44, -60, 0, 0, 0, 3300, 3, 0};
     EXPECT_EQ(Send(dialog, PDM_SETPARAMS, 0, &live_), 1);
     EXPECT_EQ(IsDlgButtonChecked(dialog, 207), BST_UNCHECKED);
@@ -198,27 +198,27 @@ TEST_F(ChorusDialogTest, AttenuationEnablesItsFrequency) {
     EXPECT_FALSE(Enabled(dialog, 108));
 
     CheckDlgButton(dialog, 207, BST_CHECKED);
-    EXPECT_EQ(modtest::Click(kDialog, dialog, 207), 1);
+    EXPECT_EQ(tsytest::Click(kDialog, dialog, 207), 1);
     EXPECT_EQ(live_.attenuate, 1);
     EXPECT_TRUE(Enabled(dialog, 107));
     EXPECT_TRUE(Enabled(dialog, 108));
 
     CheckDlgButton(dialog, 207, BST_UNCHECKED);
-    EXPECT_EQ(modtest::Click(kDialog, dialog, 207), 1);
+    EXPECT_EQ(tsytest::Click(kDialog, dialog, 207), 1);
     EXPECT_EQ(live_.attenuate, 0);
     EXPECT_FALSE(Enabled(dialog, 107));
     EXPECT_EQ(live_.attenuateFrequency, 3300);
 
     CheckDlgButton(dialog, 209, BST_CHECKED);
-    EXPECT_EQ(modtest::Click(kDialog, dialog, 209), 1);
+    EXPECT_EQ(tsytest::Click(kDialog, dialog, 209), 1);
     EXPECT_EQ(live_.invert, 1);
     // Other commands are not handled.
-    EXPECT_EQ(modtest::Click(kDialog, dialog, 200), 0);
+    EXPECT_EQ(tsytest::Click(kDialog, dialog, 200), 0);
   }));
 }
 
 TEST_F(ChorusDialogTest, RangesAndScrollSteps) {
-  ASSERT_TRUE(modtest::RunProbe(kDialog, *document_, &live_, [this](HWND dialog) {
+  ASSERT_TRUE(tsytest::RunProbe(kDialog, *document_, &live_, [this](HWND dialog) {
     struct Range {
       int id;
       int32_t min;
@@ -253,7 +253,7 @@ TEST_F(ChorusDialogTest, RangesAndScrollSteps) {
       for (const auto& [code, step] : {std::pair{SB_PAGEUP, s.page}, std::pair{SB_LINEDOWN, 1}}) {
         live_ = middle;
         EXPECT_EQ(Send(dialog, PDM_SETPARAMS, 0, &live_), 1);
-        EXPECT_EQ(modtest::Scroll(kDialog, dialog, s.message, code, s.id), 1);
+        EXPECT_EQ(tsytest::Scroll(kDialog, dialog, s.message, code, s.id), 1);
         EXPECT_EQ(std::abs(live_.*s.field - middle.*s.field), step);
       }
     }
@@ -261,10 +261,10 @@ TEST_F(ChorusDialogTest, RangesAndScrollSteps) {
 
     // Scroll code 8 on a spinner first takes what was typed into its edit.
     SetDlgItemText(dialog, 107, "7,777");
-    EXPECT_EQ(modtest::Scroll(kDialog, dialog, WM_VSCROLL, SB_ENDSCROLL, 108), 1);
+    EXPECT_EQ(tsytest::Scroll(kDialog, dialog, WM_VSCROLL, SB_ENDSCROLL, 108), 1);
     EXPECT_EQ(live_.attenuateFrequency, 7777);
     SetDlgItemText(dialog, 201, "12.3");
-    EXPECT_EQ(modtest::Scroll(kDialog, dialog, WM_VSCROLL, SB_ENDSCROLL, 101), 1);
+    EXPECT_EQ(tsytest::Scroll(kDialog, dialog, WM_VSCROLL, SB_ENDSCROLL, 101), 1);
     EXPECT_EQ(live_.rate, 123);
   }));
 }

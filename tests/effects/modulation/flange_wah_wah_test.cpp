@@ -17,8 +17,8 @@
 #include "frame/protocol.h"
 #include "host/document.h"
 #include "host/session.h"
-#include "tests/effects/modulation/dialog_probe.h"
 #include "tests/effects/modulation/signals.h"
+#include "tests/support/dialog_probe.h"
 #include "tests/support/module_support.h"
 
 namespace {
@@ -304,7 +304,7 @@ TEST(FlangeWahWahTest, FailuresAndCancel) {
   ExpectSamples(ReadAll(*document), expected, 1);
 }
 
-const modtest::DialogUnderTest kDialog = {18, "Flange", FlangeDlgProc, 2009, "%d %d %d %d %d %d %d"};
+const tsytest::DialogUnderTest kDialog = {18, "Flange", FlangeDlgProc, 2009, "%d %d %d %d %d %d %d"};
 
 std::vector<uint32_t> Words(const Params& p) {
   return {static_cast<uint32_t>(p.rate),     static_cast<uint32_t>(p.depth), static_cast<uint32_t>(p.wetLevel),
@@ -371,23 +371,23 @@ TEST(FlangeWahWahTest, DialogEnablesTheFilterControlsByMode) {
   ASSERT_NE(document, nullptr);
   Params live = kPresets[0].values;
   const int filterControls[] = {204, 104, 1000, 105, 106, 107};
-  ASSERT_TRUE(modtest::RunProbe(kDialog, *document, &live, [&](HWND dialog) {
-    EXPECT_EQ(modtest::Send(kDialog, dialog, PDM_SETPARAMS, 0, &live), 1);
+  ASSERT_TRUE(tsytest::RunProbe(kDialog, *document, &live, [&](HWND dialog) {
+    EXPECT_EQ(tsytest::Send(kDialog, dialog, PDM_SETPARAMS, 0, &live), 1);
     EXPECT_EQ(IsDlgButtonChecked(dialog, 1001), BST_CHECKED);
-    for (int id : filterControls) EXPECT_FALSE(modtest::Enabled(dialog, id)) << id;
+    for (int id : filterControls) EXPECT_FALSE(tsytest::Enabled(dialog, id)) << id;
 
     CheckRadioButton(dialog, 1001, 1003, 1003);
-    EXPECT_EQ(modtest::Click(kDialog, dialog, 1003), 1);
+    EXPECT_EQ(tsytest::Click(kDialog, dialog, 1003), 1);
     EXPECT_EQ(live.mode, 2);
-    for (int id : filterControls) EXPECT_TRUE(modtest::Enabled(dialog, id)) << id;
+    for (int id : filterControls) EXPECT_TRUE(tsytest::Enabled(dialog, id)) << id;
     CheckRadioButton(dialog, 1001, 1003, 1002);
-    EXPECT_EQ(modtest::Click(kDialog, dialog, 1002), 1);
+    EXPECT_EQ(tsytest::Click(kDialog, dialog, 1002), 1);
     EXPECT_EQ(live.mode, 1);
-    for (int id : filterControls) EXPECT_TRUE(modtest::Enabled(dialog, id)) << id;
+    for (int id : filterControls) EXPECT_TRUE(tsytest::Enabled(dialog, id)) << id;
     CheckRadioButton(dialog, 1001, 1003, 1001);
-    EXPECT_EQ(modtest::Click(kDialog, dialog, 1001), 1);
+    EXPECT_EQ(tsytest::Click(kDialog, dialog, 1001), 1);
     EXPECT_EQ(live.mode, 0);
-    for (int id : filterControls) EXPECT_FALSE(modtest::Enabled(dialog, id)) << id;
+    for (int id : filterControls) EXPECT_FALSE(tsytest::Enabled(dialog, id)) << id;
   }));
 }
 
@@ -397,30 +397,30 @@ TEST(FlangeWahWahTest, DialogShowsReadsAndScrolls) {
   auto document = MakeDocument(tsytest::Ramp(300, 2), 2, 8000);
   ASSERT_NE(document, nullptr);
   Params live = kPresets[0].values;
-  ASSERT_TRUE(modtest::RunProbe(kDialog, *document, &live, [&](HWND dialog) {
+  ASSERT_TRUE(tsytest::RunProbe(kDialog, *document, &live, [&](HWND dialog) {
     Params shown = {123, 45, 120, -800, 2, 2500, 67};
-    EXPECT_EQ(modtest::Send(kDialog, dialog, PDM_SETPARAMS, 0, &shown), 1);
-    EXPECT_EQ(modtest::Text(dialog, 200), "12.3");
-    EXPECT_EQ(modtest::Position(dialog, 100), 123);
-    EXPECT_EQ(modtest::Text(dialog, 201), "45 %");
-    EXPECT_EQ(modtest::Position(dialog, 101), 45);
-    EXPECT_EQ(modtest::Text(dialog, 106), "67 %");
-    EXPECT_EQ(modtest::Position(dialog, 105), 67);
+    EXPECT_EQ(tsytest::Send(kDialog, dialog, PDM_SETPARAMS, 0, &shown), 1);
+    EXPECT_EQ(tsytest::Text(dialog, 200), "12.3");
+    EXPECT_EQ(tsytest::Position(dialog, 100), 123);
+    EXPECT_EQ(tsytest::Text(dialog, 201), "45 %");
+    EXPECT_EQ(tsytest::Position(dialog, 101), 45);
+    EXPECT_EQ(tsytest::Text(dialog, 106), "67 %");
+    EXPECT_EQ(tsytest::Position(dialog, 105), 67);
     char level[128];
-    EXPECT_EQ(modtest::Text(dialog, 202), TsFormatdBPercent(level, 120, 2, 1, -800));
-    EXPECT_EQ(modtest::Text(dialog, 203), TsFormatdBPercent(level, -800, 2, 1, -800));
-    EXPECT_EQ(modtest::Position(dialog, 102), 120);
-    EXPECT_EQ(modtest::Position(dialog, 103), -800);
-    EXPECT_EQ(modtest::Text(dialog, 204), "2,500");
-    EXPECT_EQ(modtest::Position(dialog, 104), 2500);
+    EXPECT_EQ(tsytest::Text(dialog, 202), TsFormatdBPercent(level, 120, 2, 1, -800));
+    EXPECT_EQ(tsytest::Text(dialog, 203), TsFormatdBPercent(level, -800, 2, 1, -800));
+    EXPECT_EQ(tsytest::Position(dialog, 102), 120);
+    EXPECT_EQ(tsytest::Position(dialog, 103), -800);
+    EXPECT_EQ(tsytest::Text(dialog, 204), "2,500");
+    EXPECT_EQ(tsytest::Position(dialog, 104), 2500);
     EXPECT_EQ(IsDlgButtonChecked(dialog, 1003), BST_CHECKED);
 
     Params read = {};
-    EXPECT_EQ(modtest::Send(kDialog, dialog, PDM_GETPARAMS, 0xFFFF, &read), 1);
+    EXPECT_EQ(tsytest::Send(kDialog, dialog, PDM_GETPARAMS, 0xFFFF, &read), 1);
     EXPECT_EQ(Words(read), Words(shown));
     SetDlgItemText(dialog, 204, "6000");
     SetDlgItemText(dialog, 200, "0.05");
-    EXPECT_EQ(modtest::Send(kDialog, dialog, PDM_GETPARAMS, 0xFFFF, &read), 1);
+    EXPECT_EQ(tsytest::Send(kDialog, dialog, PDM_GETPARAMS, 0xFFFF, &read), 1);
     EXPECT_EQ(read.centerFrequency, 5000);
     EXPECT_EQ(read.rate, 1);
 
@@ -433,9 +433,9 @@ TEST(FlangeWahWahTest, DialogShowsReadsAndScrolls) {
                            Range{104, 100, 5000}, Range{105, 1, 100}}) {
       SCOPED_TRACE(r.id);
       SendDlgItemMessage(dialog, r.id, HCM_SETPOS, 1, r.min - 1000);
-      EXPECT_EQ(modtest::Position(dialog, r.id), r.min);
+      EXPECT_EQ(tsytest::Position(dialog, r.id), r.min);
       SendDlgItemMessage(dialog, r.id, HCM_SETPOS, 1, r.max + 1000);
-      EXPECT_EQ(modtest::Position(dialog, r.id), r.max);
+      EXPECT_EQ(tsytest::Position(dialog, r.id), r.max);
     }
 
     const Params middle = {100, 50, -400, -400, 1, 2500, 50};
@@ -454,8 +454,8 @@ TEST(FlangeWahWahTest, DialogShowsReadsAndScrolls) {
       SCOPED_TRACE(s.id);
       for (const auto& [code, step] : {std::pair{SB_PAGEUP, s.page}, std::pair{SB_LINEDOWN, 1}}) {
         live = middle;
-        EXPECT_EQ(modtest::Send(kDialog, dialog, PDM_SETPARAMS, 0, &live), 1);
-        EXPECT_EQ(modtest::Scroll(kDialog, dialog, s.message, code, s.id), 1);
+        EXPECT_EQ(tsytest::Send(kDialog, dialog, PDM_SETPARAMS, 0, &live), 1);
+        EXPECT_EQ(tsytest::Scroll(kDialog, dialog, s.message, code, s.id), 1);
         EXPECT_EQ(std::abs(live.*s.field - middle.*s.field), step);
       }
     }

@@ -15,7 +15,7 @@
 #include "frame/protocol.h"
 #include "host/document.h"
 #include "host/session.h"
-#include "tests/effects/modulation/dialog_probe.h"
+#include "tests/support/dialog_probe.h"
 #include "tests/support/module_support.h"
 
 namespace {
@@ -338,7 +338,7 @@ TEST(VibratoTest, ValidationClamps) {
   }
 }
 
-const modtest::DialogUnderTest kDialog = {19, "Vibrato", VibratoDlgProc, 2015, "%d %d %d"};
+const tsytest::DialogUnderTest kDialog = {19, "Vibrato", VibratoDlgProc, 2015, "%d %d %d"};
 
 struct Preset {
   const char* name;
@@ -395,45 +395,45 @@ TEST(VibratoTest, DialogShowsReadsAndScrolls) {
     tsyhost::SetLocale(locale);
     const std::string d(1, locale.decimal);
     const std::string t(1, locale.thousands);
-    ASSERT_TRUE(modtest::RunProbe(kDialog, *document, &live, [&](HWND dialog) {
+    ASSERT_TRUE(tsytest::RunProbe(kDialog, *document, &live, [&](HWND dialog) {
       VibratoParams shown = {10000, 5, 1};
-      EXPECT_EQ(modtest::Send(kDialog, dialog, PDM_SETPARAMS, 0, &shown), 1);
-      EXPECT_EQ(modtest::Text(dialog, 200), "1" + t + "000" + d + "0");
-      EXPECT_EQ(modtest::Position(dialog, 100), 10000);
-      EXPECT_EQ(modtest::Text(dialog, 201), "0" + d + "5 %");
-      EXPECT_EQ(modtest::Position(dialog, 101), 5);
+      EXPECT_EQ(tsytest::Send(kDialog, dialog, PDM_SETPARAMS, 0, &shown), 1);
+      EXPECT_EQ(tsytest::Text(dialog, 200), "1" + t + "000" + d + "0");
+      EXPECT_EQ(tsytest::Position(dialog, 100), 10000);
+      EXPECT_EQ(tsytest::Text(dialog, 201), "0" + d + "5 %");
+      EXPECT_EQ(tsytest::Position(dialog, 101), 5);
       EXPECT_EQ(IsDlgButtonChecked(dialog, 202), BST_CHECKED);
 
       VibratoParams read = {};
-      EXPECT_EQ(modtest::Send(kDialog, dialog, PDM_GETPARAMS, 0xFFFF, &read), 1);
+      EXPECT_EQ(tsytest::Send(kDialog, dialog, PDM_GETPARAMS, 0xFFFF, &read), 1);
       EXPECT_EQ(Words(read), Words(shown));
       SetDlgItemText(dialog, 200, ("4" + d + "56").c_str());
       CheckDlgButton(dialog, 202, BST_UNCHECKED);
-      EXPECT_EQ(modtest::Send(kDialog, dialog, PDM_GETPARAMS, 0xFFFF, &read), 1);
+      EXPECT_EQ(tsytest::Send(kDialog, dialog, PDM_GETPARAMS, 0xFFFF, &read), 1);
       EXPECT_EQ(read.rate, 45);
       EXPECT_EQ(read.trim, 0);
-      EXPECT_EQ(modtest::Text(dialog, 200), "4" + d + "5");
+      EXPECT_EQ(tsytest::Text(dialog, 200), "4" + d + "5");
 
       // The depth trackbar moves by lines only: its page step is 0.
       live = {40, 500, 0};
-      EXPECT_EQ(modtest::Send(kDialog, dialog, PDM_SETPARAMS, 0, &live), 1);
-      EXPECT_EQ(modtest::Scroll(kDialog, dialog, WM_HSCROLL, SB_PAGEUP, 101), 1);
+      EXPECT_EQ(tsytest::Send(kDialog, dialog, PDM_SETPARAMS, 0, &live), 1);
+      EXPECT_EQ(tsytest::Scroll(kDialog, dialog, WM_HSCROLL, SB_PAGEUP, 101), 1);
       EXPECT_EQ(live.depth, 500);
-      EXPECT_EQ(modtest::Scroll(kDialog, dialog, WM_HSCROLL, SB_LINEDOWN, 101), 1);
+      EXPECT_EQ(tsytest::Scroll(kDialog, dialog, WM_HSCROLL, SB_LINEDOWN, 101), 1);
       EXPECT_EQ(std::abs(live.depth - 500), 1);
-      EXPECT_EQ(modtest::Text(dialog, 201),
+      EXPECT_EQ(tsytest::Text(dialog, 201),
                 std::to_string(live.depth / 10) + d + std::to_string(live.depth % 10) + " %");
       // The rate spinner: line 1, page 10.
-      EXPECT_EQ(modtest::Scroll(kDialog, dialog, WM_VSCROLL, SB_PAGEUP, 100), 1);
+      EXPECT_EQ(tsytest::Scroll(kDialog, dialog, WM_VSCROLL, SB_PAGEUP, 100), 1);
       EXPECT_EQ(std::abs(live.rate - 40), 10);
       SetDlgItemText(dialog, 200, ("234" + d + "5").c_str());
-      EXPECT_EQ(modtest::Scroll(kDialog, dialog, WM_VSCROLL, SB_ENDSCROLL, 100), 1);
+      EXPECT_EQ(tsytest::Scroll(kDialog, dialog, WM_VSCROLL, SB_ENDSCROLL, 100), 1);
       EXPECT_EQ(live.rate, 2345);
       for (int id : {100, 101}) {
         SendDlgItemMessage(dialog, id, HCM_SETPOS, 1, 20000);
-        EXPECT_EQ(modtest::Position(dialog, id), id == 100 ? 10000 : 1000);
+        EXPECT_EQ(tsytest::Position(dialog, id), id == 100 ? 10000 : 1000);
         SendDlgItemMessage(dialog, id, HCM_SETPOS, 1, -5);
-        EXPECT_EQ(modtest::Position(dialog, id), 1);
+        EXPECT_EQ(tsytest::Position(dialog, id), 1);
       }
     }));
   }

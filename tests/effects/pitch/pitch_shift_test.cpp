@@ -13,9 +13,16 @@
 #include "frame/protocol.h"
 #include "host/document.h"
 #include "host/session.h"
+#include "tests/support/dialog_probe.h"
 #include "tests/support/module_support.h"
 
 namespace {
+
+constexpr tsytest::DialogUnderTest kDialog = {14, "Pitch Shift", PitchShiftDlgProc, 2013, "%d %d %d %d %d %d %d"};
+using tsytest::Enabled;
+using tsytest::RunProbe;
+using tsytest::Send;
+using tsytest::Text;
 
 using Params = PitchShiftParams;
 using tsytest::MakeDocument;
@@ -401,47 +408,6 @@ TEST_F(PitchShiftRunTest, PreviewLeavesTheSoundAlone) {
 
 // ---- Dialog 14 ----
 
-std::function<void(HWND)> g_probe;
-
-INT_PTR CALLBACK ProbeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (g_probe && message >= PDM_GETPARAMS && message <= PDM_PREVIEW) {
-    auto probe = std::move(g_probe);
-    g_probe = nullptr;
-    probe(dialog);
-  }
-  return PitchShiftDlgProc(dialog, message, wParam, lParam);
-}
-
-bool RunProbe(tsyhost::Document& document, Params* live, std::function<void(HWND)> probe) {
-  bool ran = false;
-  g_probe = [&ran, probe](HWND dialog) {
-    ran = true;
-    probe(dialog);
-  };
-  tsyhost::PresetRequest request;
-  request.action = tsyhost::PresetRequest::Action::Capture;
-  tsyhost::SetPresetRequest(request);
-  RunPresetDialog(document.sound(), 14, "Pitch Shift", ProbeDialogProc, 2013, "%d %d %d %d %d %d %d", live,
-                  sizeof(Params), kDialogFlagPreview);
-  g_probe = nullptr;
-  tsyhost::SetPresetRequest(tsyhost::PresetRequest{});
-  return ran;
-}
-
-LONG_PTR Send(HWND dialog, UINT message, WPARAM wParam, Params* block) {
-  SetWindowLongPtr(dialog, DWLP_MSGRESULT, -77);
-  EXPECT_EQ(PitchShiftDlgProc(dialog, message, wParam, reinterpret_cast<LPARAM>(block)), 1);
-  return GetWindowLongPtr(dialog, DWLP_MSGRESULT);
-}
-
-std::string Text(HWND dialog, int id) {
-  char text[256] = {};
-  GetDlgItemText(dialog, id, text, sizeof(text));
-  return text;
-}
-
-bool Enabled(HWND dialog, int id) { return IsWindowEnabled(GetDlgItem(dialog, id)) != FALSE; }
-
 class PitchShiftDialogTest : public ::testing::Test {
  protected:
   void SetUp() override { saved_ = tsyhost::GetLocale(); }
@@ -464,7 +430,7 @@ TEST_F(PitchShiftDialogTest, ReadOutsShowTheRatioAndTheFinalLength) {
     const std::string d(1, locale.decimal);
     const std::string t(1, locale.thousands);
     auto document = Sound(10000);
-    ASSERT_TRUE(RunProbe(*document, &live_, [&](HWND dialog) {
+    ASSERT_TRUE(RunProbe(kDialog, *document, &live_, [&](HWND dialog) {
       EXPECT_EQ(SendDlgItemMessage(dialog, 200, CB_GETCOUNT, 0, 0), 25);
       // An octave up, resampled: f = 1.05946309436^12 = 2.0000000009..., trunc(10000 / f) = 4999.
       Params p = {12, 0, 0, 1, 123, 3, 0};
@@ -511,7 +477,7 @@ TEST_F(PitchShiftDialogTest, LengthInTheSoundsTimeFormat) {
   // trunc(88200 / 0.667420...) = 132150 frames, 2.99660 s, shown to the
   // nearest millisecond.
   auto document = Sound(88200, 2);
-  ASSERT_TRUE(RunProbe(*document, &live_, [&](HWND dialog) {
+  ASSERT_TRUE(RunProbe(kDialog, *document, &live_, [&](HWND dialog) {
     Params p = {-7, 0, 0, 0, 123, 0, 0};
     EXPECT_EQ(Send(dialog, PDM_SETPARAMS, 0, &p), 1);
     EXPECT_EQ(Text(dialog, 121), "2.997");
@@ -522,7 +488,7 @@ TEST_F(PitchShiftDialogTest, PreserveDurationNarrowsTheSemitones) {
   tsyhost::SetLocale({'.', ',', ';'});
   auto document = Sound(1000);
   live_ = {30, 0, 0, 0, 123, 0, 0};
-  ASSERT_TRUE(RunProbe(*document, &live_, [&](HWND dialog) {
+  ASSERT_TRUE(RunProbe(kDialog, *document, &live_, [&](HWND dialog) {
     EXPECT_EQ(Send(dialog, PDM_SETPARAMS, 0, &live_), 1);
     EXPECT_EQ(Text(dialog, 202), "Se&mitones to shift pitch by (-50 to 50):");
     ASSERT_TRUE(tsyhost::ClickButton(GetDlgItem(dialog, 110)));
@@ -555,7 +521,7 @@ TEST_F(PitchShiftDialogTest, PreserveDurationNarrowsTheSemitones) {
 TEST_F(PitchShiftDialogTest, TypedCentsAreTruncatedToTenths) {
   tsyhost::SetLocale({'.', ',', ';'});
   auto document = Sound(1000);
-  ASSERT_TRUE(RunProbe(*document, &live_, [&](HWND dialog) {
+  ASSERT_TRUE(RunProbe(kDialog, *document, &live_, [&](HWND dialog) {
     struct Case {
       const char* typed;
       int32_t cents;

@@ -16,9 +16,15 @@
 #include "frame/protocol.h"
 #include "host/document.h"
 #include "host/session.h"
+#include "tests/support/dialog_probe.h"
 #include "tests/support/module_support.h"
 
 namespace {
+
+constexpr tsytest::DialogUnderTest kDialog = {12, "Time Compress/Expand", TimeCompressExpandDlgProc, 2120, "%lu %d %d"};
+using tsytest::RunProbe;
+using tsytest::Send;
+using tsytest::Text;
 
 using Params = TimeCompressExpandParams;
 using tsytest::MakeDocument;
@@ -310,45 +316,6 @@ TEST(TimeCompressExpandTest, PreviewRunsOnACopyOverTheSelection) {
 
 // ---- Dialog 12 ----
 
-std::function<void(HWND)> g_probe;
-
-INT_PTR CALLBACK ProbeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (g_probe && message >= PDM_GETPARAMS && message <= PDM_PREVIEW) {
-    auto probe = std::move(g_probe);
-    g_probe = nullptr;
-    probe(dialog);
-  }
-  return TimeCompressExpandDlgProc(dialog, message, wParam, lParam);
-}
-
-// Opens dialog 12 with the probe in front, once the host has set it up.
-bool RunProbe(tsyhost::Document& document, Params* live, std::function<void(HWND)> probe) {
-  bool ran = false;
-  g_probe = [&ran, probe](HWND dialog) {
-    ran = true;
-    probe(dialog);
-  };
-  tsyhost::PresetRequest request;
-  request.action = tsyhost::PresetRequest::Action::Capture;
-  tsyhost::SetPresetRequest(request);
-  RunPresetDialog(document.sound(), 12, "Time Compress/Expand", ProbeDialogProc, 2120, "%lu %d %d", live,
-                  sizeof(Params), kDialogFlagPreview);
-  g_probe = nullptr;
-  return ran;
-}
-
-LONG_PTR Send(HWND dialog, UINT message, WPARAM wParam, Params* block) {
-  SetWindowLongPtr(dialog, DWLP_MSGRESULT, -77);
-  EXPECT_EQ(TimeCompressExpandDlgProc(dialog, message, wParam, reinterpret_cast<LPARAM>(block)), 1);
-  return GetWindowLongPtr(dialog, DWLP_MSGRESULT);
-}
-
-std::string Text(HWND dialog, int id) {
-  char text[256] = {};
-  GetDlgItemText(dialog, id, text, sizeof(text));
-  return text;
-}
-
 uint32_t FinalFrames(HWND dialog) { return DialogBlock(dialog)->zero36[3]; }
 
 class TimeCompressExpandDialogTest : public ::testing::Test {
@@ -377,7 +344,7 @@ TEST_F(TimeCompressExpandDialogTest, ReadOutsShowLengthsPercentAndTempo) {
     const std::string d(1, locale.decimal);
     const std::string t(1, locale.thousands);
     auto document = Sound(10000);
-    ASSERT_TRUE(RunProbe(*document, &live_, [&](HWND dialog) {
+    ASSERT_TRUE(RunProbe(kDialog, *document, &live_, [&](HWND dialog) {
       EXPECT_EQ(Text(dialog, 411), "120" + d + "000 BPM");
       EXPECT_EQ(SendDlgItemMessage(dialog, 412, CB_GETCOUNT, 0, 0), 26);
       Send(dialog, PDM_SELCHANGED, 0, nullptr);
@@ -408,7 +375,7 @@ TEST_F(TimeCompressExpandDialogTest, ReadOutsShowLengthsPercentAndTempo) {
 
 TEST_F(TimeCompressExpandDialogTest, TypedLengthsBecomeTheFinalLength) {
   auto document = Sound(10001);
-  ASSERT_TRUE(RunProbe(*document, &live_, [&](HWND dialog) {
+  ASSERT_TRUE(RunProbe(kDialog, *document, &live_, [&](HWND dialog) {
     Params p = {10000, 0, 0};
     EXPECT_EQ(Send(dialog, PDM_SETPARAMS, 0, &p), 1);
     EXPECT_EQ(FinalFrames(dialog), 10001u);
@@ -439,7 +406,7 @@ TEST_F(TimeCompressExpandDialogTest, TypedLengthsBecomeTheFinalLength) {
 TEST_F(TimeCompressExpandDialogTest, LengthsInTimeFormats) {
   // Seconds at 44.1 kHz: one second of a two-second selection is 50 %.
   auto seconds = Sound(88200, 44100, 2);
-  ASSERT_TRUE(RunProbe(*seconds, &live_, [&](HWND dialog) {
+  ASSERT_TRUE(RunProbe(kDialog, *seconds, &live_, [&](HWND dialog) {
     Send(dialog, PDM_SELCHANGED, 0, nullptr);
     EXPECT_EQ(Text(dialog, 408), "&Final length (seconds):");
     EXPECT_EQ(Text(dialog, 400), "2.000");
@@ -453,7 +420,7 @@ TEST_F(TimeCompressExpandDialogTest, LengthsInTimeFormats) {
   }));
   // Hours, minutes, seconds and milliseconds.
   auto clock = Sound(441000, 44100, 1);
-  ASSERT_TRUE(RunProbe(*clock, &live_, [&](HWND dialog) {
+  ASSERT_TRUE(RunProbe(kDialog, *clock, &live_, [&](HWND dialog) {
     Send(dialog, PDM_SELCHANGED, 0, nullptr);
     EXPECT_EQ(Text(dialog, 408), "&Final length (h:m:s.ms):");
     EXPECT_EQ(Text(dialog, 400), "0:00:10.000");
@@ -473,7 +440,7 @@ TEST_F(TimeCompressExpandDialogTest, LengthsInTimeFormats) {
 TEST_F(TimeCompressExpandDialogTest, ModeChangeAndSelectionChangeSetTheSpinnerLimits) {
   auto document = Sound(10000);
   live_ = {30000, 0, 0};
-  ASSERT_TRUE(RunProbe(*document, &live_, [&](HWND dialog) {
+  ASSERT_TRUE(RunProbe(kDialog, *document, &live_, [&](HWND dialog) {
     EXPECT_EQ(Send(dialog, PDM_SETPARAMS, 0, &live_), 1);
     EXPECT_EQ(FinalFrames(dialog), 30000u);
     // From an A mode at 300 % to a B mode: 150 %.
@@ -505,7 +472,7 @@ TEST_F(TimeCompressExpandDialogTest, ModeChangeAndSelectionChangeSetTheSpinnerLi
 
 TEST_F(TimeCompressExpandDialogTest, ValidateRecomputesTheFrames) {
   auto document = Sound(20000);
-  ASSERT_TRUE(RunProbe(*document, &live_, [&](HWND dialog) {
+  ASSERT_TRUE(RunProbe(kDialog, *document, &live_, [&](HWND dialog) {
     Params p = {60000, 21, 0};
     EXPECT_EQ(Send(dialog, PDM_VALIDATE, 0, &p), 1);
     EXPECT_EQ(p.finalLength, 15000u);
