@@ -84,4 +84,21 @@ std::string TempDir::Write(const std::string& name, const std::string& contents)
   return file;
 }
 
+void ExpectDeclinedUndoChangesNothing(tsyhost::Document& document, const std::function<int32_t()>& run,
+                                      int32_t handleAnswer) {
+  const std::vector<int16_t> samples = ReadAll(document);
+  const uint32_t length = document.length();
+  const uint32_t rate = document.sampleRate();
+  const uint32_t flags = document.sound()->resultFlags;
+  const size_t undoEntries = document.UndoCount();
+  document.SetUndoAnswers(2, handleAnswer);
+  EXPECT_EQ(run(), -21);
+  document.SetUndoAnswers(0, 0);
+  EXPECT_EQ(ReadAll(document), samples);
+  EXPECT_EQ(document.length(), length);
+  EXPECT_EQ(document.sampleRate(), rate);
+  EXPECT_EQ(document.sound()->resultFlags, flags);
+  EXPECT_EQ(document.UndoCount(), undoEntries);
+}
+
 }  // namespace tsytest

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -24,6 +25,13 @@ std::vector<int16_t> ReadAll(tsyhost::Document& document);
 std::vector<int16_t> Constant(uint32_t frames, uint32_t channels, int16_t value);
 // A ramp that differs in every sample: sample i is (i * step) wrapped into the 16-bit range, channel 1 negated.
 std::vector<int16_t> Ramp(uint32_t frames, uint32_t channels, int32_t step = 37);
+
+// Runs run (a command or an engine on the document's sound) with the undo
+// step declined: the host's undo check answers cancel (2), its undo error
+// handler handleAnswer. Expects -21 and the sound as it was: samples,
+// length, rate, result flags and undo entries. The answers are 0 again after.
+void ExpectDeclinedUndoChangesNothing(tsyhost::Document& document, const std::function<int32_t()>& run,
+                                      int32_t handleAnswer = 0);
 
 // Runs an EffectProc with the host's preset dialog doing what request says.
 int32_t RunCommand(EffectProcFn proc, tsyhost::Document& document, const tsyhost::PresetRequest& request);

@@ -17,6 +17,7 @@
 #include "frame/protocol.h"
 #include "host/session.h"
 #include "tests/effects/delay/delay_fixture.h"
+#include "tests/support/module_support.h"
 
 namespace {
 
@@ -325,9 +326,8 @@ TEST_F(MultiTapTest, UndoRestoresTheInputAndACancelledUndoChangesNothing) {
   ASSERT_TRUE(doc->Undo(&error)) << error;
   EXPECT_EQ(Samples(*doc), in);
 
-  doc->SetUndoAnswers(2, 0);
-  EXPECT_EQ(Process(*doc, p), -21);
   EXPECT_EQ(Samples(*doc), in);
+  tsytest::ExpectDeclinedUndoChangesNothing(*doc, [&] { return Process(*doc, p); });
 }
 
 TEST_F(MultiTapTest, NoMemoryForTheRingShowsTheMessageAndAnswersMinusOne) {
@@ -561,7 +561,7 @@ TEST_F(MultiTapTest, SweptTapFollowsTheSineFrameByFrame) {
   constexpr uint32_t kFrames = 400000;
   MultiTapParams p = Plain(20, 100);
   p.depth = 100;
-  p.rate = 100;  // 10 Hz
+  p.rate = 100;                        // 10 Hz
   const double twoPi = 6.28318530718;  // the module's 2 pi
   const double step = twoPi / ((10.0 / p.rate) * kRate);
   const double share = kMultiTapTapConstants[0].sweepShare * (p.depth * 3e-05 * kRate);

@@ -14,6 +14,7 @@
 #include "frame/protocol.h"
 #include "host/session.h"
 #include "tests/effects/delay/delay_fixture.h"
+#include "tests/support/module_support.h"
 
 namespace {
 
@@ -396,10 +397,8 @@ TEST(ReverbRun, UndoRestoresTheInputCancelAndMemoryFailures) {
     EXPECT_EQ(doc->UndoCount(), undoCount);
   }
 
-  doc->SetUndoAnswers(2, 0);
-  EXPECT_EQ(Process(*doc, p), -21);
   EXPECT_EQ(Samples(*doc), in);
-  doc->SetUndoAnswers(0, 0);
+  tsytest::ExpectDeclinedUndoChangesNothing(*doc, [&] { return Process(*doc, p); });
 
   // Cancel at the second progress report, after frames 0 .. 1001 (no
   // undo this time, so that only the processing reports progress).

@@ -352,10 +352,10 @@ TEST(DynamicsEntry, ResultFlagsAndCancels) {
     EXPECT_EQ(doc->sound()->resultFlags, 5u);
 
     // Cancelled at undo: -21 and resultFlags left alone.
-    doc->SetUndoAnswers(2, 0);
-    EXPECT_EQ(tsytest::RunCommand(proc, *doc, tsytest::AcceptPreset("")), -21);
-    EXPECT_EQ(doc->sound()->resultFlags, 5u);
     EXPECT_EQ(tsytest::ReadAll(*doc), before);
+    tsytest::ExpectDeclinedUndoChangesNothing(
+        *doc, [&] { return tsytest::RunCommand(proc, *doc, tsytest::AcceptPreset("")); });
+    EXPECT_EQ(doc->sound()->resultFlags, 5u);
   }
   // Each opens its own dialog with its name and preset format.
   auto doc = tsytest::MakeDocument(tsytest::Ramp(100, 1), 1, 8000);

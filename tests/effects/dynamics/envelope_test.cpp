@@ -246,9 +246,9 @@ TEST_F(EnvelopeTest, UndoGivesBackTheInputAndACancelledUndoChangesNothing) {
   EXPECT_EQ(tsytest::ReadAll(*doc), input);
 
   doc->sound()->resultFlags = kUntouchedFlags;
-  doc->SetUndoAnswers(2, 0);
-  EXPECT_EQ(tsytest::RunCommand(EnvelopeProc, *doc, tsytest::AcceptPreset("Percussive")), -21);
   EXPECT_EQ(tsytest::ReadAll(*doc), input);
+  tsytest::ExpectDeclinedUndoChangesNothing(
+      *doc, [&] { return tsytest::RunCommand(EnvelopeProc, *doc, tsytest::AcceptPreset("Percussive")); });
   EXPECT_EQ(doc->sound()->resultFlags, kUntouchedFlags);
 }
 

@@ -20,6 +20,7 @@
 #include "host/session.h"
 #include "tests/effects/dynamics/dynamics_fixture.h"
 #include "tests/support/dialog_probe.h"
+#include "tests/support/module_support.h"
 
 namespace {
 
@@ -240,10 +241,10 @@ TEST(MultiBandRun, StaticShelfGain) {
 TEST(MultiBandRun, UndoCreationCancelled) {
   const std::vector<int16_t> in = Tone(1000, 10000, 8000, 2000);
   auto doc = MakeSound(8000, 1, in);
-  doc->SetUndoAnswers(2, 0);
   MultiBandParams p = OneBand(-200, 500);
-  EXPECT_EQ(RunMultiBand(doc->sound(), &p, 0, doc->length(), kMultiBandName), -21);
   EXPECT_EQ(Samples(*doc), in);
+  tsytest::ExpectDeclinedUndoChangesNothing(
+      *doc, [&] { return RunMultiBand(doc->sound(), &p, 0, doc->length(), kMultiBandName); });
 }
 
 tsyhost::PresetRequest Accept(const std::string& preset, std::vector<std::pair<std::string, std::string>> sets) {

@@ -272,9 +272,9 @@ TEST(FlangeWahWahTest, FailuresAndCancel) {
   {
     auto document = MakeDocument(input, 1, 8000);
     ASSERT_NE(document, nullptr);
-    document->SetUndoAnswers(2, 0);
-    EXPECT_EQ(Process(*document, Block(50, 50, 0, -800, 1, 1000, 50), 0, 3000, 0), -21);
     EXPECT_EQ(ReadAll(*document), input);
+    tsytest::ExpectDeclinedUndoChangesNothing(
+        *document, [&] { return Process(*document, Block(50, 50, 0, -800, 1, 1000, 50), 0, 3000, 0); });
   }
   {
     // The tables come before the undo: without memory nothing is saved or changed.

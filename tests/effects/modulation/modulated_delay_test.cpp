@@ -410,9 +410,8 @@ TEST(ModulatedDelayTest, UndoAndMemoryFailures) {
   {
     auto document = MakeDocument(input, 2, 8000);
     ASSERT_NE(document, nullptr);
-    document->SetUndoAnswers(2, 0);
-    EXPECT_EQ(Process(*document, p, 0, 500, 2), -21);
     EXPECT_EQ(ReadAll(*document), input);
+    tsytest::ExpectDeclinedUndoChangesNothing(*document, [&] { return Process(*document, p, 0, 500, 2); });
   }
   {
     tsytest::MessageCapture messages;

@@ -297,9 +297,8 @@ TEST(VibratoTest, CancelAndUndoRefused) {
   {
     auto document = MakeDocument(input, 1, 8000);
     ASSERT_NE(document, nullptr);
-    document->SetUndoAnswers(2, 0);
-    EXPECT_EQ(Process(*document, {40, 5, 1}, 0, 5000, 0), -21);
     EXPECT_EQ(ReadAll(*document), input);
+    tsytest::ExpectDeclinedUndoChangesNothing(*document, [&] { return Process(*document, {40, 5, 1}, 0, 5000, 0); });
   }
   // The first report comes at once, the second 1001 frames later: a cancel
   // there keeps frames 0 to 1000 and cuts nothing.

@@ -383,9 +383,9 @@ TEST_F(PitchBendTest, UndoGivesBackTheInputExactly) {
 TEST_F(PitchBendTest, CancelledUndoOrMeasuringChangesNothing) {
   const std::vector<int16_t> input = tsytest::Ramp(5000, 1);
   auto doc = Mono(input);
-  doc->SetUndoAnswers(2, 0);
-  EXPECT_EQ(tsytest::RunCommand(PitchBendProc, *doc, tsytest::AcceptPreset("Octave up")), -21);
   EXPECT_EQ(tsytest::ReadAll(*doc), input);
+  tsytest::ExpectDeclinedUndoChangesNothing(
+      *doc, [&] { return tsytest::RunCommand(PitchBendProc, *doc, tsytest::AcceptPreset("Octave up")); });
   EXPECT_EQ(doc->sound()->resultFlags, kUntouchedFlags);
 
   // Every report from the first on answers cancel: the dialog's waveform

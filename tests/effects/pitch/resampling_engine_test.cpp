@@ -305,10 +305,10 @@ TEST_F(ResamplingEngineTest, UndoCancelledChangesNothing) {
   for (uint32_t rate : {22050u, 88200u}) {
     for (bool rateOnly : {false, true}) {
       auto doc = MakeSound(44100, 1, input);
-      doc->SetUndoAnswers(2, 2);
-      EXPECT_EQ(Run(*doc, rate, 0, 400, false, rateOnly), -21);
-      EXPECT_EQ(doc->sampleRate(), 44100u);
       EXPECT_EQ(Samples(*doc), input);
+      tsytest::ExpectDeclinedUndoChangesNothing(
+          *doc, [&] { return Run(*doc, rate, 0, 400, false, rateOnly); }, 2);
+      EXPECT_EQ(doc->sampleRate(), 44100u);
     }
   }
   EXPECT_EQ(ModuleListFix.mode, 77);
@@ -493,9 +493,7 @@ std::vector<int16_t> ReferenceFir(const std::vector<int16_t>& x, uint32_t channe
   std::vector<int16_t> y = x;
   for (uint32_t ch = 0; ch < channels; ++ch) {
     for (uint32_t t = start; t < start + count; ++t) {
-      auto h = [&](uint32_t m) -> double {
-        return t >= start + 1 + m ? x[(t - 1 - m) * channels + ch] : 0.0;
-      };
+      auto h = [&](uint32_t m) -> double { return t >= start + 1 + m ? x[(t - 1 - m) * channels + ch] : 0.0; };
       double s[4] = {0.0, 0.0, 0.0, 0.0};
       const uint32_t terms = symmetric ? n / 2 : n;
       const uint32_t whole = terms / 4 * 4;

@@ -330,9 +330,8 @@ TEST_F(FoldStretchTest, UndoRestoresExactlyAndACancelledUndoChangesNothing) {
     EXPECT_EQ(ReadAll(*doc), input);
   }
   auto doc = MakeDocument(input, 2, 8000);
-  doc->SetUndoAnswers(2, 0);
-  EXPECT_EQ(Stretch(*doc, Row(19, 8000), 0, 6000), -21);
   EXPECT_EQ(ReadAll(*doc), input);
+  tsytest::ExpectDeclinedUndoChangesNothing(*doc, [&] { return Stretch(*doc, Row(19, 8000), 0, 6000); });
 }
 
 TEST_F(FoldStretchTest, CancelAnswersOneAndUndoRestores) {

@@ -314,10 +314,10 @@ TEST_F(GapperSnipperTest, CancelAnswersMinus20AndUndoRestores) {
 
   auto doc = tsytest::MakeDocument(input, 1, 1000);
   doc->sound()->resultFlags = kUntouchedFlags;
-  doc->SetUndoAnswers(2, 0);
-  EXPECT_EQ(tsytest::RunCommand(GapperSnipperProc, *doc, Settings(kFunctionGapper)), -21);
-  EXPECT_EQ(doc->sound()->resultFlags, kUntouchedFlags);
   EXPECT_EQ(tsytest::ReadAll(*doc), input);
+  tsytest::ExpectDeclinedUndoChangesNothing(
+      *doc, [&] { return tsytest::RunCommand(GapperSnipperProc, *doc, Settings(kFunctionGapper)); });
+  EXPECT_EQ(doc->sound()->resultFlags, kUntouchedFlags);
 }
 
 // The preview runs on the host's copy; the edited sound then takes the

@@ -329,9 +329,8 @@ TEST_F(ZeroCrossingStretchTest, UndoRestoresExactly) {
     EXPECT_EQ(ReadAll(*doc), input);
   }
   auto doc = MakeDocument(input, 2, 8000);
-  doc->SetUndoAnswers(2, 0);
-  EXPECT_EQ(Stretch(*doc, 8000, 0, 0, 6000), -21);
   EXPECT_EQ(ReadAll(*doc), input);
+  tsytest::ExpectDeclinedUndoChangesNothing(*doc, [&] { return Stretch(*doc, 8000, 0, 0, 6000); });
 }
 
 // The first progress report comes at the second segment. Compress: a
