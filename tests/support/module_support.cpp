@@ -84,6 +84,14 @@ std::string TempDir::Write(const std::string& name, const std::string& contents)
   return file;
 }
 
+int32_t RunCancelledAfter(uint32_t updates, const std::function<int32_t()>& run) {
+  tsyhost::CancelAfterUpdates(updates);
+  const int32_t result = run();
+  tsyhost::CancelAfterUpdates(0);
+  tsyhost::ClearCancel();
+  return result;
+}
+
 void ExpectDeclinedUndoChangesNothing(tsyhost::Document& document, const std::function<int32_t()>& run,
                                       int32_t handleAnswer) {
   const std::vector<int16_t> samples = ReadAll(document);

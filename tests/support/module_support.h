@@ -26,6 +26,10 @@ std::vector<int16_t> Constant(uint32_t frames, uint32_t channels, int16_t value)
 // A ramp that differs in every sample: sample i is (i * step) wrapped into the 16-bit range, channel 1 negated.
 std::vector<int16_t> Ramp(uint32_t frames, uint32_t channels, int32_t step = 37);
 
+// Runs run with the host's progress bar cancelled from its updates-th
+// update on; answers run's result. The cancel is cleared again afterwards.
+int32_t RunCancelledAfter(uint32_t updates, const std::function<int32_t()>& run);
+
 // Runs run (a command or an engine on the document's sound) with the undo
 // step declined: the host's undo check answers cancel (2), its undo error
 // handler handleAnswer. Expects -21 and the sound as it was: samples,

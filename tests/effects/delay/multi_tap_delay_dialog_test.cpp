@@ -119,10 +119,8 @@ TEST_F(MultiTapDialogTest, EntryResultsAndFlags) {
     // A cancel on the progress bar answers 1 and still writes the flags.
     auto document = MakeSound(8000, 1, input);
     document->sound()->resultFlags = 77;
-    tsyhost::CancelAfterUpdates(1);
-    const int32_t result = tsytest::RunCommand(MultiTapProc, *document, tsytest::AcceptPreset("Stadium"));
-    tsyhost::CancelAfterUpdates(0);
-    tsyhost::ClearCancel();
+    const int32_t result = tsytest::RunCancelledAfter(
+        1, [&] { return tsytest::RunCommand(MultiTapProc, *document, tsytest::AcceptPreset("Stadium")); });
     EXPECT_EQ(result, 1);
     EXPECT_EQ(document->sound()->resultFlags, 263u);
   }

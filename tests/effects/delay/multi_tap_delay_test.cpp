@@ -304,10 +304,7 @@ TEST_F(MultiTapTest, ACancelStopsAndKeepsWhatWasWritten) {
   for (int n = 0; n < 5000; ++n) in[n] = static_cast<int16_t>(n % 700 + 1);
   auto doc = MakeSound(1000, 1, in);
   doc->SetUndoAnswers(1, 0);
-  tsyhost::CancelAfterUpdates(2);
-  const int32_t result = Process(*doc, Plain(1, 100));
-  tsyhost::CancelAfterUpdates(0);
-  tsyhost::ClearCancel();
+  const int32_t result = tsytest::RunCancelledAfter(2, [&] { return Process(*doc, Plain(1, 100)); });
   EXPECT_EQ(result, 1);
   std::vector<int16_t> expected = in;
   expected[0] = 0;

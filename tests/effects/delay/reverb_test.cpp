@@ -403,10 +403,7 @@ TEST(ReverbRun, UndoRestoresTheInputCancelAndMemoryFailures) {
   // Cancel at the second progress report, after frames 0 .. 1001 (no
   // undo this time, so that only the processing reports progress).
   doc->SetUndoAnswers(1, 0);
-  tsyhost::CancelAfterUpdates(2);
-  EXPECT_EQ(Process(*doc, p), 1);
-  tsyhost::CancelAfterUpdates(0);
-  tsyhost::ClearCancel();
+  EXPECT_EQ(tsytest::RunCancelledAfter(2, [&] { return Process(*doc, p); }), 1);
   const std::vector<int16_t> out = Samples(*doc);
   EXPECT_NE(std::vector<int16_t>(out.begin(), out.begin() + 1002), std::vector<int16_t>(in.begin(), in.begin() + 1002));
   EXPECT_EQ(std::vector<int16_t>(out.begin() + 1002, out.end()), std::vector<int16_t>(in.begin() + 1002, in.end()));

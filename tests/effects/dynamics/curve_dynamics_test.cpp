@@ -394,10 +394,8 @@ TEST(RunCurveDynamics, UndoCancelLowMemoryAndCancel) {
     auto doc = MakeSound(1000, 1, in);
     doc->SetUndoAnswers(1, 0);
     GraphicDynamicsParams p = Limiter(0, 0, 0);
-    tsyhost::CancelAfterUpdates(1);
-    const int32_t result = RunCurveDynamics(doc->sound(), &p, 0, 600, "Graphic Dynamics");
-    tsyhost::CancelAfterUpdates(0);
-    tsyhost::ClearCancel();
+    const int32_t result =
+        tsytest::RunCancelledAfter(1, [&] { return RunCurveDynamics(doc->sound(), &p, 0, 600, "Graphic Dynamics"); });
     EXPECT_EQ(result, 1);
     const auto out = Samples(*doc);
     const int16_t limited = Scaled(32000, LimiterTarget(32000));

@@ -341,10 +341,8 @@ TEST(RunGainEngine, CancelKeepsTheBlocksWritten) {
   GateControl control;
   GainState state;
   BlockMarkerRecords(&control, &state, 20);
-  tsyhost::CancelAfterUpdates(1);
-  const int32_t result = RunGainEngine(doc->sound(), &control, &state, 0, 600, "Test");
-  tsyhost::CancelAfterUpdates(0);
-  tsyhost::ClearCancel();
+  const int32_t result =
+      tsytest::RunCancelledAfter(1, [&] { return RunGainEngine(doc->sound(), &control, &state, 0, 600, "Test"); });
   EXPECT_EQ(result, 1);
   const auto out = Samples(*doc);
   for (int i = 0; i < 330; ++i) ASSERT_EQ(out[i], BlockMarker(i / 30)) << i;

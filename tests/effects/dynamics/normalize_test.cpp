@@ -665,11 +665,9 @@ TEST(NormalizeCancel, DuringTheRmsMeasurementAnswersOneAndChangesNothing) {
   ProgressPrepare(nullptr, &ModuleProgress, nullptr, 0, 0);
   const std::vector<int16_t> input(5000, 3000);
   auto doc = MakeSound(8000, 1, input);
-  tsyhost::CancelAfterUpdates(1);
   NormalizeParams p = Rms(-600, CLIP_SATURATE);
-  const int32_t result = NormalizeRun(doc->sound(), doc->sound(), &p, "Normalize");
-  tsyhost::CancelAfterUpdates(0);
-  tsyhost::ClearCancel();
+  const int32_t result =
+      tsytest::RunCancelledAfter(1, [&] { return NormalizeRun(doc->sound(), doc->sound(), &p, "Normalize"); });
   ProgressUnprepare(&ModuleProgress);
   EXPECT_EQ(result, 1);
   EXPECT_EQ(Samples(*doc), input);

@@ -226,10 +226,9 @@ TEST(AmplitudeModulationTest, CancelStopsAtTheFirstReport) {
   const std::vector<int16_t> input = tsytest::Ramp(5000, 1, 13);
   auto document = MakeDocument(input, 1, 8000);
   ASSERT_NE(document, nullptr);
-  tsyhost::CancelAfterUpdates(1);
-  const int32_t result = Process(*document, {1000, 0, -8000, 0, kSine}, {8000, 1, 0, 0, 5000});
-  tsyhost::CancelAfterUpdates(0);
-  tsyhost::ClearCancel();
+  const int32_t result = tsytest::RunCancelledAfter(1, [&] {
+    return Process(*document, {1000, 0, -8000, 0, kSine}, {8000, 1, 0, 0, 5000});
+  });
   EXPECT_EQ(result, -1);
   // Frames 0 to 999 were written before the first report; the rest is as it was.
   const std::vector<int16_t> out = ReadAll(*document);
@@ -344,10 +343,8 @@ TEST(AmplitudeModulationTest, EntryResultsAndFlags) {
     auto document = MakeDocument(input, 1, 8000);
     ASSERT_NE(document, nullptr);
     document->sound()->resultFlags = 77;
-    tsyhost::CancelAfterUpdates(1);
-    const int32_t result = tsytest::RunCommand(AmplitudeModulationProc, *document, tsytest::AcceptPreset("440 Hz AM"));
-    tsyhost::CancelAfterUpdates(0);
-    tsyhost::ClearCancel();
+    const int32_t result = tsytest::RunCancelledAfter(
+        1, [&] { return tsytest::RunCommand(AmplitudeModulationProc, *document, tsytest::AcceptPreset("440 Hz AM")); });
     EXPECT_EQ(result, -1);
     EXPECT_EQ(document->sound()->resultFlags, 263u);
   }

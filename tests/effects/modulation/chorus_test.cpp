@@ -319,10 +319,8 @@ TEST(ChorusTest, EntryResults) {
     auto document = MakeDocument(input, 1, 8000);
     ASSERT_NE(document, nullptr);
     document->sound()->resultFlags = 77;
-    tsyhost::CancelAfterUpdates(1);
-    const int32_t result = tsytest::RunCommand(ChorusProc, *document, tsytest::AcceptPreset("Chorus 1"));
-    tsyhost::CancelAfterUpdates(0);
-    tsyhost::ClearCancel();
+    const int32_t result = tsytest::RunCancelledAfter(
+        1, [&] { return tsytest::RunCommand(ChorusProc, *document, tsytest::AcceptPreset("Chorus 1")); });
     EXPECT_EQ(result, 1);
     EXPECT_EQ(document->sound()->resultFlags, 263u);
   }

@@ -295,10 +295,7 @@ TEST(FlangeWahWahTest, FailuresAndCancel) {
   ASSERT_NE(document, nullptr);
   // Without undo no other progress report comes before the routine's own.
   document->SetUndoAnswers(1, 0);
-  tsyhost::CancelAfterUpdates(2);
-  const int32_t result = Process(*document, p, 0, 3000, 0);
-  tsyhost::CancelAfterUpdates(0);
-  tsyhost::ClearCancel();
+  const int32_t result = tsytest::RunCancelledAfter(2, [&] { return Process(*document, p, 0, 3000, 0); });
   EXPECT_EQ(result, 1);
   std::vector<int16_t> expected = PhaserModel(input, 1, 0, 8000, p, 0, 1002);
   ExpectSamples(ReadAll(*document), expected, 1);

@@ -306,10 +306,7 @@ TEST(VibratoTest, CancelAndUndoRefused) {
   ASSERT_NE(document, nullptr);
   // Without undo no other progress report comes before the routine's own.
   document->SetUndoAnswers(1, 0);
-  tsyhost::CancelAfterUpdates(2);
-  const int32_t result = Process(*document, {40, 5, 1}, 0, 5000, 0);
-  tsyhost::CancelAfterUpdates(0);
-  tsyhost::ClearCancel();
+  const int32_t result = tsytest::RunCancelledAfter(2, [&] { return Process(*document, {40, 5, 1}, 0, 5000, 0); });
   EXPECT_EQ(result, 1);
   EXPECT_EQ(document->length(), 5000u);
   Walk walk = WalkReadPosition(8000, {40, 5, 1}, 0, 5000);

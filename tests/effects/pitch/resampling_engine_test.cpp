@@ -334,10 +334,7 @@ TEST_F(ResamplingEngineTest, CancelInTheConversionAnswersOne) {
     auto doc = MakeSound(44100, 1, input);
     // One report goes to saving the undo data, the next two to the
     // conversion.
-    tsyhost::CancelAfterUpdates(3);
-    EXPECT_EQ(Run(*doc, 22050, 0, 20000), 1);
-    tsyhost::CancelAfterUpdates(0);
-    tsyhost::ClearCancel();
+    EXPECT_EQ(tsytest::RunCancelledAfter(3, [&] { return Run(*doc, 22050, 0, 20000); }), 1);
     // Nothing was cut: output frame k holds x[2k] up to a report, then the
     // frames are as they were.
     ASSERT_EQ(doc->length(), 20000u);
@@ -356,10 +353,7 @@ TEST_F(ResamplingEngineTest, CancelInTheConversionAnswersOne) {
     // behind the 150th.
     const std::vector<int16_t> input = Pattern(200000);
     auto doc = MakeSound(22050, 1, input);
-    tsyhost::CancelAfterUpdates(150);
-    EXPECT_EQ(Run(*doc, 44100, 0, 200000), 1);
-    tsyhost::CancelAfterUpdates(0);
-    tsyhost::ClearCancel();
+    EXPECT_EQ(tsytest::RunCancelledAfter(150, [&] { return Run(*doc, 44100, 0, 200000); }), 1);
     ASSERT_EQ(doc->length(), 400000u);
     const std::vector<int16_t> out = Samples(*doc);
     // The last frames, from the end backwards, come from (k - 1) / 2.
