@@ -15,6 +15,12 @@
 
 namespace tsytest {
 
+// The result flags a command that rewrote the selected samples sets (263,
+// 0x107), as the host reads them; and a flags word that no command sets,
+// put in before a run that must leave the flags alone.
+inline constexpr uint32_t kRewriteFlags = 0x107;
+inline constexpr uint32_t kUntouchedFlags = 0xDEAD;
+
 // A sound holding the interleaved samples, all selected, both channels of a stereo sound chosen.
 std::unique_ptr<tsyhost::Document> MakeDocument(const std::vector<int16_t>& interleaved, uint32_t channels,
                                                 uint32_t sampleRate = 44100);

@@ -104,7 +104,7 @@ TEST_F(MultiTapDialogTest, FieldValuesSetByNameReachTheRun) {
   ASSERT_EQ(block.size(), 33u);
   EXPECT_EQ(block[0], 5u);
   EXPECT_EQ(block[32], 37u);
-  EXPECT_EQ(document->sound()->resultFlags, 263u);
+  EXPECT_EQ(document->sound()->resultFlags, tsytest::kRewriteFlags);
   std::vector<int16_t> expected(40, 0);
   expected[7] = 10000;
   EXPECT_EQ(Samples(*document), expected);
@@ -122,7 +122,7 @@ TEST_F(MultiTapDialogTest, EntryResultsAndFlags) {
     const int32_t result = tsytest::RunCancelledAfter(
         1, [&] { return tsytest::RunCommand(MultiTapProc, *document, tsytest::AcceptPreset("Stadium")); });
     EXPECT_EQ(result, 1);
-    EXPECT_EQ(document->sound()->resultFlags, 263u);
+    EXPECT_EQ(document->sound()->resultFlags, tsytest::kRewriteFlags);
   }
 }
 

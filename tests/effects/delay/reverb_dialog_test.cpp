@@ -132,7 +132,7 @@ TEST_F(ReverbDialogTest, FieldValuesSetByNameReachTheRun) {
   request.sets = {{"reverbLevel", "-800"}, {"dryLevel", "-800"}, {"earlyLevel", "0"}, {"earlyStyle", "3"}};
   document->sound()->resultFlags = 0;
   ASSERT_EQ(tsytest::RunCommand(ReverbProc, *document, request), 0);
-  EXPECT_EQ(document->sound()->resultFlags, 263u);
+  EXPECT_EQ(document->sound()->resultFlags, tsytest::kRewriteFlags);
   std::vector<int16_t> expected(3000, 0);
   expected[708] = 7900;
   expected[1332] = -8000;

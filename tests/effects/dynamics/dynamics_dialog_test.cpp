@@ -340,7 +340,7 @@ TEST(DynamicsEntry, ResultFlagsAndCancels) {
     auto doc = tsytest::MakeDocument(tsytest::Ramp(2000, 2), 2, 8000);
     doc->sound()->resultFlags = 0;
     EXPECT_EQ(tsytest::RunCommand(proc, *doc, tsytest::AcceptPreset("")), 0);
-    EXPECT_EQ(doc->sound()->resultFlags, 263u);
+    EXPECT_EQ(doc->sound()->resultFlags, tsytest::kRewriteFlags);
     EXPECT_EQ(doc->UndoCount(), 1u);
 
     // Cancelled in the dialog: -1, nothing changed.

@@ -22,7 +22,7 @@ namespace {
 using tsyhost::Document;
 using tsyhost::PresetRequest;
 
-constexpr uint32_t kUntouchedFlags = 0xDEAD;
+using tsytest::kUntouchedFlags;
 
 const tsytest::DialogUnderTest kDialog = {kEnvelopeDialogId, kEnvelopeName, EnvelopeDlgProc, 2008, kEnvelopeFormat};
 
@@ -117,7 +117,7 @@ TEST_F(EnvelopeTest, PointsAreConvertedToFramesAndSixteenBitLevels) {
 TEST_F(EnvelopeTest, UnsmoothedBlocksTakeTheCurveLevelAtTheirEnd) {
   auto doc = Mono(Square(71, 1000));
   ASSERT_EQ(tsytest::RunCommand(EnvelopeProc, *doc, Curve("0:0,250:100,500:0")), 0);
-  EXPECT_EQ(doc->sound()->resultFlags, 263u);
+  EXPECT_EQ(doc->sound()->resultFlags, tsytest::kRewriteFlags);
   const int32_t targets[] = {
       10298,  // trunc(11 / 35 x 32767)
       29022,  // trunc(31 / 35 x 32767)
@@ -258,7 +258,7 @@ TEST_F(EnvelopeTest, CancelAnswersOneAndKeepsTheBlocksWritten) {
   auto doc = Mono(tsytest::Constant(30000, 1, 1000));  // 30 blocks of 1000
   tsyhost::CancelAfterUpdates(1);
   EXPECT_EQ(tsytest::RunCommand(EnvelopeProc, *doc, Curve("0:50,500:50")), 1);
-  EXPECT_EQ(doc->sound()->resultFlags, 263u);
+  EXPECT_EQ(doc->sound()->resultFlags, tsytest::kRewriteFlags);
   const std::vector<int16_t> out = tsytest::ReadAll(*doc);
   // Blocks 0 to 10 were written (50 % = 16383), the 12th was not.
   EXPECT_EQ(out[10999], 16383);

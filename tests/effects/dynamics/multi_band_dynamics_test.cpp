@@ -260,7 +260,7 @@ TEST(MultiBandProcTest, RunsAPresetAndUndoes) {
   std::vector<int16_t> in = Tone(1336, 12000, rate, 4000);
   auto doc = MakeSound(rate, 1, in);
   EXPECT_EQ(tsytest::RunCommand(MultiBandProc, *doc, Accept("Anti-DTMF talk-off", {})), 0);
-  EXPECT_EQ(doc->sound()->resultFlags, 263u);
+  EXPECT_EQ(doc->sound()->resultFlags, tsytest::kRewriteFlags);
   EXPECT_NE(Samples(*doc), in);
   ASSERT_EQ(doc->UndoCount(), 1u);
   EXPECT_EQ(doc->UndoText(0), "Multi-band Dynamics");

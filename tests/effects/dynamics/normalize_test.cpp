@@ -513,7 +513,7 @@ TEST_F(NormalizeTest, CommandAndUndoRestoreExactly) {
   tsyhost::PresetRequest request = tsytest::AcceptPreset("Normalize RMS to -6 dB (very loud!)");
   request.sets = {{"clipping", "2"}};
   ASSERT_EQ(tsytest::RunCommand(NormalizeProc, *doc, request), 0);
-  EXPECT_EQ(doc->sound()->resultFlags, 263u);
+  EXPECT_EQ(doc->sound()->resultFlags, tsytest::kRewriteFlags);
   EXPECT_NE(Samples(*doc), in);
   ASSERT_EQ(doc->UndoCount(), 1u);
   EXPECT_EQ(doc->UndoText(0), "Normalize");

@@ -326,7 +326,7 @@ TEST(AmplitudeModulationTest, FieldValuesSetByNameReachTheRun) {
     ASSERT_EQ(tsytest::RunCommand(AmplitudeModulationProc, *document, request), 0);
     EXPECT_EQ(tsyhost::LastPresetOutcome().block,
               (std::vector<uint32_t>{12345, 0, static_cast<uint32_t>(-8000), 1, 103}));
-    EXPECT_EQ(document->sound()->resultFlags, 263u);
+    EXPECT_EQ(document->sound()->resultFlags, tsytest::kRewriteFlags);
     ExpectSamples(ReadAll(*document), Expected(input, {8000, 2, 2, 0, 3000}, {12345, 0, -8000, 1, kSine}));
     // The undo gives back the input exactly.
     std::string error;
@@ -346,7 +346,7 @@ TEST(AmplitudeModulationTest, EntryResultsAndFlags) {
     const int32_t result = tsytest::RunCancelledAfter(
         1, [&] { return tsytest::RunCommand(AmplitudeModulationProc, *document, tsytest::AcceptPreset("440 Hz AM")); });
     EXPECT_EQ(result, -1);
-    EXPECT_EQ(document->sound()->resultFlags, 263u);
+    EXPECT_EQ(document->sound()->resultFlags, tsytest::kRewriteFlags);
   }
 }
 

@@ -294,7 +294,7 @@ TEST(ChorusTest, CommandProcessesTheSelection) {
     }
     document->sound()->resultFlags = 0;
     ASSERT_EQ(tsytest::RunCommand(ChorusProc, *document, tsytest::AcceptPreset("Chorus 3")), 0);
-    EXPECT_EQ(document->sound()->resultFlags, 263u);
+    EXPECT_EQ(document->sound()->resultFlags, tsytest::kRewriteFlags);
     ASSERT_EQ(RunDirect(*expected, kPresets[8].values), 0);
     const std::vector<int16_t> out = ReadAll(*document);
     EXPECT_EQ(out, ReadAll(*expected));
@@ -322,7 +322,7 @@ TEST(ChorusTest, EntryResults) {
     const int32_t result = tsytest::RunCancelledAfter(
         1, [&] { return tsytest::RunCommand(ChorusProc, *document, tsytest::AcceptPreset("Chorus 1")); });
     EXPECT_EQ(result, 1);
-    EXPECT_EQ(document->sound()->resultFlags, 263u);
+    EXPECT_EQ(document->sound()->resultFlags, tsytest::kRewriteFlags);
   }
 }
 

@@ -471,7 +471,7 @@ TEST(FlangeWahWahTest, CommandOnOneChannel) {
     document->Select(500, 4499);
     document->sound()->resultFlags = 0;
     ASSERT_EQ(tsytest::RunCommand(FlangeProc, *document, tsytest::AcceptPreset(preset)), 0);
-    EXPECT_EQ(document->sound()->resultFlags, 263u);
+    EXPECT_EQ(document->sound()->resultFlags, tsytest::kRewriteFlags);
     const std::vector<int16_t> out = ReadAll(*document);
     bool changed = false;
     for (size_t i = 0; i < out.size(); ++i) {

@@ -24,7 +24,7 @@ namespace {
 using tsyhost::Document;
 using tsyhost::PresetRequest;
 
-constexpr uint32_t kUntouchedFlags = 0xDEAD;
+using tsytest::kUntouchedFlags;
 constexpr double kPi = 3.14159265358979323846;
 
 const tsytest::DialogUnderTest kDialog = {kPitchBendDialogId, kPitchBendName, PitchBendDlgProc, 2012, kPitchBendFormat};

@@ -18,6 +18,8 @@
 
 namespace {
 
+using tsytest::kUntouchedFlags;
+
 constexpr tsytest::DialogUnderTest kDialog = {14, "Pitch Shift", PitchShiftDlgProc, 2013, "%d %d %d %d %d %d %d"};
 using tsytest::Enabled;
 using tsytest::RunProbe;
@@ -27,8 +29,6 @@ using tsytest::Text;
 using Params = PitchShiftParams;
 using tsytest::MakeDocument;
 using tsytest::ReadAll;
-
-constexpr uint32_t kUntouched = 0xDEAD;
 
 // The factor worked out by repeated multiplication, apart from the code's
 // powers: s semitones of 1.05946309436 (0.9438743126810656 downwards), then
@@ -201,7 +201,7 @@ TEST_F(PitchShiftRunTest, SteadyToneHasTheShiftedFrequency) {
     SCOPED_TRACE(std::to_string(c.semitones) + " preserve " + std::to_string(c.preserve) + " mode " +
                  std::to_string(c.mode));
     auto document = MakeDocument(input, 1, kRate);
-    document->sound()->resultFlags = kUntouched;
+    document->sound()->resultFlags = kUntouchedFlags;
     tsytest::MessageCapture messages;
     ASSERT_EQ(tsytest::RunCommand(PitchShiftProc, *document, Sets(c.semitones, 0, c.preserve, c.mode)), 0);
     EXPECT_TRUE(messages.messages().empty());
@@ -220,7 +220,7 @@ TEST_F(PitchShiftRunTest, SteadyToneHasTheShiftedFrequency) {
     const double measured = MeasureFrequency(out, 1, 0, margin, out.size() - margin, kRate);
     EXPECT_NEAR(measured, kHz * f, kHz * f * 0.01);
     EXPECT_EQ(document->sound()->resultFlags & 7u, 7u);
-    EXPECT_NE(document->sound()->resultFlags, kUntouched);
+    EXPECT_NE(document->sound()->resultFlags, kUntouchedFlags);
     EXPECT_EQ(document->UndoText(document->UndoCount() - 1), "Pitch Shift");
 
     std::string error;
@@ -283,7 +283,7 @@ TEST_F(PitchShiftRunTest, OneChannelOfAStereoSound) {
     tsytest::MessageCapture messages(tsyhost::QuestionPolicy::No);
     auto document = MakeDocument(input, 2, 22050);
     document->SetChannelSelect(1);
-    document->sound()->resultFlags = kUntouched;
+    document->sound()->resultFlags = kUntouchedFlags;
     EXPECT_EQ(tsytest::RunCommand(PitchShiftProc, *document, Sets(5, 0, 0)), -1);
     EXPECT_EQ(ReadAll(*document), input);
     EXPECT_EQ(document->UndoCount(), 0u);
@@ -328,13 +328,13 @@ TEST_F(PitchShiftRunTest, NoShiftDoesNothing) {
   const std::vector<int16_t> input = Tone(4000, 2, 22050, 250.0);
   auto document = MakeDocument(input, 2, 22050);
   document->SetChannelSelect(1);
-  document->sound()->resultFlags = kUntouched;
+  document->sound()->resultFlags = kUntouchedFlags;
   tsytest::MessageCapture messages;
   EXPECT_EQ(tsytest::RunCommand(PitchShiftProc, *document, Sets(0, 0, 0)), 0);
   EXPECT_EQ(tsytest::RunCommand(PitchShiftProc, *document, Sets(0, 0, 1)), 0);
   EXPECT_EQ(ReadAll(*document), input);
   EXPECT_EQ(document->UndoCount(), 0u);
-  EXPECT_EQ(document->sound()->resultFlags, kUntouched);
+  EXPECT_EQ(document->sound()->resultFlags, kUntouchedFlags);
   EXPECT_TRUE(messages.messages().empty());
 }
 

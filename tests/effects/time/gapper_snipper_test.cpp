@@ -21,7 +21,7 @@ namespace {
 using tsyhost::Document;
 using tsyhost::PresetRequest;
 
-constexpr uint32_t kUntouchedFlags = 0xDEAD;
+using tsytest::kUntouchedFlags;
 
 const tsytest::DialogUnderTest kDialog = {kGapperSnipperDialogId, kGapperSnipperName, GapperSnipperDlgProc, 2010,
                                           kGapperSnipperFormat};

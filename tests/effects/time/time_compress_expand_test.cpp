@@ -205,8 +205,8 @@ TEST(TimeCompressExpandTest, CompressMovesTheListsAndUndoRestoresAll) {
   ASSERT_EQ(document->loops().size(), 1u);
   EXPECT_EQ(document->loops()[0].start, 24000u + shift);
   // 0x107 with the host's bits for the regions and loops it moved.
-  EXPECT_EQ(document->sound()->resultFlags & 0x107u, 0x107u);
-  EXPECT_NE(document->sound()->resultFlags & ~0x107u, 0u);
+  EXPECT_EQ(document->sound()->resultFlags & tsytest::kRewriteFlags, tsytest::kRewriteFlags);
+  EXPECT_NE(document->sound()->resultFlags & ~tsytest::kRewriteFlags, 0u);
   // The frames after the selection are the old ones.
   const std::vector<int16_t> out = ReadAll(*document);
   for (uint32_t f = 0; f < frames - last - 1; ++f) {
@@ -248,7 +248,7 @@ TEST(TimeCompressExpandTest, NoListFixFromFlags128) {
   ASSERT_EQ(tsytest::RunCommand(TimeCompressExpandProc, *document, Sets(8000, 2)), 0);
   EXPECT_LT(document->length(), 10000u);
   EXPECT_EQ(document->regions()[0].first, 7000u);
-  EXPECT_EQ(document->sound()->resultFlags, 0x107u);
+  EXPECT_EQ(document->sound()->resultFlags, tsytest::kRewriteFlags);
 }
 
 TEST(TimeCompressExpandTest, FullLengthDoesNothing) {
