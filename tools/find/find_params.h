@@ -28,7 +28,12 @@ struct FindParams {
 static_assert(sizeof(FindParams) == 12);
 
 // The ranges that the validator clamps to and the dialog's controls offer.
+// The threshold by search type: a glitch's slope limit, the level at or
+// above which a level search stops (the widest: the field's range), and
+// the level below which silence ends.
+inline constexpr FieldRange kFindGlitchThresholdRange = {-600, -60};
 inline constexpr FieldRange kFindThresholdRange = {-960, 0};
+inline constexpr FieldRange kFindSilenceThresholdRange = {-960, -100};
 inline constexpr FieldRange kFindSensitivityRange = {1, 100};
 inline constexpr FieldRange kFindSearchTypeRange = {kSearchGlitch, kSearchLargestPeak};
 
