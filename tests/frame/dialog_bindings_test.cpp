@@ -150,6 +150,25 @@ std::vector<PlacedRow> PlacedRows(const rsrc::FieldTable& table) {
 
 bool HasRange(const rsrc::FieldInfo& row) { return row.range.min != row.range.max; }
 
+bool IsNumber(const rsrc::FieldInfo& row) {
+  return row.kind == rsrc::FieldKind::Signed || row.kind == rsrc::FieldKind::Unsigned ||
+         row.kind == rsrc::FieldKind::Array;
+}
+
+constexpr int32_t kLowest = std::numeric_limits<int32_t>::min();
+constexpr int32_t kHighest = std::numeric_limits<int32_t>::max();
+
+// The values pushed into one word: the ends of the word, around zero, and
+// the ends of a range (min == max: none) and just past them.
+std::vector<int32_t> ExtremeValues(int32_t min, int32_t max) {
+  std::vector<int32_t> values = {kLowest, -1, 0, 1, kHighest};
+  if (min == max) return values;
+  for (int64_t value : {int64_t{min} - 1, int64_t{min}, int64_t{max}, int64_t{max} + 1}) {
+    if (value >= kLowest && value <= kHighest) values.push_back(static_cast<int32_t>(value));
+  }
+  return values;
+}
+
 // The row whose words hold the byte at offset; null when none does.
 const PlacedRow* RowAt(const std::vector<PlacedRow>& rows, uint32_t offset) {
   for (const PlacedRow& row : rows) {
@@ -361,25 +380,15 @@ TEST_P(BindingsTest, ExtremeValuesPassTheValidatorOnlyInsideTheFieldRowsRanges) 
   const BoundDialog* dialog = Dialog();
   ASSERT_NE(dialog, nullptr);
   tsytest::MessageCapture messages;
-  constexpr int32_t kLowest = std::numeric_limits<int32_t>::min();
-  constexpr int32_t kHighest = std::numeric_limits<int32_t>::max();
   const std::vector<PlacedRow> rows = Rows(*dialog);
 
   // Each word of each number row alone, at the ends of its word and just
   // past its row's range.
   for (const PlacedRow& placed : rows) {
     const rsrc::FieldInfo& row = *placed.row;
-    if (row.kind != rsrc::FieldKind::Signed && row.kind != rsrc::FieldKind::Unsigned &&
-        row.kind != rsrc::FieldKind::Array) {
-      continue;
-    }
-    std::vector<int32_t> values = {kLowest, -1, 0, 1, kHighest};
-    for (int64_t value :
-         {int64_t{row.range.min} - 1, int64_t{row.range.min}, int64_t{row.range.max}, int64_t{row.range.max} + 1}) {
-      if (value >= kLowest && value <= kHighest) values.push_back(static_cast<int32_t>(value));
-    }
+    if (!IsNumber(row)) continue;
     for (uint32_t word = 0; word < placed.words; ++word) {
-      for (int32_t value : values) {
+      for (int32_t value : ExtremeValues(row.range.min, row.range.max)) {
         std::vector<uint8_t> block = dialog->defaults;
         SetField(block, placed.offset + 4 * word, value);
         const std::vector<uint8_t> given = block;
@@ -393,10 +402,7 @@ TEST_P(BindingsTest, ExtremeValuesPassTheValidatorOnlyInsideTheFieldRowsRanges) 
   for (int32_t value : {kLowest, -1, kHighest}) {
     std::vector<uint8_t> block = dialog->defaults;
     for (const PlacedRow& placed : rows) {
-      if (placed.row->kind != rsrc::FieldKind::Signed && placed.row->kind != rsrc::FieldKind::Unsigned &&
-          placed.row->kind != rsrc::FieldKind::Array) {
-        continue;
-      }
+      if (!IsNumber(*placed.row)) continue;
       for (uint32_t word = 0; word < placed.words; ++word) SetField(block, placed.offset + 4 * word, value);
     }
     const std::vector<uint8_t> given = block;
@@ -410,17 +416,10 @@ TEST_P(BindingsTest, ExtremeValuesPassTheValidatorOnlyInsideTheControlsRanges) {
   const BoundDialog* dialog = Dialog();
   ASSERT_NE(dialog, nullptr);
   tsytest::MessageCapture messages;
-  constexpr int32_t kLowest = std::numeric_limits<int32_t>::min();
-  constexpr int32_t kHighest = std::numeric_limits<int32_t>::max();
 
   // Each bound field alone, at the ends of its word and just past its range.
   for (const ControlBinding& field : dialog->bindings) {
-    std::vector<int32_t> values = {kLowest, -1, 0, 1, kHighest};
-    if (Ranged(field)) {
-      for (int64_t value : {int64_t{field.min} - 1, int64_t{field.min}, int64_t{field.max}, int64_t{field.max} + 1}) {
-        if (value >= kLowest && value <= kHighest) values.push_back(static_cast<int32_t>(value));
-      }
-    }
+    const std::vector<int32_t> values = Ranged(field) ? ExtremeValues(field.min, field.max) : ExtremeValues(0, 0);
     for (int32_t value : values) {
       std::vector<uint8_t> block = dialog->defaults;
       SetField(block, field.offset, value);
