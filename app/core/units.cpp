@@ -256,7 +256,9 @@ std::string BlockValueText(const rsrc::FieldInfo& field, const std::string& valu
 
 std::string FieldNote(const rsrc::FieldInfo& field) {
   std::string note = field.help != nullptr ? field.help : "";
-  const std::pair<std::string_view, int32_t> ends[] = {{"{min}", field.range.min}, {"{max}", field.range.max}};
+  const std::pair<std::string_view, int32_t> ends[] = {{"{min}", field.range.min},   {"{max}", field.range.max},
+                                                       {"{xmin}", field.xRange.min}, {"{xmax}", field.xRange.max},
+                                                       {"{ymin}", field.yRange.min}, {"{ymax}", field.yRange.max}};
   for (const auto& [mark, value] : ends) {
     // An unsigned field's range is held in signed words; its ends are shown as the field's values.
     const std::string text =

@@ -113,6 +113,15 @@ TEST(UnitsTest, FieldNoteShowsTheRangesEnds) {
   EXPECT_EQ(FieldNote(kGain), "gain, -800 (-Inf.) to 0; 0 is unity");
   EXPECT_EQ(FieldNote(kWide), "2000 to 4294967295");  // an unsigned field's end as the field shows it
   EXPECT_EQ(FieldNote(kPlain), "1: on, {other} stays");
+  constexpr rsrc::FieldInfo kPoints{.name = "points",
+                                    .unit = "x:y",
+                                    .kind = rsrc::FieldKind::Points,
+                                    .count = 8,
+                                    .help = "{min} to {max} points, x {xmin} to {xmax}, y {ymin} to {ymax}",
+                                    .range = {2, 8},
+                                    .xRange = {0, 500},
+                                    .yRange = {-100, 100}};
+  EXPECT_EQ(FieldNote(kPoints), "2 to 8 points, x 0 to 500, y -100 to 100");
   EXPECT_EQ(FieldNote(kCount), "");
 }
 

@@ -150,9 +150,17 @@ std::vector<PlacedRow> PlacedRows(const rsrc::FieldTable& table) {
 
 bool HasRange(const rsrc::FieldInfo& row) { return row.range.min != row.range.max; }
 
-bool IsNumber(const rsrc::FieldInfo& row) {
+// A row whose words are numbers a block may hold anything in.
+bool TakesNumbers(const rsrc::FieldInfo& row) {
   return row.kind == rsrc::FieldKind::Signed || row.kind == rsrc::FieldKind::Unsigned ||
-         row.kind == rsrc::FieldKind::Array;
+         row.kind == rsrc::FieldKind::Array || row.kind == rsrc::FieldKind::Points;
+}
+
+// The range of a row's word: a point list's count, x or y.
+FieldRange WordRange(const rsrc::FieldInfo& row, uint32_t word) {
+  if (row.kind != rsrc::FieldKind::Points) return row.range;
+  if (word == 0) return row.range;
+  return word % 2 == 1 ? row.xRange : row.yRange;
 }
 
 constexpr int32_t kLowest = std::numeric_limits<int32_t>::min();
@@ -227,13 +235,28 @@ class BindingsTest : public ::testing::TestWithParam<uint32_t> {
   }
 
   // Every word of each ranged field row of an accepted block within the
-  // row's range, compared as the row's kind says.
+  // row's range, compared as the row's kind says; of a point list the
+  // number of points, and the x and y of each point in use.
   static void ExpectInRowRanges(const BoundDialog& dialog, const std::vector<uint8_t>& given,
                                 const std::vector<uint8_t>& block, const std::string& what) {
     const std::vector<PlacedRow> rows = Rows(dialog);
     for (const PlacedRow& placed : rows) {
       const rsrc::FieldInfo& row = *placed.row;
       if (!HasRange(row) || !RangeHeld(dialog, rows, given, block, row.name)) continue;
+      if (row.kind == rsrc::FieldKind::Points) {
+        const int32_t points = Field(block, placed.offset);
+        ASSERT_GE(points, row.range.min) << row.name << what;
+        ASSERT_LE(points, row.range.max) << row.name << what;
+        for (int32_t point = 0; point < points; ++point) {
+          const int32_t x = Field(block, placed.offset + 4 + 8 * point);
+          const int32_t y = Field(block, placed.offset + 8 + 8 * point);
+          EXPECT_GE(x, row.xRange.min) << row.name << " x[" << point << "]" << what;
+          EXPECT_LE(x, row.xRange.max) << row.name << " x[" << point << "]" << what;
+          EXPECT_GE(y, row.yRange.min) << row.name << " y[" << point << "]" << what;
+          EXPECT_LE(y, row.yRange.max) << row.name << " y[" << point << "]" << what;
+        }
+        continue;
+      }
       for (uint32_t word = 0; word < placed.words; ++word) {
         const int32_t value = Field(block, placed.offset + 4 * word);
         if (row.kind == rsrc::FieldKind::Unsigned) {
@@ -386,9 +409,10 @@ TEST_P(BindingsTest, ExtremeValuesPassTheValidatorOnlyInsideTheFieldRowsRanges) 
   // past its row's range.
   for (const PlacedRow& placed : rows) {
     const rsrc::FieldInfo& row = *placed.row;
-    if (!IsNumber(row)) continue;
+    if (!TakesNumbers(row)) continue;
     for (uint32_t word = 0; word < placed.words; ++word) {
-      for (int32_t value : ExtremeValues(row.range.min, row.range.max)) {
+      const FieldRange range = WordRange(row, word);
+      for (int32_t value : ExtremeValues(range.min, range.max)) {
         std::vector<uint8_t> block = dialog->defaults;
         SetField(block, placed.offset + 4 * word, value);
         const std::vector<uint8_t> given = block;
@@ -402,7 +426,7 @@ TEST_P(BindingsTest, ExtremeValuesPassTheValidatorOnlyInsideTheFieldRowsRanges) 
   for (int32_t value : {kLowest, -1, kHighest}) {
     std::vector<uint8_t> block = dialog->defaults;
     for (const PlacedRow& placed : rows) {
-      if (!IsNumber(*placed.row)) continue;
+      if (!TakesNumbers(*placed.row)) continue;
       for (uint32_t word = 0; word < placed.words; ++word) SetField(block, placed.offset + 4 * word, value);
     }
     const std::vector<uint8_t> given = block;

@@ -113,14 +113,32 @@ TEST(FieldRowsTest, NotesShowTheRowsOwnRange) {
       const std::string help = field.help != nullptr ? field.help : "";
       const bool hasRange = field.range.min != field.range.max;
       SCOPED_TRACE(field.name);
+      const bool points = field.kind == rsrc::FieldKind::Points;
+      const bool hasPointRanges = field.xRange.min != field.xRange.max && field.yRange.min != field.yRange.max;
       if (help.find("{min}") != std::string::npos || help.find("{max}") != std::string::npos) {
         EXPECT_TRUE(hasRange) << "the note names a range the row does not hold";
+      }
+      for (const char* mark : {"{xmin}", "{xmax}", "{ymin}", "{ymax}"}) {
+        if (help.find(mark) != std::string::npos) {
+          EXPECT_TRUE(hasPointRanges) << mark;
+        }
+      }
+      // Only a point list has ranges of x and y, and then both and a count range.
+      if (points) {
+        EXPECT_EQ(hasPointRanges, hasRange);
+        if (hasRange) {
+          EXPECT_GE(field.range.min, 1);
+          EXPECT_LE(field.range.max, static_cast<int32_t>(field.count));
+        }
+      } else {
+        EXPECT_EQ(field.xRange.min, field.xRange.max);
+        EXPECT_EQ(field.yRange.min, field.yRange.max);
       }
       if (!hasRange) continue;
       ++ranged;
       EXPECT_LT(field.range.min, field.range.max);
       EXPECT_TRUE(field.kind == rsrc::FieldKind::Signed || field.kind == rsrc::FieldKind::Unsigned ||
-                  field.kind == rsrc::FieldKind::Array);
+                  field.kind == rsrc::FieldKind::Array || points);
       if (field.kind == rsrc::FieldKind::Unsigned) {
         EXPECT_GE(field.range.min, 0);
       }

@@ -39,6 +39,9 @@ static_assert(sizeof(GraphicDynamicsParams) == 152);
 inline constexpr FieldRange kGraphicDynamicsOutputGainRange = {-250, 250};
 inline constexpr FieldRange kGraphicDynamicsReleaseRange = {0, 20000};
 inline constexpr FieldRange kGraphicDynamicsAttackRange = {0, 5000};
+// The same for the curve's points: their number, and each input and output level.
+inline constexpr FieldRange kCurvePointCountRange = {kCurveMinPoints, kCurveMaxPoints};
+inline constexpr FieldRange kCurveLevelRange = {kCurveFloor, 0};
 
 inline constexpr PresetRow<GraphicDynamicsParams> kGraphicDynamicsPresets[] = {
     {nullptr, {0, 5000, 10, 0, 1, 3, {{-840, -840}, {-240, -240}, {0, 0}}}},
@@ -80,8 +83,14 @@ inline constexpr rsrc::FieldInfo kGraphicDynamicsFields[] = {
      kGraphicDynamicsAttackRange, rsrc::Quantity::Time, -4},
     {"autoGain", "flag", rsrc::FieldKind::Signed, 1, "1: auto gain compensate"},
     {"syncStereo", "flag", rsrc::FieldKind::Signed, 1, "1: sync stereo gain"},
-    {"points", "0.1 dB", rsrc::FieldKind::Points, kCurveMaxPoints,
-     "transfer curve, input:output pairs from -840 (-Inf.) to 0, 3 to 16 points"},
+    {.name = "points",
+     .unit = "0.1 dB",
+     .kind = rsrc::FieldKind::Points,
+     .count = kCurveMaxPoints,
+     .help = "transfer curve, input:output pairs from {xmin} (-Inf.) to {xmax}, {min} to {max} points",
+     .range = kCurvePointCountRange,
+     .xRange = kCurveLevelRange,
+     .yRange = kCurveLevelRange},
 };
 static_assert(FieldTableWords(kGraphicDynamicsFields) * 4 == sizeof(GraphicDynamicsParams));
 
