@@ -40,14 +40,11 @@ void ExpectParams(const Params& actual, const Params& expected) {
 
 class EffectDialogTest : public ::testing::Test {
  protected:
+  tsytest::PointLocale locale_;
   void SetUp() override {
-    saved_ = tsyhost::GetLocale();
-    tsyhost::SetLocale({'.', ',', ';'});
     document_ = tsytest::MakeDocument(tsytest::Ramp(500, 2), 2, 8000);
     ASSERT_NE(document_, nullptr);
   }
-  void TearDown() override { tsyhost::SetLocale(saved_); }
-  tsyhost::Locale saved_;
   std::unique_ptr<tsyhost::Document> document_;
   Params live_ = {10, 0, 0, 0, 104};
 };

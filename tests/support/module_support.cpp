@@ -84,6 +84,13 @@ std::string TempDir::Write(const std::string& name, const std::string& contents)
   return file;
 }
 
+void ClearedHooks::Clear() {
+  tsyhost::CancelAfterUpdates(0);
+  tsyhost::CancelOnceAtUpdate(0);
+  tsyhost::ClearCancel();
+  tsyhost::SetPresetRequest(tsyhost::PresetRequest{});
+}
+
 int32_t RunCancelledAfter(uint32_t updates, const std::function<int32_t()>& run) {
   tsyhost::CancelAfterUpdates(updates);
   const int32_t result = run();

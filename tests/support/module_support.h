@@ -61,6 +61,36 @@ class MessageCapture {
   std::vector<std::pair<std::string, uint32_t>> messages_;
 };
 
+// The host's locale as it was, put back at the end of the scope; PointLocale
+// shows numbers meanwhile with '.' decimals, ',' thousands and ';' lists.
+class SavedLocale {
+ public:
+  SavedLocale() : saved_(tsyhost::GetLocale()) {}
+  ~SavedLocale() { tsyhost::SetLocale(saved_); }
+  SavedLocale(const SavedLocale&) = delete;
+  SavedLocale& operator=(const SavedLocale&) = delete;
+
+ private:
+  tsyhost::Locale saved_;
+};
+class PointLocale : public SavedLocale {
+ public:
+  PointLocale() { tsyhost::SetLocale({'.', ',', ';'}); }
+};
+
+// The host's test hooks of a run cleared at the start and at the end of the
+// scope: no cancel pending or armed, no preset request.
+class ClearedHooks {
+ public:
+  ClearedHooks() { Clear(); }
+  ~ClearedHooks() { Clear(); }
+  ClearedHooks(const ClearedHooks&) = delete;
+  ClearedHooks& operator=(const ClearedHooks&) = delete;
+
+ private:
+  static void Clear();
+};
+
 // A directory removed with everything in it at the end.
 class TempDir {
  public:

@@ -37,12 +37,7 @@ std::vector<uint32_t> Words(const Params& p) {
 
 class MultiTapDialogTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    saved_ = tsyhost::GetLocale();
-    tsyhost::SetLocale({'.', ',', ';'});
-  }
-  void TearDown() override { tsyhost::SetLocale(saved_); }
-  tsyhost::Locale saved_;
+  tsytest::PointLocale locale_;
 };
 
 TEST_F(MultiTapDialogTest, PresetsAreListed) {

@@ -35,12 +35,7 @@ std::vector<uint32_t> Words(const Params& p) {
 
 class ReverbDialogTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    saved_ = tsyhost::GetLocale();
-    tsyhost::SetLocale({'.', ',', ';'});
-  }
-  void TearDown() override { tsyhost::SetLocale(saved_); }
-  tsyhost::Locale saved_;
+  tsytest::PointLocale locale_;
 };
 
 TEST_F(ReverbDialogTest, PresetsAreListed) {

@@ -30,14 +30,11 @@ using tsytest::Text;
 
 class DynamicsDialogTest : public ::testing::Test {
  protected:
+  tsytest::PointLocale locale_;
   void SetUp() override {
-    saved_ = tsyhost::GetLocale();
-    tsyhost::SetLocale({'.', ',', ';'});
     document_ = tsytest::MakeDocument(tsytest::Ramp(800, 2), 2, 8000);
     ASSERT_NE(document_, nullptr);
   }
-  void TearDown() override { tsyhost::SetLocale(saved_); }
-  tsyhost::Locale saved_;
   std::unique_ptr<tsyhost::Document> document_;
 };
 

@@ -49,14 +49,7 @@ PresetRequest Curve(const std::string& points, const std::string& smooth = "0") 
 
 class EnvelopeTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    tsyhost::CancelAfterUpdates(0);
-    tsyhost::ClearCancel();
-  }
-  void TearDown() override {
-    tsyhost::CancelAfterUpdates(0);
-    tsyhost::SetPresetRequest(PresetRequest{});
-  }
+  tsytest::ClearedHooks hooks_;
 };
 
 TEST_F(EnvelopeTest, ValidationClampsTheUsedPointsAndEndsTheCurveAt500) {

@@ -361,15 +361,12 @@ void ScrollTo(HWND dialog, int id, UINT message, int position) {
 
 class MultiBandDialogTest : public ::testing::Test {
  protected:
+  tsytest::PointLocale locale_;
   void SetUp() override {
-    saved_ = tsyhost::GetLocale();
-    tsyhost::SetLocale({'.', ',', ';'});
     document_ = MakeSound(8000, 1, tsytest::Constant(800, 1, 0));
     live_ = kMultiBandPresets[2].values;  // four bands
     for (int i = 0; i < 4; ++i) live_.band[i].threshold = -100 * (i + 1);
   }
-  void TearDown() override { tsyhost::SetLocale(saved_); }
-  tsyhost::Locale saved_;
   std::unique_ptr<tsyhost::Document> document_;
   MultiBandParams live_{};
 };

@@ -528,18 +528,13 @@ namespace {
 
 class NormalizeDialogTest : public ::testing::Test {
  protected:
+  tsytest::PointLocale locale_;
   void SetUp() override {
-    saved_ = tsyhost::GetLocale();
-    tsyhost::SetLocale({'.', ',', ';'});
     NormalizeScan = NormalizeScanState{};
     document_ = MakeSound(1000, 1, std::vector<int16_t>(1000, 8192));
     ASSERT_NE(document_, nullptr);
   }
-  void TearDown() override {
-    tsyhost::SetLocale(saved_);
-    NormalizeScan = NormalizeScanState{};
-  }
-  tsyhost::Locale saved_;
+  void TearDown() override { NormalizeScan = NormalizeScanState{}; }
   std::unique_ptr<tsyhost::Document> document_;
 };
 

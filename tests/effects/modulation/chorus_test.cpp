@@ -131,17 +131,14 @@ TEST(ChorusTest, DialogRoundTripKeepsEveryPreset) {
 
 class ChorusDialogTest : public ::testing::Test {
  protected:
+  tsytest::PointLocale locale_;
   void SetUp() override {
-    saved_ = tsyhost::GetLocale();
-    tsyhost::SetLocale({'.', ',', ';'});
     document_ = MakeDocument(tsytest::Ramp(500, 2), 2, 8000);
     ASSERT_NE(document_, nullptr);
   }
-  void TearDown() override { tsyhost::SetLocale(saved_); }
   LONG_PTR Send(HWND dialog, UINT message, WPARAM wParam, Params* block) {
     return tsytest::Send(kDialog, dialog, message, wParam, block);
   }
-  tsyhost::Locale saved_;
   std::unique_ptr<tsyhost::Document> document_;
   Params live_ = kPresets[0].values;
 };

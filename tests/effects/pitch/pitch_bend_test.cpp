@@ -69,16 +69,7 @@ std::unique_ptr<Document> Mono(const std::vector<int16_t>& samples, uint32_t rat
 
 class PitchBendTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    tsyhost::CancelAfterUpdates(0);
-    tsyhost::CancelOnceAtUpdate(0);
-    tsyhost::ClearCancel();
-  }
-  void TearDown() override {
-    tsyhost::CancelAfterUpdates(0);
-    tsyhost::CancelOnceAtUpdate(0);
-    tsyhost::SetPresetRequest(PresetRequest{});
-  }
+  tsytest::ClearedHooks hooks_;
 };
 
 TEST_F(PitchBendTest, ValidationClampsTheUsedPointsAndEndsTheCurveAt500) {

@@ -177,11 +177,7 @@ TEST(PitchShiftTest, SpectralSizesByRate) {
 
 class PitchShiftRunTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    tsyhost::CancelAfterUpdates(0);
-    tsyhost::SetPresetRequest(tsyhost::PresetRequest{});
-  }
-  void TearDown() override { tsyhost::SetPresetRequest(tsyhost::PresetRequest{}); }
+  tsytest::ClearedHooks hooks_;
 };
 
 // A 441 Hz tone raised an octave and lowered a fifth, with the duration
@@ -410,8 +406,7 @@ TEST_F(PitchShiftRunTest, PreviewLeavesTheSoundAlone) {
 
 class PitchShiftDialogTest : public ::testing::Test {
  protected:
-  void SetUp() override { saved_ = tsyhost::GetLocale(); }
-  void TearDown() override { tsyhost::SetLocale(saved_); }
+  tsytest::SavedLocale locale_;
 
   std::unique_ptr<tsyhost::Document> Sound(uint32_t selected, int32_t timeFormat = 0) {
     auto document = MakeDocument(tsytest::Constant(selected + 100, 1, 0), 1, 44100);
@@ -420,7 +415,6 @@ class PitchShiftDialogTest : public ::testing::Test {
     return document;
   }
 
-  tsyhost::Locale saved_;
   Params live_ = {0, 0, 0, 0, 123, 0, 0};
 };
 

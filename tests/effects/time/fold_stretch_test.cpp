@@ -24,15 +24,7 @@ using tsytest::ReadAll;
 
 class FoldStretchTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    tsyhost::CancelAfterUpdates(0);
-    tsyhost::CancelOnceAtUpdate(0);
-    tsyhost::ClearCancel();
-  }
-  void TearDown() override {
-    tsyhost::CancelAfterUpdates(0);
-    tsyhost::CancelOnceAtUpdate(0);
-  }
+  tsytest::ClearedHooks hooks_;
 };
 
 StretchParams Row(int32_t mode, int32_t ratio) {

@@ -53,14 +53,7 @@ int16_t Weighted(int16_t x, double w) { return static_cast<int16_t>(x * w); }
 
 class GapperSnipperTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    tsyhost::CancelAfterUpdates(0);
-    tsyhost::ClearCancel();
-  }
-  void TearDown() override {
-    tsyhost::CancelAfterUpdates(0);
-    tsyhost::SetPresetRequest(PresetRequest{});
-  }
+  tsytest::ClearedHooks hooks_;
 };
 
 TEST_F(GapperSnipperTest, ValidationClampsEveryField) {

@@ -320,11 +320,7 @@ uint32_t FinalFrames(HWND dialog) { return DialogBlock(dialog)->zero36[3]; }
 
 class TimeCompressExpandDialogTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    saved_ = tsyhost::GetLocale();
-    tsyhost::SetLocale({'.', ',', ';'});
-  }
-  void TearDown() override { tsyhost::SetLocale(saved_); }
+  tsytest::PointLocale locale_;
 
   std::unique_ptr<tsyhost::Document> Sound(uint32_t selected, uint32_t rate = 44100, int32_t timeFormat = 0) {
     auto document = MakeDocument(tsytest::Constant(selected + 100, 1, 0), 1, rate);
@@ -334,7 +330,6 @@ class TimeCompressExpandDialogTest : public ::testing::Test {
     return document;
   }
 
-  tsyhost::Locale saved_;
   Params live_ = {10000, 0, 0};
 };
 

@@ -25,15 +25,7 @@ using tsytest::ReadAll;
 
 class ZeroCrossingStretchTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    tsyhost::CancelAfterUpdates(0);
-    tsyhost::CancelOnceAtUpdate(0);
-    tsyhost::ClearCancel();
-  }
-  void TearDown() override {
-    tsyhost::CancelAfterUpdates(0);
-    tsyhost::CancelOnceAtUpdate(0);
-  }
+  tsytest::ClearedHooks hooks_;
 };
 
 // Runs the engine (mode 0 C01, 1 C02) as an entry procedure does.
