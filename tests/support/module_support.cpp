@@ -91,6 +91,26 @@ void ClearedHooks::Clear() {
   tsyhost::SetPresetRequest(tsyhost::PresetRequest{});
 }
 
+void ExpectPresetsRoundTripTheDialog(EffectProcFn proc, tsyhost::Document& document, size_t presets,
+                                     const std::function<std::vector<uint32_t>(size_t preset)>& expected) {
+  const SavedLocale saved;
+  const std::vector<int16_t> samples = ReadAll(document);
+  for (const tsyhost::Locale& locale : {tsyhost::Locale{'.', ',', ';'}, tsyhost::Locale{',', '.', ';'}}) {
+    tsyhost::SetLocale(locale);
+    for (size_t i = 0; i < presets; ++i) {
+      SCOPED_TRACE(std::string("preset ") + std::to_string(i) + " decimal " + locale.decimal);
+      tsyhost::PresetRequest request;
+      request.action = tsyhost::PresetRequest::Action::Capture;
+      request.preset = std::to_string(i);
+      EXPECT_EQ(RunCommand(proc, document, request), -1);
+      const tsyhost::PresetOutcome& outcome = tsyhost::LastPresetOutcome();
+      EXPECT_EQ(outcome.error, "");
+      EXPECT_EQ(outcome.block, expected(i));
+      EXPECT_EQ(ReadAll(document), samples);
+    }
+  }
+}
+
 int32_t RunCancelledAfter(uint32_t updates, const std::function<int32_t()>& run) {
   tsyhost::CancelAfterUpdates(updates);
   const int32_t result = run();

@@ -32,6 +32,12 @@ std::vector<int16_t> Constant(uint32_t frames, uint32_t channels, int16_t value)
 // A ramp that differs in every sample: sample i is (i * step) wrapped into the 16-bit range, channel 1 negated.
 std::vector<int16_t> Ramp(uint32_t frames, uint32_t channels, int32_t step = 37);
 
+// Loads each built-in preset (0 to presets - 1) into the command's dialog
+// and reads it back, with '.' and with ',' decimals: the block is
+// expected(preset), the sound as it was.
+void ExpectPresetsRoundTripTheDialog(EffectProcFn proc, tsyhost::Document& document, size_t presets,
+                                     const std::function<std::vector<uint32_t>(size_t preset)>& expected);
+
 // Runs run with the host's progress bar cancelled from its updates-th
 // update on; answers run's result. The cancel is cleared again afterwards.
 int32_t RunCancelledAfter(uint32_t updates, const std::function<int32_t()>& run);

@@ -60,20 +60,9 @@ TEST_F(MultiTapDialogTest, PresetsAreListed) {
 // controls from the dialog's copy of the taps. Every preset comes back
 // as it was, in either locale.
 TEST_F(MultiTapDialogTest, DialogRoundTripKeepsEveryPreset) {
-  for (const tsyhost::Locale& locale : {tsyhost::Locale{'.', ',', ';'}, tsyhost::Locale{',', '.', ';'}}) {
-    tsyhost::SetLocale(locale);
-    for (size_t i = 0; i < std::size(kMultiTapPresets); ++i) {
-      SCOPED_TRACE(std::string("preset ") + std::to_string(i) + " decimal " + locale.decimal);
-      auto document = MakeSound(8000, 2, tsytest::Ramp(100, 2));
-      tsyhost::PresetRequest request;
-      request.action = tsyhost::PresetRequest::Action::Capture;
-      request.preset = std::to_string(i);
-      EXPECT_EQ(tsytest::RunCommand(MultiTapProc, *document, request), -1);
-      const tsyhost::PresetOutcome& outcome = tsyhost::LastPresetOutcome();
-      EXPECT_EQ(outcome.error, "");
-      EXPECT_EQ(outcome.block, Words(kMultiTapPresets[i].values));
-    }
-  }
+  auto document = MakeSound(8000, 2, tsytest::Ramp(100, 2));
+  tsytest::ExpectPresetsRoundTripTheDialog(MultiTapProc, *document, std::size(kMultiTapPresets),
+                                           [](size_t i) { return Words(kMultiTapPresets[i].values); });
   // One row spelled out: "Small room 1".
   const Params& room = kMultiTapPresets[2].values;
   EXPECT_EQ(room.taps, 6);

@@ -56,22 +56,12 @@ TEST_F(ReverbDialogTest, PresetsAreListed) {
 // Every preset comes back through the controls as validation leaves it:
 // "Medium room" stores an early level of -900, which becomes -800.
 TEST_F(ReverbDialogTest, DialogRoundTripKeepsEveryValidatedPreset) {
-  for (const tsyhost::Locale& locale : {tsyhost::Locale{'.', ',', ';'}, tsyhost::Locale{',', '.', ';'}}) {
-    tsyhost::SetLocale(locale);
-    for (size_t i = 0; i < std::size(kReverbPresets); ++i) {
-      SCOPED_TRACE(std::string("preset ") + std::to_string(i) + " decimal " + locale.decimal);
-      auto document = MakeSound(8000, 2, tsytest::Ramp(100, 2));
-      tsyhost::PresetRequest request;
-      request.action = tsyhost::PresetRequest::Action::Capture;
-      request.preset = std::to_string(i);
-      EXPECT_EQ(tsytest::RunCommand(ReverbProc, *document, request), -1);
-      const tsyhost::PresetOutcome& outcome = tsyhost::LastPresetOutcome();
-      EXPECT_EQ(outcome.error, "");
-      Params expected = kReverbPresets[i].values;
-      if (i == 11) expected.earlyLevel = -800;
-      EXPECT_EQ(outcome.block, Words(expected));
-    }
-  }
+  auto document = MakeSound(8000, 2, tsytest::Ramp(100, 2));
+  tsytest::ExpectPresetsRoundTripTheDialog(ReverbProc, *document, std::size(kReverbPresets), [](size_t i) {
+    Params expected = kReverbPresets[i].values;
+    if (i == 11) expected.earlyLevel = -800;
+    return Words(expected);
+  });
 }
 
 TEST_F(ReverbDialogTest, ControlsShowTheBlock) {

@@ -293,24 +293,11 @@ TEST(AmplitudeModulationTest, PresetsAreListed) {
 // Loading a preset shows it in the controls; OK reads the controls back.
 // The block must come back unchanged, in either locale.
 TEST(AmplitudeModulationTest, DialogRoundTripKeepsEveryPreset) {
-  const tsyhost::Locale saved = tsyhost::GetLocale();
-  for (const tsyhost::Locale& locale : {tsyhost::Locale{'.', ',', ';'}, tsyhost::Locale{',', '.', ';'}}) {
-    tsyhost::SetLocale(locale);
-    for (size_t i = 0; i < std::size(kPresets); ++i) {
-      SCOPED_TRACE(std::string("preset ") + std::to_string(i) + " decimal " + locale.decimal);
-      auto document = MakeDocument(tsytest::Ramp(100, 2), 2);
-      ASSERT_NE(document, nullptr);
-      tsyhost::PresetRequest request;
-      request.action = tsyhost::PresetRequest::Action::Capture;
-      request.preset = std::to_string(i);
-      EXPECT_EQ(tsytest::RunCommand(AmplitudeModulationProc, *document, request), -1);
-      const tsyhost::PresetOutcome& outcome = tsyhost::LastPresetOutcome();
-      EXPECT_EQ(outcome.error, "");
-      EXPECT_EQ(outcome.block, kPresets[i].block);
-      EXPECT_EQ(ReadAll(*document), tsytest::Ramp(100, 2));
-    }
-  }
-  tsyhost::SetLocale(saved);
+  auto document = MakeDocument(tsytest::Ramp(100, 2), 2);
+  ASSERT_NE(document, nullptr);
+  tsytest::ExpectPresetsRoundTripTheDialog(AmplitudeModulationProc, *document, std::size(kPresets),
+                                           [](size_t i) { return kPresets[i].block; });
+  EXPECT_EQ(ReadAll(*document), tsytest::Ramp(100, 2));
 }
 
 TEST(AmplitudeModulationTest, FieldValuesSetByNameReachTheRun) {

@@ -110,23 +110,10 @@ TEST(ChorusTest, PresetsAreListed) {
 // Loading a preset shows it; OK reads the controls back: every preset comes
 // back as it is, in either locale.
 TEST(ChorusTest, DialogRoundTripKeepsEveryPreset) {
-  const tsyhost::Locale saved = tsyhost::GetLocale();
-  for (const tsyhost::Locale& locale : {tsyhost::Locale{'.', ',', ';'}, tsyhost::Locale{',', '.', ';'}}) {
-    tsyhost::SetLocale(locale);
-    for (size_t i = 0; i < std::size(kPresets); ++i) {
-      SCOPED_TRACE(std::string("preset ") + std::to_string(i) + " decimal " + locale.decimal);
-      auto document = MakeDocument(tsytest::Ramp(100, 2), 2);
-      ASSERT_NE(document, nullptr);
-      tsyhost::PresetRequest request;
-      request.action = tsyhost::PresetRequest::Action::Capture;
-      request.preset = std::to_string(i);
-      EXPECT_EQ(tsytest::RunCommand(ChorusProc, *document, request), -1);
-      const tsyhost::PresetOutcome& outcome = tsyhost::LastPresetOutcome();
-      EXPECT_EQ(outcome.error, "");
-      EXPECT_EQ(outcome.block, Words(kPresets[i].values));
-    }
-  }
-  tsyhost::SetLocale(saved);
+  auto document = MakeDocument(tsytest::Ramp(100, 2), 2);
+  ASSERT_NE(document, nullptr);
+  tsytest::ExpectPresetsRoundTripTheDialog(ChorusProc, *document, std::size(kPresets),
+                                           [](size_t i) { return Words(kPresets[i].values); });
 }
 
 class ChorusDialogTest : public ::testing::Test {

@@ -345,20 +345,8 @@ TEST(FlangeWahWahTest, PresetsAreListedAndRoundTrip) {
   ASSERT_EQ(outcome.builtinPresets.size(), std::size(kPresets));
   for (size_t i = 1; i < std::size(kPresets); ++i) EXPECT_EQ(outcome.builtinPresets[i], kPresets[i].name);
 
-  const tsyhost::Locale saved = tsyhost::GetLocale();
-  for (const tsyhost::Locale& locale : {tsyhost::Locale{'.', ',', ';'}, tsyhost::Locale{',', '.', ';'}}) {
-    tsyhost::SetLocale(locale);
-    for (size_t i = 0; i < std::size(kPresets); ++i) {
-      SCOPED_TRACE(std::string("preset ") + std::to_string(i) + " decimal " + locale.decimal);
-      tsyhost::PresetRequest capture;
-      capture.action = tsyhost::PresetRequest::Action::Capture;
-      capture.preset = std::to_string(i);
-      EXPECT_EQ(tsytest::RunCommand(FlangeProc, *document, capture), -1);
-      EXPECT_EQ(tsyhost::LastPresetOutcome().error, "");
-      EXPECT_EQ(tsyhost::LastPresetOutcome().block, Words(kPresets[i].values));
-    }
-  }
-  tsyhost::SetLocale(saved);
+  tsytest::ExpectPresetsRoundTripTheDialog(FlangeProc, *document, std::size(kPresets),
+                                           [](size_t i) { return Words(kPresets[i].values); });
 }
 
 // The centre frequency and resonance controls are enabled only for the
