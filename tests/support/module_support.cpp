@@ -111,6 +111,13 @@ void ExpectPresetsRoundTripTheDialog(EffectProcFn proc, tsyhost::Document& docum
   }
 }
 
+tsyhost::PresetOutcome ListPresets(EffectProcFn proc, tsyhost::Document& document) {
+  tsyhost::PresetRequest request;
+  request.action = tsyhost::PresetRequest::Action::ListPresets;
+  EXPECT_EQ(RunCommand(proc, document, request), -1);
+  return tsyhost::LastPresetOutcome();
+}
+
 int32_t RunCancelledAfter(uint32_t updates, const std::function<int32_t()>& run) {
   tsyhost::CancelAfterUpdates(updates);
   const int32_t result = run();

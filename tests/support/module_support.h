@@ -52,6 +52,9 @@ void ExpectDeclinedUndoChangesNothing(tsyhost::Document& document, const std::fu
 // Runs an EffectProc with the host's preset dialog doing what request says.
 int32_t RunCommand(EffectProcFn proc, tsyhost::Document& document, const tsyhost::PresetRequest& request);
 tsyhost::PresetRequest AcceptPreset(const std::string& preset);
+// The dialog's outcome of a request that lists the presets and cancels
+// (the command answers -1).
+tsyhost::PresetOutcome ListPresets(EffectProcFn proc, tsyhost::Document& document);
 
 // Message boxes shown while alive (text and style); questions answered No
 // unless said otherwise.

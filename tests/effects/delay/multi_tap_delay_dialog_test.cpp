@@ -42,10 +42,7 @@ class MultiTapDialogTest : public ::testing::Test {
 
 TEST_F(MultiTapDialogTest, PresetsAreListed) {
   auto document = MakeSound(8000, 2, tsytest::Ramp(100, 2));
-  tsyhost::PresetRequest request;
-  request.action = tsyhost::PresetRequest::Action::ListPresets;
-  EXPECT_EQ(tsytest::RunCommand(MultiTapProc, *document, request), -1);
-  const tsyhost::PresetOutcome& outcome = tsyhost::LastPresetOutcome();
+  const tsyhost::PresetOutcome outcome = tsytest::ListPresets(MultiTapProc, *document);
   EXPECT_TRUE(outcome.opened);
   EXPECT_EQ(outcome.effectName, "Multi-Tap Delay");
   EXPECT_EQ(outcome.format, "%d%d%d%d%d%d%d%d,%d%d%d%d%d%d%d%d,%d%d%d%d%d%d%d%d,%d%d%d%d%d%d,%d%d%d");

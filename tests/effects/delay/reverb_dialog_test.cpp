@@ -40,10 +40,7 @@ class ReverbDialogTest : public ::testing::Test {
 
 TEST_F(ReverbDialogTest, PresetsAreListed) {
   auto document = MakeSound(8000, 2, tsytest::Ramp(100, 2));
-  tsyhost::PresetRequest request;
-  request.action = tsyhost::PresetRequest::Action::ListPresets;
-  EXPECT_EQ(tsytest::RunCommand(ReverbProc, *document, request), -1);
-  const tsyhost::PresetOutcome& outcome = tsyhost::LastPresetOutcome();
+  const tsyhost::PresetOutcome outcome = tsytest::ListPresets(ReverbProc, *document);
   EXPECT_EQ(outcome.effectName, "Reverb");
   EXPECT_EQ(outcome.format, "%d%d%d,%d%d%d,%d%d%d,%d%d%d%d%d%d%d%d%d%d");
   EXPECT_EQ(outcome.dialogId, 28u);

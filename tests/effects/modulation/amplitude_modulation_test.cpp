@@ -278,10 +278,7 @@ const PresetCase kPresets[] = {
 TEST(AmplitudeModulationTest, PresetsAreListed) {
   auto document = MakeDocument(tsytest::Ramp(100, 2), 2);
   ASSERT_NE(document, nullptr);
-  tsyhost::PresetRequest request;
-  request.action = tsyhost::PresetRequest::Action::ListPresets;
-  EXPECT_EQ(tsytest::RunCommand(AmplitudeModulationProc, *document, request), -1);
-  const tsyhost::PresetOutcome& outcome = tsyhost::LastPresetOutcome();
+  const tsyhost::PresetOutcome outcome = tsytest::ListPresets(AmplitudeModulationProc, *document);
   EXPECT_TRUE(outcome.opened);
   EXPECT_EQ(outcome.effectName, "Amplitude Modulation");
   EXPECT_EQ(outcome.format, "%lu %d %d %d %d");

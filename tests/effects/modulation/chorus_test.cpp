@@ -95,10 +95,7 @@ TEST(ChorusTest, ValidationClampsEveryField) {
 TEST(ChorusTest, PresetsAreListed) {
   auto document = MakeDocument(tsytest::Ramp(100, 2), 2);
   ASSERT_NE(document, nullptr);
-  tsyhost::PresetRequest request;
-  request.action = tsyhost::PresetRequest::Action::ListPresets;
-  EXPECT_EQ(tsytest::RunCommand(ChorusProc, *document, request), -1);
-  const tsyhost::PresetOutcome& outcome = tsyhost::LastPresetOutcome();
+  const tsyhost::PresetOutcome outcome = tsytest::ListPresets(ChorusProc, *document);
   EXPECT_TRUE(outcome.opened);
   EXPECT_EQ(outcome.effectName, "Chorus");
   EXPECT_EQ(outcome.format, "%d %d %d %d %d %d %d %d %d %d %d");

@@ -335,10 +335,7 @@ const Preset kPresets[] = {
 TEST(FlangeWahWahTest, PresetsAreListedAndRoundTrip) {
   auto document = MakeDocument(tsytest::Ramp(100, 2), 2);
   ASSERT_NE(document, nullptr);
-  tsyhost::PresetRequest request;
-  request.action = tsyhost::PresetRequest::Action::ListPresets;
-  EXPECT_EQ(tsytest::RunCommand(FlangeProc, *document, request), -1);
-  const tsyhost::PresetOutcome& outcome = tsyhost::LastPresetOutcome();
+  const tsyhost::PresetOutcome outcome = tsytest::ListPresets(FlangeProc, *document);
   EXPECT_EQ(outcome.effectName, "Flange");
   EXPECT_EQ(outcome.format, "%d %d %d %d %d %d %d");
   EXPECT_EQ(outcome.dialogId, 18u);

@@ -356,10 +356,7 @@ std::vector<uint32_t> Words(const VibratoParams& p) {
 TEST(VibratoTest, PresetsAreListedAndRoundTrip) {
   auto document = MakeDocument(tsytest::Ramp(100, 2), 2);
   ASSERT_NE(document, nullptr);
-  tsyhost::PresetRequest request;
-  request.action = tsyhost::PresetRequest::Action::ListPresets;
-  EXPECT_EQ(tsytest::RunCommand(VibratoProc, *document, request), -1);
-  const tsyhost::PresetOutcome& outcome = tsyhost::LastPresetOutcome();
+  const tsyhost::PresetOutcome outcome = tsytest::ListPresets(VibratoProc, *document);
   EXPECT_EQ(outcome.effectName, "Vibrato");
   EXPECT_EQ(outcome.format, "%d %d %d");
   EXPECT_EQ(outcome.dialogId, 19u);

@@ -363,9 +363,7 @@ TEST_F(PitchShiftRunTest, ModeOutsideTheListRunsTheFirstMode) {
 TEST_F(PitchShiftRunTest, PresetsAreListedAndCaptured) {
   auto document = MakeDocument(Tone(1000, 1, 22050, 250.0), 1, 22050);
   tsyhost::PresetRequest request;
-  request.action = tsyhost::PresetRequest::Action::ListPresets;
-  EXPECT_EQ(tsytest::RunCommand(PitchShiftProc, *document, request), -1);
-  const tsyhost::PresetOutcome& listed = tsyhost::LastPresetOutcome();
+  const tsyhost::PresetOutcome listed = tsytest::ListPresets(PitchShiftProc, *document);
   EXPECT_EQ(listed.effectName, "Pitch Shift");
   EXPECT_EQ(listed.format, "%d %d %d %d %d %d %d");
   EXPECT_EQ(listed.dialogId, 14u);

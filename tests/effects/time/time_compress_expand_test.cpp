@@ -152,9 +152,7 @@ TEST(TimeCompressExpandTest, PresetsAreListedAndCaptured) {
   auto document = MakeDocument(Tones(1000, 2, 8000), 2, 8000);
   ASSERT_NE(document, nullptr);
   tsyhost::PresetRequest request;
-  request.action = tsyhost::PresetRequest::Action::ListPresets;
-  EXPECT_EQ(tsytest::RunCommand(TimeCompressExpandProc, *document, request), -1);
-  const tsyhost::PresetOutcome& listed = tsyhost::LastPresetOutcome();
+  const tsyhost::PresetOutcome listed = tsytest::ListPresets(TimeCompressExpandProc, *document);
   EXPECT_EQ(listed.effectName, "Time Compress/Expand");
   EXPECT_EQ(listed.format, "%lu %d %d");
   EXPECT_EQ(listed.dialogId, 12u);
