@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/core/error.h"
+#include "app/core/units.h"
 
 namespace tsyfx {
 namespace {
@@ -163,7 +164,7 @@ std::vector<FieldValue> DescribeBlock(HINSTANCE instance, uint32_t dialogId, con
   };
   for (uint32_t i = 0; i < table->fieldCount; ++i) {
     const rsrc::FieldInfo& info = table->fields[i];
-    FieldValue field{info.name ? info.name : "", "", info.unit ? info.unit : "", info.help ? info.help : ""};
+    FieldValue field{info.name ? info.name : "", "", info.unit ? info.unit : "", FieldNote(info)};
     uint32_t value = 0;
     switch (info.kind) {
       case rsrc::FieldKind::Signed:

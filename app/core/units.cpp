@@ -254,4 +254,20 @@ std::string BlockValueText(const rsrc::FieldInfo& field, const std::string& valu
   }
 }
 
+std::string FieldNote(const rsrc::FieldInfo& field) {
+  std::string note = field.help != nullptr ? field.help : "";
+  const std::pair<std::string_view, int32_t> ends[] = {{"{min}", field.range.min},   {"{max}", field.range.max},
+                                                       {"{xmin}", field.xRange.min}, {"{xmax}", field.xRange.max},
+                                                       {"{ymin}", field.yRange.min}, {"{ymax}", field.yRange.max}};
+  for (const auto& [mark, value] : ends) {
+    // An unsigned field's range is held in signed words; its ends are shown as the field's values.
+    const std::string text =
+        field.kind == rsrc::FieldKind::Unsigned ? std::to_string(static_cast<uint32_t>(value)) : std::to_string(value);
+    for (size_t at = note.find(mark); at != std::string::npos; at = note.find(mark, at + text.size())) {
+      note.replace(at, mark.size(), text);
+    }
+  }
+  return note;
+}
+
 }  // namespace tsyfx

@@ -38,6 +38,11 @@ std::string NaturalText(const rsrc::FieldInfo& field, int64_t value);
 // the field has no natural form.
 std::string NaturalValues(const rsrc::FieldInfo& field, const std::string& blockText);
 
+// The row's note as a person reads it: "{min}" and "{max}" replaced by the
+// ends of the row's range ("decay time, 5 to 50 (0.5 to 5.0 s)"), those of
+// a point list's x and y ranges likewise; empty when the row has no note.
+std::string FieldNote(const rsrc::FieldInfo& field);
+
 // The name of a choice field's value without the dialog's '&' marks; none
 // when the field has no choices or the value no name.
 std::optional<std::string> ChoiceName(const rsrc::FieldInfo& field, int64_t value);

@@ -53,7 +53,7 @@ const char* StretchModeName(int32_t mode) {
 
 int32_t RunTimeStretch(SoundData* sound, TimeCompressExpandParams* block, uint32_t start, uint32_t length,
                        const char* name) {
-  ClampSigned(block->stretchMode, 0, kLastStretchMode);
+  ClampSigned(block->stretchMode, kStretchModeRange);
   const int32_t mode = block->stretchMode;
   if (mode >= kFirstCrossingMode) {
     // The engine gets its own mode number on a copy: the caller's block (the

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "frame/field_range.h"
+
 namespace rsrc {
 
 inline constexpr char kSectionName[] = ".tsyrsrc";
@@ -76,8 +78,17 @@ struct FieldInfo {
   const char* name;  // the field's name, as in the module's block
   const char* unit;  // e.g. "0.1 Hz", "0.01 dB", "flag"
   FieldKind kind;
-  uint32_t count;    // words (Array) or largest number of points (Points); 1 otherwise
-  const char* help;  // one line on the values, or null
+  uint32_t count;  // words (Array) or largest number of points (Points); 1 otherwise
+  // One line on the values, or null. "{min}" and "{max}" in it stand for the
+  // ends of range, "{xmin}", "{xmax}", "{ymin}" and "{ymax}" for those of
+  // xRange and yRange, as a host shows the line.
+  const char* help;
+  // Signed, Unsigned and Array fields (each word of an array): the values a
+  // block that the command's validator accepted holds, in the block's own
+  // units, compared as the kind says; none (min == max) where the validator
+  // keeps any value. Its dialog's control and its validator's clamp use the
+  // same named range. Points fields: the number of points.
+  FieldRange range = {};
   // Signed, Unsigned and Array fields: the block's unit is 10^exponent of
   // the quantity's base unit (0.1 s: Time, -1; ms: Time, -3; 0.01 %:
   // Percent, -2), so that unit reads as a number in the base unit.
@@ -87,6 +98,10 @@ struct FieldInfo {
   // up to the first one without a name.
   ChoiceNameProc choiceName = nullptr;
   int32_t choiceFirst = 0;
+  // Points fields: the ranges of each point's x and y that the validator
+  // keeps the points in use in.
+  FieldRange xRange = {};
+  FieldRange yRange = {};
 };
 
 // A value that a dialog reads off its parameter block and shows, but does

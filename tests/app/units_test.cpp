@@ -38,13 +38,14 @@ TEST(UnitsTest, ScaleDecimalRoundsHalfAwayFromZero) {
 constexpr const char* kNames[] = {"&Flange",       "Phaser",       "Wah-Wah", "A03. Music 3 (less echo)",
                                   "Medium hall 1", "Medium hall 2"};
 
-constexpr rsrc::FieldInfo kDecay{"decay", "0.1 s", rsrc::FieldKind::Signed, 1, nullptr, rsrc::Quantity::Time, -1};
-constexpr rsrc::FieldInfo kDelay{"delay", "ms", rsrc::FieldKind::Array, 4, nullptr, rsrc::Quantity::Time, -3};
-constexpr rsrc::FieldInfo kRate{"rate", "Hz", rsrc::FieldKind::Unsigned, 1, nullptr, rsrc::Quantity::Frequency, 0};
-constexpr rsrc::FieldInfo kLevel{"level", "0.01 dB", rsrc::FieldKind::Signed, 1, nullptr, rsrc::Quantity::Level, -2};
+constexpr rsrc::FieldInfo kDecay{"decay", "0.1 s", rsrc::FieldKind::Signed, 1, nullptr, {}, rsrc::Quantity::Time, -1};
+constexpr rsrc::FieldInfo kDelay{"delay", "ms", rsrc::FieldKind::Array, 4, nullptr, {}, rsrc::Quantity::Time, -3};
+constexpr rsrc::FieldInfo kRate{"rate", "Hz", rsrc::FieldKind::Unsigned, 1, nullptr, {}, rsrc::Quantity::Frequency, 0};
+constexpr rsrc::FieldInfo kLevel{"level", "0.01 dB", rsrc::FieldKind::Signed, 1,
+                                 nullptr, {},        rsrc::Quantity::Level,   -2};
 constexpr rsrc::FieldInfo kCount{"count", "count", rsrc::FieldKind::Signed, 1, nullptr};
 constexpr rsrc::FieldInfo kMode{
-    "mode", "mode", rsrc::FieldKind::Signed, 1, nullptr, rsrc::Quantity::None, 0, ChoiceFromList<kNames, 10>, 10};
+    "mode", "mode", rsrc::FieldKind::Signed, 1, nullptr, {}, rsrc::Quantity::None, 0, ChoiceFromList<kNames, 10>, 10};
 
 TEST(UnitsTest, BlockValueTextConverts) {
   struct Case {
@@ -102,6 +103,26 @@ TEST(UnitsTest, NaturalTextShowsTheShownUnitOrTheName) {
   EXPECT_EQ(NaturalText(kMode, 9), "");
   EXPECT_EQ(NaturalText(kCount, 3), "");
   EXPECT_EQ(Choices(kMode).size(), 6u);
+}
+
+TEST(UnitsTest, FieldNoteShowsTheRangesEnds) {
+  constexpr rsrc::FieldInfo kGain{
+      "gain", "0.1 dB", rsrc::FieldKind::Signed, 1, "gain, {min} (-Inf.) to {max}; {max} is unity", {-800, 0}};
+  constexpr rsrc::FieldInfo kWide{"rate", "Hz", rsrc::FieldKind::Unsigned, 1, "{min} to {max}", {2000, -1}};
+  constexpr rsrc::FieldInfo kPlain{"flag", "flag", rsrc::FieldKind::Signed, 1, "1: on, {other} stays"};
+  EXPECT_EQ(FieldNote(kGain), "gain, -800 (-Inf.) to 0; 0 is unity");
+  EXPECT_EQ(FieldNote(kWide), "2000 to 4294967295");  // an unsigned field's end as the field shows it
+  EXPECT_EQ(FieldNote(kPlain), "1: on, {other} stays");
+  constexpr rsrc::FieldInfo kPoints{.name = "points",
+                                    .unit = "x:y",
+                                    .kind = rsrc::FieldKind::Points,
+                                    .count = 8,
+                                    .help = "{min} to {max} points, x {xmin} to {xmax}, y {ymin} to {ymax}",
+                                    .range = {2, 8},
+                                    .xRange = {0, 500},
+                                    .yRange = {-100, 100}};
+  EXPECT_EQ(FieldNote(kPoints), "2 to 8 points, x 0 to 500, y -100 to 100");
+  EXPECT_EQ(FieldNote(kCount), "");
 }
 
 TEST(UnitsTest, SuggestFindsNearNamesOnly) {

@@ -186,20 +186,38 @@ void WriteSound(const std::string& path, int rate, int channels, int format, con
   sf_close(file);
 }
 
-void WriteSoundWithCues(const std::string& path, int rate, const std::vector<int16_t>& samples,
-                        const std::vector<uint32_t>& cues) {
+void WriteWav(const std::string& path, int rate, int channels, const std::vector<int16_t>& samples,
+              const WavMarkers& markers) {
   SF_INFO info{};
   info.samplerate = rate;
-  info.channels = 1;
+  info.channels = channels;
   info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
   SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
   ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
-  auto points = std::make_unique<SF_CUES>();
-  ASSERT_LE(cues.size(), std::size(points->cue_points));
-  points->cue_count = static_cast<uint32_t>(cues.size());
-  for (size_t i = 0; i < cues.size(); ++i)
-    points->cue_points[i] = {static_cast<int32_t>(i + 1), cues[i], 0x61746164, 0, 0, cues[i], ""};  // "data"
-  ASSERT_EQ(sf_command(file, SFC_SET_CUE, points.get(), sizeof(SF_CUES)), SF_TRUE);
+  if (!markers.loops.empty()) {
+    SF_INSTRUMENT instrument{};
+    ASSERT_LE(markers.loops.size(), std::size(instrument.loops));
+    instrument.basenote = static_cast<char>(markers.baseNote);
+    instrument.gain = 1;
+    instrument.velocity_lo = 1;
+    instrument.velocity_hi = 127;
+    instrument.key_hi = 127;
+    instrument.loop_count = static_cast<int>(markers.loops.size());
+    for (size_t i = 0; i < markers.loops.size(); ++i) {
+      instrument.loops[i] = {SF_LOOP_FORWARD, markers.loops[i].start, markers.loops[i].end, 0};
+    }
+    ASSERT_EQ(sf_command(file, SFC_SET_INSTRUMENT, &instrument, sizeof instrument), SF_TRUE);
+  }
+  if (!markers.cues.empty()) {
+    auto points = std::make_unique<SF_CUES>();
+    ASSERT_LE(markers.cues.size(), std::size(points->cue_points));
+    points->cue_count = static_cast<uint32_t>(markers.cues.size());
+    for (size_t i = 0; i < markers.cues.size(); ++i) {
+      const uint32_t frame = markers.cues[i];
+      points->cue_points[i] = {static_cast<int32_t>(i + 1), frame, 0x61746164, 0, 0, frame, ""};  // "data"
+    }
+    ASSERT_EQ(sf_command(file, SFC_SET_CUE, points.get(), sizeof(SF_CUES)), SF_TRUE);
+  }
   EXPECT_EQ(sf_write_short(file, samples.data(), static_cast<sf_count_t>(samples.size())),
             static_cast<sf_count_t>(samples.size()));
   sf_close(file);

@@ -83,10 +83,22 @@ class Workspace : public ::testing::Test {
 
 // Writes samples (interleaved) to path; format is major | subtype.
 void WriteSound(const std::string& path, int rate, int channels, int format, const std::vector<int16_t>& samples);
-// A mono 16-bit WAV file with cue points at the given frames, written by
-// libsndfile (no names, no lengths).
-void WriteSoundWithCues(const std::string& path, int rate, const std::vector<int16_t>& samples,
-                        const std::vector<uint32_t>& cues);
+// What a WAV fixture carries beside its samples: sampler loops (forward,
+// start to end as libsndfile counts them: end is one past the loop's last
+// frame) in an instrument chunk with the given base note, and cue points
+// at frames (no names, no lengths).
+struct WavLoop {
+  uint32_t start, end;
+};
+struct WavMarkers {
+  std::vector<WavLoop> loops = {};
+  std::vector<uint32_t> cues = {};
+  int baseNote = 60;
+};
+// A 16-bit WAV file of the samples (interleaved) with the markers, written
+// by libsndfile.
+void WriteWav(const std::string& path, int rate, int channels, const std::vector<int16_t>& samples,
+              const WavMarkers& markers);
 Sound ReadSound(const std::string& path);
 std::string ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::string& bytes);

@@ -243,7 +243,7 @@ TEST_F(RegionsLabelsTest, WavKeepsRegionNamesAndLengths) {
 // A WAV file as the earlier tsyfx wrote it (cue points through libsndfile,
 // no names or lengths) still gives its markers as one-frame regions.
 TEST_F(RegionsLabelsTest, WavWithCuePointsOnlyStillLoads) {
-  WriteSoundWithCues(Path("old.wav"), 8000, Bursts(), {3000, 8000});
+  WriteWav(Path("old.wav"), 8000, 1, Bursts(), {.cues = {3000, 8000}});
   const Result r = Tsyfx({"run", "statistics", "old.wav", "--labels-out", "back.txt", "--quiet"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");

@@ -34,7 +34,7 @@ std::vector<uint32_t> CuePositions(const std::string& path) {
 }
 
 void WriteWithCue(const std::string& path, int rate, const std::vector<int16_t>& samples, uint32_t cue) {
-  WriteSoundWithCues(path, rate, samples, {cue});
+  WriteWav(path, rate, 1, samples, {.cues = {cue}});
 }
 
 TEST_F(RegionsTest, AutoRegionWritesOnsetsAsCueMarkers) {
@@ -113,24 +113,8 @@ TEST_F(RegionsTest, AutoTrimCropPhrasesBecomeCueMarkers) {
 }
 
 TEST_F(RegionsTest, AutoTrimCropCutsTheDataBeyondTheLoop) {
-  SF_INFO info{};
-  info.samplerate = 8000;
-  info.channels = 2;
-  info.format = kWav16;
-  SNDFILE* file = sf_open(Path("in.wav").c_str(), SFM_WRITE, &info);
-  ASSERT_NE(file, nullptr);
-  SF_INSTRUMENT instrument{};
-  instrument.basenote = 60;
-  instrument.gain = 1;
-  instrument.velocity_lo = 1;
-  instrument.velocity_hi = 127;
-  instrument.key_hi = 127;
-  instrument.loop_count = 1;
-  instrument.loops[0] = {SF_LOOP_FORWARD, 1000, 3000, 0};
-  ASSERT_EQ(sf_command(file, SFC_SET_INSTRUMENT, &instrument, sizeof instrument), SF_TRUE);
   const auto samples = RampStereo(4000);
-  sf_writef_short(file, samples.data(), 4000);
-  sf_close(file);
+  WriteWav(Path("in.wav"), 8000, 2, samples, {.loops = {{1000, 3000}}});
 
   const Result r = Tsyfx({"run", "auto-trim-crop", "in.wav", "-o", "out.wav", "--set", "trimFunction=3", "--set",
                           "minTail=200", "--quiet"});

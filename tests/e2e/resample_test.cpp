@@ -78,33 +78,12 @@ TEST_F(ResampleTest, FilterRemovesWhatCannotBeKept) {
 }
 
 TEST_F(ResampleTest, LoopsAndCueMarkersMoveWithTheLength) {
-  SF_INFO info{};
-  info.samplerate = 44100;
-  info.channels = 2;
-  info.format = kWav16;
-  SNDFILE* file = sf_open(Path("in.wav").c_str(), SFM_WRITE, &info);
-  ASSERT_NE(file, nullptr);
-  SF_INSTRUMENT instrument{};
-  instrument.basenote = 60;
-  instrument.gain = 1;
-  instrument.velocity_lo = 1;
-  instrument.velocity_hi = 127;
-  instrument.key_hi = 127;
-  instrument.loop_count = 1;
-  instrument.loops[0] = {SF_LOOP_FORWARD, 1000, 3000, 0};
-  ASSERT_EQ(sf_command(file, SFC_SET_INSTRUMENT, &instrument, sizeof instrument), SF_TRUE);
-  SF_CUES cues{};
-  cues.cue_count = 2;
-  cues.cue_points[0] = {1, 500, 0x61746164, 0, 0, 500, ""};
-  cues.cue_points[1] = {2, 2500, 0x61746164, 0, 0, 2500, ""};
-  ASSERT_EQ(sf_command(file, SFC_SET_CUE, &cues, sizeof cues), SF_TRUE);
-  const auto samples = RampStereo(4000);
-  sf_writef_short(file, samples.data(), 4000);
-  sf_close(file);
+  WriteWav(Path("in.wav"), 44100, 2, RampStereo(4000), {.loops = {{1000, 3000}}, .cues = {500, 2500}});
 
   const Result r = Tsyfx({"run", "resample", "in.wav", "-o", "out.wav", "--set", "newRate=22050", "--quiet"});
   ASSERT_EQ(r.status, 0) << r.err;
-  file = sf_open(Path("out.wav").c_str(), SFM_READ, &info);
+  SF_INFO info{};
+  SNDFILE* file = sf_open(Path("out.wav").c_str(), SFM_READ, &info);
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(info.samplerate, 22050);
   EXPECT_EQ(info.frames, 1999);

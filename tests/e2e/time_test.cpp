@@ -46,29 +46,8 @@ TEST_F(TimeTest, CompressToEightyFivePercent) {
 }
 
 TEST_F(TimeTest, SelectionStretchesAndTheRestMoves) {
-  SF_INFO info{};
-  info.samplerate = 22050;
-  info.channels = 2;
-  info.format = kWav16;
-  SNDFILE* file = sf_open(Path("in.wav").c_str(), SFM_WRITE, &info);
-  ASSERT_NE(file, nullptr);
-  SF_INSTRUMENT instrument{};
-  instrument.basenote = 60;
-  instrument.gain = 1;
-  instrument.velocity_lo = 1;
-  instrument.velocity_hi = 127;
-  instrument.key_hi = 127;
-  instrument.loop_count = 1;
-  instrument.loops[0] = {SF_LOOP_FORWARD, 30000, 32000, 0};
-  ASSERT_EQ(sf_command(file, SFC_SET_INSTRUMENT, &instrument, sizeof instrument), SF_TRUE);
-  SF_CUES cues{};
-  cues.cue_count = 2;
-  cues.cue_points[0] = {1, 500, 0x61746164, 0, 0, 500, ""};
-  cues.cue_points[1] = {2, 31000, 0x61746164, 0, 0, 31000, ""};
-  ASSERT_EQ(sf_command(file, SFC_SET_CUE, &cues, sizeof cues), SF_TRUE);
   const auto input = Chord(34000, 22050);
-  sf_writef_short(file, input.data(), 34000);
-  sf_close(file);
+  WriteWav(Path("in.wav"), 22050, 2, input, {.loops = {{30000, 32000}}, .cues = {500, 31000}});
 
   // A10 at 120 % and 22,050 Hz over frames 2000 to 24049: W = 3307,
   // H = 1653, h = trunc(1653 / 1.2 + 0.5) = 1378,
@@ -87,7 +66,8 @@ TEST_F(TimeTest, SelectionStretchesAndTheRestMoves) {
     ASSERT_EQ(out.at(f + 4400, 1), input[2 * f + 1]) << f;
   }
 
-  file = sf_open(Path("out.wav").c_str(), SFM_READ, &info);
+  SF_INFO info{};
+  SNDFILE* file = sf_open(Path("out.wav").c_str(), SFM_READ, &info);
   ASSERT_NE(file, nullptr);
   SF_INSTRUMENT moved{};
   ASSERT_EQ(sf_command(file, SFC_GET_INSTRUMENT, &moved, sizeof moved), SF_TRUE);

@@ -1,7 +1,9 @@
-// Every command's control bindings against its dialog template and its
-// validator: each bound id is a control of the template of the class its
-// kind needs, and whatever a block holds, a block the validator accepts
-// holds each bound field inside the range its control states.
+// Every command's control bindings and field rows against its dialog
+// template and its validator: each bound id is a control of the template of
+// the class its kind needs, each ranged control offers its field row's
+// range, and whatever a block holds, a block the validator accepts holds
+// each field inside its row's range and each bound field inside the range
+// its control states.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -28,13 +30,14 @@
 #include "effects/time/gapper_snipper/gapper_snipper.h"
 #include "effects/time/time_compress_expand/time_compress_expand.h"
 #include "frame/effect_table.h"
+#include "frame/field_table.h"
 #include "resources/directory.h"
 #include "tests/support/effect_row_name.h"
 #include "tests/support/module_support.h"
+#include "tests/support/parameter_rows.h"
 #include "tools/auto_region/auto_region.h"
 #include "tools/auto_trim_crop/auto_trim_crop.h"
 #include "tools/find/find.h"
-#include "tools/statistics/statistics.h"
 
 namespace {
 
@@ -56,7 +59,8 @@ BoundDialog Describe(EffectProcFn entry, uint32_t dialogId, const EffectDialog<P
 }
 
 // Commands with a dialog of parameters. A command added to the effect table
-// without a row here fails BindingsTest.
+// without a row here (or in tsytest::kCommandsWithoutParameters) fails
+// BindingsTest.
 const std::vector<BoundDialog>& BoundDialogs() {
   static const std::vector<BoundDialog> dialogs = {
       Describe(AutoTrimCropProc, kAutoTrimCropDialogId, AutoTrimCropDialog),
@@ -82,26 +86,101 @@ const std::vector<BoundDialog>& BoundDialogs() {
   return dialogs;
 }
 
-// Statistics shows a report and takes no parameters.
-const EffectProcFn kWithoutParameters[] = {StatisticsProc};
-
-// Fields whose validator keeps a wider range than the dialog's control
-// offers: a preset or the command line may set them past what the control
-// reaches. The control's range must lie inside this one.
-struct WiderField {
+// Controls whose range is not their field row's. Narrower: the validator
+// keeps more than the control offers, so a preset or the command line may
+// set the field past what the control reaches. Wider: the control offers
+// values that the validator then moves into the row's range.
+struct OtherRange {
   uint32_t dialogId;
   int32_t controlId;
-  int32_t min, max;
+  bool narrower;
 };
-constexpr WiderField kWiderFields[] = {
-    {kChorusDialogId, 200, 1, 2000},     // delay: 0.1 to 200.0 ms, the spinner to 100.0 ms
-    {kChorusDialogId, 102, 1, 1000},     // depth: 1 to 1000 %, the trackbar to 100 %
-    {kAutoRegionDialogId, 102, 0, 109},  // release: position 0 (0.0 %), the fader from 1
+constexpr OtherRange kOtherRanges[] = {
+    {kChorusDialogId, 200, true},      // delay: 0.1 to 200.0 ms, the spinner to 100.0 ms
+    {kChorusDialogId, 102, true},      // depth: 1 to 1000 %, the trackbar to 100 %
+    {kAutoRegionDialogId, 102, true},  // release: position 0 (0.0 %), the fader from 1
+    {kFindDialogId, 101, false},       // sensitivity: the fader from 0, the validator from 1
 };
 
-const WiderField* FindWider(uint32_t dialogId, int32_t controlId) {
-  for (const WiderField& field : kWiderFields) {
+const OtherRange* FindOtherRange(uint32_t dialogId, int32_t controlId) {
+  for (const OtherRange& field : kOtherRanges) {
     if (field.dialogId == dialogId && field.controlId == controlId) return &field;
+  }
+  return nullptr;
+}
+
+// Fields whose range the validator keeps by another field: not while that
+// field of the accepted block says the first is not used, nor when that
+// field was outside its own range as the validator found it (the validator
+// clamps the first by the value it found, and that field after it).
+struct RangeByField {
+  uint32_t dialogId;
+  const char* field;
+  const char* other;
+  int32_t unusedWhile;
+};
+constexpr RangeByField kRangesByField[] = {
+    {kFindDialogId, "threshold", "searchType", kSearchLargestPeak},  // the largest peak has no level
+};
+
+const rsrc::FieldTable* FindFieldTable(uint32_t dialogId) {
+  const rsrc::ResourceDirectory& directory = ModuleResourceDirectory;
+  for (uint32_t i = 0; i < directory.fieldTableCount; ++i) {
+    if (directory.fieldTables[i].dialogId == dialogId) return &directory.fieldTables[i];
+  }
+  return nullptr;
+}
+
+// A field row with the byte offset of its first word in the block.
+struct PlacedRow {
+  const rsrc::FieldInfo* row;
+  uint32_t offset;
+  uint32_t words;
+};
+
+std::vector<PlacedRow> PlacedRows(const rsrc::FieldTable& table) {
+  std::vector<PlacedRow> rows;
+  uint32_t offset = 0;
+  for (uint32_t i = 0; i < table.fieldCount; ++i) {
+    rows.push_back({&table.fields[i], offset, FieldWords(table.fields[i])});
+    offset += 4 * FieldWords(table.fields[i]);
+  }
+  return rows;
+}
+
+bool HasRange(const rsrc::FieldInfo& row) { return row.range.min != row.range.max; }
+
+// A row whose words are numbers a block may hold anything in.
+bool TakesNumbers(const rsrc::FieldInfo& row) {
+  return row.kind == rsrc::FieldKind::Signed || row.kind == rsrc::FieldKind::Unsigned ||
+         row.kind == rsrc::FieldKind::Array || row.kind == rsrc::FieldKind::Points;
+}
+
+// The range of a row's word: a point list's count, x or y.
+FieldRange WordRange(const rsrc::FieldInfo& row, uint32_t word) {
+  if (row.kind != rsrc::FieldKind::Points) return row.range;
+  if (word == 0) return row.range;
+  return word % 2 == 1 ? row.xRange : row.yRange;
+}
+
+constexpr int32_t kLowest = std::numeric_limits<int32_t>::min();
+constexpr int32_t kHighest = std::numeric_limits<int32_t>::max();
+
+// The values pushed into one word: the ends of the word, around zero, and
+// the ends of a range (min == max: none) and just past them.
+std::vector<int32_t> ExtremeValues(int32_t min, int32_t max) {
+  std::vector<int32_t> values = {kLowest, -1, 0, 1, kHighest};
+  if (min == max) return values;
+  for (int64_t value : {int64_t{min} - 1, int64_t{min}, int64_t{max}, int64_t{max} + 1}) {
+    if (value >= kLowest && value <= kHighest) values.push_back(static_cast<int32_t>(value));
+  }
+  return values;
+}
+
+// The row whose words hold the byte at offset; null when none does.
+const PlacedRow* RowAt(const std::vector<PlacedRow>& rows, uint32_t offset) {
+  for (const PlacedRow& row : rows) {
+    if (offset >= row.offset && offset < row.offset + 4 * row.words) return &row;
   }
   return nullptr;
 }
@@ -145,11 +224,66 @@ class BindingsTest : public ::testing::TestWithParam<uint32_t> {
     for (const BoundDialog& dialog : BoundDialogs()) {
       if (dialog.entry == EffectTable[GetParam()].entry) return &dialog;
     }
-    for (EffectProcFn entry : kWithoutParameters) {
-      if (entry == EffectTable[GetParam()].entry) return nullptr;
-    }
     ADD_FAILURE() << "no row in BoundDialogs() for " << EffectTable[GetParam()].text;
     return nullptr;
+  }
+
+  // The command's field rows at their offsets.
+  static std::vector<PlacedRow> Rows(const BoundDialog& dialog) {
+    const rsrc::FieldTable* table = FindFieldTable(dialog.dialogId);
+    return table != nullptr ? PlacedRows(*table) : std::vector<PlacedRow>{};
+  }
+
+  // Every word of each ranged field row of an accepted block within the
+  // row's range, compared as the row's kind says; of a point list the
+  // number of points, and the x and y of each point in use.
+  static void ExpectInRowRanges(const BoundDialog& dialog, const std::vector<uint8_t>& given,
+                                const std::vector<uint8_t>& block, const std::string& what) {
+    const std::vector<PlacedRow> rows = Rows(dialog);
+    for (const PlacedRow& placed : rows) {
+      const rsrc::FieldInfo& row = *placed.row;
+      if (!HasRange(row) || !RangeHeld(dialog, rows, given, block, row.name)) continue;
+      if (row.kind == rsrc::FieldKind::Points) {
+        const int32_t points = Field(block, placed.offset);
+        ASSERT_GE(points, row.range.min) << row.name << what;
+        ASSERT_LE(points, row.range.max) << row.name << what;
+        for (int32_t point = 0; point < points; ++point) {
+          const int32_t x = Field(block, placed.offset + 4 + 8 * point);
+          const int32_t y = Field(block, placed.offset + 8 + 8 * point);
+          EXPECT_GE(x, row.xRange.min) << row.name << " x[" << point << "]" << what;
+          EXPECT_LE(x, row.xRange.max) << row.name << " x[" << point << "]" << what;
+          EXPECT_GE(y, row.yRange.min) << row.name << " y[" << point << "]" << what;
+          EXPECT_LE(y, row.yRange.max) << row.name << " y[" << point << "]" << what;
+        }
+        continue;
+      }
+      for (uint32_t word = 0; word < placed.words; ++word) {
+        const int32_t value = Field(block, placed.offset + 4 * word);
+        if (row.kind == rsrc::FieldKind::Unsigned) {
+          EXPECT_GE(static_cast<uint32_t>(value), static_cast<uint32_t>(row.range.min)) << row.name << what;
+          EXPECT_LE(static_cast<uint32_t>(value), static_cast<uint32_t>(row.range.max)) << row.name << what;
+        } else {
+          EXPECT_GE(value, row.range.min) << row.name << "[" << word << "]" << what;
+          EXPECT_LE(value, row.range.max) << row.name << "[" << word << "]" << what;
+        }
+      }
+    }
+  }
+
+  // False for a field of kRangesByField whose range the validator does not
+  // keep for the block given.
+  static bool RangeHeld(const BoundDialog& dialog, const std::vector<PlacedRow>& rows,
+                        const std::vector<uint8_t>& given, const std::vector<uint8_t>& block, const char* name) {
+    for (const RangeByField& entry : kRangesByField) {
+      if (entry.dialogId != dialog.dialogId || std::strcmp(entry.field, name) != 0) continue;
+      for (const PlacedRow& placed : rows) {
+        if (std::strcmp(placed.row->name, entry.other) != 0) continue;
+        const int32_t found = Field(given, placed.offset);
+        if (Field(block, placed.offset) == entry.unusedWhile) return false;
+        if (found < placed.row->range.min || found > placed.row->range.max) return false;
+      }
+    }
+    return true;
   }
 
   // Every bound field of an accepted block within its control's range.
@@ -157,9 +291,12 @@ class BindingsTest : public ::testing::TestWithParam<uint32_t> {
     for (const ControlBinding& row : dialog.bindings) {
       const int32_t value = Field(block, row.offset);
       if (Ranged(row)) {
-        const WiderField* wider = FindWider(dialog.dialogId, row.id);
-        const int32_t min = wider != nullptr ? wider->min : row.min;
-        const int32_t max = wider != nullptr ? wider->max : row.max;
+        // Past a narrower control's range the field row's range holds.
+        const OtherRange* other = FindOtherRange(dialog.dialogId, row.id);
+        const std::vector<PlacedRow> rows = Rows(dialog);
+        const PlacedRow* placed = other != nullptr && other->narrower ? RowAt(rows, row.offset) : nullptr;
+        const int32_t min = placed != nullptr ? placed->row->range.min : row.min;
+        const int32_t max = placed != nullptr ? placed->row->range.max : row.max;
         if (row.isUnsigned && min >= 0) {
           EXPECT_GE(static_cast<uint32_t>(value), static_cast<uint32_t>(min)) << "control " << row.id << what;
           EXPECT_LE(static_cast<uint32_t>(value), static_cast<uint32_t>(max)) << "control " << row.id << what;
@@ -177,7 +314,7 @@ class BindingsTest : public ::testing::TestWithParam<uint32_t> {
 
 TEST_P(BindingsTest, EveryBoundIdIsAControlOfTheClassItsKindNeeds) {
   const BoundDialog* dialog = Dialog();
-  if (dialog == nullptr) GTEST_SKIP() << "the command has no parameters";
+  ASSERT_NE(dialog, nullptr);
   const rsrc::DialogTemplate* dialogTemplate = FindTemplate(dialog->dialogId);
   ASSERT_NE(dialogTemplate, nullptr) << "dialog " << dialog->dialogId;
   ASSERT_FALSE(dialog->bindings.empty());
@@ -228,29 +365,85 @@ TEST_P(BindingsTest, EveryBoundIdIsAControlOfTheClassItsKindNeeds) {
         break;
     }
     if (row.valueText != 0) expectClass(row.valueText, "Static", "read-out");
-    if (const WiderField* wider = FindWider(dialog->dialogId, row.id)) {
-      EXPECT_TRUE(Ranged(row)) << "control " << row.id;
-      EXPECT_GE(row.min, wider->min) << "control " << row.id;
-      EXPECT_LE(row.max, wider->max) << "control " << row.id;
+  }
+}
+
+TEST_P(BindingsTest, EveryRangedControlOffersItsFieldRowsRange) {
+  const BoundDialog* dialog = Dialog();
+  ASSERT_NE(dialog, nullptr);
+  const std::vector<PlacedRow> rows = Rows(*dialog);
+  ASSERT_FALSE(rows.empty()) << "no field table for dialog " << dialog->dialogId;
+  for (const ControlBinding& binding : dialog->bindings) {
+    const PlacedRow* placed = RowAt(rows, binding.offset);
+    ASSERT_NE(placed, nullptr) << "control " << binding.id << " is bound to no field row";
+    const OtherRange* other = FindOtherRange(dialog->dialogId, binding.id);
+    if (!Ranged(binding)) {
+      EXPECT_EQ(other, nullptr) << "control " << binding.id << " has no range";
+      continue;
+    }
+    const rsrc::FieldInfo& row = *placed->row;
+    SCOPED_TRACE(std::string("control ") + std::to_string(binding.id) + ", field " + row.name);
+    ASSERT_TRUE(HasRange(row));
+    if (other == nullptr) {
+      EXPECT_EQ(binding.min, row.range.min);
+      EXPECT_EQ(binding.max, row.range.max);
+    } else if (other->narrower) {
+      EXPECT_GE(binding.min, row.range.min);
+      EXPECT_LE(binding.max, row.range.max);
+      EXPECT_TRUE(binding.min != row.range.min || binding.max != row.range.max);
+    } else {
+      EXPECT_LE(binding.min, row.range.min);
+      EXPECT_GE(binding.max, row.range.max);
+      EXPECT_TRUE(binding.min != row.range.min || binding.max != row.range.max);
+    }
+  }
+}
+
+TEST_P(BindingsTest, ExtremeValuesPassTheValidatorOnlyInsideTheFieldRowsRanges) {
+  const BoundDialog* dialog = Dialog();
+  ASSERT_NE(dialog, nullptr);
+  tsytest::MessageCapture messages;
+  const std::vector<PlacedRow> rows = Rows(*dialog);
+
+  // Each word of each number row alone, at the ends of its word and just
+  // past its row's range.
+  for (const PlacedRow& placed : rows) {
+    const rsrc::FieldInfo& row = *placed.row;
+    if (!TakesNumbers(row)) continue;
+    for (uint32_t word = 0; word < placed.words; ++word) {
+      const FieldRange range = WordRange(row, word);
+      for (int32_t value : ExtremeValues(range.min, range.max)) {
+        std::vector<uint8_t> block = dialog->defaults;
+        SetField(block, placed.offset + 4 * word, value);
+        const std::vector<uint8_t> given = block;
+        if (dialog->validate(block.data()) != 0) {
+          ExpectInRowRanges(*dialog, given, block, std::string(", after ") + row.name + " = " + std::to_string(value));
+        }
+      }
+    }
+  }
+  // Every number word at once at either end.
+  for (int32_t value : {kLowest, -1, kHighest}) {
+    std::vector<uint8_t> block = dialog->defaults;
+    for (const PlacedRow& placed : rows) {
+      if (!TakesNumbers(*placed.row)) continue;
+      for (uint32_t word = 0; word < placed.words; ++word) SetField(block, placed.offset + 4 * word, value);
+    }
+    const std::vector<uint8_t> given = block;
+    if (dialog->validate(block.data()) != 0) {
+      ExpectInRowRanges(*dialog, given, block, ", after every field = " + std::to_string(value));
     }
   }
 }
 
 TEST_P(BindingsTest, ExtremeValuesPassTheValidatorOnlyInsideTheControlsRanges) {
   const BoundDialog* dialog = Dialog();
-  if (dialog == nullptr) GTEST_SKIP() << "the command has no parameters";
+  ASSERT_NE(dialog, nullptr);
   tsytest::MessageCapture messages;
-  constexpr int32_t kLowest = std::numeric_limits<int32_t>::min();
-  constexpr int32_t kHighest = std::numeric_limits<int32_t>::max();
 
   // Each bound field alone, at the ends of its word and just past its range.
   for (const ControlBinding& field : dialog->bindings) {
-    std::vector<int32_t> values = {kLowest, -1, 0, 1, kHighest};
-    if (Ranged(field)) {
-      for (int64_t value : {int64_t{field.min} - 1, int64_t{field.min}, int64_t{field.max}, int64_t{field.max} + 1}) {
-        if (value >= kLowest && value <= kHighest) values.push_back(static_cast<int32_t>(value));
-      }
-    }
+    const std::vector<int32_t> values = Ranged(field) ? ExtremeValues(field.min, field.max) : ExtremeValues(0, 0);
     for (int32_t value : values) {
       std::vector<uint8_t> block = dialog->defaults;
       SetField(block, field.offset, value);
@@ -269,6 +462,16 @@ TEST_P(BindingsTest, ExtremeValuesPassTheValidatorOnlyInsideTheControlsRanges) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryCommand, BindingsTest, ::testing::Range(0u, kEffectCount), tsytest::EffectRowName);
+INSTANTIATE_TEST_SUITE_P(EveryCommand, BindingsTest, ::testing::ValuesIn(tsytest::ParameterRows()),
+                         tsytest::EffectRowName);
+
+// A command without parameters has no dialog of them to bind.
+TEST(BindingsTest, CommandsWithoutParametersHaveNoBoundDialog) {
+  const std::vector<uint32_t> rows = tsytest::RowsWithoutParameters();
+  ASSERT_FALSE(rows.empty());
+  for (uint32_t row : rows) {
+    for (const BoundDialog& dialog : BoundDialogs()) EXPECT_NE(dialog.entry, EffectTable[row].entry);
+  }
+}
 
 }  // namespace

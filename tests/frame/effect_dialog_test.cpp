@@ -17,45 +17,18 @@
 #include "frame/validate.h"
 #include "host/document.h"
 #include "host/session.h"
+#include "tests/support/dialog_probe.h"
 #include "tests/support/module_support.h"
 
 namespace {
 
+constexpr tsytest::DialogUnderTest kDialog = {16, "Amplitude Modulation", AmplitudeModulationDlgProc, 2003,
+                                              "%lu %d %d %d %d"};
+using tsytest::RunProbe;
+using tsytest::Send;
+using tsytest::Text;
+
 using Params = AmplitudeModulationParams;
-
-std::function<void(HWND)> g_probe;
-
-INT_PTR CALLBACK ProbeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-  // The first preset-dialog message: the host has created and set up the dialog.
-  if (g_probe && message >= PDM_GETPARAMS && message <= PDM_PREVIEW) {
-    auto probe = std::move(g_probe);
-    g_probe = nullptr;
-    probe(dialog);
-  }
-  return AmplitudeModulationDlgProc(dialog, message, wParam, lParam);
-}
-
-// Opens dialog 16 on the sound with the probe in front; answers whether the probe ran.
-bool RunProbe(tsyhost::Document& document, Params* live, std::function<void(HWND)> probe) {
-  bool ran = false;
-  g_probe = [&ran, probe](HWND dialog) {
-    ran = true;
-    probe(dialog);
-  };
-  tsyhost::PresetRequest request;
-  request.action = tsyhost::PresetRequest::Action::Capture;
-  tsyhost::SetPresetRequest(request);
-  RunPresetDialog(document.sound(), 16, "Amplitude Modulation", ProbeDialogProc, 2003, "%lu %d %d %d %d", live,
-                  sizeof(Params), kDialogFlagPreview);
-  g_probe = nullptr;
-  return ran;
-}
-
-LONG_PTR Send(HWND dialog, UINT message, WPARAM wParam, Params* block) {
-  SetWindowLongPtr(dialog, DWLP_MSGRESULT, -77);
-  EXPECT_EQ(AmplitudeModulationDlgProc(dialog, message, wParam, reinterpret_cast<LPARAM>(block)), 1);
-  return GetWindowLongPtr(dialog, DWLP_MSGRESULT);
-}
 
 void ExpectParams(const Params& actual, const Params& expected) {
   EXPECT_EQ(actual.frequency, expected.frequency);
@@ -65,28 +38,19 @@ void ExpectParams(const Params& actual, const Params& expected) {
   EXPECT_EQ(actual.shape, expected.shape);
 }
 
-std::string Text(HWND dialog, int id) {
-  char text[256] = {};
-  GetDlgItemText(dialog, id, text, sizeof(text));
-  return text;
-}
-
 class EffectDialogTest : public ::testing::Test {
  protected:
+  tsytest::PointLocale locale_;
   void SetUp() override {
-    saved_ = tsyhost::GetLocale();
-    tsyhost::SetLocale({'.', ',', ';'});
     document_ = tsytest::MakeDocument(tsytest::Ramp(500, 2), 2, 8000);
     ASSERT_NE(document_, nullptr);
   }
-  void TearDown() override { tsyhost::SetLocale(saved_); }
-  tsyhost::Locale saved_;
   std::unique_ptr<tsyhost::Document> document_;
   Params live_ = {10, 0, 0, 0, 104};
 };
 
 TEST_F(EffectDialogTest, BlockCarriesTheRequest) {
-  ASSERT_TRUE(RunProbe(*document_, &live_, [this](HWND dialog) {
+  ASSERT_TRUE(RunProbe(kDialog, *document_, &live_, [this](HWND dialog) {
     const PresetDialogBlock* block = DialogBlock(dialog);
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(block->size, sizeof(PresetDialogBlock));
@@ -107,7 +71,7 @@ TEST_F(EffectDialogTest, BlockCarriesTheRequest) {
 }
 
 TEST_F(EffectDialogTest, GetParamsLoadsKnownPresetsOnly) {
-  ASSERT_TRUE(RunProbe(*document_, &live_, [](HWND dialog) {
+  ASSERT_TRUE(RunProbe(kDialog, *document_, &live_, [](HWND dialog) {
     PresetDialogBlock* block = DialogBlock(dialog);
     ASSERT_NE(block, nullptr);
     std::strcpy(block->presetName, "keep me");
@@ -137,7 +101,7 @@ TEST_F(EffectDialogTest, SetParamsShowsAndGetParamsReadsBack) {
     tsyhost::SetLocale(locale);
     const std::string thousands(1, locale.thousands);
     const std::string decimal(1, locale.decimal);
-    ASSERT_TRUE(RunProbe(*document_, &live_, [&](HWND dialog) {
+    ASSERT_TRUE(RunProbe(kDialog, *document_, &live_, [&](HWND dialog) {
       Params shown = {12345, -600, -8000, 1, 103};
       EXPECT_EQ(Send(dialog, PDM_SETPARAMS, 0, &shown), 1);
       EXPECT_EQ(Text(dialog, 200), "1" + thousands + "234" + decimal + "5");
@@ -167,7 +131,7 @@ TEST_F(EffectDialogTest, SetParamsShowsAndGetParamsReadsBack) {
 }
 
 TEST_F(EffectDialogTest, GetParamsReadsTypedTextAndValidates) {
-  ASSERT_TRUE(RunProbe(*document_, &live_, [](HWND dialog) {
+  ASSERT_TRUE(RunProbe(kDialog, *document_, &live_, [](HWND dialog) {
     Params p = {440, 0, 0, 0, 103};
     EXPECT_EQ(Send(dialog, PDM_SETPARAMS, 0, &p), 1);
     struct Typed {
@@ -195,8 +159,9 @@ TEST_F(EffectDialogTest, GetParamsReadsTypedTextAndValidates) {
 TEST_F(EffectDialogTest, InitGivesRangesAndDisablesPanOnMono) {
   auto mono = tsytest::MakeDocument(tsytest::Ramp(100, 1), 1, 8000);
   ASSERT_NE(mono, nullptr);
-  ASSERT_TRUE(RunProbe(*mono, &live_, [](HWND dialog) { EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, 105))); }));
-  ASSERT_TRUE(RunProbe(*document_, &live_, [](HWND dialog) {
+  ASSERT_TRUE(
+      RunProbe(kDialog, *mono, &live_, [](HWND dialog) { EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, 105))); }));
+  ASSERT_TRUE(RunProbe(kDialog, *document_, &live_, [](HWND dialog) {
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, 105)));
     // The controls hold their positions within the ranges given at init.
     SendDlgItemMessage(dialog, 101, HCM_SETPOS, 1, -9000);
@@ -211,7 +176,7 @@ TEST_F(EffectDialogTest, InitGivesRangesAndDisablesPanOnMono) {
 }
 
 TEST_F(EffectDialogTest, ScrollingStoresInTheLiveBlockAndShows) {
-  ASSERT_TRUE(RunProbe(*document_, &live_, [this](HWND dialog) {
+  ASSERT_TRUE(RunProbe(kDialog, *document_, &live_, [this](HWND dialog) {
     Params start = {1000, -4000, -2000, 0, 103};
     live_ = start;
     EXPECT_EQ(Send(dialog, PDM_SETPARAMS, 0, &live_), 1);

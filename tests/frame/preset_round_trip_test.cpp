@@ -14,31 +14,48 @@
 #include "host/session.h"
 #include "tests/support/effect_row_name.h"
 #include "tests/support/module_support.h"
+#include "tests/support/parameter_rows.h"
 
 namespace {
+
+// The dialog's outcome for a request of a row's command that records the
+// block and cancels.
+tsyhost::PresetOutcome AskCommand(uint32_t row, tsyhost::PresetRequest::Action action, const std::string& preset) {
+  auto document = tsytest::MakeDocument(tsytest::Ramp(4000, 2), 2);
+  tsyhost::PresetRequest request;
+  request.action = action;
+  request.preset = preset;
+  tsytest::RunCommand(EffectTable[row].entry, *document, request);
+  return tsyhost::LastPresetOutcome();
+}
 
 class PresetRoundTripTest : public ::testing::TestWithParam<uint32_t> {
  protected:
   void SetUp() override { tsyhost::SetPresetStorePath(dir_.path() + "/round-trip.presets"); }
   void TearDown() override { tsyhost::SetPresetStorePath(""); }
 
-  // The dialog's outcome for a request that records the block and cancels.
   tsyhost::PresetOutcome Ask(tsyhost::PresetRequest::Action action, const std::string& preset) {
-    auto document = tsytest::MakeDocument(tsytest::Ramp(4000, 2), 2);
-    tsyhost::PresetRequest request;
-    request.action = action;
-    request.preset = preset;
-    tsytest::RunCommand(EffectTable[GetParam()].entry, *document, request);
-    return tsyhost::LastPresetOutcome();
+    return AskCommand(GetParam(), action, preset);
   }
 
   tsytest::TempDir dir_;
 };
 
+// The commands that the suite leaves out open no preset dialog.
+TEST(PresetRoundTripRows, CommandsWithoutParametersOpenNoPresetDialog) {
+  tsytest::MessageCapture messages;
+  const std::vector<uint32_t> rows = tsytest::RowsWithoutParameters();
+  ASSERT_FALSE(rows.empty());
+  for (uint32_t row : rows) {
+    SCOPED_TRACE(EffectTable[row].text);
+    EXPECT_FALSE(AskCommand(row, tsyhost::PresetRequest::Action::ListPresets, "").opened);
+  }
+}
+
 TEST_P(PresetRoundTripTest, EveryBuiltInPresetSurvivesTheStore) {
   tsytest::MessageCapture messages;
   const tsyhost::PresetOutcome list = Ask(tsyhost::PresetRequest::Action::ListPresets, "");
-  if (!list.opened) GTEST_SKIP() << "the command has no parameters";
+  ASSERT_TRUE(list.opened) << "the command opened no preset dialog";
   ASSERT_FALSE(list.builtinPresets.empty());
   for (size_t k = 0; k < list.builtinPresets.size(); ++k) {
     SCOPED_TRACE("built-in preset " + std::to_string(k) + " " + list.builtinPresets[k]);
@@ -64,6 +81,7 @@ TEST_P(PresetRoundTripTest, EveryBuiltInPresetSurvivesTheStore) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryCommand, PresetRoundTripTest, ::testing::Range(0u, kEffectCount), tsytest::EffectRowName);
+INSTANTIATE_TEST_SUITE_P(EveryCommand, PresetRoundTripTest, ::testing::ValuesIn(tsytest::ParameterRows()),
+                         tsytest::EffectRowName);
 
 }  // namespace

@@ -65,10 +65,8 @@ TEST(CreateUndoTest, FailedSaveIsHandedToTheHost) {
     auto document = MakeDocument(tsytest::Ramp(1000, 1), 1);
     ASSERT_NE(document, nullptr);
     document->SetUndoAnswers(0, handleAnswer);
-    tsyhost::CancelAfterUpdates(1);
-    const int32_t result = CreateUndo("Fails", document->sound(), 0, 1000, 2);
-    tsyhost::CancelAfterUpdates(0);
-    tsyhost::ClearCancel();
+    const int32_t result =
+        tsytest::RunCancelledAfter(1, [&] { return CreateUndo("Fails", document->sound(), 0, 1000, 2); });
     EXPECT_EQ(result, handleAnswer == 2 ? 2 : 0) << handleAnswer;
     for (size_t i = 0; i < document->UndoCount(); ++i) EXPECT_NE(document->UndoText(i), "Fails");
   }

@@ -84,4 +84,63 @@ std::string TempDir::Write(const std::string& name, const std::string& contents)
   return file;
 }
 
+void ClearedHooks::Clear() {
+  tsyhost::CancelAfterUpdates(0);
+  tsyhost::CancelOnceAtUpdate(0);
+  tsyhost::ClearCancel();
+  tsyhost::SetPresetRequest(tsyhost::PresetRequest{});
+}
+
+void ExpectPresetsRoundTripTheDialog(EffectProcFn proc, tsyhost::Document& document, size_t presets,
+                                     const std::function<std::vector<uint32_t>(size_t preset)>& expected) {
+  const SavedLocale saved;
+  const std::vector<int16_t> samples = ReadAll(document);
+  for (const tsyhost::Locale& locale : {tsyhost::Locale{'.', ',', ';'}, tsyhost::Locale{',', '.', ';'}}) {
+    tsyhost::SetLocale(locale);
+    for (size_t i = 0; i < presets; ++i) {
+      SCOPED_TRACE(std::string("preset ") + std::to_string(i) + " decimal " + locale.decimal);
+      tsyhost::PresetRequest request;
+      request.action = tsyhost::PresetRequest::Action::Capture;
+      request.preset = std::to_string(i);
+      EXPECT_EQ(RunCommand(proc, document, request), -1);
+      const tsyhost::PresetOutcome& outcome = tsyhost::LastPresetOutcome();
+      EXPECT_EQ(outcome.error, "");
+      EXPECT_EQ(outcome.block, expected(i));
+      EXPECT_EQ(ReadAll(document), samples);
+    }
+  }
+}
+
+tsyhost::PresetOutcome ListPresets(EffectProcFn proc, tsyhost::Document& document) {
+  tsyhost::PresetRequest request;
+  request.action = tsyhost::PresetRequest::Action::ListPresets;
+  EXPECT_EQ(RunCommand(proc, document, request), -1);
+  return tsyhost::LastPresetOutcome();
+}
+
+int32_t RunCancelledAfter(uint32_t updates, const std::function<int32_t()>& run) {
+  tsyhost::CancelAfterUpdates(updates);
+  const int32_t result = run();
+  tsyhost::CancelAfterUpdates(0);
+  tsyhost::ClearCancel();
+  return result;
+}
+
+void ExpectDeclinedUndoChangesNothing(tsyhost::Document& document, const std::function<int32_t()>& run,
+                                      int32_t handleAnswer) {
+  const std::vector<int16_t> samples = ReadAll(document);
+  const uint32_t length = document.length();
+  const uint32_t rate = document.sampleRate();
+  const uint32_t flags = document.sound()->resultFlags;
+  const size_t undoEntries = document.UndoCount();
+  document.SetUndoAnswers(2, handleAnswer);
+  EXPECT_EQ(run(), -21);
+  document.SetUndoAnswers(0, 0);
+  EXPECT_EQ(ReadAll(document), samples);
+  EXPECT_EQ(document.length(), length);
+  EXPECT_EQ(document.sampleRate(), rate);
+  EXPECT_EQ(document.sound()->resultFlags, flags);
+  EXPECT_EQ(document.UndoCount(), undoEntries);
+}
+
 }  // namespace tsytest

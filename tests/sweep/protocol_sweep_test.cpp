@@ -96,6 +96,8 @@ constexpr const char* kLowMemory = "There is not enough memory to complete the o
 constexpr const char* kNoTempSpace = "You do not have enough temporary disk space to complete the operation.";
 constexpr const char* kTempShrink = "An error has occured while reducing the size of the temporary file.";
 constexpr int32_t kResultUndoCancelled = -21;
+// Put in the sound's result flags before a run that must leave them alone.
+constexpr uint32_t kUntouchedFlags = 0x5A5A;
 // A run that reaches more points than this is taken to be stuck.
 constexpr uint32_t kMostPoints = 400;
 
@@ -311,7 +313,6 @@ TEST_P(ProtocolSweep, CancelAtProgressPointsRestoresTheSound) {
 
 TEST_P(ProtocolSweep, CancelledDialogAnswersMinusOneAndChangesNothing) {
   tsysweep::HostScript script;
-  constexpr uint32_t kUntouchedFlags = 0x5A5A;
   document_->sound()->resultFlags = kUntouchedFlags;
   tsyhost::PresetRequest request;
   request.action = tsyhost::PresetRequest::Action::Cancel;
@@ -340,7 +341,6 @@ TEST_P(ProtocolSweep, DeclinedUndoAnswersMinus21AndLeavesTheSound) {
   tsysweep::HostScript script;
   document_->SetUndoAnswers(2, 2);
   const size_t undoBefore = document_->UndoCount();
-  constexpr uint32_t kUntouchedFlags = 0x5A5A;
   document_->sound()->resultFlags = kUntouchedFlags;
   const tsyfx::EffectCall call = Run("declined undo");
   document_->SetUndoAnswers(0, 2);

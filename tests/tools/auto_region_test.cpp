@@ -14,10 +14,17 @@
 #include "frame/module.h"
 #include "host/document.h"
 #include "host/session.h"
+#include "tests/support/dialog_probe.h"
 #include "tests/support/module_support.h"
 #include "tools/auto_region/add_region.h"
 
 namespace {
+
+constexpr tsytest::DialogUnderTest kDialog = {kAutoRegionDialogId, kAutoRegionName, AutoRegionDlgProc, 2212,
+                                              kAutoRegionFormat};
+using tsytest::RunProbe;
+using tsytest::Send;
+using tsytest::Text;
 
 using tsytest::MakeDocument;
 
@@ -120,69 +127,40 @@ TEST_F(AutoRegionTest, DialogControlsGiveBackTheBlock) {
   EXPECT_EQ(outcome.builtinPresets.size(), 6u);
 }
 
-std::function<void(HWND)> g_probe;
-
-INT_PTR CALLBACK ProbeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-  // The first preset-dialog message: the host has created and set up the dialog.
-  if (g_probe && message >= PDM_GETPARAMS && message <= PDM_PREVIEW) {
-    auto probe = std::move(g_probe);
-    g_probe = nullptr;
-    probe(dialog);
-  }
-  return AutoRegionDlgProc(dialog, message, wParam, lParam);
-}
-
-LONG_PTR Send(HWND dialog, UINT message, WPARAM wParam, AutoRegionParams* block) {
-  SetWindowLongPtr(dialog, DWLP_MSGRESULT, -77);
-  EXPECT_EQ(AutoRegionDlgProc(dialog, message, wParam, reinterpret_cast<LPARAM>(block)), 1);
-  return GetWindowLongPtr(dialog, DWLP_MSGRESULT);
-}
-
-std::string Text(HWND dialog, int id) {
-  char text[64] = {};
-  GetDlgItemText(dialog, id, text, sizeof(text));
-  return text;
-}
-
 TEST_F(AutoRegionTest, DialogShowsLevelsAndReadsTypedValues) {
   auto document = MakeDocument(tsytest::Constant(100, 1, 0), 1);
-  bool ran = false;
-  g_probe = [&ran](HWND dialog) {
-    ran = true;
-    AutoRegionParams block = kDefaults;
-    EXPECT_EQ(Send(dialog, PDM_SETPARAMS, 0, &block), 1);
-    EXPECT_EQ(Text(dialog, 202), "80.0 %");  // position 89
-    EXPECT_EQ(Text(dialog, 203), "75 %");
-    EXPECT_EQ(Text(dialog, 204), "15.1 %");
-    EXPECT_EQ(Text(dialog, 201), "0.05");
-    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, 103)));
-    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, 205)));
-
-    SetDlgItemText(dialog, 201, "1.25");
-    SetDlgItemText(dialog, 205, "2.5");
-    SetDlgItemText(dialog, 206, "x");  // not a number: measures stays
-    CheckDlgButton(dialog, 209, BST_CHECKED);
-    EXPECT_EQ(Send(dialog, PDM_GETPARAMS, 0xFFFF, &block), 1);
-    EXPECT_EQ(block.minBeat, 125u);
-    EXPECT_EQ(block.beats, 2);
-    EXPECT_EQ(block.measures, 1);
-    EXPECT_EQ(block.useTempo, 1);
-    EXPECT_EQ(block.release, 89);
-    EXPECT_EQ(Text(dialog, 205), "2");
-
-    block.release = 5;
-    EXPECT_EQ(Send(dialog, PDM_SETPARAMS, 0, &block), 1);
-    EXPECT_EQ(Text(dialog, 202), "0.5 %");
-    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, 103)));
-    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, 205)));
-  };
-  tsyhost::PresetRequest request;
-  request.action = tsyhost::PresetRequest::Action::Capture;
-  tsyhost::SetPresetRequest(request);
   AutoRegionParams live = kDefaults;
-  RunPresetDialog(document->sound(), kAutoRegionDialogId, kAutoRegionName, ProbeDialogProc, 2212, kAutoRegionFormat,
-                  &live, sizeof live, 0);
-  g_probe = nullptr;
+  const bool ran = RunProbe(
+      kDialog, *document, &live,
+      [](HWND dialog) {
+        AutoRegionParams block = kDefaults;
+        EXPECT_EQ(Send(dialog, PDM_SETPARAMS, 0, &block), 1);
+        EXPECT_EQ(Text(dialog, 202), "80.0 %");  // position 89
+        EXPECT_EQ(Text(dialog, 203), "75 %");
+        EXPECT_EQ(Text(dialog, 204), "15.1 %");
+        EXPECT_EQ(Text(dialog, 201), "0.05");
+        EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, 103)));
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, 205)));
+
+        SetDlgItemText(dialog, 201, "1.25");
+        SetDlgItemText(dialog, 205, "2.5");
+        SetDlgItemText(dialog, 206, "x");  // not a number: measures stays
+        CheckDlgButton(dialog, 209, BST_CHECKED);
+        EXPECT_EQ(Send(dialog, PDM_GETPARAMS, 0xFFFF, &block), 1);
+        EXPECT_EQ(block.minBeat, 125u);
+        EXPECT_EQ(block.beats, 2);
+        EXPECT_EQ(block.measures, 1);
+        EXPECT_EQ(block.useTempo, 1);
+        EXPECT_EQ(block.release, 89);
+        EXPECT_EQ(Text(dialog, 205), "2");
+
+        block.release = 5;
+        EXPECT_EQ(Send(dialog, PDM_SETPARAMS, 0, &block), 1);
+        EXPECT_EQ(Text(dialog, 202), "0.5 %");
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, 103)));
+        EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, 205)));
+      },
+      0);
   EXPECT_TRUE(ran);
 }
 

@@ -304,10 +304,10 @@ TEST_F(AutoTrimCropTest, UndoRefusedChangesNothing) {
   std::vector<int16_t> samples(100, 0);
   Fill(samples, 30, 60, 10000);
   auto document = MakeDocument(samples, 1, 1000);
-  document->SetUndoAnswers(2, 0);
   document->sound()->resultFlags = 0x1000;
-  EXPECT_EQ(tsytest::RunCommand(AutoTrimCropProc, *document, Request(1, 0, 0)), -21);
   EXPECT_EQ(tsytest::ReadAll(*document), samples);
+  tsytest::ExpectDeclinedUndoChangesNothing(
+      *document, [&] { return tsytest::RunCommand(AutoTrimCropProc, *document, Request(1, 0, 0)); });
   EXPECT_EQ(document->sound()->resultFlags, 0x1000u);
 }
 

@@ -92,7 +92,7 @@ int32_t ValidateAutoRegion(HWND, AutoRegionParams* block) {
   ClampUnsigned(block->minBeat, kAutoRegionMinBeatRange);
   ClampSigned(block->minLevel, kAutoRegionMinLevelRange);
   ClampSigned(block->attack, kAutoRegionAttackRange);
-  ClampSigned(block->release, 0, 109);
+  ClampSigned(block->release, kAutoRegionReleaseRange);
   ClampSigned(block->measures, kAutoRegionMeasuresRange);
   ClampSigned(block->beats, kAutoRegionBeatsRange);
   return 1;

@@ -29,6 +29,8 @@ inline constexpr FieldRange kAutoRegionMinLevelRange = {1, 1000};
 inline constexpr FieldRange kAutoRegionMinBeatRange = {1, 300};
 inline constexpr FieldRange kAutoRegionMeasuresRange = {0, 100};
 inline constexpr FieldRange kAutoRegionBeatsRange = {0, 100};
+// The release fader starts at position 1; presets and the command line reach 0.
+inline constexpr FieldRange kAutoRegionReleaseRange = {0, 109};
 
 inline constexpr PresetRow<AutoRegionParams> kAutoRegionPresets[] = {
     {nullptr, {5, 75, 89, 151, 0, 1, 0, 0}},        {"Drum beats", {5, 75, 89, 151, 0, 1, 0, 0}},
@@ -37,16 +39,19 @@ inline constexpr PresetRow<AutoRegionParams> kAutoRegionPresets[] = {
 };
 
 inline constexpr rsrc::FieldInfo kAutoRegionFields[] = {
-    {"minBeat", "0.01 s", rsrc::FieldKind::Unsigned, 1, "shortest distance between region starts, 1 to 300",
-     rsrc::Quantity::Time, -2},
-    {"attack", "%", rsrc::FieldKind::Signed, 1, "attack sensitivity, 1 to 100", rsrc::Quantity::Percent, 0},
+    {"minBeat", "0.01 s", rsrc::FieldKind::Unsigned, 1, "shortest distance between region starts, {min} to {max}",
+     kAutoRegionMinBeatRange, rsrc::Quantity::Time, -2},
+    {"attack", "%", rsrc::FieldKind::Signed, 1, "attack sensitivity, {min} to {max}", kAutoRegionAttackRange,
+     rsrc::Quantity::Percent, 0},
     {"release", "position", rsrc::FieldKind::Signed, 1,
-     "release sensitivity, 0 to 109: 0 to 9 are 0.0 to 0.9 %, 10 to 109 are 1 to 100 %"},
-    {"minLevel", "0.1 %", rsrc::FieldKind::Signed, 1, "minimum level of full scale, 1 to 1000", rsrc::Quantity::Percent,
-     -1},
+     "release sensitivity, {min} to {max}: 0 to 9 are 0.0 to 0.9 %, 10 to 109 are 1 to 100 %", kAutoRegionReleaseRange},
+    {"minLevel", "0.1 %", rsrc::FieldKind::Signed, 1, "minimum level of full scale, {min} to {max}",
+     kAutoRegionMinLevelRange, rsrc::Quantity::Percent, -1},
     {"useTempo", "0/1", rsrc::FieldKind::Signed, 1, "build periodic regions from the tempo"},
-    {"measures", "count", rsrc::FieldKind::Signed, 1, "tempo mode: measures per region, 0 to 100"},
-    {"beats", "count", rsrc::FieldKind::Signed, 1, "tempo mode: further beats per region, 0 to 100"},
+    {"measures", "count", rsrc::FieldKind::Signed, 1, "tempo mode: measures per region, {min} to {max}",
+     kAutoRegionMeasuresRange},
+    {"beats", "count", rsrc::FieldKind::Signed, 1, "tempo mode: further beats per region, {min} to {max}",
+     kAutoRegionBeatsRange},
     {"useReleasePoint", "0/1", rsrc::FieldKind::Signed, 1, "also end a region where the sound dies away"},
 };
 static_assert(FieldTableWords(kAutoRegionFields) * 4 == sizeof(AutoRegionParams));

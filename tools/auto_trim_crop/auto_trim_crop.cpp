@@ -118,7 +118,7 @@ CacheHolder WriteWindow;
 }  // namespace
 
 int32_t ValidateAutoTrimCrop(HWND, TrimParams* block) {
-  ClampSigned(block->trimFunction, kTrimKeepOutside, kTrimAfterLoop);
+  ClampSigned(block->trimFunction, kAutoTrimCropFunctionRange);
   ClampSigned(block->attackLevel, kAutoTrimCropLevelRange);
   ClampSigned(block->releaseLevel, kAutoTrimCropLevelRange);
   ClampSigned(block->fadeInMs, kAutoTrimCropFadeRange);

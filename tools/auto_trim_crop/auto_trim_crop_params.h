@@ -36,6 +36,7 @@ inline constexpr FieldRange kAutoTrimCropFadeRange = {0, 100};
 inline constexpr FieldRange kAutoTrimCropMinSilenceRange = {1, 30};
 inline constexpr FieldRange kAutoTrimCropMinTailRange = {0, 48000};
 inline constexpr FieldRange kAutoTrimCropLevelRange = {-8000, 0};
+inline constexpr FieldRange kAutoTrimCropFunctionRange = {kTrimKeepOutside, kTrimAfterLoop};
 
 inline constexpr PresetRow<TrimParams> kAutoTrimCropPresets[] = {
     {nullptr, {0, -4000, -4000, 20, 20, 0, 0}},
@@ -57,16 +58,20 @@ inline constexpr rsrc::FieldInfo kAutoTrimCropFields[] = {
     {"trimFunction", "index", rsrc::FieldKind::Signed, 1,
      "0 keep edges outside of the selection, 1 remove edges outside of the selection, 2 remove silence between "
      "phrases (creates regions), 3 remove data beyond loop points",
-     rsrc::Quantity::None, 0, ChoiceFromList<kTrimFunctionNames, kTrimKeepOutside>, kTrimKeepOutside},
-    {"attackLevel", "0.01 dB", rsrc::FieldKind::Signed, 1, "level at which the sound starts, -8000 to 0",
-     rsrc::Quantity::Level, -2},
-    {"releaseLevel", "0.01 dB", rsrc::FieldKind::Signed, 1, "level below which the sound ends, -8000 to 0",
-     rsrc::Quantity::Level, -2},
-    {"fadeInMs", "ms", rsrc::FieldKind::Signed, 1, "fade-in length, 0 to 100", rsrc::Quantity::Time, -3},
-    {"fadeOutMs", "ms", rsrc::FieldKind::Signed, 1, "fade-out length, 0 to 100", rsrc::Quantity::Time, -3},
-    {"minSilence", "0.1 s", rsrc::FieldKind::Signed, 1, "function 2: minimum inter-phrase silence, 1 to 30",
-     rsrc::Quantity::Time, -1},
-    {"minTail", "frames", rsrc::FieldKind::Unsigned, 1, "function 3: frames kept after the loop end, 0 to 48000"},
+     kAutoTrimCropFunctionRange, rsrc::Quantity::None, 0, ChoiceFromList<kTrimFunctionNames, kTrimKeepOutside>,
+     kTrimKeepOutside},
+    {"attackLevel", "0.01 dB", rsrc::FieldKind::Signed, 1, "level at which the sound starts, {min} to {max}",
+     kAutoTrimCropLevelRange, rsrc::Quantity::Level, -2},
+    {"releaseLevel", "0.01 dB", rsrc::FieldKind::Signed, 1, "level below which the sound ends, {min} to {max}",
+     kAutoTrimCropLevelRange, rsrc::Quantity::Level, -2},
+    {"fadeInMs", "ms", rsrc::FieldKind::Signed, 1, "fade-in length, {min} to {max}", kAutoTrimCropFadeRange,
+     rsrc::Quantity::Time, -3},
+    {"fadeOutMs", "ms", rsrc::FieldKind::Signed, 1, "fade-out length, {min} to {max}", kAutoTrimCropFadeRange,
+     rsrc::Quantity::Time, -3},
+    {"minSilence", "0.1 s", rsrc::FieldKind::Signed, 1, "function 2: minimum inter-phrase silence, {min} to {max}",
+     kAutoTrimCropMinSilenceRange, rsrc::Quantity::Time, -1},
+    {"minTail", "frames", rsrc::FieldKind::Unsigned, 1, "function 3: frames kept after the loop end, {min} to {max}",
+     kAutoTrimCropMinTailRange},
 };
 static_assert(FieldTableWords(kAutoTrimCropFields) * 4 == sizeof(TrimParams));
 

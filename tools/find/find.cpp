@@ -153,19 +153,19 @@ int32_t SearchGlitch(SoundData* sound, const FindParams* block, const Range& ran
 int32_t ValidateFind(HWND, FindParams* block) {
   switch (block->searchType) {
     case kSearchGlitch:
-      ClampSigned(block->threshold, -600, -60);
+      ClampSigned(block->threshold, kFindGlitchThresholdRange);
       break;
     case kSearchLevelAtOrAbove:
       ClampSigned(block->threshold, kFindThresholdRange);
       break;
     case kSearchEndOfSilence:
-      ClampSigned(block->threshold, -960, -100);
+      ClampSigned(block->threshold, kFindSilenceThresholdRange);
       break;
     default:  // the largest peak, or a type still to be clamped: no level
       break;
   }
-  ClampSigned(block->sensitivity, 1, 100);
-  ClampSigned(block->searchType, kSearchGlitch, kSearchLargestPeak);
+  ClampSigned(block->sensitivity, kFindSensitivityRange);
+  ClampSigned(block->searchType, kFindSearchTypeRange);
   return 1;
 }
 

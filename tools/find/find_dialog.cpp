@@ -26,15 +26,15 @@ constexpr int32_t kThresholdControls[] = {kFaderThreshold, kTextThreshold, kLabe
 struct SearchTypeRow {
   int32_t type;
   const char* text;
-  int32_t min, max;   // threshold fader range
+  FieldRange range;   // threshold fader range
   const char* label;  // text of static 208
 };
 
 constexpr SearchTypeRow kSearchTypes[] = {
-    {kSearchGlitch, kFindSearchTypeNames[0], -600, -60, "&Threshold slope\n(-60 to 0 dB)"},
-    {kSearchLevelAtOrAbove, kFindSearchTypeNames[1], -960, 0, "&Threshold level\n(-96 to -6 dB)"},
-    {kSearchEndOfSilence, kFindSearchTypeNames[2], -960, -100, "&Threshold level\n(-96 to -10 dB)"},
-    {kSearchLargestPeak, kFindSearchTypeNames[3], 0, 0, nullptr},
+    {kSearchGlitch, kFindSearchTypeNames[0], kFindGlitchThresholdRange, "&Threshold slope\n(-60 to 0 dB)"},
+    {kSearchLevelAtOrAbove, kFindSearchTypeNames[1], kFindThresholdRange, "&Threshold level\n(-96 to -6 dB)"},
+    {kSearchEndOfSilence, kFindSearchTypeNames[2], kFindSilenceThresholdRange, "&Threshold level\n(-96 to -10 dB)"},
+    {kSearchLargestPeak, kFindSearchTypeNames[3], {}, nullptr},
 };
 
 void EnableControls(HWND dialog, const int32_t* ids, size_t count, bool enable) {
@@ -57,8 +57,8 @@ void ShowSearchType(HWND dialog, Params* block) {
     if (candidate.type == block->searchType) row = &candidate;
   }
   if (row != nullptr && row->label != nullptr) {
-    SendDlgItemMessage(dialog, kFaderThreshold, HCM_SETMIN, 0, row->min);
-    SendDlgItemMessage(dialog, kFaderThreshold, HCM_SETMAX, 1, row->max);
+    SendDlgItemMessage(dialog, kFaderThreshold, HCM_SETMIN, 0, row->range.min);
+    SendDlgItemMessage(dialog, kFaderThreshold, HCM_SETMAX, 1, row->range.max);
     SetDlgItemText(dialog, kLabelThreshold, row->label);
     EnableControls(dialog, kThresholdControls, std::size(kThresholdControls), true);
   } else {
@@ -78,8 +78,7 @@ void ReadSearchType(HWND dialog, Params* block) {
 void InitFindDialog(HWND dialog, SoundData*) {
   SendDlgItemMessage(dialog, kComboType, CB_RESETCONTENT, 0, 0);
   for (const SearchTypeRow& row : kSearchTypes) {
-    const LRESULT item =
-        SendDlgItemMessage(dialog, kComboType, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.text));
+    const LRESULT item = SendDlgItemMessage(dialog, kComboType, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.text));
     SendDlgItemMessage(dialog, kComboType, CB_SETITEMDATA, static_cast<WPARAM>(item), row.type);
   }
   const auto font = reinterpret_cast<WPARAM>(TsGetUIFont(100));

@@ -28,7 +28,14 @@ struct FindParams {
 static_assert(sizeof(FindParams) == 12);
 
 // The ranges that the validator clamps to and the dialog's controls offer.
+// The threshold by search type: a glitch's slope limit, the level at or
+// above which a level search stops (the widest: the field's range), and
+// the level below which silence ends.
+inline constexpr FieldRange kFindGlitchThresholdRange = {-600, -60};
 inline constexpr FieldRange kFindThresholdRange = {-960, 0};
+inline constexpr FieldRange kFindSilenceThresholdRange = {-960, -100};
+inline constexpr FieldRange kFindSensitivityRange = {1, 100};
+inline constexpr FieldRange kFindSearchTypeRange = {kSearchGlitch, kSearchLargestPeak};
 
 inline constexpr PresetRow<FindParams> kFindPresets[] = {
     {nullptr, {15, 50, kSearchGlitch}},
@@ -43,12 +50,13 @@ inline constexpr PresetRow<FindParams> kFindPresets[] = {
 
 inline constexpr rsrc::FieldInfo kFindFields[] = {
     {"threshold", "0.1 dB", rsrc::FieldKind::Signed, 1,
-     "slope limit (glitch, -600 to -60) or level (level at or above -960 to 0, end of silence -960 to -100)",
-     rsrc::Quantity::Level, -1},
-    {"sensitivity", "1..100", rsrc::FieldKind::Signed, 1, "glitch only: higher finds smaller glitches"},
+     "slope limit (glitch, -600 to -60) or level (level at or above {min} to {max}, end of silence -960 to -100)",
+     kFindThresholdRange, rsrc::Quantity::Level, -1},
+    {"sensitivity", "1..100", rsrc::FieldKind::Signed, 1, "glitch only: higher finds smaller glitches",
+     kFindSensitivityRange},
     {"searchType", "id", rsrc::FieldKind::Signed, 1,
-     "1 glitch, 2 level equal to or above, 3 end of silent region, 4 largest peak", rsrc::Quantity::None, 0,
-     ChoiceFromList<kFindSearchTypeNames, kSearchGlitch>, kSearchGlitch},
+     "1 glitch, 2 level equal to or above, 3 end of silent region, 4 largest peak", kFindSearchTypeRange,
+     rsrc::Quantity::None, 0, ChoiceFromList<kFindSearchTypeNames, kSearchGlitch>, kSearchGlitch},
 };
 static_assert(FieldTableWords(kFindFields) * 4 == sizeof(FindParams));
 

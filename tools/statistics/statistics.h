@@ -37,7 +37,7 @@ inline constexpr rsrc::FieldInfo kStatisticsFields[] = {
     {"left.minimumPosition", "frame", rsrc::FieldKind::Signed, 1, nullptr},
     {"left.average", "sample", rsrc::FieldKind::Signed, 1, nullptr},
     {"left.rms", "full scale", rsrc::FieldKind::Double, 1, nullptr},
-    {"left.zeroCrossingRate", "0.01 Hz", rsrc::FieldKind::Signed, 1, nullptr, rsrc::Quantity::Frequency, -2},
+    {"left.zeroCrossingRate", "0.01 Hz", rsrc::FieldKind::Signed, 1, nullptr, {}, rsrc::Quantity::Frequency, -2},
     {"left.cursor", "frame", rsrc::FieldKind::Signed, 1, nullptr},
     {"left.valueAtCursor", "sample", rsrc::FieldKind::Signed, 1, "100000: the cursor is at the end"},
     {"right.sound", "", rsrc::FieldKind::Pointer, 1, nullptr},
@@ -47,7 +47,7 @@ inline constexpr rsrc::FieldInfo kStatisticsFields[] = {
     {"right.minimumPosition", "frame", rsrc::FieldKind::Signed, 1, nullptr},
     {"right.average", "sample", rsrc::FieldKind::Signed, 1, nullptr},
     {"right.rms", "full scale", rsrc::FieldKind::Double, 1, nullptr},
-    {"right.zeroCrossingRate", "0.01 Hz", rsrc::FieldKind::Signed, 1, nullptr, rsrc::Quantity::Frequency, -2},
+    {"right.zeroCrossingRate", "0.01 Hz", rsrc::FieldKind::Signed, 1, nullptr, {}, rsrc::Quantity::Frequency, -2},
     {"right.cursor", "frame", rsrc::FieldKind::Signed, 1, nullptr},
     {"right.valueAtCursor", "sample", rsrc::FieldKind::Signed, 1, "100000: the cursor is at the end"},
 };

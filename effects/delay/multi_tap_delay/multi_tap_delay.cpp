@@ -238,20 +238,20 @@ int32_t RunMultiTapFrames(const MultiTapRun& r, int taps, uint32_t frames, Frame
 }  // namespace
 
 int32_t ValidateMultiTap(HWND, MultiTapParams* block) {
-  ClampSigned(block->taps, 1, kMultiTapMaxTaps);
+  ClampSigned(block->taps, kMultiTapTapsRange);
   for (int i = 0; i < kMultiTapMaxTaps; ++i) {
-    ClampSigned(block->tapDelays[i], 1, 2500);
-    ClampSigned(block->tapGains[i], -100, 100);
-    ClampSigned(block->tapPans[i], -100, 100);
+    ClampSigned(block->tapDelays[i], kMultiTapDelayRange);
+    ClampSigned(block->tapGains[i], kMultiTapGainRange);
+    ClampSigned(block->tapPans[i], kMultiTapPanRange);
   }
   ClampSigned(block->wetLevel, kMultiTapLevelRange);
   ClampSigned(block->dryLevel, kMultiTapLevelRange);
-  ClampSigned(block->feedback, 0, 150);
+  ClampSigned(block->feedback, kMultiTapFeedbackRange);
   ClampSigned(block->inputGain, kMultiTapLevelRange);
-  ClampSigned(block->lowpass, 0, 1);
+  ClampSigned(block->lowpass, kFlagRange);
   ClampSigned(block->lowpassFrequency, kMultiTapLowpassFrequencyRange);
   ClampSigned(block->rate, kMultiTapRateRange);
-  ClampSigned(block->depth, 0, 100);
+  ClampSigned(block->depth, kMultiTapDepthRange);
   return 1;
 }
 

@@ -24,14 +24,14 @@ constexpr int32_t kScaleLabels[] = {kScaleTop, kScaleName, kScaleBottom, kScaleZ
 
 constexpr int32_t kGraphLengths[] = {500, 1000, 3000, 5000};
 
-constexpr ControlBinding Track(int32_t id, uint32_t offset, int32_t text, int32_t min, int32_t max, int32_t page,
+constexpr ControlBinding Track(int32_t id, uint32_t offset, int32_t text, FieldRange range, int32_t page,
                                const char* format) {
   return {.id = id,
           .kind = ControlKind::Trackbar,
           .offset = offset,
           .valueText = text,
-          .min = min,
-          .max = max,
+          .min = range.min,
+          .max = range.max,
           .lineStep = 1,
           .pageStep = page,
           .format = format};
@@ -41,9 +41,9 @@ constexpr ControlBinding kBindings[] = {
     LevelFader(kFaderInput, offsetof(Params, inputGain), kTextInput, kMultiTapLevelRange),
     LevelFader(kFaderWet, offsetof(Params, wetLevel), kTextWet, kMultiTapLevelRange),
     LevelFader(kFaderDry, offsetof(Params, dryLevel), kTextDry, kMultiTapLevelRange),
-    Track(kTrackFeedback, offsetof(Params, feedback), kTextFeedback, 0, 150, 10, "%d %%"),
-    Track(kTrackTaps, offsetof(Params, taps), kTextTaps, 1, kMultiTapMaxTaps, 2, "%d"),
-    Track(kTrackDepth, offsetof(Params, depth), kTextDepth, 0, 100, 10, "%d %%"),
+    Track(kTrackFeedback, offsetof(Params, feedback), kTextFeedback, kMultiTapFeedbackRange, 10, "%d %%"),
+    Track(kTrackTaps, offsetof(Params, taps), kTextTaps, kMultiTapTapsRange, 2, "%d"),
+    Track(kTrackDepth, offsetof(Params, depth), kTextDepth, kMultiTapDepthRange, 10, "%d %%"),
     BindDecimal(kEditRate, offsetof(Params, rate), kSpinRate, kMultiTapRateRange).TextLimit(40),
     BindCheck(kCheckLowpass, offsetof(Params, lowpass)).Enables(kEditLowpass, kSpinLowpass),
     BindInteger(kEditLowpass, offsetof(Params, lowpassFrequency), kSpinLowpass, kMultiTapLowpassFrequencyRange)
@@ -195,12 +195,12 @@ void InitMultiTapDialog(HWND dialog, SoundData* sound) {
   State = MultiTapDialogState{};
   if (const Params* live = DialogParams<Params>(dialog)) State.graph = *live;
 
-  SendDlgItemMessage(dialog, kTrackDelay, HCM_SETMIN, 0, 1);
-  SendDlgItemMessage(dialog, kTrackDelay, HCM_SETMAX, 0, 2500);
-  SendDlgItemMessage(dialog, kFaderGain, HCM_SETMIN, 0, -100);
-  SendDlgItemMessage(dialog, kFaderGain, HCM_SETMAX, 0, 100);
-  SendDlgItemMessage(dialog, kTrackPan, HCM_SETMIN, 0, -100);
-  SendDlgItemMessage(dialog, kTrackPan, HCM_SETMAX, 0, 100);
+  SendDlgItemMessage(dialog, kTrackDelay, HCM_SETMIN, 0, kMultiTapDelayRange.min);
+  SendDlgItemMessage(dialog, kTrackDelay, HCM_SETMAX, 0, kMultiTapDelayRange.max);
+  SendDlgItemMessage(dialog, kFaderGain, HCM_SETMIN, 0, kMultiTapGainRange.min);
+  SendDlgItemMessage(dialog, kFaderGain, HCM_SETMAX, 0, kMultiTapGainRange.max);
+  SendDlgItemMessage(dialog, kTrackPan, HCM_SETMIN, 0, kMultiTapPanRange.min);
+  SendDlgItemMessage(dialog, kTrackPan, HCM_SETMAX, 0, kMultiTapPanRange.max);
 
   for (int32_t length : kGraphLengths) {
     char text[32];

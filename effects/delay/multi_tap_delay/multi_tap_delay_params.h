@@ -38,6 +38,13 @@ static_assert(sizeof(MultiTapParams) == 132);
 inline constexpr FieldRange kMultiTapRateRange = {1, 100};
 inline constexpr FieldRange kMultiTapLowpassFrequencyRange = {100, 10000};
 inline constexpr FieldRange kMultiTapLevelRange = {kMultiTapSilent, 0};
+inline constexpr FieldRange kMultiTapTapsRange = {1, kMultiTapMaxTaps};
+// Each tap's delay, gain and pan.
+inline constexpr FieldRange kMultiTapDelayRange = {1, 2500};
+inline constexpr FieldRange kMultiTapGainRange = {-100, 100};
+inline constexpr FieldRange kMultiTapPanRange = {-100, 100};
+inline constexpr FieldRange kMultiTapFeedbackRange = {0, 150};
+inline constexpr FieldRange kMultiTapDepthRange = {0, 100};
 
 // What each tap adds to the common sweep: its share of the sweep depth and
 // a fixed offset of its read position, so that the taps never move in step.
@@ -188,23 +195,28 @@ inline constexpr PresetRow<MultiTapParams> kMultiTapPresets[] = {
 static_assert(std::size(kMultiTapPresets) == 26);
 
 inline constexpr rsrc::FieldInfo kMultiTapFields[] = {
-    {"tapDelays", "ms", rsrc::FieldKind::Array, kMultiTapMaxTaps, "delay of each tap, 1 to 2500", rsrc::Quantity::Time,
-     -3},
-    {"tapGains", "%", rsrc::FieldKind::Array, kMultiTapMaxTaps, "gain of each tap, -100 to 100",
+    {"tapDelays", "ms", rsrc::FieldKind::Array, kMultiTapMaxTaps, "delay of each tap, {min} to {max}",
+     kMultiTapDelayRange, rsrc::Quantity::Time, -3},
+    {"tapGains", "%", rsrc::FieldKind::Array, kMultiTapMaxTaps, "gain of each tap, {min} to {max}", kMultiTapGainRange,
      rsrc::Quantity::Percent, 0},
-    {"tapPans", "%", rsrc::FieldKind::Array, kMultiTapMaxTaps, "pan of each tap, -100 (left) to 100 (right)",
+    {"tapPans", "%", rsrc::FieldKind::Array, kMultiTapMaxTaps, "pan of each tap, {min} (left) to {max} (right)",
+     kMultiTapPanRange, rsrc::Quantity::Percent, 0},
+    {"taps", "count", rsrc::FieldKind::Signed, 1, "number of taps, {min} to {max}", kMultiTapTapsRange},
+    {"wetLevel", "0.1 dB", rsrc::FieldKind::Signed, 1, "wet output, {min} (-Inf.) to {max}", kMultiTapLevelRange,
+     rsrc::Quantity::Level, -1},
+    {"dryLevel", "0.1 dB", rsrc::FieldKind::Signed, 1, "dry output, {min} (-Inf.) to {max}", kMultiTapLevelRange,
+     rsrc::Quantity::Level, -1},
+    {"feedback", "%", rsrc::FieldKind::Signed, 1, "feedback, {min} to {max}", kMultiTapFeedbackRange,
      rsrc::Quantity::Percent, 0},
-    {"taps", "count", rsrc::FieldKind::Signed, 1, "number of taps, 1 to 8"},
-    {"wetLevel", "0.1 dB", rsrc::FieldKind::Signed, 1, "wet output, -800 (-Inf.) to 0", rsrc::Quantity::Level, -1},
-    {"dryLevel", "0.1 dB", rsrc::FieldKind::Signed, 1, "dry output, -800 (-Inf.) to 0", rsrc::Quantity::Level, -1},
-    {"feedback", "%", rsrc::FieldKind::Signed, 1, "feedback, 0 to 150", rsrc::Quantity::Percent, 0},
-    {"inputGain", "0.1 dB", rsrc::FieldKind::Signed, 1, "input gain, -800 (-Inf.) to 0", rsrc::Quantity::Level, -1},
-    {"lowpass", "flag", rsrc::FieldKind::Signed, 1, "1: low-pass the input and the taps"},
-    {"lowpassFrequency", "Hz", rsrc::FieldKind::Signed, 1, "low-pass frequency, 100 to 10000",
-     rsrc::Quantity::Frequency, 0},
-    {"depth", "%", rsrc::FieldKind::Signed, 1, "modulation depth, 0 to 100 (100: 3 ms)", rsrc::Quantity::Percent, 0},
-    {"rate", "0.1 Hz", rsrc::FieldKind::Signed, 1, "modulation rate, 1 to 100 (0.1 to 10.0 Hz)",
-     rsrc::Quantity::Frequency, -1},
+    {"inputGain", "0.1 dB", rsrc::FieldKind::Signed, 1, "input gain, {min} (-Inf.) to {max}", kMultiTapLevelRange,
+     rsrc::Quantity::Level, -1},
+    {"lowpass", "flag", rsrc::FieldKind::Signed, 1, "1: low-pass the input and the taps", kFlagRange},
+    {"lowpassFrequency", "Hz", rsrc::FieldKind::Signed, 1, "low-pass frequency, {min} to {max}",
+     kMultiTapLowpassFrequencyRange, rsrc::Quantity::Frequency, 0},
+    {"depth", "%", rsrc::FieldKind::Signed, 1, "modulation depth, {min} to {max} (100: 3 ms)", kMultiTapDepthRange,
+     rsrc::Quantity::Percent, 0},
+    {"rate", "0.1 Hz", rsrc::FieldKind::Signed, 1, "modulation rate, {min} to {max} (0.1 to 10.0 Hz)",
+     kMultiTapRateRange, rsrc::Quantity::Frequency, -1},
 };
 static_assert(FieldTableWords(kMultiTapFields) * 4 == sizeof(MultiTapParams));
 

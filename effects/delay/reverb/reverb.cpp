@@ -71,12 +71,12 @@ int32_t ValidateReverb(HWND, ReverbParams* block) {
   ClampSigned(block->dryLevel, kReverbLevelRange);
   ClampSigned(block->earlyLevel, kReverbLevelRange);
   ClampSigned(block->decay, kReverbDecayRange);
-  ClampSigned(block->highCut, 0, 1);
-  ClampSigned(block->lowCut, 0, 1);
-  ClampSigned(block->highCutFrequency, 100, 15000);
-  ClampSigned(block->lowCutFrequency, 10, 5000);
-  ClampSigned(block->reverbMode, 0, kReverbModeCount - 1);
-  ClampSigned(block->earlyStyle, 0, kEarlyStyleCount - 1);
+  ClampSigned(block->highCut, kFlagRange);
+  ClampSigned(block->lowCut, kFlagRange);
+  ClampSigned(block->highCutFrequency, kReverbHighCutFrequencyRange);
+  ClampSigned(block->lowCutFrequency, kReverbLowCutFrequencyRange);
+  ClampSigned(block->reverbMode, kReverbModeRange);
+  ClampSigned(block->earlyStyle, kEarlyStyleRange);
   ClampSigned(block->preDelay, kReverbPreDelayRange);
   return 1;
 }

@@ -38,6 +38,8 @@ static_assert(sizeof(ReverbParams) == 44);
 inline constexpr FieldRange kReverbDecayRange = {5, 50};
 inline constexpr FieldRange kReverbPreDelayRange = {0, 200};
 inline constexpr FieldRange kReverbLevelRange = {kReverbSilent, 0};
+inline constexpr FieldRange kReverbHighCutFrequencyRange = {100, 15000};
+inline constexpr FieldRange kReverbLowCutFrequencyRange = {10, 5000};
 
 inline constexpr int kReverbMaxCombs = 10;
 inline constexpr int kEarlyReflections = 3;
@@ -73,6 +75,7 @@ inline constexpr ReverbMode kReverbModes[] = {
 // clang-format on
 inline constexpr int kReverbModeCount = static_cast<int>(std::size(kReverbModes));
 static_assert(kReverbModeCount == 19);
+inline constexpr FieldRange kReverbModeRange = {0, kReverbModeCount - 1};
 
 struct EarlyStyle {
   const char* name;
@@ -97,6 +100,7 @@ inline constexpr EarlyStyle kEarlyStyles[] = {
 // clang-format on
 inline constexpr int kEarlyStyleCount = static_cast<int>(std::size(kEarlyStyles));
 static_assert(kEarlyStyleCount == 10);
+inline constexpr FieldRange kEarlyStyleRange = {0, kEarlyStyleCount - 1};
 
 // Fields in block order: reverbLevel, dryLevel, earlyLevel, preDelay,
 // highCut, highCutFrequency, lowCut, lowCutFrequency, decay, reverbMode,
@@ -118,23 +122,26 @@ inline constexpr PresetRow<ReverbParams> kReverbPresets[] = {
 static_assert(std::size(kReverbPresets) == 12);
 
 inline constexpr rsrc::FieldInfo kReverbFields[] = {
-    {"reverbLevel", "0.1 dB", rsrc::FieldKind::Signed, 1, "reverb output, -800 (-Inf.) to 0", rsrc::Quantity::Level,
-     -1},
-    {"dryLevel", "0.1 dB", rsrc::FieldKind::Signed, 1, "dry output, -800 (-Inf.) to 0", rsrc::Quantity::Level, -1},
-    {"earlyLevel", "0.1 dB", rsrc::FieldKind::Signed, 1, "early reflections output, -800 (-Inf.) to 0",
+    {"reverbLevel", "0.1 dB", rsrc::FieldKind::Signed, 1, "reverb output, {min} (-Inf.) to {max}", kReverbLevelRange,
      rsrc::Quantity::Level, -1},
-    {"preDelay", "ms", rsrc::FieldKind::Signed, 1, "pre-delay, 0 (off) to 200", rsrc::Quantity::Time, -3},
-    {"highCut", "flag", rsrc::FieldKind::Signed, 1, "1: attenuate high frequencies"},
-    {"highCutFrequency", "Hz", rsrc::FieldKind::Signed, 1, "high cut frequency, 100 to 15000",
-     rsrc::Quantity::Frequency, 0},
-    {"lowCut", "flag", rsrc::FieldKind::Signed, 1, "1: attenuate bass frequencies"},
-    {"lowCutFrequency", "Hz", rsrc::FieldKind::Signed, 1, "bass cut frequency, 10 to 5000", rsrc::Quantity::Frequency,
-     0},
-    {"decay", "0.1 s", rsrc::FieldKind::Signed, 1, "decay time, 5 to 50 (0.5 to 5.0 s)", rsrc::Quantity::Time, -1},
-    {"reverbMode", "index", rsrc::FieldKind::Signed, 1, "reverberation mode, 0 to 18", rsrc::Quantity::None, 0,
-     ChoiceFromRows<kReverbModes>, 0},
-    {"earlyStyle", "index", rsrc::FieldKind::Signed, 1, "early reflections style, 0 to 9", rsrc::Quantity::None, 0,
-     ChoiceFromRows<kEarlyStyles>, 0},
+    {"dryLevel", "0.1 dB", rsrc::FieldKind::Signed, 1, "dry output, {min} (-Inf.) to {max}", kReverbLevelRange,
+     rsrc::Quantity::Level, -1},
+    {"earlyLevel", "0.1 dB", rsrc::FieldKind::Signed, 1, "early reflections output, {min} (-Inf.) to {max}",
+     kReverbLevelRange, rsrc::Quantity::Level, -1},
+    {"preDelay", "ms", rsrc::FieldKind::Signed, 1, "pre-delay, {min} (off) to {max}", kReverbPreDelayRange,
+     rsrc::Quantity::Time, -3},
+    {"highCut", "flag", rsrc::FieldKind::Signed, 1, "1: attenuate high frequencies", kFlagRange},
+    {"highCutFrequency", "Hz", rsrc::FieldKind::Signed, 1, "high cut frequency, {min} to {max}",
+     kReverbHighCutFrequencyRange, rsrc::Quantity::Frequency, 0},
+    {"lowCut", "flag", rsrc::FieldKind::Signed, 1, "1: attenuate bass frequencies", kFlagRange},
+    {"lowCutFrequency", "Hz", rsrc::FieldKind::Signed, 1, "bass cut frequency, {min} to {max}",
+     kReverbLowCutFrequencyRange, rsrc::Quantity::Frequency, 0},
+    {"decay", "0.1 s", rsrc::FieldKind::Signed, 1, "decay time, {min} to {max} (0.5 to 5.0 s)", kReverbDecayRange,
+     rsrc::Quantity::Time, -1},
+    {"reverbMode", "index", rsrc::FieldKind::Signed, 1, "reverberation mode, {min} to {max}", kReverbModeRange,
+     rsrc::Quantity::None, 0, ChoiceFromRows<kReverbModes>, 0},
+    {"earlyStyle", "index", rsrc::FieldKind::Signed, 1, "early reflections style, {min} to {max}", kEarlyStyleRange,
+     rsrc::Quantity::None, 0, ChoiceFromRows<kEarlyStyles>, 0},
 };
 static_assert(FieldTableWords(kReverbFields) * 4 == sizeof(ReverbParams));
 

@@ -111,10 +111,10 @@ bool EnvelopeChannel(SoundData* sound, uint32_t channel, const EnvelopeParams* b
 }  // namespace
 
 int32_t ValidateEnvelope(HWND, EnvelopeParams* block) {
-  ClampUnsigned(block->count, 2, kEnvelopeMaxPoints);
+  ClampUnsigned(block->count, kEnvelopePointCountRange);
   for (uint32_t i = 0; i < block->count; ++i) {
-    ClampSigned(block->points[i].position, 0, kEnvelopeMaxPosition);
-    ClampSigned(block->points[i].level, 0, kEnvelopeMaxLevel);
+    ClampSigned(block->points[i].position, kEnvelopePositionRange);
+    ClampSigned(block->points[i].level, kEnvelopeLevelRange);
   }
   block->points[block->count - 1].position = kEnvelopeMaxPosition;
   return 1;

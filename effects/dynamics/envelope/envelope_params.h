@@ -37,10 +37,22 @@ inline constexpr PresetRow<EnvelopeParams> kEnvelopePresets[] = {
     {"Swell up", {1, 2, {{0, 0}, {500, 74}}}},
 };
 
+// The ranges that the validator clamps the points to.
+inline constexpr FieldRange kEnvelopePointCountRange = {2, static_cast<int32_t>(kEnvelopeMaxPoints)};
+inline constexpr FieldRange kEnvelopePositionRange = {0, kEnvelopeMaxPosition};
+inline constexpr FieldRange kEnvelopeLevelRange = {0, kEnvelopeMaxLevel};
+
 inline constexpr rsrc::FieldInfo kEnvelopeFields[] = {
     {"smooth", "flag", rsrc::FieldKind::Signed, 1, "1: smooth gain to minimize distortion on steep slopes"},
-    {"points", "500ths:%", rsrc::FieldKind::Points, kEnvelopeMaxPoints,
-     "2 to 16 points position:level, position 0 to 500 (the last one becomes 500), level 0 to 100 %"},
+    {.name = "points",
+     .unit = "500ths:%",
+     .kind = rsrc::FieldKind::Points,
+     .count = kEnvelopeMaxPoints,
+     .help = "{min} to {max} points position:level, position {xmin} to {xmax} (the last one becomes {xmax}), level "
+             "{ymin} to {ymax} %",
+     .range = kEnvelopePointCountRange,
+     .xRange = kEnvelopePositionRange,
+     .yRange = kEnvelopeLevelRange},
 };
 static_assert(FieldTableWords(kEnvelopeFields) * 4 == sizeof(EnvelopeParams));
 

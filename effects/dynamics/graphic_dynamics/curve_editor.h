@@ -20,7 +20,7 @@
 #include "frame/host/win32.h"
 
 // Ratio of an infinite slope (a hard limit), in tenths.
-inline constexpr int32_t kRatioInfinite = 500;
+inline constexpr int32_t kRatioInfinite = kGraphicDynamicsRatioRange.max;
 
 // (a x b) / c with a 64-bit product, rounded to the nearest integer with
 // halves away from zero; 0 when c is 0.

@@ -10,15 +10,15 @@ int32_t ValidateGraphicDynamics(HWND, GraphicDynamicsParams* block) {
   ClampSigned(block->outputGain, kGraphicDynamicsOutputGainRange);
   ClampSigned(block->attack, kGraphicDynamicsAttackRange);
   ClampSigned(block->release, kGraphicDynamicsReleaseRange);
-  ClampSigned(block->pointCount, kCurveMinPoints, kCurveMaxPoints);
+  ClampSigned(block->pointCount, kCurvePointCountRange);
   // Points typed or stored out of order are put in order first, so that
   // the ends pinned below are the curve's ends.
   SortCurvePoints(block);
   CurvePoint* p = block->points;
   p[0].input = kCurveFloor;
   for (int32_t i = 0; i < block->pointCount; ++i) {
-    ClampSigned(p[i].input, kCurveFloor, 0);
-    ClampSigned(p[i].output, kCurveFloor, 0);
+    ClampSigned(p[i].input, kCurveLevelRange);
+    ClampSigned(p[i].output, kCurveLevelRange);
   }
   p[block->pointCount - 1].input = 0;
   return 1;

@@ -115,10 +115,10 @@ void InitGraphicDynamicsDialog(HWND dialog, SoundData*) {
   SetDlgItemText(dialog, kStatusLine, "");
   StatusTimer = SetTimer(dialog, kStatusTimer, kStatusTimerPeriod, nullptr);
 
-  SendDlgItemMessage(dialog, kTrackbarRatio, HCM_SETMIN, 0, 10);
-  SendDlgItemMessage(dialog, kTrackbarRatio, HCM_SETMAX, 0, kRatioInfinite);
-  SendDlgItemMessage(dialog, kTrackbarThreshold, HCM_SETMIN, 0, -800);
-  SendDlgItemMessage(dialog, kTrackbarThreshold, HCM_SETMAX, 0, -1);
+  SendDlgItemMessage(dialog, kTrackbarRatio, HCM_SETMIN, 0, kGraphicDynamicsRatioRange.min);
+  SendDlgItemMessage(dialog, kTrackbarRatio, HCM_SETMAX, 0, kGraphicDynamicsRatioRange.max);
+  SendDlgItemMessage(dialog, kTrackbarThreshold, HCM_SETMIN, 0, kGraphicDynamicsThresholdRange.min);
+  SendDlgItemMessage(dialog, kTrackbarThreshold, HCM_SETMAX, 0, kGraphicDynamicsThresholdRange.max);
 
   const auto labelFont = reinterpret_cast<WPARAM>(TsGetUIFont(kUIFontLabels));
   for (int32_t id : kAxisLabels) SendDlgItemMessage(dialog, id, WM_SETFONT, labelFont, 0);

@@ -39,6 +39,9 @@ static_assert(sizeof(GraphicDynamicsParams) == 152);
 inline constexpr FieldRange kGraphicDynamicsOutputGainRange = {-250, 250};
 inline constexpr FieldRange kGraphicDynamicsReleaseRange = {0, 20000};
 inline constexpr FieldRange kGraphicDynamicsAttackRange = {0, 5000};
+// The same for the curve's points: their number, and each input and output level.
+inline constexpr FieldRange kCurvePointCountRange = {kCurveMinPoints, kCurveMaxPoints};
+inline constexpr FieldRange kCurveLevelRange = {kCurveFloor, 0};
 
 inline constexpr PresetRow<GraphicDynamicsParams> kGraphicDynamicsPresets[] = {
     {nullptr, {0, 5000, 10, 0, 1, 3, {{-840, -840}, {-240, -240}, {0, 0}}}},
@@ -72,26 +75,45 @@ inline constexpr PresetRow<GraphicDynamicsParams> kGraphicDynamicsPresets[] = {
 };
 
 inline constexpr rsrc::FieldInfo kGraphicDynamicsFields[] = {
-    {"outputGain", "0.1 dB", rsrc::FieldKind::Signed, 1, "output gain, -250 to 250", rsrc::Quantity::Level, -1},
-    {"release", "0.1 ms", rsrc::FieldKind::Signed, 1, "release time, 0 to 20000 (0 to 2,000.0 ms)",
-     rsrc::Quantity::Time, -4},
-    {"attack", "0.1 ms", rsrc::FieldKind::Signed, 1, "attack time, 0 to 5000 (0 to 500.0 ms)", rsrc::Quantity::Time,
-     -4},
+    {"outputGain", "0.1 dB", rsrc::FieldKind::Signed, 1, "output gain, {min} to {max}", kGraphicDynamicsOutputGainRange,
+     rsrc::Quantity::Level, -1},
+    {"release", "0.1 ms", rsrc::FieldKind::Signed, 1, "release time, {min} to {max} (0 to 2,000.0 ms)",
+     kGraphicDynamicsReleaseRange, rsrc::Quantity::Time, -4},
+    {"attack", "0.1 ms", rsrc::FieldKind::Signed, 1, "attack time, {min} to {max} (0 to 500.0 ms)",
+     kGraphicDynamicsAttackRange, rsrc::Quantity::Time, -4},
     {"autoGain", "flag", rsrc::FieldKind::Signed, 1, "1: auto gain compensate"},
     {"syncStereo", "flag", rsrc::FieldKind::Signed, 1, "1: sync stereo gain"},
-    {"points", "0.1 dB", rsrc::FieldKind::Points, kCurveMaxPoints,
-     "transfer curve, input:output pairs from -840 (-Inf.) to 0, 3 to 16 points"},
+    {.name = "points",
+     .unit = "0.1 dB",
+     .kind = rsrc::FieldKind::Points,
+     .count = kCurveMaxPoints,
+     .help = "transfer curve, input:output pairs from {xmin} (-Inf.) to {xmax}, {min} to {max} points",
+     .range = kCurvePointCountRange,
+     .xRange = kCurveLevelRange,
+     .yRange = kCurveLevelRange},
 };
 static_assert(FieldTableWords(kGraphicDynamicsFields) * 4 == sizeof(GraphicDynamicsParams));
 
 // The editor's Threshold and Ratio, read off the curve (their read-outs,
 // controls 227 and 228), and set through their trackbars (224 and 225),
-// which move the curve.
-inline constexpr rsrc::FieldInfo kGraphicDynamicsThresholdSetting = {
-    "threshold", "0.1 dB", rsrc::FieldKind::Signed, 1, "the knee, -800 to -1 (-80.0 to -0.1 dB)",
-    rsrc::Quantity::Level, -1};
+// which move the curve. The ranges are the trackbars'; 500 is Inf.:1.
+inline constexpr FieldRange kGraphicDynamicsThresholdRange = {-800, -1};
+inline constexpr FieldRange kGraphicDynamicsRatioRange = {10, 500};
+inline constexpr rsrc::FieldInfo kGraphicDynamicsThresholdSetting = {"threshold",
+                                                                     "0.1 dB",
+                                                                     rsrc::FieldKind::Signed,
+                                                                     1,
+                                                                     "the knee, {min} to {max} (-80.0 to -0.1 dB)",
+                                                                     kGraphicDynamicsThresholdRange,
+                                                                     rsrc::Quantity::Level,
+                                                                     -1};
 inline constexpr rsrc::FieldInfo kGraphicDynamicsRatioSetting = {
-    "ratio", "0.1:1", rsrc::FieldKind::Signed, 1, "the ratio above the knee, 10 to 500 (1.0:1 to Inf.:1)"};
+    "ratio",
+    "0.1:1",
+    rsrc::FieldKind::Signed,
+    1,
+    "the ratio above the knee, {min} to {max} (1.0:1 to Inf.:1)",
+    kGraphicDynamicsRatioRange};
 inline constexpr rsrc::ReadoutInfo kGraphicDynamicsReadouts[] = {
     {"threshold", 227, "read off the curve: its highest middle point within 1 dB of the diagonal; settable", 224,
      &kGraphicDynamicsThresholdSetting},

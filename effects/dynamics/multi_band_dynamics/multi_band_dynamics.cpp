@@ -319,10 +319,10 @@ double RunBandDetector(double* c, int32_t type, double x) {
 }
 
 int32_t ValidateMultiBand(HWND, MultiBandParams* block) {
-  ClampSigned(block->bands, 1, kMultiBandMaxBands);
+  ClampSigned(block->bands, kMultiBandBandsRange);
   ClampSigned(block->outputGain, kMultiBandOutputGainRange);
-  ClampSigned(block->syncStereo, 0, 1);
-  ClampSigned(block->applyToAll, 0, 1);
+  ClampSigned(block->syncStereo, kFlagRange);
+  ClampSigned(block->applyToAll, kFlagRange);
   for (BandParams& band : block->band) {
     ClampSigned(band.gain, kBandGainRange);
     ClampSigned(band.frequency, kBandFrequencyRange);
@@ -331,7 +331,7 @@ int32_t ValidateMultiBand(HWND, MultiBandParams* block) {
     ClampSigned(band.amount, kBandAmountRange);
     ClampSigned(band.attack, kBandAttackRange);
     ClampSigned(band.release, kBandReleaseRange);
-    ClampSigned(band.type, BAND_LOW_SHELF, BAND_HIGH_SHELF);
+    ClampSigned(band.type, kBandTypeRange);
   }
   return 1;
 }

@@ -181,8 +181,8 @@ void InitMultiBandDialog(HWND dialog, SoundData*) {
   if (const Params* live = DialogParams<Params>(dialog)) RefreshBandCopy(live);
   PlaceExtraButtons(dialog);
   InitBoundControls(dialog, kBandBindings);
-  SendDlgItemMessage(dialog, kTrackBands, HCM_SETMIN, 0, 1);
-  SendDlgItemMessage(dialog, kTrackBands, HCM_SETMAX, 0, kMultiBandMaxBands);
+  SendDlgItemMessage(dialog, kTrackBands, HCM_SETMIN, 0, kMultiBandBandsRange.min);
+  SendDlgItemMessage(dialog, kTrackBands, HCM_SETMAX, 0, kMultiBandBandsRange.max);
   HFONT small = TsGetUIFont(100);
   for (int32_t id = kFirstGraphLabel; id <= kLastGraphLabel; ++id)
     SendDlgItemMessage(dialog, id, WM_SETFONT, reinterpret_cast<WPARAM>(small), 0);

@@ -32,10 +32,12 @@ inline constexpr PresetRow<NoiseGateParams> kNoiseGatePresets[] = {
 };
 
 inline constexpr rsrc::FieldInfo kNoiseGateFields[] = {
-    {"threshold", "0.1 dB", rsrc::FieldKind::Signed, 1, "threshold level, -800 (-Inf.) to 0", rsrc::Quantity::Level,
-     -1},
-    {"release", "ms", rsrc::FieldKind::Signed, 1, "release time, 1 to 2000", rsrc::Quantity::Time, -3},
-    {"attack", "ms", rsrc::FieldKind::Signed, 1, "attack time, 1 to 500", rsrc::Quantity::Time, -3},
+    {"threshold", "0.1 dB", rsrc::FieldKind::Signed, 1, "threshold level, {min} (-Inf.) to {max}",
+     kNoiseGateThresholdRange, rsrc::Quantity::Level, -1},
+    {"release", "ms", rsrc::FieldKind::Signed, 1, "release time, {min} to {max}", kNoiseGateReleaseRange,
+     rsrc::Quantity::Time, -3},
+    {"attack", "ms", rsrc::FieldKind::Signed, 1, "attack time, {min} to {max}", kNoiseGateAttackRange,
+     rsrc::Quantity::Time, -3},
 };
 static_assert(FieldTableWords(kNoiseGateFields) * 4 == sizeof(NoiseGateParams));
 

@@ -46,15 +46,15 @@ double Smoothing(uint32_t rate, int32_t ms) {
 }  // namespace
 
 int32_t ValidateNormalize(HWND, NormalizeParams* block) {
-  ClampSigned(block->mode, kNormalizeModePeak, kNormalizeModeRms);
-  ClampSigned(block->peakTarget, -6000, 0);
-  ClampSigned(block->rmsTarget, -6000, 0);
+  ClampSigned(block->mode, kNormalizeModeRange);
+  ClampSigned(block->peakTarget, kNormalizeTargetRange);
+  ClampSigned(block->rmsTarget, kNormalizeTargetRange);
   ClampSigned(block->ignoreBelow, kNormalizeIgnoreBelowRange);
   ClampSigned(block->attack, kNormalizeAttackRange);
   ClampSigned(block->release, kNormalizeReleaseRange);
-  ClampSigned(block->clipping, CLIP_COMPRESS, CLIP_STOP);
-  ClampSigned(block->equalLoudness, 0, 1);
-  ClampSigned(block->useScanLevel, 0, 1);
+  ClampSigned(block->clipping, kNormalizeClippingRange);
+  ClampSigned(block->equalLoudness, kFlagRange);
+  ClampSigned(block->useScanLevel, kFlagRange);
   return 1;
 }
 

@@ -42,6 +42,9 @@ static_assert(sizeof(NormalizeParams) == 36);
 inline constexpr FieldRange kNormalizeReleaseRange = {1, 500};
 inline constexpr FieldRange kNormalizeAttackRange = {1, 500};
 inline constexpr FieldRange kNormalizeIgnoreBelowRange = {kIgnoreBelowSilent, 0};
+inline constexpr FieldRange kNormalizeModeRange = {kNormalizeModePeak, kNormalizeModeRms};
+inline constexpr FieldRange kNormalizeTargetRange = {-6000, 0};
+inline constexpr FieldRange kNormalizeClippingRange = {CLIP_COMPRESS, CLIP_STOP};
 
 inline constexpr PresetRow<NormalizeParams> kNormalizePresets[] = {
     {nullptr, {101, 0, -1200, -450, 200, 200, 0, 0, 0}},
@@ -59,18 +62,23 @@ inline constexpr const char* kNormalizeClipNames[] = {"Apply dynamic compression
                                                       "Ignore (saturate)", "Stop processing"};
 
 inline constexpr rsrc::FieldInfo kNormalizeFields[] = {
-    {"mode", "id", rsrc::FieldKind::Signed, 1, "101 peak level, 102 average RMS power", rsrc::Quantity::None, 0,
-     ChoiceFromList<kNormalizeModeNames, kNormalizeModePeak>, kNormalizeModePeak},
-    {"peakTarget", "0.01 dB", rsrc::FieldKind::Signed, 1, "peak target, -6000 to 0", rsrc::Quantity::Level, -2},
-    {"rmsTarget", "0.01 dB", rsrc::FieldKind::Signed, 1, "RMS target, -6000 to 0", rsrc::Quantity::Level, -2},
-    {"ignoreBelow", "0.1 dB", rsrc::FieldKind::Signed, 1, "ignore below, -800 (-Inf.) to 0", rsrc::Quantity::Level, -1},
-    {"attack", "ms", rsrc::FieldKind::Signed, 1, "attack time, 1 to 500", rsrc::Quantity::Time, -3},
-    {"release", "ms", rsrc::FieldKind::Signed, 1, "release time, 1 to 500", rsrc::Quantity::Time, -3},
+    {"mode", "id", rsrc::FieldKind::Signed, 1, "101 peak level, 102 average RMS power", kNormalizeModeRange,
+     rsrc::Quantity::None, 0, ChoiceFromList<kNormalizeModeNames, kNormalizeModePeak>, kNormalizeModePeak},
+    {"peakTarget", "0.01 dB", rsrc::FieldKind::Signed, 1, "peak target, {min} to {max}", kNormalizeTargetRange,
+     rsrc::Quantity::Level, -2},
+    {"rmsTarget", "0.01 dB", rsrc::FieldKind::Signed, 1, "RMS target, {min} to {max}", kNormalizeTargetRange,
+     rsrc::Quantity::Level, -2},
+    {"ignoreBelow", "0.1 dB", rsrc::FieldKind::Signed, 1, "ignore below, {min} (-Inf.) to {max}",
+     kNormalizeIgnoreBelowRange, rsrc::Quantity::Level, -1},
+    {"attack", "ms", rsrc::FieldKind::Signed, 1, "attack time, {min} to {max}", kNormalizeAttackRange,
+     rsrc::Quantity::Time, -3},
+    {"release", "ms", rsrc::FieldKind::Signed, 1, "release time, {min} to {max}", kNormalizeReleaseRange,
+     rsrc::Quantity::Time, -3},
     {"clipping", "choice", rsrc::FieldKind::Signed, 1,
-     "if clipping occurs: 0 compress, 1 peak to 0 dB, 2 saturate, 3 stop", rsrc::Quantity::None, 0,
-     ChoiceFromList<kNormalizeClipNames, CLIP_COMPRESS>, CLIP_COMPRESS},
-    {"equalLoudness", "flag", rsrc::FieldKind::Signed, 1, "1: use equal loudness contour"},
-    {"useScanLevel", "flag", rsrc::FieldKind::Signed, 1, "1: use current scan level"},
+     "if clipping occurs: 0 compress, 1 peak to 0 dB, 2 saturate, 3 stop", kNormalizeClippingRange,
+     rsrc::Quantity::None, 0, ChoiceFromList<kNormalizeClipNames, CLIP_COMPRESS>, CLIP_COMPRESS},
+    {"equalLoudness", "flag", rsrc::FieldKind::Signed, 1, "1: use equal loudness contour", kFlagRange},
+    {"useScanLevel", "flag", rsrc::FieldKind::Signed, 1, "1: use current scan level", kFlagRange},
 };
 static_assert(FieldTableWords(kNormalizeFields) * 4 == sizeof(NormalizeParams));
 

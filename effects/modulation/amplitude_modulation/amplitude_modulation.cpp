@@ -48,7 +48,7 @@ int32_t ValidateAmplitudeModulation(HWND, AmplitudeModulationParams* block) {
   ClampUnsigned(block->frequency, kAmplitudeModulationFrequencyRange);
   ClampSigned(block->modulatedLevel, kAmplitudeModulationLevelRange);
   ClampSigned(block->dryLevel, kAmplitudeModulationLevelRange);
-  ClampSigned(block->shape, kShapeSine, kShapeSquare);
+  ClampSigned(block->shape, kAmplitudeModulationShapeRange);
   return 1;
 }
 

@@ -29,6 +29,7 @@ static_assert(sizeof(AmplitudeModulationParams) == 20);
 // The ranges that the validator clamps to and the dialog's controls offer.
 inline constexpr FieldRange kAmplitudeModulationFrequencyRange = {1, 50000};
 inline constexpr FieldRange kAmplitudeModulationLevelRange = {kLevelSilent, 0};
+inline constexpr FieldRange kAmplitudeModulationShapeRange = {kShapeSine, kShapeSquare};
 
 inline constexpr PresetRow<AmplitudeModulationParams> kAmplitudeModulationPresets[] = {
     {nullptr, {10, 50, 50, 0, kShapeSquare}},
@@ -44,14 +45,15 @@ inline constexpr PresetRow<AmplitudeModulationParams> kAmplitudeModulationPreset
 inline constexpr const char* kShapeNames[] = {"Sine", "Square"};
 
 inline constexpr rsrc::FieldInfo kAmplitudeModulationFields[] = {
-    {"frequency", "0.1 Hz", rsrc::FieldKind::Unsigned, 1, "modulator frequency, 1 to 50000 (0.1 to 5,000.0 Hz)",
-     rsrc::Quantity::Frequency, -1},
-    {"modulatedLevel", "0.01 dB", rsrc::FieldKind::Signed, 1, "modulated output, -8000 (-Inf.) to 0",
-     rsrc::Quantity::Level, -2},
-    {"dryLevel", "0.01 dB", rsrc::FieldKind::Signed, 1, "dry output, -8000 (-Inf.) to 0", rsrc::Quantity::Level, -2},
+    {"frequency", "0.1 Hz", rsrc::FieldKind::Unsigned, 1, "modulator frequency, {min} to {max} (0.1 to 5,000.0 Hz)",
+     kAmplitudeModulationFrequencyRange, rsrc::Quantity::Frequency, -1},
+    {"modulatedLevel", "0.01 dB", rsrc::FieldKind::Signed, 1, "modulated output, {min} (-Inf.) to {max}",
+     kAmplitudeModulationLevelRange, rsrc::Quantity::Level, -2},
+    {"dryLevel", "0.01 dB", rsrc::FieldKind::Signed, 1, "dry output, {min} (-Inf.) to {max}",
+     kAmplitudeModulationLevelRange, rsrc::Quantity::Level, -2},
     {"outOfPhase", "flag", rsrc::FieldKind::Unsigned, 1, "1: channels modulated out of phase (pan), stereo only"},
-    {"shape", "id", rsrc::FieldKind::Signed, 1, "modulator shape: 103 sine, 104 square", rsrc::Quantity::None, 0,
-     ChoiceFromList<kShapeNames, kShapeSine>, kShapeSine},
+    {"shape", "id", rsrc::FieldKind::Signed, 1, "modulator shape: 103 sine, 104 square", kAmplitudeModulationShapeRange,
+     rsrc::Quantity::None, 0, ChoiceFromList<kShapeNames, kShapeSine>, kShapeSine},
 };
 static_assert(FieldTableWords(kAmplitudeModulationFields) * 4 == sizeof(AmplitudeModulationParams));
 

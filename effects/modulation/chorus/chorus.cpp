@@ -6,14 +6,14 @@
 #include "frame/validate.h"
 
 int32_t ValidateChorus(HWND, ChorusParams* block) {
-  ClampSigned(block->depth, 1, 1000);
-  ClampSigned(block->delay, 1, 2000);
+  ClampSigned(block->depth, kChorusDepthRange);
+  ClampSigned(block->delay, kChorusDelayRange);
   ClampSigned(block->rate, kChorusRateRange);
   ClampSigned(block->chorusLevel, kChorusLevelRange);
   ClampSigned(block->dryLevel, kChorusLevelRange);
   ClampSigned(block->feedback, kChorusFeedbackRange);
   ClampSigned(block->inputGain, kChorusLevelRange);
-  ClampSigned(block->attenuate, 0, 1);
+  ClampSigned(block->attenuate, kFlagRange);
   ClampSigned(block->attenuateFrequency, kChorusAttenuateFrequencyRange);
   ClampSigned(block->size, kChorusSizeRange);
   return 1;

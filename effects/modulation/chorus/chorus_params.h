@@ -35,6 +35,10 @@ inline constexpr FieldRange kChorusSizeRange = {1, 3};
 inline constexpr FieldRange kChorusFeedbackRange = {0, 100};
 inline constexpr FieldRange kChorusRateRange = {1, 200};
 inline constexpr FieldRange kChorusAttenuateFrequencyRange = {100, 10000};
+// The delay and the depth: the dialog's controls offer less (to 100.0 ms, to
+// 100 %); presets and the command line reach the rest.
+inline constexpr FieldRange kChorusDelayRange = {1, 2000};
+inline constexpr FieldRange kChorusDepthRange = {1, 1000};
 
 // delay, rate, depth, chorusLevel, dryLevel, feedback, inputGain, attenuate,
 // attenuateFrequency, size, invert
@@ -66,19 +70,24 @@ inline constexpr PresetRow<ChorusParams> kChorusPresets[] = {
 static_assert(std::size(kChorusPresets) == 23);
 
 inline constexpr rsrc::FieldInfo kChorusFields[] = {
-    {"delay", "0.1 ms", rsrc::FieldKind::Signed, 1, "chorus out delay, 1 to 2000 (0.1 to 200.0 ms)",
-     rsrc::Quantity::Time, -4},
-    {"rate", "0.1 Hz", rsrc::FieldKind::Signed, 1, "modulation rate, 1 to 200 (0.1 to 20.0 Hz)",
+    {"delay", "0.1 ms", rsrc::FieldKind::Signed, 1, "chorus out delay, {min} to {max} (0.1 to 200.0 ms)",
+     kChorusDelayRange, rsrc::Quantity::Time, -4},
+    {"rate", "0.1 Hz", rsrc::FieldKind::Signed, 1, "modulation rate, {min} to {max} (0.1 to 20.0 Hz)", kChorusRateRange,
      rsrc::Quantity::Frequency, -1},
-    {"depth", "%", rsrc::FieldKind::Signed, 1, "modulation depth, 1 to 1000", rsrc::Quantity::Percent, 0},
-    {"chorusLevel", "0.1 dB", rsrc::FieldKind::Signed, 1, "chorus out, -800 (-Inf.) to 0", rsrc::Quantity::Level, -1},
-    {"dryLevel", "0.1 dB", rsrc::FieldKind::Signed, 1, "dry out, -800 (-Inf.) to 0", rsrc::Quantity::Level, -1},
-    {"feedback", "%", rsrc::FieldKind::Signed, 1, "feedback, 0 to 100", rsrc::Quantity::Percent, 0},
-    {"inputGain", "0.1 dB", rsrc::FieldKind::Signed, 1, "input gain, -800 (-Inf.) to 0", rsrc::Quantity::Level, -1},
-    {"attenuate", "flag", rsrc::FieldKind::Signed, 1, "1: attenuate frequencies above attenuateFrequency"},
-    {"attenuateFrequency", "Hz", rsrc::FieldKind::Signed, 1, "low-pass frequency, 100 to 10000",
-     rsrc::Quantity::Frequency, 0},
-    {"size", "voices", rsrc::FieldKind::Signed, 1, "chorus size, 1 to 3"},
+    {"depth", "%", rsrc::FieldKind::Signed, 1, "modulation depth, {min} to {max}", kChorusDepthRange,
+     rsrc::Quantity::Percent, 0},
+    {"chorusLevel", "0.1 dB", rsrc::FieldKind::Signed, 1, "chorus out, {min} (-Inf.) to {max}", kChorusLevelRange,
+     rsrc::Quantity::Level, -1},
+    {"dryLevel", "0.1 dB", rsrc::FieldKind::Signed, 1, "dry out, {min} (-Inf.) to {max}", kChorusLevelRange,
+     rsrc::Quantity::Level, -1},
+    {"feedback", "%", rsrc::FieldKind::Signed, 1, "feedback, {min} to {max}", kChorusFeedbackRange,
+     rsrc::Quantity::Percent, 0},
+    {"inputGain", "0.1 dB", rsrc::FieldKind::Signed, 1, "input gain, {min} (-Inf.) to {max}", kChorusLevelRange,
+     rsrc::Quantity::Level, -1},
+    {"attenuate", "flag", rsrc::FieldKind::Signed, 1, "1: attenuate frequencies above attenuateFrequency", kFlagRange},
+    {"attenuateFrequency", "Hz", rsrc::FieldKind::Signed, 1, "low-pass frequency, {min} to {max}",
+     kChorusAttenuateFrequencyRange, rsrc::Quantity::Frequency, 0},
+    {"size", "voices", rsrc::FieldKind::Signed, 1, "chorus size, {min} to {max}", kChorusSizeRange},
     {"invert", "flag", rsrc::FieldKind::Signed, 1, "non-zero: invert the chorus phase"},
 };
 static_assert(FieldTableWords(kChorusFields) * 4 == sizeof(ChorusParams));

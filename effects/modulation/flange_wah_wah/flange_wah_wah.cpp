@@ -12,7 +12,7 @@ int32_t ValidateFlange(HWND, FlangeParams* block) {
   ClampSigned(block->rate, kFlangeRateRange);
   ClampSigned(block->wetLevel, kFlangeLevelRange);
   ClampSigned(block->dryLevel, kFlangeLevelRange);
-  ClampSigned(block->mode, kModeFlange, kModeWahWah);
+  ClampSigned(block->mode, kFlangeModeRange);
   ClampSigned(block->centerFrequency, kFlangeCenterFrequencyRange);
   return 1;
 }

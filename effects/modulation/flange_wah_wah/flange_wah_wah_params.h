@@ -37,6 +37,7 @@ inline constexpr FieldRange kFlangeRateRange = {1, 200};
 inline constexpr FieldRange kFlangeDepthRange = {1, 100};
 inline constexpr FieldRange kFlangeCenterFrequencyRange = {100, 5000};
 inline constexpr FieldRange kFlangeResonanceRange = {1, 100};
+inline constexpr FieldRange kFlangeModeRange = {kModeFlange, kModeWahWah};
 
 // rate, depth, wetLevel, dryLevel, mode, centerFrequency, resonance
 inline constexpr PresetRow<FlangeParams> kFlangePresets[] = {
@@ -62,16 +63,20 @@ static_assert(std::size(kFlangePresets) == 15);
 inline constexpr const char* kFlangeModeNames[] = {"Flange", "Phaser", "Wah-Wah"};
 
 inline constexpr rsrc::FieldInfo kFlangeFields[] = {
-    {"rate", "0.1 Hz", rsrc::FieldKind::Signed, 1, "sweep rate, 1 to 200 (0.1 to 20.0 Hz)", rsrc::Quantity::Frequency,
-     -1},
-    {"depth", "%", rsrc::FieldKind::Signed, 1, "sweep depth, 1 to 100", rsrc::Quantity::Percent, 0},
-    {"wetLevel", "0.1 dB", rsrc::FieldKind::Signed, 1, "wet out, -800 (-Inf.) to 120", rsrc::Quantity::Level, -1},
-    {"dryLevel", "0.1 dB", rsrc::FieldKind::Signed, 1, "dry out, -800 (-Inf.) to 120", rsrc::Quantity::Level, -1},
-    {"mode", "mode", rsrc::FieldKind::Signed, 1, "effect: 0 flange, 1 phaser, 2 wah-wah", rsrc::Quantity::None, 0,
-     ChoiceFromList<kFlangeModeNames, kModeFlange>, kModeFlange},
-    {"centerFrequency", "Hz", rsrc::FieldKind::Signed, 1, "centre frequency, 100 to 5000 (phaser, wah-wah)",
-     rsrc::Quantity::Frequency, 0},
-    {"resonance", "%", rsrc::FieldKind::Signed, 1, "resonance, 1 to 100 (phaser, wah-wah)", rsrc::Quantity::Percent, 0},
+    {"rate", "0.1 Hz", rsrc::FieldKind::Signed, 1, "sweep rate, {min} to {max} (0.1 to 20.0 Hz)", kFlangeRateRange,
+     rsrc::Quantity::Frequency, -1},
+    {"depth", "%", rsrc::FieldKind::Signed, 1, "sweep depth, {min} to {max}", kFlangeDepthRange,
+     rsrc::Quantity::Percent, 0},
+    {"wetLevel", "0.1 dB", rsrc::FieldKind::Signed, 1, "wet out, {min} (-Inf.) to {max}", kFlangeLevelRange,
+     rsrc::Quantity::Level, -1},
+    {"dryLevel", "0.1 dB", rsrc::FieldKind::Signed, 1, "dry out, {min} (-Inf.) to {max}", kFlangeLevelRange,
+     rsrc::Quantity::Level, -1},
+    {"mode", "mode", rsrc::FieldKind::Signed, 1, "effect: 0 flange, 1 phaser, 2 wah-wah", kFlangeModeRange,
+     rsrc::Quantity::None, 0, ChoiceFromList<kFlangeModeNames, kModeFlange>, kModeFlange},
+    {"centerFrequency", "Hz", rsrc::FieldKind::Signed, 1, "centre frequency, {min} to {max} (phaser, wah-wah)",
+     kFlangeCenterFrequencyRange, rsrc::Quantity::Frequency, 0},
+    {"resonance", "%", rsrc::FieldKind::Signed, 1, "resonance, {min} to {max} (phaser, wah-wah)", kFlangeResonanceRange,
+     rsrc::Quantity::Percent, 0},
 };
 static_assert(FieldTableWords(kFlangeFields) * 4 == sizeof(FlangeParams));
 

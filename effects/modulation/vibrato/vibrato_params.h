@@ -31,10 +31,10 @@ inline constexpr PresetRow<VibratoParams> kVibratoPresets[] = {
 static_assert(std::size(kVibratoPresets) == 6);
 
 inline constexpr rsrc::FieldInfo kVibratoFields[] = {
-    {"rate", "0.1 Hz", rsrc::FieldKind::Signed, 1, "modulation rate, 1 to 10000 (0.1 to 1,000.0 Hz)",
-     rsrc::Quantity::Frequency, -1},
-    {"depth", "0.1 %", rsrc::FieldKind::Signed, 1, "modulation depth, 1 to 1000 (0.1 to 100.0 %)",
-     rsrc::Quantity::Percent, -1},
+    {"rate", "0.1 Hz", rsrc::FieldKind::Signed, 1, "modulation rate, {min} to {max} (0.1 to 1,000.0 Hz)",
+     kVibratoRateRange, rsrc::Quantity::Frequency, -1},
+    {"depth", "0.1 %", rsrc::FieldKind::Signed, 1, "modulation depth, {min} to {max} (0.1 to 100.0 %)",
+     kVibratoDepthRange, rsrc::Quantity::Percent, -1},
     {"trim", "flag", rsrc::FieldKind::Signed, 1, "1: trim the end if a change of duration occurs"},
 };
 static_assert(FieldTableWords(kVibratoFields) * 4 == sizeof(VibratoParams));

@@ -115,10 +115,10 @@ int32_t CloseRun(int32_t result) {
 
 int32_t ValidatePitchBend(HWND, PitchBendParams* block) {
   ClampSigned(block->bendRange, kPitchBendBendRangeRange);
-  ClampUnsigned(block->count, 2, kPitchBendMaxPoints);
+  ClampUnsigned(block->count, kPitchBendPointCountRange);
   for (uint32_t i = 0; i < block->count; ++i) {
-    ClampSigned(block->points[i].position, 0, kPitchBendMaxPosition);
-    ClampSigned(block->points[i].offset, -kPitchBendMaxOffset, kPitchBendMaxOffset);
+    ClampSigned(block->points[i].position, kPitchBendPositionRange);
+    ClampSigned(block->points[i].offset, kPitchBendOffsetRange);
   }
   block->points[block->count - 1].position = kPitchBendMaxPosition;
   return 1;

@@ -32,6 +32,10 @@ static_assert(sizeof(PitchBendParams) == 136);
 
 // The ranges that the validator clamps to and the dialog's controls offer.
 inline constexpr FieldRange kPitchBendBendRangeRange = {1, kPitchBendMaxRange};
+// The same for the points.
+inline constexpr FieldRange kPitchBendPointCountRange = {2, static_cast<int32_t>(kPitchBendMaxPoints)};
+inline constexpr FieldRange kPitchBendPositionRange = {0, kPitchBendMaxPosition};
+inline constexpr FieldRange kPitchBendOffsetRange = {-kPitchBendMaxOffset, kPitchBendMaxOffset};
 
 inline constexpr PitchBendParams kWhammyBar = {6,
                                                12,
@@ -60,10 +64,17 @@ inline constexpr PresetRow<PitchBendParams> kPitchBendPresets[] = {
 };
 
 inline constexpr rsrc::FieldInfo kPitchBendFields[] = {
-    {"bendRange", "semitones", rsrc::FieldKind::Signed, 1, "semitones an offset of 100 % stands for, 1 to 24"},
-    {"points", "500ths:%", rsrc::FieldKind::Points, kPitchBendMaxPoints,
-     "2 to 16 points position:offset, position 0 to 500 (the last one becomes 500), offset -100 to 100 % of "
-     "bendRange (positive raises the pitch)"},
+    {"bendRange", "semitones", rsrc::FieldKind::Signed, 1, "semitones an offset of 100 % stands for, {min} to {max}",
+     kPitchBendBendRangeRange},
+    {.name = "points",
+     .unit = "500ths:%",
+     .kind = rsrc::FieldKind::Points,
+     .count = kPitchBendMaxPoints,
+     .help = "{min} to {max} points position:offset, position {xmin} to {xmax} (the last one becomes {xmax}), offset "
+             "{ymin} to {ymax} % of bendRange (positive raises the pitch)",
+     .range = kPitchBendPointCountRange,
+     .xRange = kPitchBendPositionRange,
+     .yRange = kPitchBendOffsetRange},
 };
 static_assert(FieldTableWords(kPitchBendFields) * 4 == sizeof(PitchBendParams));
 

@@ -22,8 +22,7 @@ constexpr int32_t kReadOutFont = 102;
 constexpr char kRatioPicture[] = "00.0000";
 
 constexpr ControlBinding kBindings[] = {
-    BindInteger(kEditSemitones, offsetof(Params, semitones), kSpinnerSemitones, -kSemitonesResampled,
-                kSemitonesResampled)
+    BindInteger(kEditSemitones, offsetof(Params, semitones), kSpinnerSemitones, kPitchShiftSemitonesRange)
         .Steps(1, 0)
         .Ungrouped(),
     BindDecimal(kEditCents, offsetof(Params, cents), kSpinnerCents, kPitchShiftCentsRange).Ungrouped(),

@@ -29,6 +29,9 @@ static_assert(sizeof(PitchShiftParams) == 28);
 
 // The ranges that the validator clamps to and the dialog's controls offer.
 inline constexpr FieldRange kPitchShiftCentsRange = {-kCentsLimit, kCentsLimit};
+// The semitones without preserveDuration; with it the validator keeps them
+// within kSemitonesKeepLength.
+inline constexpr FieldRange kPitchShiftSemitonesRange = {-kSemitonesResampled, kSemitonesResampled};
 
 inline constexpr PresetRow<PitchShiftParams> kPitchShiftPresets[] = {
     {nullptr, {0, 0, 0, 0, 123, 0, 0}},       {"Fifth up", {7, 0, 0, 0, 123, 0, 0}},
@@ -62,15 +65,22 @@ PitchShiftSpectralRow PitchShiftSpectralSizes(int32_t mode, uint32_t sampleRate)
 
 inline constexpr rsrc::FieldInfo kPitchShiftFields[] = {
     {"semitones", "semitones", rsrc::FieldKind::Signed, 1,
-     "semitones to shift, -12 to 12 with preserveDuration, else -50 to 50"},
-    {"cents", "0.1 cent", rsrc::FieldKind::Signed, 1, "cents to shift in tenths of a cent, -1000 to 1000",
-     rsrc::Quantity::Cents, -1},
+     "semitones to shift, -12 to 12 with preserveDuration, else {min} to {max}", kPitchShiftSemitonesRange},
+    {"cents", "0.1 cent", rsrc::FieldKind::Signed, 1, "cents to shift in tenths of a cent, {min} to {max}",
+     kPitchShiftCentsRange, rsrc::Quantity::Cents, -1},
     {"preserveDuration", "flag", rsrc::FieldKind::Signed, 1, "1: keep the selection's length (mode)"},
     {"antiAlias", "flag", rsrc::FieldKind::Signed, 1, "1: anti-alias filter (without preserveDuration)"},
     {"spare", "", rsrc::FieldKind::Signed, 1, "carried in presets, not used"},
-    {"mode", "mode", rsrc::FieldKind::Signed, 1,
-     "0 to 18: A01 to A19 (splice), 19 to 22: B modes, 23 and 24: C01 and C02 (spectral)", rsrc::Quantity::None, 0,
-     PitchShiftModeName, 0},
+    {"mode",
+     "mode",
+     rsrc::FieldKind::Signed,
+     1,
+     "0 to 18: A01 to A19 (splice), 19 to 22: B modes, 23 and 24: C01 and C02 (spectral)",
+     {},
+     rsrc::Quantity::None,
+     0,
+     PitchShiftModeName,
+     0},
     {"blendEdges", "flag", rsrc::FieldKind::Signed, 1, "1: blend the edges with the adjoining data (modes 0 to 22)"},
 };
 static_assert(FieldTableWords(kPitchShiftFields) * 4 == sizeof(PitchShiftParams));

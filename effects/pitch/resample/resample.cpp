@@ -42,7 +42,7 @@ const EffectCommand<ResampleParams> kResampleCommand = {
 }  // namespace
 
 int32_t ValidateResample(HWND, ResampleParams* block) {
-  ClampUnsigned(block->newRate, kResampleMinRate, kResampleMaxRate);
+  ClampUnsigned(block->newRate, kResampleRateRange);
   return 1;
 }
 

@@ -11,8 +11,7 @@ using namespace resample_ids;
 using Params = ResampleParams;
 
 constexpr ControlBinding kBindings[] = {
-    BindInteger(kEditRate, offsetof(Params, newRate), kSpinnerRate, static_cast<int32_t>(kResampleMinRate),
-                static_cast<int32_t>(kResampleMaxRate))
+    BindInteger(kEditRate, offsetof(Params, newRate), kSpinnerRate, kResampleRateRange)
         .Unsigned()
         .Steps(10, 100)
         .Dword(),

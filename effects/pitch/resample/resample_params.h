@@ -17,6 +17,10 @@ inline constexpr uint32_t kResampleMaxRate = 60000;
 
 static_assert(sizeof(ResampleParams) == 12);
 
+// The ranges that the validator clamps to and the dialog's controls offer.
+inline constexpr FieldRange kResampleRateRange = {static_cast<int32_t>(kResampleMinRate),
+                                                  static_cast<int32_t>(kResampleMaxRate)};
+
 inline constexpr PresetRow<ResampleParams> kResamplePresets[] = {
     {nullptr, {22050, 1, 0}},
     {"11,025 Hz with anti-alias filter", {11025, 1, 0}},
@@ -27,7 +31,8 @@ inline constexpr PresetRow<ResampleParams> kResamplePresets[] = {
 };
 
 inline constexpr rsrc::FieldInfo kResampleFields[] = {
-    {"newRate", "Hz", rsrc::FieldKind::Unsigned, 1, "new sample rate, 2000 to 60000", rsrc::Quantity::Frequency, 0},
+    {"newRate", "Hz", rsrc::FieldKind::Unsigned, 1, "new sample rate, {min} to {max}", kResampleRateRange,
+     rsrc::Quantity::Frequency, 0},
     {"antiAlias", "flag", rsrc::FieldKind::Signed, 1, "1: apply an anti-alias filter during resample"},
     {"rateOnly", "flag", rsrc::FieldKind::Signed, 1, "1: set the sample rate only (do not resample)"},
 };

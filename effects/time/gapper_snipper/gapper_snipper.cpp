@@ -229,7 +229,7 @@ const EffectCommand<GapperSnipperParams> kGapperSnipperCommand = {
 
 int32_t ValidateGapperSnipper(HWND, GapperSnipperParams* block) {
   ClampUnsigned(block->eventLength, kGapperSnipperEventLengthRange);
-  ClampSigned(block->function, kFunctionGapper, kFunctionSnipper);
+  ClampSigned(block->function, kGapperSnipperFunctionRange);
   ClampUnsigned(block->eventFrequency, kGapperSnipperEventFrequencyRange);
   ClampSigned(block->edgeFade, kGapperSnipperEdgeFadeRange);
   return 1;

@@ -27,6 +27,7 @@ static_assert(sizeof(GapperSnipperParams) == 16);
 inline constexpr FieldRange kGapperSnipperEventFrequencyRange = {1, 10000};
 inline constexpr FieldRange kGapperSnipperEventLengthRange = {1, 10000};
 inline constexpr FieldRange kGapperSnipperEdgeFadeRange = {0, 50};
+inline constexpr FieldRange kGapperSnipperFunctionRange = {kFunctionGapper, kFunctionSnipper};
 
 inline constexpr PresetRow<GapperSnipperParams> kGapperSnipperPresets[] = {
     {nullptr, {750, 200, kFunctionGapper, 15}},
@@ -44,14 +45,16 @@ inline constexpr PresetRow<GapperSnipperParams> kGapperSnipperPresets[] = {
 inline constexpr const char* kGapperFunctionNames[] = {"Gapper (Insert)", "Snipper (Cut)"};
 
 inline constexpr rsrc::FieldInfo kGapperSnipperFields[] = {
-    {"eventLength", "0.0001 s", rsrc::FieldKind::Unsigned, 1, "length of one gap or cut, 1 to 10000 (.0001 to 1 s)",
-     rsrc::Quantity::Time, -4},
+    {"eventLength", "0.0001 s", rsrc::FieldKind::Unsigned, 1, "length of one gap or cut, {min} to {max} (.0001 to 1 s)",
+     kGapperSnipperEventLengthRange, rsrc::Quantity::Time, -4},
     {"eventFrequency", "0.1 Hz", rsrc::FieldKind::Unsigned, 1,
-     "gap/snip events per second, 1 to 10000 (0.1 to 1,000 Hz)", rsrc::Quantity::Frequency, -1},
-    {"function", "id", rsrc::FieldKind::Signed, 1, "103 Gapper (insert), 104 Snipper (cut)", rsrc::Quantity::None, 0,
-     ChoiceFromList<kGapperFunctionNames, kFunctionGapper>, kFunctionGapper},
-    {"edgeFade", "%", rsrc::FieldKind::Signed, 1, "fade the edges of each piece by 0 to 50 % of its length",
-     rsrc::Quantity::Percent, 0},
+     "gap/snip events per second, {min} to {max} (0.1 to 1,000 Hz)", kGapperSnipperEventFrequencyRange,
+     rsrc::Quantity::Frequency, -1},
+    {"function", "id", rsrc::FieldKind::Signed, 1, "103 Gapper (insert), 104 Snipper (cut)",
+     kGapperSnipperFunctionRange, rsrc::Quantity::None, 0, ChoiceFromList<kGapperFunctionNames, kFunctionGapper>,
+     kFunctionGapper},
+    {"edgeFade", "%", rsrc::FieldKind::Signed, 1, "fade the edges of each piece by {min} to {max} % of its length",
+     kGapperSnipperEdgeFadeRange, rsrc::Quantity::Percent, 0},
 };
 static_assert(FieldTableWords(kGapperSnipperFields) * 4 == sizeof(GapperSnipperParams));
 

@@ -53,7 +53,7 @@ uint32_t FinishTimeCompressExpand(SoundData* sound, TimeCompressExpandParams*, i
 }  // namespace
 
 int32_t ValidateTimeCompressExpand(HWND, TimeCompressExpandParams* block) {
-  ClampSigned(block->stretchMode, 0, kLastStretchMode);
+  ClampSigned(block->stretchMode, kStretchModeRange);
   ClampUnsigned(block->finalLength, kFinalLengthLowest, FinalLengthLimit(block->stretchMode));
   return 1;
 }

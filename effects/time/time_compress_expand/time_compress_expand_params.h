@@ -25,6 +25,13 @@ struct TimeCompressExpandParams {
 };
 static_assert(sizeof(TimeCompressExpandParams) == 12);
 
+// The ranges that the validator clamps to and the dialog's controls offer.
+// The final length from mode 0 on; from mode 19 on the validator keeps it
+// within kFinalLengthHighestBC.
+inline constexpr FieldRange kFinalLengthRange = {static_cast<int32_t>(kFinalLengthLowest),
+                                                 static_cast<int32_t>(kFinalLengthHighest)};
+inline constexpr FieldRange kStretchModeRange = {0, kLastStretchMode};
+
 inline constexpr PresetRow<TimeCompressExpandParams> kTimeCompressExpandPresets[] = {
     {nullptr, {10000, 0, 0}},
     {"Time compress to 85 % of original", {8500, 2, 0}},
@@ -32,11 +39,11 @@ inline constexpr PresetRow<TimeCompressExpandParams> kTimeCompressExpandPresets[
 
 inline constexpr rsrc::FieldInfo kTimeCompressExpandFields[] = {
     {"finalLength", "0.01 %", rsrc::FieldKind::Unsigned, 1,
-     "final length in hundredths of a percent of the selection, 5000 to 50000 (15000 from mode 19 on)",
-     rsrc::Quantity::Percent, -2},
+     "final length in hundredths of a percent of the selection, {min} to {max} (15000 from mode 19 on)",
+     kFinalLengthRange, rsrc::Quantity::Percent, -2},
     {"stretchMode", "mode", rsrc::FieldKind::Signed, 1,
-     "0 to 18: A01 to A19 (splice), 19 to 23: B01 to B05, 24 and 25: C01 and C02", rsrc::Quantity::None, 0,
-     StretchModeName, 0},
+     "0 to 18: A01 to A19 (splice), 19 to 23: B01 to B05, 24 and 25: C01 and C02", kStretchModeRange,
+     rsrc::Quantity::None, 0, StretchModeName, 0},
     {"blendEdges", "flag", rsrc::FieldKind::Signed, 1, "1: blend the first and last 20 ms with the adjoining data"},
 };
 static_assert(FieldTableWords(kTimeCompressExpandFields) * 4 == sizeof(TimeCompressExpandParams));

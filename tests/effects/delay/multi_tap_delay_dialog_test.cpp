@@ -13,9 +13,16 @@
 #include "frame/protocol.h"
 #include "host/session.h"
 #include "tests/effects/delay/delay_fixture.h"
+#include "tests/support/dialog_probe.h"
 #include "tests/support/module_support.h"
 
 namespace {
+
+constexpr tsytest::DialogUnderTest kDialog = {kMultiTapDialogId, kMultiTapName, MultiTapDlgProc, kMultiTapHelpId,
+                                              kMultiTapFormat};
+using tsytest::RunProbe;
+using tsytest::Send;
+using tsytest::Text;
 
 using Params = MultiTapParams;
 using delaytest::Impulse;
@@ -28,61 +35,14 @@ std::vector<uint32_t> Words(const Params& p) {
   return words;
 }
 
-std::string Text(HWND dialog, int id) {
-  char text[256] = {};
-  GetDlgItemText(dialog, id, text, sizeof(text));
-  return text;
-}
-
-LONG_PTR Send(HWND dialog, UINT message, WPARAM wParam, Params* block) {
-  SetWindowLongPtr(dialog, DWLP_MSGRESULT, -77);
-  EXPECT_EQ(MultiTapDlgProc(dialog, message, wParam, reinterpret_cast<LPARAM>(block)), 1);
-  return GetWindowLongPtr(dialog, DWLP_MSGRESULT);
-}
-
-std::function<void(HWND)> g_probe;
-
-INT_PTR CALLBACK ProbeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (g_probe && message >= PDM_GETPARAMS && message <= PDM_PREVIEW) {
-    auto probe = std::move(g_probe);
-    g_probe = nullptr;
-    probe(dialog);
-  }
-  return MultiTapDlgProc(dialog, message, wParam, lParam);
-}
-
-// Opens dialog 13 on the sound and runs probe once the host has set it up.
-bool RunProbe(tsyhost::Document& document, Params* live, std::function<void(HWND)> probe) {
-  bool ran = false;
-  g_probe = [&ran, probe](HWND dialog) {
-    ran = true;
-    probe(dialog);
-  };
-  tsyhost::PresetRequest request;
-  request.action = tsyhost::PresetRequest::Action::Capture;
-  tsyhost::SetPresetRequest(request);
-  RunPresetDialog(document.sound(), kMultiTapDialogId, kMultiTapName, ProbeDialogProc, kMultiTapHelpId, kMultiTapFormat,
-                  live, sizeof(Params), kDialogFlagPreview);
-  g_probe = nullptr;
-  return ran;
-}
-
 class MultiTapDialogTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    saved_ = tsyhost::GetLocale();
-    tsyhost::SetLocale({'.', ',', ';'});
-  }
-  void TearDown() override { tsyhost::SetLocale(saved_); }
-  tsyhost::Locale saved_;
+  tsytest::PointLocale locale_;
 };
 
 TEST_F(MultiTapDialogTest, PresetsAreListed) {
   auto document = MakeSound(8000, 2, tsytest::Ramp(100, 2));
-  tsyhost::PresetRequest request;
-  request.action = tsyhost::PresetRequest::Action::ListPresets;
-  EXPECT_EQ(tsytest::RunCommand(MultiTapProc, *document, request), -1);
-  const tsyhost::PresetOutcome& outcome = tsyhost::LastPresetOutcome();
+  const tsyhost::PresetOutcome outcome = tsytest::ListPresets(MultiTapProc, *document);
   EXPECT_TRUE(outcome.opened);
   EXPECT_EQ(outcome.effectName, "Multi-Tap Delay");
   EXPECT_EQ(outcome.format, "%d%d%d%d%d%d%d%d,%d%d%d%d%d%d%d%d,%d%d%d%d%d%d%d%d,%d%d%d%d%d%d,%d%d%d");
@@ -97,20 +57,9 @@ TEST_F(MultiTapDialogTest, PresetsAreListed) {
 // controls from the dialog's copy of the taps. Every preset comes back
 // as it was, in either locale.
 TEST_F(MultiTapDialogTest, DialogRoundTripKeepsEveryPreset) {
-  for (const tsyhost::Locale& locale : {tsyhost::Locale{'.', ',', ';'}, tsyhost::Locale{',', '.', ';'}}) {
-    tsyhost::SetLocale(locale);
-    for (size_t i = 0; i < std::size(kMultiTapPresets); ++i) {
-      SCOPED_TRACE(std::string("preset ") + std::to_string(i) + " decimal " + locale.decimal);
-      auto document = MakeSound(8000, 2, tsytest::Ramp(100, 2));
-      tsyhost::PresetRequest request;
-      request.action = tsyhost::PresetRequest::Action::Capture;
-      request.preset = std::to_string(i);
-      EXPECT_EQ(tsytest::RunCommand(MultiTapProc, *document, request), -1);
-      const tsyhost::PresetOutcome& outcome = tsyhost::LastPresetOutcome();
-      EXPECT_EQ(outcome.error, "");
-      EXPECT_EQ(outcome.block, Words(kMultiTapPresets[i].values));
-    }
-  }
+  auto document = MakeSound(8000, 2, tsytest::Ramp(100, 2));
+  tsytest::ExpectPresetsRoundTripTheDialog(MultiTapProc, *document, std::size(kMultiTapPresets),
+                                           [](size_t i) { return Words(kMultiTapPresets[i].values); });
   // One row spelled out: "Small room 1".
   const Params& room = kMultiTapPresets[2].values;
   EXPECT_EQ(room.taps, 6);
@@ -136,7 +85,7 @@ TEST_F(MultiTapDialogTest, FieldValuesSetByNameReachTheRun) {
   ASSERT_EQ(block.size(), 33u);
   EXPECT_EQ(block[0], 5u);
   EXPECT_EQ(block[32], 37u);
-  EXPECT_EQ(document->sound()->resultFlags, 263u);
+  EXPECT_EQ(document->sound()->resultFlags, tsytest::kRewriteFlags);
   std::vector<int16_t> expected(40, 0);
   expected[7] = 10000;
   EXPECT_EQ(Samples(*document), expected);
@@ -151,12 +100,10 @@ TEST_F(MultiTapDialogTest, EntryResultsAndFlags) {
     // A cancel on the progress bar answers 1 and still writes the flags.
     auto document = MakeSound(8000, 1, input);
     document->sound()->resultFlags = 77;
-    tsyhost::CancelAfterUpdates(1);
-    const int32_t result = tsytest::RunCommand(MultiTapProc, *document, tsytest::AcceptPreset("Stadium"));
-    tsyhost::CancelAfterUpdates(0);
-    tsyhost::ClearCancel();
+    const int32_t result = tsytest::RunCancelledAfter(
+        1, [&] { return tsytest::RunCommand(MultiTapProc, *document, tsytest::AcceptPreset("Stadium")); });
     EXPECT_EQ(result, 1);
-    EXPECT_EQ(document->sound()->resultFlags, 263u);
+    EXPECT_EQ(document->sound()->resultFlags, tsytest::kRewriteFlags);
   }
 }
 
@@ -174,7 +121,7 @@ TEST_F(MultiTapDialogTest, PreviewRunsOnACopy) {
 TEST_F(MultiTapDialogTest, CurrentTapButtonsShowOneTapAndKeepItsChanges) {
   auto document = MakeSound(8000, 2, tsytest::Ramp(100, 2));
   Params live = kMultiTapPresets[0].values;
-  ASSERT_TRUE(RunProbe(*document, &live, [](HWND dialog) {
+  ASSERT_TRUE(RunProbe(kDialog, *document, &live, [](HWND dialog) {
     Params shown = kMultiTapPresets[2].values;  // "Small room 1": six taps
     EXPECT_EQ(Send(dialog, PDM_SETPARAMS, 0, &shown), 1);
     EXPECT_EQ(IsDlgButtonChecked(dialog, 300), BST_CHECKED);
@@ -223,7 +170,7 @@ TEST_F(MultiTapDialogTest, CurrentTapButtonsShowOneTapAndKeepItsChanges) {
 TEST_F(MultiTapDialogTest, PanControlsFollowTheChannelChoice) {
   auto document = MakeSound(8000, 2, tsytest::Ramp(100, 2));
   Params live = kMultiTapPresets[0].values;
-  ASSERT_TRUE(RunProbe(*document, &live, [&document](HWND dialog) {
+  ASSERT_TRUE(RunProbe(kDialog, *document, &live, [&document](HWND dialog) {
     const int panControls[] = {112, 215, 216, 217, 212};
     document->SetChannelSelect(2);
     MultiTapDlgProc(dialog, PDM_SELCHANGED, 0, 0);
@@ -237,7 +184,7 @@ TEST_F(MultiTapDialogTest, PanControlsFollowTheChannelChoice) {
 TEST_F(MultiTapDialogTest, GraphLengthsAreOfferedInTheCombo) {
   auto document = MakeSound(8000, 1, tsytest::Ramp(100, 1));
   Params live = kMultiTapPresets[0].values;
-  ASSERT_TRUE(RunProbe(*document, &live, [](HWND dialog) {
+  ASSERT_TRUE(RunProbe(kDialog, *document, &live, [](HWND dialog) {
     ASSERT_EQ(SendDlgItemMessage(dialog, 311, CB_GETCOUNT, 0, 0), 4);
     EXPECT_EQ(SendDlgItemMessage(dialog, 311, CB_GETCURSEL, 0, 0), 0);
     const char* texts[] = {"500", "1,000", "3,000", "5,000"};

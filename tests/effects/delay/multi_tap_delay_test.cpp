@@ -17,6 +17,7 @@
 #include "frame/protocol.h"
 #include "host/session.h"
 #include "tests/effects/delay/delay_fixture.h"
+#include "tests/support/module_support.h"
 
 namespace {
 
@@ -303,10 +304,7 @@ TEST_F(MultiTapTest, ACancelStopsAndKeepsWhatWasWritten) {
   for (int n = 0; n < 5000; ++n) in[n] = static_cast<int16_t>(n % 700 + 1);
   auto doc = MakeSound(1000, 1, in);
   doc->SetUndoAnswers(1, 0);
-  tsyhost::CancelAfterUpdates(2);
-  const int32_t result = Process(*doc, Plain(1, 100));
-  tsyhost::CancelAfterUpdates(0);
-  tsyhost::ClearCancel();
+  const int32_t result = tsytest::RunCancelledAfter(2, [&] { return Process(*doc, Plain(1, 100)); });
   EXPECT_EQ(result, 1);
   std::vector<int16_t> expected = in;
   expected[0] = 0;
@@ -325,9 +323,8 @@ TEST_F(MultiTapTest, UndoRestoresTheInputAndACancelledUndoChangesNothing) {
   ASSERT_TRUE(doc->Undo(&error)) << error;
   EXPECT_EQ(Samples(*doc), in);
 
-  doc->SetUndoAnswers(2, 0);
-  EXPECT_EQ(Process(*doc, p), -21);
   EXPECT_EQ(Samples(*doc), in);
+  tsytest::ExpectDeclinedUndoChangesNothing(*doc, [&] { return Process(*doc, p); });
 }
 
 TEST_F(MultiTapTest, NoMemoryForTheRingShowsTheMessageAndAnswersMinusOne) {
@@ -561,7 +558,7 @@ TEST_F(MultiTapTest, SweptTapFollowsTheSineFrameByFrame) {
   constexpr uint32_t kFrames = 400000;
   MultiTapParams p = Plain(20, 100);
   p.depth = 100;
-  p.rate = 100;  // 10 Hz
+  p.rate = 100;                        // 10 Hz
   const double twoPi = 6.28318530718;  // the module's 2 pi
   const double step = twoPi / ((10.0 / p.rate) * kRate);
   const double share = kMultiTapTapConstants[0].sweepShare * (p.depth * 3e-05 * kRate);

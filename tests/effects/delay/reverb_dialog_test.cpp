@@ -12,9 +12,15 @@
 #include "frame/protocol.h"
 #include "host/session.h"
 #include "tests/effects/delay/delay_fixture.h"
+#include "tests/support/dialog_probe.h"
 #include "tests/support/module_support.h"
 
 namespace {
+
+constexpr tsytest::DialogUnderTest kDialog = {kReverbDialogId, kReverbName, ReverbDlgProc, kReverbHelpId,
+                                              kReverbFormat};
+using tsytest::RunProbe;
+using tsytest::Text;
 
 using Params = ReverbParams;
 using delaytest::Impulse;
@@ -27,54 +33,14 @@ std::vector<uint32_t> Words(const Params& p) {
   return words;
 }
 
-std::string Text(HWND dialog, int id) {
-  char text[256] = {};
-  GetDlgItemText(dialog, id, text, sizeof(text));
-  return text;
-}
-
-std::function<void(HWND)> g_probe;
-
-INT_PTR CALLBACK ProbeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (g_probe && message >= PDM_GETPARAMS && message <= PDM_PREVIEW) {
-    auto probe = std::move(g_probe);
-    g_probe = nullptr;
-    probe(dialog);
-  }
-  return ReverbDlgProc(dialog, message, wParam, lParam);
-}
-
-bool RunProbe(tsyhost::Document& document, Params* live, std::function<void(HWND)> probe) {
-  bool ran = false;
-  g_probe = [&ran, probe](HWND dialog) {
-    ran = true;
-    probe(dialog);
-  };
-  tsyhost::PresetRequest request;
-  request.action = tsyhost::PresetRequest::Action::Capture;
-  tsyhost::SetPresetRequest(request);
-  RunPresetDialog(document.sound(), kReverbDialogId, kReverbName, ProbeDialogProc, kReverbHelpId, kReverbFormat, live,
-                  sizeof(Params), kDialogFlagPreview);
-  g_probe = nullptr;
-  return ran;
-}
-
 class ReverbDialogTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    saved_ = tsyhost::GetLocale();
-    tsyhost::SetLocale({'.', ',', ';'});
-  }
-  void TearDown() override { tsyhost::SetLocale(saved_); }
-  tsyhost::Locale saved_;
+  tsytest::PointLocale locale_;
 };
 
 TEST_F(ReverbDialogTest, PresetsAreListed) {
   auto document = MakeSound(8000, 2, tsytest::Ramp(100, 2));
-  tsyhost::PresetRequest request;
-  request.action = tsyhost::PresetRequest::Action::ListPresets;
-  EXPECT_EQ(tsytest::RunCommand(ReverbProc, *document, request), -1);
-  const tsyhost::PresetOutcome& outcome = tsyhost::LastPresetOutcome();
+  const tsyhost::PresetOutcome outcome = tsytest::ListPresets(ReverbProc, *document);
   EXPECT_EQ(outcome.effectName, "Reverb");
   EXPECT_EQ(outcome.format, "%d%d%d,%d%d%d,%d%d%d,%d%d%d%d%d%d%d%d%d%d");
   EXPECT_EQ(outcome.dialogId, 28u);
@@ -87,28 +53,18 @@ TEST_F(ReverbDialogTest, PresetsAreListed) {
 // Every preset comes back through the controls as validation leaves it:
 // "Medium room" stores an early level of -900, which becomes -800.
 TEST_F(ReverbDialogTest, DialogRoundTripKeepsEveryValidatedPreset) {
-  for (const tsyhost::Locale& locale : {tsyhost::Locale{'.', ',', ';'}, tsyhost::Locale{',', '.', ';'}}) {
-    tsyhost::SetLocale(locale);
-    for (size_t i = 0; i < std::size(kReverbPresets); ++i) {
-      SCOPED_TRACE(std::string("preset ") + std::to_string(i) + " decimal " + locale.decimal);
-      auto document = MakeSound(8000, 2, tsytest::Ramp(100, 2));
-      tsyhost::PresetRequest request;
-      request.action = tsyhost::PresetRequest::Action::Capture;
-      request.preset = std::to_string(i);
-      EXPECT_EQ(tsytest::RunCommand(ReverbProc, *document, request), -1);
-      const tsyhost::PresetOutcome& outcome = tsyhost::LastPresetOutcome();
-      EXPECT_EQ(outcome.error, "");
-      Params expected = kReverbPresets[i].values;
-      if (i == 11) expected.earlyLevel = -800;
-      EXPECT_EQ(outcome.block, Words(expected));
-    }
-  }
+  auto document = MakeSound(8000, 2, tsytest::Ramp(100, 2));
+  tsytest::ExpectPresetsRoundTripTheDialog(ReverbProc, *document, std::size(kReverbPresets), [](size_t i) {
+    Params expected = kReverbPresets[i].values;
+    if (i == 11) expected.earlyLevel = -800;
+    return Words(expected);
+  });
 }
 
 TEST_F(ReverbDialogTest, ControlsShowTheBlock) {
   auto document = MakeSound(8000, 2, tsytest::Ramp(100, 2));
   Params live = kReverbPresets[0].values;
-  ASSERT_TRUE(RunProbe(*document, &live, [](HWND dialog) {
+  ASSERT_TRUE(RunProbe(kDialog, *document, &live, [](HWND dialog) {
     ASSERT_EQ(SendDlgItemMessage(dialog, 303, CB_GETCOUNT, 0, 0), 19);
     ASSERT_EQ(SendDlgItemMessage(dialog, 304, CB_GETCOUNT, 0, 0), 10);
     char text[64] = {};
@@ -158,7 +114,7 @@ TEST_F(ReverbDialogTest, FieldValuesSetByNameReachTheRun) {
   request.sets = {{"reverbLevel", "-800"}, {"dryLevel", "-800"}, {"earlyLevel", "0"}, {"earlyStyle", "3"}};
   document->sound()->resultFlags = 0;
   ASSERT_EQ(tsytest::RunCommand(ReverbProc, *document, request), 0);
-  EXPECT_EQ(document->sound()->resultFlags, 263u);
+  EXPECT_EQ(document->sound()->resultFlags, tsytest::kRewriteFlags);
   std::vector<int16_t> expected(3000, 0);
   expected[708] = 7900;
   expected[1332] = -8000;

@@ -14,6 +14,7 @@
 #include "frame/protocol.h"
 #include "host/session.h"
 #include "tests/effects/delay/delay_fixture.h"
+#include "tests/support/module_support.h"
 
 namespace {
 
@@ -396,18 +397,13 @@ TEST(ReverbRun, UndoRestoresTheInputCancelAndMemoryFailures) {
     EXPECT_EQ(doc->UndoCount(), undoCount);
   }
 
-  doc->SetUndoAnswers(2, 0);
-  EXPECT_EQ(Process(*doc, p), -21);
   EXPECT_EQ(Samples(*doc), in);
-  doc->SetUndoAnswers(0, 0);
+  tsytest::ExpectDeclinedUndoChangesNothing(*doc, [&] { return Process(*doc, p); });
 
   // Cancel at the second progress report, after frames 0 .. 1001 (no
   // undo this time, so that only the processing reports progress).
   doc->SetUndoAnswers(1, 0);
-  tsyhost::CancelAfterUpdates(2);
-  EXPECT_EQ(Process(*doc, p), 1);
-  tsyhost::CancelAfterUpdates(0);
-  tsyhost::ClearCancel();
+  EXPECT_EQ(tsytest::RunCancelledAfter(2, [&] { return Process(*doc, p); }), 1);
   const std::vector<int16_t> out = Samples(*doc);
   EXPECT_NE(std::vector<int16_t>(out.begin(), out.begin() + 1002), std::vector<int16_t>(in.begin(), in.begin() + 1002));
   EXPECT_EQ(std::vector<int16_t>(out.begin() + 1002, out.end()), std::vector<int16_t>(in.begin() + 1002, in.end()));

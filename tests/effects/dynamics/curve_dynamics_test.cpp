@@ -13,6 +13,7 @@
 #include "frame/host/tsykrn32.h"
 #include "host/session.h"
 #include "tests/effects/dynamics/dynamics_fixture.h"
+#include "tests/support/module_support.h"
 
 namespace {
 
@@ -374,10 +375,10 @@ TEST(RunCurveDynamics, UndoCancelLowMemoryAndCancel) {
   const auto in = Constant(600, 32000);
   {
     auto doc = MakeSound(1000, 1, in);
-    doc->SetUndoAnswers(2, 0);
     GraphicDynamicsParams p = Limiter(0, 0, 0);
-    EXPECT_EQ(RunCurveDynamics(doc->sound(), &p, 0, 600, "Graphic Dynamics"), -21);
     EXPECT_EQ(Samples(*doc), in);
+    tsytest::ExpectDeclinedUndoChangesNothing(
+        *doc, [&] { return RunCurveDynamics(doc->sound(), &p, 0, 600, "Graphic Dynamics"); });
   }
   // The state, then the first and second buffers.
   for (uint32_t failing : {1u, 2u, 3u}) {
@@ -393,10 +394,8 @@ TEST(RunCurveDynamics, UndoCancelLowMemoryAndCancel) {
     auto doc = MakeSound(1000, 1, in);
     doc->SetUndoAnswers(1, 0);
     GraphicDynamicsParams p = Limiter(0, 0, 0);
-    tsyhost::CancelAfterUpdates(1);
-    const int32_t result = RunCurveDynamics(doc->sound(), &p, 0, 600, "Graphic Dynamics");
-    tsyhost::CancelAfterUpdates(0);
-    tsyhost::ClearCancel();
+    const int32_t result =
+        tsytest::RunCancelledAfter(1, [&] { return RunCurveDynamics(doc->sound(), &p, 0, 600, "Graphic Dynamics"); });
     EXPECT_EQ(result, 1);
     const auto out = Samples(*doc);
     const int16_t limited = Scaled(32000, LimiterTarget(32000));

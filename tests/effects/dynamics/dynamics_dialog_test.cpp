@@ -18,65 +18,23 @@
 #include "frame/protocol.h"
 #include "host/document.h"
 #include "host/session.h"
+#include "tests/support/dialog_probe.h"
 #include "tests/support/module_support.h"
 
 namespace {
 
-std::function<void(HWND)> g_probe;
-DLGPROC g_effectProc = nullptr;
-
-INT_PTR CALLBACK ProbeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (g_probe && message >= PDM_GETPARAMS && message <= PDM_PREVIEW) {
-    auto probe = std::move(g_probe);
-    g_probe = nullptr;
-    probe(dialog);
-  }
-  return g_effectProc(dialog, message, wParam, lParam);
-}
-
-template <typename Params>
-bool RunProbe(tsyhost::Document& document, uint32_t dialogId, const char* name, DLGPROC proc, const char* format,
-              Params* live, std::function<void(HWND)> probe) {
-  bool ran = false;
-  g_effectProc = proc;
-  g_probe = [&ran, probe](HWND dialog) {
-    ran = true;
-    probe(dialog);
-  };
-  tsyhost::PresetRequest request;
-  request.action = tsyhost::PresetRequest::Action::Capture;
-  tsyhost::SetPresetRequest(request);
-  RunPresetDialog(document.sound(), dialogId, name, ProbeDialogProc, 0, format, live, sizeof(Params),
-                  kDialogFlagPreview);
-  g_probe = nullptr;
-  return ran;
-}
-
-template <typename Params>
-LONG_PTR Send(HWND dialog, UINT message, WPARAM wParam, Params* block) {
-  SetWindowLongPtr(dialog, DWLP_MSGRESULT, -77);
-  EXPECT_EQ(g_effectProc(dialog, message, wParam, reinterpret_cast<LPARAM>(block)), 1);
-  return GetWindowLongPtr(dialog, DWLP_MSGRESULT);
-}
-
-std::string Text(HWND dialog, int id) {
-  char text[256] = {};
-  GetDlgItemText(dialog, id, text, sizeof(text));
-  return text;
-}
-
-LRESULT Position(HWND dialog, int id) { return SendDlgItemMessage(dialog, id, HCM_GETPOS, 0, 0); }
+using tsytest::Position;
+using tsytest::RunProbe;
+using tsytest::Send;
+using tsytest::Text;
 
 class DynamicsDialogTest : public ::testing::Test {
  protected:
+  tsytest::PointLocale locale_;
   void SetUp() override {
-    saved_ = tsyhost::GetLocale();
-    tsyhost::SetLocale({'.', ',', ';'});
     document_ = tsytest::MakeDocument(tsytest::Ramp(800, 2), 2, 8000);
     ASSERT_NE(document_, nullptr);
   }
-  void TearDown() override { tsyhost::SetLocale(saved_); }
-  tsyhost::Locale saved_;
   std::unique_ptr<tsyhost::Document> document_;
 };
 
@@ -85,7 +43,7 @@ class DynamicsDialogTest : public ::testing::Test {
 
 TEST_F(DynamicsDialogTest, NoiseGateShowsReadsAndLoadsPresets) {
   NoiseGateParams live = kNoiseGatePresets[0].values;
-  ASSERT_TRUE(RunProbe(*document_, 20, "Noise Gate", NoiseGateDlgProc, "%d %d %d", &live, [](HWND dialog) {
+  ASSERT_TRUE(RunProbe({20, "Noise Gate", NoiseGateDlgProc, 0, "%d %d %d"}, *document_, &live, [](HWND dialog) {
     NoiseGateParams p{-380, 1500, 300};
     EXPECT_EQ(Send(dialog, PDM_SETPARAMS, 0, &p), 1);
     char level[128];
@@ -128,7 +86,7 @@ TEST_F(DynamicsDialogTest, NoiseGateShowsReadsAndLoadsPresets) {
 
 TEST_F(DynamicsDialogTest, NoiseGateFaderStepsAndPreview) {
   NoiseGateParams live = kNoiseGatePresets[0].values;
-  ASSERT_TRUE(RunProbe(*document_, 20, "Noise Gate", NoiseGateDlgProc, "%d %d %d", &live, [&live](HWND dialog) {
+  ASSERT_TRUE(RunProbe({20, "Noise Gate", NoiseGateDlgProc, 0, "%d %d %d"}, *document_, &live, [&live](HWND dialog) {
     EXPECT_EQ(Send(dialog, PDM_SETPARAMS, 0, &live), 1);
     tsyhost::ScrollControl(GetDlgItem(dialog, 101), SB_PAGEUP);
     EXPECT_EQ(std::abs(live.threshold + 200), 10);
@@ -183,7 +141,7 @@ std::string ThresholdText(int32_t threshold) {
 class GraphicDynamicsDialogTest : public DynamicsDialogTest {
  protected:
   bool Probe(std::function<void(HWND)> probe) {
-    return RunProbe(*document_, 27, "Graphic Dynamics", GraphicDynamicsDlgProc, kGraphicDynamicsFormat, &live_,
+    return RunProbe({27, "Graphic Dynamics", GraphicDynamicsDlgProc, 0, kGraphicDynamicsFormat}, *document_, &live_,
                     std::move(probe));
   }
   GraphicDynamicsParams live_ = kGraphicDynamicsPresets[0].values;
@@ -379,7 +337,7 @@ TEST(DynamicsEntry, ResultFlagsAndCancels) {
     auto doc = tsytest::MakeDocument(tsytest::Ramp(2000, 2), 2, 8000);
     doc->sound()->resultFlags = 0;
     EXPECT_EQ(tsytest::RunCommand(proc, *doc, tsytest::AcceptPreset("")), 0);
-    EXPECT_EQ(doc->sound()->resultFlags, 263u);
+    EXPECT_EQ(doc->sound()->resultFlags, tsytest::kRewriteFlags);
     EXPECT_EQ(doc->UndoCount(), 1u);
 
     // Cancelled in the dialog: -1, nothing changed.
@@ -391,10 +349,10 @@ TEST(DynamicsEntry, ResultFlagsAndCancels) {
     EXPECT_EQ(doc->sound()->resultFlags, 5u);
 
     // Cancelled at undo: -21 and resultFlags left alone.
-    doc->SetUndoAnswers(2, 0);
-    EXPECT_EQ(tsytest::RunCommand(proc, *doc, tsytest::AcceptPreset("")), -21);
-    EXPECT_EQ(doc->sound()->resultFlags, 5u);
     EXPECT_EQ(tsytest::ReadAll(*doc), before);
+    tsytest::ExpectDeclinedUndoChangesNothing(
+        *doc, [&] { return tsytest::RunCommand(proc, *doc, tsytest::AcceptPreset("")); });
+    EXPECT_EQ(doc->sound()->resultFlags, 5u);
   }
   // Each opens its own dialog with its name and preset format.
   auto doc = tsytest::MakeDocument(tsytest::Ramp(100, 1), 1, 8000);

@@ -14,7 +14,7 @@
 #include "frame/protocol.h"
 #include "host/document.h"
 #include "host/session.h"
-#include "tests/effects/modulation/dialog_probe.h"
+#include "tests/support/dialog_probe.h"
 #include "tests/support/module_support.h"
 
 namespace {
@@ -22,9 +22,9 @@ namespace {
 using tsyhost::Document;
 using tsyhost::PresetRequest;
 
-constexpr uint32_t kUntouchedFlags = 0xDEAD;
+using tsytest::kUntouchedFlags;
 
-const modtest::DialogUnderTest kDialog = {kEnvelopeDialogId, kEnvelopeName, EnvelopeDlgProc, 2008, kEnvelopeFormat};
+const tsytest::DialogUnderTest kDialog = {kEnvelopeDialogId, kEnvelopeName, EnvelopeDlgProc, 2008, kEnvelopeFormat};
 
 // +v for ten frames, -v for ten, and so on: with m = 10 (1000 Hz) the first
 // block ends at the first negative frame (10), the later ones every 20
@@ -49,14 +49,7 @@ PresetRequest Curve(const std::string& points, const std::string& smooth = "0") 
 
 class EnvelopeTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    tsyhost::CancelAfterUpdates(0);
-    tsyhost::ClearCancel();
-  }
-  void TearDown() override {
-    tsyhost::CancelAfterUpdates(0);
-    tsyhost::SetPresetRequest(PresetRequest{});
-  }
+  tsytest::ClearedHooks hooks_;
 };
 
 TEST_F(EnvelopeTest, ValidationClampsTheUsedPointsAndEndsTheCurveAt500) {
@@ -117,7 +110,7 @@ TEST_F(EnvelopeTest, PointsAreConvertedToFramesAndSixteenBitLevels) {
 TEST_F(EnvelopeTest, UnsmoothedBlocksTakeTheCurveLevelAtTheirEnd) {
   auto doc = Mono(Square(71, 1000));
   ASSERT_EQ(tsytest::RunCommand(EnvelopeProc, *doc, Curve("0:0,250:100,500:0")), 0);
-  EXPECT_EQ(doc->sound()->resultFlags, 263u);
+  EXPECT_EQ(doc->sound()->resultFlags, tsytest::kRewriteFlags);
   const int32_t targets[] = {
       10298,  // trunc(11 / 35 x 32767)
       29022,  // trunc(31 / 35 x 32767)
@@ -246,9 +239,9 @@ TEST_F(EnvelopeTest, UndoGivesBackTheInputAndACancelledUndoChangesNothing) {
   EXPECT_EQ(tsytest::ReadAll(*doc), input);
 
   doc->sound()->resultFlags = kUntouchedFlags;
-  doc->SetUndoAnswers(2, 0);
-  EXPECT_EQ(tsytest::RunCommand(EnvelopeProc, *doc, tsytest::AcceptPreset("Percussive")), -21);
   EXPECT_EQ(tsytest::ReadAll(*doc), input);
+  tsytest::ExpectDeclinedUndoChangesNothing(
+      *doc, [&] { return tsytest::RunCommand(EnvelopeProc, *doc, tsytest::AcceptPreset("Percussive")); });
   EXPECT_EQ(doc->sound()->resultFlags, kUntouchedFlags);
 }
 
@@ -258,7 +251,7 @@ TEST_F(EnvelopeTest, CancelAnswersOneAndKeepsTheBlocksWritten) {
   auto doc = Mono(tsytest::Constant(30000, 1, 1000));  // 30 blocks of 1000
   tsyhost::CancelAfterUpdates(1);
   EXPECT_EQ(tsytest::RunCommand(EnvelopeProc, *doc, Curve("0:50,500:50")), 1);
-  EXPECT_EQ(doc->sound()->resultFlags, 263u);
+  EXPECT_EQ(doc->sound()->resultFlags, tsytest::kRewriteFlags);
   const std::vector<int16_t> out = tsytest::ReadAll(*doc);
   // Blocks 0 to 10 were written (50 % = 16383), the 12th was not.
   EXPECT_EQ(out[10999], 16383);
@@ -268,10 +261,10 @@ TEST_F(EnvelopeTest, CancelAnswersOneAndKeepsTheBlocksWritten) {
 TEST_F(EnvelopeTest, DialogShowsReadsAndResetsTheCurve) {
   auto doc = Mono(Square(1000, 1000));
   EnvelopeParams live = kEnvelopePresets[0].values;
-  ASSERT_TRUE(modtest::RunProbe(kDialog, *doc, &live, [&](HWND dialog) {
+  ASSERT_TRUE(tsytest::RunProbe(kDialog, *doc, &live, [&](HWND dialog) {
     EnvelopeParams block = kEnvelopePresets[2].values;  // Reset points to 0 %
     block.smooth = 0;
-    EXPECT_EQ(modtest::Send(kDialog, dialog, PDM_SETPARAMS, 0, &block), 1);
+    EXPECT_EQ(tsytest::Send(kDialog, dialog, PDM_SETPARAMS, 0, &block), 1);
     EXPECT_EQ(IsDlgButtonChecked(dialog, 101), 0u);
     EnvelopePoint shown[16] = {};
     EXPECT_EQ(SendDlgItemMessage(dialog, 100, HCM_ENVGETPOINTS, 16, reinterpret_cast<LPARAM>(shown)), 2);
@@ -280,7 +273,7 @@ TEST_F(EnvelopeTest, DialogShowsReadsAndResetsTheCurve) {
     // The user draws a curve; OK reads it back and validates it.
     ASSERT_TRUE(tsyhost::EditEnvelope(GetDlgItem(dialog, 100), {{0, 10}, {200, 90}, {400, 30}}));
     EnvelopeParams read{};
-    EXPECT_EQ(modtest::Send(kDialog, dialog, PDM_GETPARAMS, 0xFFFF, &read), 1);
+    EXPECT_EQ(tsytest::Send(kDialog, dialog, PDM_GETPARAMS, 0xFFFF, &read), 1);
     EXPECT_EQ(read.count, 3u);
     EXPECT_EQ(read.points[1].position, 200);
     EXPECT_EQ(read.points[1].level, 90);
@@ -288,7 +281,7 @@ TEST_F(EnvelopeTest, DialogShowsReadsAndResetsTheCurve) {
 
     // Reset Envelope: the default points, the smooth flag of the live block stays.
     live.smooth = 0;
-    modtest::Click(kDialog, dialog, 102);
+    tsytest::Click(kDialog, dialog, 102);
     EXPECT_EQ(live.count, 5u);
     EXPECT_EQ(live.points[1].position, 58);
     EXPECT_EQ(live.smooth, 0);
@@ -296,11 +289,11 @@ TEST_F(EnvelopeTest, DialogShowsReadsAndResetsTheCurve) {
 
     // Presets 0 to 4, nothing past them.
     EnvelopeParams preset{};
-    EXPECT_EQ(modtest::Send(kDialog, dialog, PDM_GETPARAMS, 3, &preset), 1);
+    EXPECT_EQ(tsytest::Send(kDialog, dialog, PDM_GETPARAMS, 3, &preset), 1);
     EXPECT_EQ(preset.count, 6u);
     EXPECT_EQ(preset.points[1].level, 90);
-    EXPECT_EQ(modtest::Send(kDialog, dialog, PDM_GETPARAMS, 5, &preset), 0);
-    EXPECT_EQ(modtest::Send(kDialog, dialog, PDM_ISBUSY, 0, nullptr), 0);
+    EXPECT_EQ(tsytest::Send(kDialog, dialog, PDM_GETPARAMS, 5, &preset), 0);
+    EXPECT_EQ(tsytest::Send(kDialog, dialog, PDM_ISBUSY, 0, nullptr), 0);
   }));
 }
 
@@ -315,11 +308,11 @@ TEST_F(EnvelopeTest, TimeLabelsAndStatusLine) {
   auto doc = Mono(Square(2000, 1000), 44100);
   doc->Select(1000, 1999);
   EnvelopeParams live = kEnvelopePresets[0].values;
-  ASSERT_TRUE(modtest::RunProbe(kDialog, *doc, &live, [&](HWND dialog) {
-    EXPECT_EQ(modtest::Send(kDialog, dialog, PDM_SETPARAMS, 0, &live), 1);
+  ASSERT_TRUE(tsytest::RunProbe(kDialog, *doc, &live, [&](HWND dialog) {
+    EXPECT_EQ(tsytest::Send(kDialog, dialog, PDM_SETPARAMS, 0, &live), 1);
     // The end fits the label: positions at 0, 25, 50, 75 and 100 % of the selection.
     const uint32_t positions[] = {1000, 1250, 1500, 1750, 1999};
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(modtest::Text(dialog, 104 + i), Position(*doc, positions[i])) << i;
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(tsytest::Text(dialog, 104 + i), Position(*doc, positions[i])) << i;
 
     const HWND curve = GetDlgItem(dialog, 100);
     struct Case {
@@ -335,15 +328,15 @@ TEST_F(EnvelopeTest, TimeLabelsAndStatusLine) {
     };
     for (const Case& c : cases) {
       ASSERT_TRUE(tsyhost::PointEnvelope(curve, c.x, c.y));
-      EXPECT_EQ(modtest::Text(dialog, 103), c.level + " at " + Position(*doc, c.position)) << c.x << "," << c.y;
+      EXPECT_EQ(tsytest::Text(dialog, 103), c.level + " at " + Position(*doc, c.position)) << c.x << "," << c.y;
     }
     // The pointer is still over the curve: the timer keeps the text...
     tsyhost::FireTimers(dialog);
-    EXPECT_FALSE(modtest::Text(dialog, 103).empty());
+    EXPECT_FALSE(tsytest::Text(dialog, 103).empty());
     // ... and empties it once the pointer has gone.
     tsyhost::SetPointerPosition({-5000, -5000});
     tsyhost::FireTimers(dialog);
-    EXPECT_EQ(modtest::Text(dialog, 103), "");
+    EXPECT_EQ(tsytest::Text(dialog, 103), "");
   }));
 }
 
@@ -351,7 +344,7 @@ TEST_F(EnvelopeTest, WaveformIsDrawnForShortSelectionsOnly) {
   auto stereo = tsytest::MakeDocument(tsytest::Ramp(5000, 2), 2, 44100);
   stereo->sound()->graphChannel = 0;
   EnvelopeParams live = kEnvelopePresets[0].values;
-  ASSERT_TRUE(modtest::RunProbe(kDialog, *stereo, &live, [&](HWND dialog) {
+  ASSERT_TRUE(tsytest::RunProbe(kDialog, *stereo, &live, [&](HWND dialog) {
     EXPECT_EQ(SendDlgItemMessage(dialog, kWaveComboId, CB_GETCOUNT, 0, 0), 3);
     EXPECT_EQ(SendDlgItemMessage(dialog, kWaveComboId, CB_GETCURSEL, 0, 0), 0);
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, kWaveComboId)));
@@ -367,7 +360,7 @@ TEST_F(EnvelopeTest, WaveformIsDrawnForShortSelectionsOnly) {
   }));
 
   auto mono = Mono(tsytest::Constant(300002, 1, 1000), 44100);
-  ASSERT_TRUE(modtest::RunProbe(kDialog, *mono, &live, [&](HWND dialog) {
+  ASSERT_TRUE(tsytest::RunProbe(kDialog, *mono, &live, [&](HWND dialog) {
     EXPECT_EQ(SendDlgItemMessage(dialog, kWaveComboId, CB_GETCOUNT, 0, 0), 1);
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, kWaveComboId)));
     // Over 300000 frames: nothing drawn until the user asks.

@@ -10,6 +10,7 @@
 #include "frame/host/tsykrn32.h"
 #include "host/session.h"
 #include "tests/effects/dynamics/dynamics_fixture.h"
+#include "tests/support/module_support.h"
 
 namespace {
 
@@ -293,12 +294,12 @@ TEST(RunGainEngine, ProcessesOnlyTheGivenRange) {
 
 TEST(RunGainEngine, UndoCancelChangesNothing) {
   auto doc = MakeSound(1000, 1, Constant(40, 1000));
-  doc->SetUndoAnswers(2, 0);
   GateControl control;
   GainState state;
   BlockMarkerRecords(&control, &state, 20);
-  EXPECT_EQ(RunGainEngine(doc->sound(), &control, &state, 0, 40, "Test"), -21);
   EXPECT_EQ(Samples(*doc), Constant(40, 1000));
+  tsytest::ExpectDeclinedUndoChangesNothing(
+      *doc, [&] { return RunGainEngine(doc->sound(), &control, &state, 0, 40, "Test"); });
 }
 
 TEST(RunGainEngine, UndoRecordCoversTheRange) {
@@ -340,10 +341,8 @@ TEST(RunGainEngine, CancelKeepsTheBlocksWritten) {
   GateControl control;
   GainState state;
   BlockMarkerRecords(&control, &state, 20);
-  tsyhost::CancelAfterUpdates(1);
-  const int32_t result = RunGainEngine(doc->sound(), &control, &state, 0, 600, "Test");
-  tsyhost::CancelAfterUpdates(0);
-  tsyhost::ClearCancel();
+  const int32_t result =
+      tsytest::RunCancelledAfter(1, [&] { return RunGainEngine(doc->sound(), &control, &state, 0, 600, "Test"); });
   EXPECT_EQ(result, 1);
   const auto out = Samples(*doc);
   for (int i = 0; i < 330; ++i) ASSERT_EQ(out[i], BlockMarker(i / 30)) << i;

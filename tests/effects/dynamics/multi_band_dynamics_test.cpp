@@ -19,8 +19,17 @@
 #include "host/document.h"
 #include "host/session.h"
 #include "tests/effects/dynamics/dynamics_fixture.h"
+#include "tests/support/dialog_probe.h"
+#include "tests/support/module_support.h"
 
 namespace {
+
+constexpr tsytest::DialogUnderTest kDialog = {kMultiBandDialogId, kMultiBandName, MultiBandDlgProc, 0,
+                                              kMultiBandFormat};
+using tsytest::Position;
+using tsytest::RunProbe;
+using tsytest::Send;
+using tsytest::Text;
 
 using dynamics_test::Channel;
 using dynamics_test::Interleave;
@@ -232,10 +241,10 @@ TEST(MultiBandRun, StaticShelfGain) {
 TEST(MultiBandRun, UndoCreationCancelled) {
   const std::vector<int16_t> in = Tone(1000, 10000, 8000, 2000);
   auto doc = MakeSound(8000, 1, in);
-  doc->SetUndoAnswers(2, 0);
   MultiBandParams p = OneBand(-200, 500);
-  EXPECT_EQ(RunMultiBand(doc->sound(), &p, 0, doc->length(), kMultiBandName), -21);
   EXPECT_EQ(Samples(*doc), in);
+  tsytest::ExpectDeclinedUndoChangesNothing(
+      *doc, [&] { return RunMultiBand(doc->sound(), &p, 0, doc->length(), kMultiBandName); });
 }
 
 tsyhost::PresetRequest Accept(const std::string& preset, std::vector<std::pair<std::string, std::string>> sets) {
@@ -251,7 +260,7 @@ TEST(MultiBandProcTest, RunsAPresetAndUndoes) {
   std::vector<int16_t> in = Tone(1336, 12000, rate, 4000);
   auto doc = MakeSound(rate, 1, in);
   EXPECT_EQ(tsytest::RunCommand(MultiBandProc, *doc, Accept("Anti-DTMF talk-off", {})), 0);
-  EXPECT_EQ(doc->sound()->resultFlags, 263u);
+  EXPECT_EQ(doc->sound()->resultFlags, tsytest::kRewriteFlags);
   EXPECT_NE(Samples(*doc), in);
   ASSERT_EQ(doc->UndoCount(), 1u);
   EXPECT_EQ(doc->UndoText(0), "Multi-band Dynamics");
@@ -340,46 +349,6 @@ TEST(MultiBandGraph, AxisAndDepth) {
 
 // ---- The dialog, as the host's preset dialog drives it ----
 
-std::function<void(HWND)> g_probe;
-
-INT_PTR CALLBACK ProbeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (g_probe && message >= PDM_GETPARAMS && message <= PDM_PREVIEW) {
-    auto probe = std::move(g_probe);
-    g_probe = nullptr;
-    probe(dialog);
-  }
-  return MultiBandDlgProc(dialog, message, wParam, lParam);
-}
-
-bool RunProbe(tsyhost::Document& document, MultiBandParams* live, std::function<void(HWND)> probe) {
-  bool ran = false;
-  g_probe = [&ran, probe](HWND dialog) {
-    ran = true;
-    probe(dialog);
-  };
-  tsyhost::PresetRequest request;
-  request.action = tsyhost::PresetRequest::Action::Capture;
-  tsyhost::SetPresetRequest(request);
-  RunPresetDialog(document.sound(), kMultiBandDialogId, kMultiBandName, ProbeDialogProc, 0, kMultiBandFormat, live,
-                  sizeof(MultiBandParams), kDialogFlagPreview);
-  g_probe = nullptr;
-  return ran;
-}
-
-LONG_PTR Send(HWND dialog, UINT message, WPARAM wParam, void* block) {
-  SetWindowLongPtr(dialog, DWLP_MSGRESULT, -77);
-  EXPECT_EQ(MultiBandDlgProc(dialog, message, wParam, reinterpret_cast<LPARAM>(block)), 1);
-  return GetWindowLongPtr(dialog, DWLP_MSGRESULT);
-}
-
-std::string Text(HWND dialog, int id) {
-  char text[256] = {};
-  GetDlgItemText(dialog, id, text, sizeof(text));
-  return text;
-}
-
-LRESULT Position(HWND dialog, int id) { return SendDlgItemMessage(dialog, id, HCM_GETPOS, 0, 0); }
-
 void Click(HWND dialog, int id) {
   CheckRadioButton(dialog, 1010, 1013, id);
   MultiBandDlgProc(dialog, WM_COMMAND, static_cast<WPARAM>(id), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
@@ -392,15 +361,12 @@ void ScrollTo(HWND dialog, int id, UINT message, int position) {
 
 class MultiBandDialogTest : public ::testing::Test {
  protected:
+  tsytest::PointLocale locale_;
   void SetUp() override {
-    saved_ = tsyhost::GetLocale();
-    tsyhost::SetLocale({'.', ',', ';'});
     document_ = MakeSound(8000, 1, tsytest::Constant(800, 1, 0));
     live_ = kMultiBandPresets[2].values;  // four bands
     for (int i = 0; i < 4; ++i) live_.band[i].threshold = -100 * (i + 1);
   }
-  void TearDown() override { tsyhost::SetLocale(saved_); }
-  tsyhost::Locale saved_;
   std::unique_ptr<tsyhost::Document> document_;
   MultiBandParams live_{};
 };
@@ -408,7 +374,7 @@ class MultiBandDialogTest : public ::testing::Test {
 // Picking a band shows its fields; lowering the band count below it moves
 // the current band to the last one left.
 TEST_F(MultiBandDialogTest, CurrentBandFollowsTheCount) {
-  ASSERT_TRUE(RunProbe(*document_, &live_, [this](HWND dialog) {
+  ASSERT_TRUE(RunProbe(kDialog, *document_, &live_, [this](HWND dialog) {
     EXPECT_EQ(Send(dialog, PDM_SETPARAMS, 0, &live_), 1);
     EXPECT_EQ(Position(dialog, 101), -100);
     Click(dialog, 1013);
@@ -432,7 +398,7 @@ TEST_F(MultiBandDialogTest, CurrentBandFollowsTheCount) {
 // Reading the controls into another block starts from the dialog's copy of
 // the bands, so the bands not shown are kept too.
 TEST_F(MultiBandDialogTest, GetParamsKeepsEveryBand) {
-  ASSERT_TRUE(RunProbe(*document_, &live_, [this](HWND dialog) {
+  ASSERT_TRUE(RunProbe(kDialog, *document_, &live_, [this](HWND dialog) {
     EXPECT_EQ(Send(dialog, PDM_SETPARAMS, 0, &live_), 1);
     Click(dialog, 1011);
     ScrollTo(dialog, 111, WM_HSCROLL, 45);
@@ -448,7 +414,7 @@ TEST_F(MultiBandDialogTest, GetParamsKeepsEveryBand) {
 }
 
 TEST_F(MultiBandDialogTest, TypeSetsLabelAndWidth) {
-  ASSERT_TRUE(RunProbe(*document_, &live_, [this](HWND dialog) {
+  ASSERT_TRUE(RunProbe(kDialog, *document_, &live_, [this](HWND dialog) {
     EXPECT_EQ(Send(dialog, PDM_SETPARAMS, 0, &live_), 1);
     EXPECT_EQ(Text(dialog, 118), "Center (H&z):");
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, 113)));
@@ -464,7 +430,7 @@ TEST_F(MultiBandDialogTest, TypeSetsLabelAndWidth) {
 
 // "G&et Thresh." on a silent selection: -Inf.
 TEST_F(MultiBandDialogTest, GetThresholdOnSilence) {
-  ASSERT_TRUE(RunProbe(*document_, &live_, [this](HWND dialog) {
+  ASSERT_TRUE(RunProbe(kDialog, *document_, &live_, [this](HWND dialog) {
     EXPECT_EQ(Send(dialog, PDM_SETPARAMS, 0, &live_), 1);
     Click(dialog, 1012);
     MultiBandDlgProc(dialog, WM_COMMAND, 213, reinterpret_cast<LPARAM>(GetDlgItem(dialog, 213)));
@@ -477,7 +443,7 @@ TEST_F(MultiBandDialogTest, GetThresholdOnSilence) {
 // PDM_GETRANGE: the whole sound while "Apply to all" is checked.
 TEST_F(MultiBandDialogTest, RangeWidensWithApplyToAll) {
   document_->Select(100, 199);
-  ASSERT_TRUE(RunProbe(*document_, &live_, [this](HWND dialog) {
+  ASSERT_TRUE(RunProbe(kDialog, *document_, &live_, [this](HWND dialog) {
     EXPECT_EQ(Send(dialog, PDM_SETPARAMS, 0, &live_), 1);
     int32_t range[2] = {100, 199};
     EXPECT_EQ(Send(dialog, PDM_GETRANGE, 0, range), 1);

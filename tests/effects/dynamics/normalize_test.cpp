@@ -19,9 +19,17 @@
 #include "frame/protocol.h"
 #include "host/session.h"
 #include "tests/effects/dynamics/dynamics_fixture.h"
+#include "tests/support/dialog_probe.h"
 #include "tests/support/module_support.h"
 
 namespace {
+
+constexpr tsytest::DialogUnderTest kDialog = {kNormalizeDialogId, kNormalizeName, NormalizeDlgProc, 0,
+                                              kNormalizeFormat};
+using tsytest::Enabled;
+using tsytest::RunProbe;
+using tsytest::Send;
+using tsytest::Text;
 
 using dynamics_test::Channel;
 using dynamics_test::Interleave;
@@ -506,7 +514,7 @@ TEST_F(NormalizeTest, CommandAndUndoRestoreExactly) {
   tsyhost::PresetRequest request = tsytest::AcceptPreset("Normalize RMS to -6 dB (very loud!)");
   request.sets = {{"clipping", "2"}};
   ASSERT_EQ(tsytest::RunCommand(NormalizeProc, *doc, request), 0);
-  EXPECT_EQ(doc->sound()->resultFlags, 263u);
+  EXPECT_EQ(doc->sound()->resultFlags, tsytest::kRewriteFlags);
   EXPECT_NE(Samples(*doc), in);
   ASSERT_EQ(doc->UndoCount(), 1u);
   EXPECT_EQ(doc->UndoText(0), "Normalize");
@@ -519,62 +527,15 @@ TEST_F(NormalizeTest, CommandAndUndoRestoreExactly) {
 
 namespace {
 
-// Dialog 30 as the host's preset dialog creates it: a probe in front of the
-// dialog procedure runs the checks once the host has set the dialog up.
-std::function<void(HWND)> g_probe;
-
-INT_PTR CALLBACK ProbeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (g_probe && message >= PDM_GETPARAMS && message <= PDM_PREVIEW) {
-    auto probe = std::move(g_probe);
-    g_probe = nullptr;
-    probe(dialog);
-  }
-  return NormalizeDlgProc(dialog, message, wParam, lParam);
-}
-
-bool RunProbe(tsyhost::Document& document, NormalizeParams* live, std::function<void(HWND)> probe) {
-  bool ran = false;
-  g_probe = [&ran, probe](HWND dialog) {
-    ran = true;
-    probe(dialog);
-  };
-  tsyhost::PresetRequest request;
-  request.action = tsyhost::PresetRequest::Action::Capture;
-  tsyhost::SetPresetRequest(request);
-  RunPresetDialog(document.sound(), kNormalizeDialogId, kNormalizeName, ProbeDialogProc, 0, kNormalizeFormat, live,
-                  sizeof(NormalizeParams), kDialogFlagPreview);
-  g_probe = nullptr;
-  return ran;
-}
-
-LONG_PTR Send(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-  SetWindowLongPtr(dialog, DWLP_MSGRESULT, -77);
-  EXPECT_EQ(NormalizeDlgProc(dialog, message, wParam, lParam), 1);
-  return GetWindowLongPtr(dialog, DWLP_MSGRESULT);
-}
-
-std::string Text(HWND dialog, int id) {
-  char text[256] = {};
-  GetDlgItemText(dialog, id, text, sizeof(text));
-  return text;
-}
-
-bool Enabled(HWND dialog, int id) { return IsWindowEnabled(GetDlgItem(dialog, id)) != FALSE; }
-
 class NormalizeDialogTest : public ::testing::Test {
  protected:
+  tsytest::PointLocale locale_;
   void SetUp() override {
-    saved_ = tsyhost::GetLocale();
-    tsyhost::SetLocale({'.', ',', ';'});
     NormalizeScan = NormalizeScanState{};
     document_ = MakeSound(1000, 1, std::vector<int16_t>(1000, 8192));
     ASSERT_NE(document_, nullptr);
   }
-  void TearDown() override {
-    tsyhost::SetLocale(saved_);
-    NormalizeScan = NormalizeScanState{};
-  }
-  tsyhost::Locale saved_;
+  void TearDown() override { NormalizeScan = NormalizeScanState{}; }
   std::unique_ptr<tsyhost::Document> document_;
 };
 
@@ -584,8 +545,8 @@ TEST_F(NormalizeDialogTest, ScanLevelsShowsThePeakAndRmsAndKeepsThem) {
   live.attack = 1;
   live.release = 1;
   live.ignoreBelow = -800;
-  const bool ran = RunProbe(*document_, &live, [&](HWND dialog) {
-    ASSERT_EQ(Send(dialog, PDM_SETPARAMS, 0, reinterpret_cast<LPARAM>(&live)), 1);
+  const bool ran = RunProbe(kDialog, *document_, &live, [&](HWND dialog) {
+    ASSERT_EQ(Send(dialog, PDM_SETPARAMS, 0, &live), 1);
     EXPECT_EQ(Text(dialog, 103), "-6.00 dB (50.12 %)");
     EXPECT_EQ(Text(dialog, 105), "--\n--");
     EXPECT_FALSE(Enabled(dialog, 106));
@@ -606,7 +567,7 @@ TEST_F(NormalizeDialogTest, ScanLevelsShowsThePeakAndRmsAndKeepsThem) {
     // Another selection: the levels are marked as not measured on it.
     Send(dialog, PDM_SELCHANGED, 0, 0);
     EXPECT_EQ(NormalizeScan.valid, 0);
-    ASSERT_EQ(Send(dialog, PDM_SETPARAMS, 0, reinterpret_cast<LPARAM>(&live)), 1);
+    ASSERT_EQ(Send(dialog, PDM_SETPARAMS, 0, &live), 1);
     EXPECT_EQ(Text(dialog, 105), "-12.0 dB*\n-12.0 dB*");
 
     // RMS mode: the fader shows the RMS target, the scan settings are enabled.
@@ -622,7 +583,7 @@ TEST_F(NormalizeDialogTest, ScanLevelsShowsThePeakAndRmsAndKeepsThem) {
     SendDlgItemMessage(dialog, 100, HCM_SETPOS, 1, -300);
     NormalizeParams read = live;
     read.peakTarget = 0;
-    ASSERT_EQ(Send(dialog, PDM_GETPARAMS, 0xFFFF, reinterpret_cast<LPARAM>(&read)), 1);
+    ASSERT_EQ(Send(dialog, PDM_GETPARAMS, 0xFFFF, &read), 1);
     EXPECT_EQ(read.mode, 102);
     EXPECT_EQ(read.rmsTarget, -300);
     EXPECT_EQ(read.peakTarget, -600);
@@ -640,17 +601,17 @@ TEST_F(NormalizeDialogTest, OpeningClearsTheScanValidFlagButKeepsTheLevels) {
   NormalizeScan.rmsLevel = -20.04;
   NormalizeScan.valid = 1;
   NormalizeParams live = kNormalizePresets[0].values;
-  const bool ran = RunProbe(*document_, &live, [&](HWND dialog) {
+  const bool ran = RunProbe(kDialog, *document_, &live, [&](HWND dialog) {
     EXPECT_EQ(NormalizeScan.valid, 0);
-    ASSERT_EQ(Send(dialog, PDM_SETPARAMS, 0, reinterpret_cast<LPARAM>(&live)), 1);
+    ASSERT_EQ(Send(dialog, PDM_SETPARAMS, 0, &live), 1);
     EXPECT_EQ(Text(dialog, 105), "-6.0 dB*\n-20.0 dB*");
     EXPECT_TRUE(Enabled(dialog, 106));
     // The combo holds the four choices.
     EXPECT_EQ(SendDlgItemMessage(dialog, 200, CB_GETCOUNT, 0, 0), 4);
     NormalizeParams preset{};
-    ASSERT_EQ(Send(dialog, PDM_GETPARAMS, 3, reinterpret_cast<LPARAM>(&preset)), 1);
+    ASSERT_EQ(Send(dialog, PDM_GETPARAMS, 3, &preset), 1);
     EXPECT_EQ(preset.rmsTarget, -1600);
-    EXPECT_EQ(Send(dialog, PDM_GETPARAMS, 5, reinterpret_cast<LPARAM>(&preset)), 0);
+    EXPECT_EQ(Send(dialog, PDM_GETPARAMS, 5, &preset), 0);
   });
   EXPECT_TRUE(ran);
 }
@@ -700,11 +661,9 @@ TEST(NormalizeCancel, DuringTheRmsMeasurementAnswersOneAndChangesNothing) {
   ProgressPrepare(nullptr, &ModuleProgress, nullptr, 0, 0);
   const std::vector<int16_t> input(5000, 3000);
   auto doc = MakeSound(8000, 1, input);
-  tsyhost::CancelAfterUpdates(1);
   NormalizeParams p = Rms(-600, CLIP_SATURATE);
-  const int32_t result = NormalizeRun(doc->sound(), doc->sound(), &p, "Normalize");
-  tsyhost::CancelAfterUpdates(0);
-  tsyhost::ClearCancel();
+  const int32_t result =
+      tsytest::RunCancelledAfter(1, [&] { return NormalizeRun(doc->sound(), doc->sound(), &p, "Normalize"); });
   ProgressUnprepare(&ModuleProgress);
   EXPECT_EQ(result, 1);
   EXPECT_EQ(Samples(*doc), input);

@@ -226,10 +226,9 @@ TEST(AmplitudeModulationTest, CancelStopsAtTheFirstReport) {
   const std::vector<int16_t> input = tsytest::Ramp(5000, 1, 13);
   auto document = MakeDocument(input, 1, 8000);
   ASSERT_NE(document, nullptr);
-  tsyhost::CancelAfterUpdates(1);
-  const int32_t result = Process(*document, {1000, 0, -8000, 0, kSine}, {8000, 1, 0, 0, 5000});
-  tsyhost::CancelAfterUpdates(0);
-  tsyhost::ClearCancel();
+  const int32_t result = tsytest::RunCancelledAfter(1, [&] {
+    return Process(*document, {1000, 0, -8000, 0, kSine}, {8000, 1, 0, 0, 5000});
+  });
   EXPECT_EQ(result, -1);
   // Frames 0 to 999 were written before the first report; the rest is as it was.
   const std::vector<int16_t> out = ReadAll(*document);
@@ -279,10 +278,7 @@ const PresetCase kPresets[] = {
 TEST(AmplitudeModulationTest, PresetsAreListed) {
   auto document = MakeDocument(tsytest::Ramp(100, 2), 2);
   ASSERT_NE(document, nullptr);
-  tsyhost::PresetRequest request;
-  request.action = tsyhost::PresetRequest::Action::ListPresets;
-  EXPECT_EQ(tsytest::RunCommand(AmplitudeModulationProc, *document, request), -1);
-  const tsyhost::PresetOutcome& outcome = tsyhost::LastPresetOutcome();
+  const tsyhost::PresetOutcome outcome = tsytest::ListPresets(AmplitudeModulationProc, *document);
   EXPECT_TRUE(outcome.opened);
   EXPECT_EQ(outcome.effectName, "Amplitude Modulation");
   EXPECT_EQ(outcome.format, "%lu %d %d %d %d");
@@ -294,24 +290,11 @@ TEST(AmplitudeModulationTest, PresetsAreListed) {
 // Loading a preset shows it in the controls; OK reads the controls back.
 // The block must come back unchanged, in either locale.
 TEST(AmplitudeModulationTest, DialogRoundTripKeepsEveryPreset) {
-  const tsyhost::Locale saved = tsyhost::GetLocale();
-  for (const tsyhost::Locale& locale : {tsyhost::Locale{'.', ',', ';'}, tsyhost::Locale{',', '.', ';'}}) {
-    tsyhost::SetLocale(locale);
-    for (size_t i = 0; i < std::size(kPresets); ++i) {
-      SCOPED_TRACE(std::string("preset ") + std::to_string(i) + " decimal " + locale.decimal);
-      auto document = MakeDocument(tsytest::Ramp(100, 2), 2);
-      ASSERT_NE(document, nullptr);
-      tsyhost::PresetRequest request;
-      request.action = tsyhost::PresetRequest::Action::Capture;
-      request.preset = std::to_string(i);
-      EXPECT_EQ(tsytest::RunCommand(AmplitudeModulationProc, *document, request), -1);
-      const tsyhost::PresetOutcome& outcome = tsyhost::LastPresetOutcome();
-      EXPECT_EQ(outcome.error, "");
-      EXPECT_EQ(outcome.block, kPresets[i].block);
-      EXPECT_EQ(ReadAll(*document), tsytest::Ramp(100, 2));
-    }
-  }
-  tsyhost::SetLocale(saved);
+  auto document = MakeDocument(tsytest::Ramp(100, 2), 2);
+  ASSERT_NE(document, nullptr);
+  tsytest::ExpectPresetsRoundTripTheDialog(AmplitudeModulationProc, *document, std::size(kPresets),
+                                           [](size_t i) { return kPresets[i].block; });
+  EXPECT_EQ(ReadAll(*document), tsytest::Ramp(100, 2));
 }
 
 TEST(AmplitudeModulationTest, FieldValuesSetByNameReachTheRun) {
@@ -327,7 +310,7 @@ TEST(AmplitudeModulationTest, FieldValuesSetByNameReachTheRun) {
     ASSERT_EQ(tsytest::RunCommand(AmplitudeModulationProc, *document, request), 0);
     EXPECT_EQ(tsyhost::LastPresetOutcome().block,
               (std::vector<uint32_t>{12345, 0, static_cast<uint32_t>(-8000), 1, 103}));
-    EXPECT_EQ(document->sound()->resultFlags, 263u);
+    EXPECT_EQ(document->sound()->resultFlags, tsytest::kRewriteFlags);
     ExpectSamples(ReadAll(*document), Expected(input, {8000, 2, 2, 0, 3000}, {12345, 0, -8000, 1, kSine}));
     // The undo gives back the input exactly.
     std::string error;
@@ -344,12 +327,10 @@ TEST(AmplitudeModulationTest, EntryResultsAndFlags) {
     auto document = MakeDocument(input, 1, 8000);
     ASSERT_NE(document, nullptr);
     document->sound()->resultFlags = 77;
-    tsyhost::CancelAfterUpdates(1);
-    const int32_t result = tsytest::RunCommand(AmplitudeModulationProc, *document, tsytest::AcceptPreset("440 Hz AM"));
-    tsyhost::CancelAfterUpdates(0);
-    tsyhost::ClearCancel();
+    const int32_t result = tsytest::RunCancelledAfter(
+        1, [&] { return tsytest::RunCommand(AmplitudeModulationProc, *document, tsytest::AcceptPreset("440 Hz AM")); });
     EXPECT_EQ(result, -1);
-    EXPECT_EQ(document->sound()->resultFlags, 263u);
+    EXPECT_EQ(document->sound()->resultFlags, tsytest::kRewriteFlags);
   }
 }
 

@@ -13,20 +13,20 @@
 #include "frame/protocol.h"
 #include "host/document.h"
 #include "host/session.h"
-#include "tests/effects/modulation/dialog_probe.h"
 #include "tests/effects/modulation/signals.h"
+#include "tests/support/dialog_probe.h"
 #include "tests/support/module_support.h"
 
 namespace {
 
 using Params = ChorusParams;
-using modtest::Enabled;
-using modtest::Position;
-using modtest::Text;
+using tsytest::Enabled;
 using tsytest::MakeDocument;
+using tsytest::Position;
 using tsytest::ReadAll;
+using tsytest::Text;
 
-const modtest::DialogUnderTest kDialog = {10, "Chorus", ChorusDlgProc, 2004, "%d %d %d %d %d %d %d %d %d %d %d"};
+const tsytest::DialogUnderTest kDialog = {10, "Chorus", ChorusDlgProc, 2004, "%d %d %d %d %d %d %d %d %d %d %d"};
 
 std::vector<uint32_t> Words(const Params& p) {
   return {static_cast<uint32_t>(p.delay),
@@ -95,10 +95,7 @@ TEST(ChorusTest, ValidationClampsEveryField) {
 TEST(ChorusTest, PresetsAreListed) {
   auto document = MakeDocument(tsytest::Ramp(100, 2), 2);
   ASSERT_NE(document, nullptr);
-  tsyhost::PresetRequest request;
-  request.action = tsyhost::PresetRequest::Action::ListPresets;
-  EXPECT_EQ(tsytest::RunCommand(ChorusProc, *document, request), -1);
-  const tsyhost::PresetOutcome& outcome = tsyhost::LastPresetOutcome();
+  const tsyhost::PresetOutcome outcome = tsytest::ListPresets(ChorusProc, *document);
   EXPECT_TRUE(outcome.opened);
   EXPECT_EQ(outcome.effectName, "Chorus");
   EXPECT_EQ(outcome.format, "%d %d %d %d %d %d %d %d %d %d %d");
@@ -110,44 +107,28 @@ TEST(ChorusTest, PresetsAreListed) {
 // Loading a preset shows it; OK reads the controls back: every preset comes
 // back as it is, in either locale.
 TEST(ChorusTest, DialogRoundTripKeepsEveryPreset) {
-  const tsyhost::Locale saved = tsyhost::GetLocale();
-  for (const tsyhost::Locale& locale : {tsyhost::Locale{'.', ',', ';'}, tsyhost::Locale{',', '.', ';'}}) {
-    tsyhost::SetLocale(locale);
-    for (size_t i = 0; i < std::size(kPresets); ++i) {
-      SCOPED_TRACE(std::string("preset ") + std::to_string(i) + " decimal " + locale.decimal);
-      auto document = MakeDocument(tsytest::Ramp(100, 2), 2);
-      ASSERT_NE(document, nullptr);
-      tsyhost::PresetRequest request;
-      request.action = tsyhost::PresetRequest::Action::Capture;
-      request.preset = std::to_string(i);
-      EXPECT_EQ(tsytest::RunCommand(ChorusProc, *document, request), -1);
-      const tsyhost::PresetOutcome& outcome = tsyhost::LastPresetOutcome();
-      EXPECT_EQ(outcome.error, "");
-      EXPECT_EQ(outcome.block, Words(kPresets[i].values));
-    }
-  }
-  tsyhost::SetLocale(saved);
+  auto document = MakeDocument(tsytest::Ramp(100, 2), 2);
+  ASSERT_NE(document, nullptr);
+  tsytest::ExpectPresetsRoundTripTheDialog(ChorusProc, *document, std::size(kPresets),
+                                           [](size_t i) { return Words(kPresets[i].values); });
 }
 
 class ChorusDialogTest : public ::testing::Test {
  protected:
+  tsytest::PointLocale locale_;
   void SetUp() override {
-    saved_ = tsyhost::GetLocale();
-    tsyhost::SetLocale({'.', ',', ';'});
     document_ = MakeDocument(tsytest::Ramp(500, 2), 2, 8000);
     ASSERT_NE(document_, nullptr);
   }
-  void TearDown() override { tsyhost::SetLocale(saved_); }
   LONG_PTR Send(HWND dialog, UINT message, WPARAM wParam, Params* block) {
-    return modtest::Send(kDialog, dialog, message, wParam, block);
+    return tsytest::Send(kDialog, dialog, message, wParam, block);
   }
-  tsyhost::Locale saved_;
   std::unique_ptr<tsyhost::Document> document_;
   Params live_ = kPresets[0].values;
 };
 
 TEST_F(ChorusDialogTest, ShowsEveryControl) {
-  ASSERT_TRUE(modtest::RunProbe(kDialog, *document_, &live_, [this](HWND dialog) {
+  ASSERT_TRUE(tsytest::RunProbe(kDialog, *document_, &live_, [this](HWND dialog) {
     Params shown = {1234, 57, 42, -800, -31, 17, -125, 1, 2500, 2, 1};
     EXPECT_EQ(Send(dialog, PDM_SETPARAMS, 0, &shown), 1);
     EXPECT_EQ(Text(dialog, 200), "123.4");
@@ -190,7 +171,7 @@ TEST_F(ChorusDialogTest, ShowsEveryControl) {
 // The attenuation edit and spinner follow check box 207; the stored
 // frequency stays as it was while they are disabled.
 TEST_F(ChorusDialogTest, AttenuationEnablesItsFrequency) {
-  ASSERT_TRUE(modtest::RunProbe(kDialog, *document_, &live_, [this](HWND dialog) {
+  ASSERT_TRUE(tsytest::RunProbe(kDialog, *document_, &live_, [this](HWND dialog) {
     live_ = {400, 8, 3, -44, -60, 0, 0, 0, 3300, 3, 0};
     EXPECT_EQ(Send(dialog, PDM_SETPARAMS, 0, &live_), 1);
     EXPECT_EQ(IsDlgButtonChecked(dialog, 207), BST_UNCHECKED);
@@ -198,27 +179,27 @@ TEST_F(ChorusDialogTest, AttenuationEnablesItsFrequency) {
     EXPECT_FALSE(Enabled(dialog, 108));
 
     CheckDlgButton(dialog, 207, BST_CHECKED);
-    EXPECT_EQ(modtest::Click(kDialog, dialog, 207), 1);
+    EXPECT_EQ(tsytest::Click(kDialog, dialog, 207), 1);
     EXPECT_EQ(live_.attenuate, 1);
     EXPECT_TRUE(Enabled(dialog, 107));
     EXPECT_TRUE(Enabled(dialog, 108));
 
     CheckDlgButton(dialog, 207, BST_UNCHECKED);
-    EXPECT_EQ(modtest::Click(kDialog, dialog, 207), 1);
+    EXPECT_EQ(tsytest::Click(kDialog, dialog, 207), 1);
     EXPECT_EQ(live_.attenuate, 0);
     EXPECT_FALSE(Enabled(dialog, 107));
     EXPECT_EQ(live_.attenuateFrequency, 3300);
 
     CheckDlgButton(dialog, 209, BST_CHECKED);
-    EXPECT_EQ(modtest::Click(kDialog, dialog, 209), 1);
+    EXPECT_EQ(tsytest::Click(kDialog, dialog, 209), 1);
     EXPECT_EQ(live_.invert, 1);
     // Other commands are not handled.
-    EXPECT_EQ(modtest::Click(kDialog, dialog, 200), 0);
+    EXPECT_EQ(tsytest::Click(kDialog, dialog, 200), 0);
   }));
 }
 
 TEST_F(ChorusDialogTest, RangesAndScrollSteps) {
-  ASSERT_TRUE(modtest::RunProbe(kDialog, *document_, &live_, [this](HWND dialog) {
+  ASSERT_TRUE(tsytest::RunProbe(kDialog, *document_, &live_, [this](HWND dialog) {
     struct Range {
       int id;
       int32_t min;
@@ -253,7 +234,7 @@ TEST_F(ChorusDialogTest, RangesAndScrollSteps) {
       for (const auto& [code, step] : {std::pair{SB_PAGEUP, s.page}, std::pair{SB_LINEDOWN, 1}}) {
         live_ = middle;
         EXPECT_EQ(Send(dialog, PDM_SETPARAMS, 0, &live_), 1);
-        EXPECT_EQ(modtest::Scroll(kDialog, dialog, s.message, code, s.id), 1);
+        EXPECT_EQ(tsytest::Scroll(kDialog, dialog, s.message, code, s.id), 1);
         EXPECT_EQ(std::abs(live_.*s.field - middle.*s.field), step);
       }
     }
@@ -261,10 +242,10 @@ TEST_F(ChorusDialogTest, RangesAndScrollSteps) {
 
     // Scroll code 8 on a spinner first takes what was typed into its edit.
     SetDlgItemText(dialog, 107, "7,777");
-    EXPECT_EQ(modtest::Scroll(kDialog, dialog, WM_VSCROLL, SB_ENDSCROLL, 108), 1);
+    EXPECT_EQ(tsytest::Scroll(kDialog, dialog, WM_VSCROLL, SB_ENDSCROLL, 108), 1);
     EXPECT_EQ(live_.attenuateFrequency, 7777);
     SetDlgItemText(dialog, 201, "12.3");
-    EXPECT_EQ(modtest::Scroll(kDialog, dialog, WM_VSCROLL, SB_ENDSCROLL, 101), 1);
+    EXPECT_EQ(tsytest::Scroll(kDialog, dialog, WM_VSCROLL, SB_ENDSCROLL, 101), 1);
     EXPECT_EQ(live_.rate, 123);
   }));
 }
@@ -294,7 +275,7 @@ TEST(ChorusTest, CommandProcessesTheSelection) {
     }
     document->sound()->resultFlags = 0;
     ASSERT_EQ(tsytest::RunCommand(ChorusProc, *document, tsytest::AcceptPreset("Chorus 3")), 0);
-    EXPECT_EQ(document->sound()->resultFlags, 263u);
+    EXPECT_EQ(document->sound()->resultFlags, tsytest::kRewriteFlags);
     ASSERT_EQ(RunDirect(*expected, kPresets[8].values), 0);
     const std::vector<int16_t> out = ReadAll(*document);
     EXPECT_EQ(out, ReadAll(*expected));
@@ -319,12 +300,10 @@ TEST(ChorusTest, EntryResults) {
     auto document = MakeDocument(input, 1, 8000);
     ASSERT_NE(document, nullptr);
     document->sound()->resultFlags = 77;
-    tsyhost::CancelAfterUpdates(1);
-    const int32_t result = tsytest::RunCommand(ChorusProc, *document, tsytest::AcceptPreset("Chorus 1"));
-    tsyhost::CancelAfterUpdates(0);
-    tsyhost::ClearCancel();
+    const int32_t result = tsytest::RunCancelledAfter(
+        1, [&] { return tsytest::RunCommand(ChorusProc, *document, tsytest::AcceptPreset("Chorus 1")); });
     EXPECT_EQ(result, 1);
-    EXPECT_EQ(document->sound()->resultFlags, 263u);
+    EXPECT_EQ(document->sound()->resultFlags, tsytest::kRewriteFlags);
   }
 }
 

@@ -17,8 +17,8 @@
 #include "frame/protocol.h"
 #include "host/document.h"
 #include "host/session.h"
-#include "tests/effects/modulation/dialog_probe.h"
 #include "tests/effects/modulation/signals.h"
+#include "tests/support/dialog_probe.h"
 #include "tests/support/module_support.h"
 
 namespace {
@@ -272,9 +272,9 @@ TEST(FlangeWahWahTest, FailuresAndCancel) {
   {
     auto document = MakeDocument(input, 1, 8000);
     ASSERT_NE(document, nullptr);
-    document->SetUndoAnswers(2, 0);
-    EXPECT_EQ(Process(*document, Block(50, 50, 0, -800, 1, 1000, 50), 0, 3000, 0), -21);
     EXPECT_EQ(ReadAll(*document), input);
+    tsytest::ExpectDeclinedUndoChangesNothing(
+        *document, [&] { return Process(*document, Block(50, 50, 0, -800, 1, 1000, 50), 0, 3000, 0); });
   }
   {
     // The tables come before the undo: without memory nothing is saved or changed.
@@ -295,16 +295,13 @@ TEST(FlangeWahWahTest, FailuresAndCancel) {
   ASSERT_NE(document, nullptr);
   // Without undo no other progress report comes before the routine's own.
   document->SetUndoAnswers(1, 0);
-  tsyhost::CancelAfterUpdates(2);
-  const int32_t result = Process(*document, p, 0, 3000, 0);
-  tsyhost::CancelAfterUpdates(0);
-  tsyhost::ClearCancel();
+  const int32_t result = tsytest::RunCancelledAfter(2, [&] { return Process(*document, p, 0, 3000, 0); });
   EXPECT_EQ(result, 1);
   std::vector<int16_t> expected = PhaserModel(input, 1, 0, 8000, p, 0, 1002);
   ExpectSamples(ReadAll(*document), expected, 1);
 }
 
-const modtest::DialogUnderTest kDialog = {18, "Flange", FlangeDlgProc, 2009, "%d %d %d %d %d %d %d"};
+const tsytest::DialogUnderTest kDialog = {18, "Flange", FlangeDlgProc, 2009, "%d %d %d %d %d %d %d"};
 
 std::vector<uint32_t> Words(const Params& p) {
   return {static_cast<uint32_t>(p.rate),     static_cast<uint32_t>(p.depth), static_cast<uint32_t>(p.wetLevel),
@@ -338,30 +335,15 @@ const Preset kPresets[] = {
 TEST(FlangeWahWahTest, PresetsAreListedAndRoundTrip) {
   auto document = MakeDocument(tsytest::Ramp(100, 2), 2);
   ASSERT_NE(document, nullptr);
-  tsyhost::PresetRequest request;
-  request.action = tsyhost::PresetRequest::Action::ListPresets;
-  EXPECT_EQ(tsytest::RunCommand(FlangeProc, *document, request), -1);
-  const tsyhost::PresetOutcome& outcome = tsyhost::LastPresetOutcome();
+  const tsyhost::PresetOutcome outcome = tsytest::ListPresets(FlangeProc, *document);
   EXPECT_EQ(outcome.effectName, "Flange");
   EXPECT_EQ(outcome.format, "%d %d %d %d %d %d %d");
   EXPECT_EQ(outcome.dialogId, 18u);
   ASSERT_EQ(outcome.builtinPresets.size(), std::size(kPresets));
   for (size_t i = 1; i < std::size(kPresets); ++i) EXPECT_EQ(outcome.builtinPresets[i], kPresets[i].name);
 
-  const tsyhost::Locale saved = tsyhost::GetLocale();
-  for (const tsyhost::Locale& locale : {tsyhost::Locale{'.', ',', ';'}, tsyhost::Locale{',', '.', ';'}}) {
-    tsyhost::SetLocale(locale);
-    for (size_t i = 0; i < std::size(kPresets); ++i) {
-      SCOPED_TRACE(std::string("preset ") + std::to_string(i) + " decimal " + locale.decimal);
-      tsyhost::PresetRequest capture;
-      capture.action = tsyhost::PresetRequest::Action::Capture;
-      capture.preset = std::to_string(i);
-      EXPECT_EQ(tsytest::RunCommand(FlangeProc, *document, capture), -1);
-      EXPECT_EQ(tsyhost::LastPresetOutcome().error, "");
-      EXPECT_EQ(tsyhost::LastPresetOutcome().block, Words(kPresets[i].values));
-    }
-  }
-  tsyhost::SetLocale(saved);
+  tsytest::ExpectPresetsRoundTripTheDialog(FlangeProc, *document, std::size(kPresets),
+                                           [](size_t i) { return Words(kPresets[i].values); });
 }
 
 // The centre frequency and resonance controls are enabled only for the
@@ -371,23 +353,23 @@ TEST(FlangeWahWahTest, DialogEnablesTheFilterControlsByMode) {
   ASSERT_NE(document, nullptr);
   Params live = kPresets[0].values;
   const int filterControls[] = {204, 104, 1000, 105, 106, 107};
-  ASSERT_TRUE(modtest::RunProbe(kDialog, *document, &live, [&](HWND dialog) {
-    EXPECT_EQ(modtest::Send(kDialog, dialog, PDM_SETPARAMS, 0, &live), 1);
+  ASSERT_TRUE(tsytest::RunProbe(kDialog, *document, &live, [&](HWND dialog) {
+    EXPECT_EQ(tsytest::Send(kDialog, dialog, PDM_SETPARAMS, 0, &live), 1);
     EXPECT_EQ(IsDlgButtonChecked(dialog, 1001), BST_CHECKED);
-    for (int id : filterControls) EXPECT_FALSE(modtest::Enabled(dialog, id)) << id;
+    for (int id : filterControls) EXPECT_FALSE(tsytest::Enabled(dialog, id)) << id;
 
     CheckRadioButton(dialog, 1001, 1003, 1003);
-    EXPECT_EQ(modtest::Click(kDialog, dialog, 1003), 1);
+    EXPECT_EQ(tsytest::Click(kDialog, dialog, 1003), 1);
     EXPECT_EQ(live.mode, 2);
-    for (int id : filterControls) EXPECT_TRUE(modtest::Enabled(dialog, id)) << id;
+    for (int id : filterControls) EXPECT_TRUE(tsytest::Enabled(dialog, id)) << id;
     CheckRadioButton(dialog, 1001, 1003, 1002);
-    EXPECT_EQ(modtest::Click(kDialog, dialog, 1002), 1);
+    EXPECT_EQ(tsytest::Click(kDialog, dialog, 1002), 1);
     EXPECT_EQ(live.mode, 1);
-    for (int id : filterControls) EXPECT_TRUE(modtest::Enabled(dialog, id)) << id;
+    for (int id : filterControls) EXPECT_TRUE(tsytest::Enabled(dialog, id)) << id;
     CheckRadioButton(dialog, 1001, 1003, 1001);
-    EXPECT_EQ(modtest::Click(kDialog, dialog, 1001), 1);
+    EXPECT_EQ(tsytest::Click(kDialog, dialog, 1001), 1);
     EXPECT_EQ(live.mode, 0);
-    for (int id : filterControls) EXPECT_FALSE(modtest::Enabled(dialog, id)) << id;
+    for (int id : filterControls) EXPECT_FALSE(tsytest::Enabled(dialog, id)) << id;
   }));
 }
 
@@ -397,30 +379,30 @@ TEST(FlangeWahWahTest, DialogShowsReadsAndScrolls) {
   auto document = MakeDocument(tsytest::Ramp(300, 2), 2, 8000);
   ASSERT_NE(document, nullptr);
   Params live = kPresets[0].values;
-  ASSERT_TRUE(modtest::RunProbe(kDialog, *document, &live, [&](HWND dialog) {
+  ASSERT_TRUE(tsytest::RunProbe(kDialog, *document, &live, [&](HWND dialog) {
     Params shown = {123, 45, 120, -800, 2, 2500, 67};
-    EXPECT_EQ(modtest::Send(kDialog, dialog, PDM_SETPARAMS, 0, &shown), 1);
-    EXPECT_EQ(modtest::Text(dialog, 200), "12.3");
-    EXPECT_EQ(modtest::Position(dialog, 100), 123);
-    EXPECT_EQ(modtest::Text(dialog, 201), "45 %");
-    EXPECT_EQ(modtest::Position(dialog, 101), 45);
-    EXPECT_EQ(modtest::Text(dialog, 106), "67 %");
-    EXPECT_EQ(modtest::Position(dialog, 105), 67);
+    EXPECT_EQ(tsytest::Send(kDialog, dialog, PDM_SETPARAMS, 0, &shown), 1);
+    EXPECT_EQ(tsytest::Text(dialog, 200), "12.3");
+    EXPECT_EQ(tsytest::Position(dialog, 100), 123);
+    EXPECT_EQ(tsytest::Text(dialog, 201), "45 %");
+    EXPECT_EQ(tsytest::Position(dialog, 101), 45);
+    EXPECT_EQ(tsytest::Text(dialog, 106), "67 %");
+    EXPECT_EQ(tsytest::Position(dialog, 105), 67);
     char level[128];
-    EXPECT_EQ(modtest::Text(dialog, 202), TsFormatdBPercent(level, 120, 2, 1, -800));
-    EXPECT_EQ(modtest::Text(dialog, 203), TsFormatdBPercent(level, -800, 2, 1, -800));
-    EXPECT_EQ(modtest::Position(dialog, 102), 120);
-    EXPECT_EQ(modtest::Position(dialog, 103), -800);
-    EXPECT_EQ(modtest::Text(dialog, 204), "2,500");
-    EXPECT_EQ(modtest::Position(dialog, 104), 2500);
+    EXPECT_EQ(tsytest::Text(dialog, 202), TsFormatdBPercent(level, 120, 2, 1, -800));
+    EXPECT_EQ(tsytest::Text(dialog, 203), TsFormatdBPercent(level, -800, 2, 1, -800));
+    EXPECT_EQ(tsytest::Position(dialog, 102), 120);
+    EXPECT_EQ(tsytest::Position(dialog, 103), -800);
+    EXPECT_EQ(tsytest::Text(dialog, 204), "2,500");
+    EXPECT_EQ(tsytest::Position(dialog, 104), 2500);
     EXPECT_EQ(IsDlgButtonChecked(dialog, 1003), BST_CHECKED);
 
     Params read = {};
-    EXPECT_EQ(modtest::Send(kDialog, dialog, PDM_GETPARAMS, 0xFFFF, &read), 1);
+    EXPECT_EQ(tsytest::Send(kDialog, dialog, PDM_GETPARAMS, 0xFFFF, &read), 1);
     EXPECT_EQ(Words(read), Words(shown));
     SetDlgItemText(dialog, 204, "6000");
     SetDlgItemText(dialog, 200, "0.05");
-    EXPECT_EQ(modtest::Send(kDialog, dialog, PDM_GETPARAMS, 0xFFFF, &read), 1);
+    EXPECT_EQ(tsytest::Send(kDialog, dialog, PDM_GETPARAMS, 0xFFFF, &read), 1);
     EXPECT_EQ(read.centerFrequency, 5000);
     EXPECT_EQ(read.rate, 1);
 
@@ -433,9 +415,9 @@ TEST(FlangeWahWahTest, DialogShowsReadsAndScrolls) {
                            Range{104, 100, 5000}, Range{105, 1, 100}}) {
       SCOPED_TRACE(r.id);
       SendDlgItemMessage(dialog, r.id, HCM_SETPOS, 1, r.min - 1000);
-      EXPECT_EQ(modtest::Position(dialog, r.id), r.min);
+      EXPECT_EQ(tsytest::Position(dialog, r.id), r.min);
       SendDlgItemMessage(dialog, r.id, HCM_SETPOS, 1, r.max + 1000);
-      EXPECT_EQ(modtest::Position(dialog, r.id), r.max);
+      EXPECT_EQ(tsytest::Position(dialog, r.id), r.max);
     }
 
     const Params middle = {100, 50, -400, -400, 1, 2500, 50};
@@ -454,8 +436,8 @@ TEST(FlangeWahWahTest, DialogShowsReadsAndScrolls) {
       SCOPED_TRACE(s.id);
       for (const auto& [code, step] : {std::pair{SB_PAGEUP, s.page}, std::pair{SB_LINEDOWN, 1}}) {
         live = middle;
-        EXPECT_EQ(modtest::Send(kDialog, dialog, PDM_SETPARAMS, 0, &live), 1);
-        EXPECT_EQ(modtest::Scroll(kDialog, dialog, s.message, code, s.id), 1);
+        EXPECT_EQ(tsytest::Send(kDialog, dialog, PDM_SETPARAMS, 0, &live), 1);
+        EXPECT_EQ(tsytest::Scroll(kDialog, dialog, s.message, code, s.id), 1);
         EXPECT_EQ(std::abs(live.*s.field - middle.*s.field), step);
       }
     }
@@ -474,7 +456,7 @@ TEST(FlangeWahWahTest, CommandOnOneChannel) {
     document->Select(500, 4499);
     document->sound()->resultFlags = 0;
     ASSERT_EQ(tsytest::RunCommand(FlangeProc, *document, tsytest::AcceptPreset(preset)), 0);
-    EXPECT_EQ(document->sound()->resultFlags, 263u);
+    EXPECT_EQ(document->sound()->resultFlags, tsytest::kRewriteFlags);
     const std::vector<int16_t> out = ReadAll(*document);
     bool changed = false;
     for (size_t i = 0; i < out.size(); ++i) {

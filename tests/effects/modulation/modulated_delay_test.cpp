@@ -380,20 +380,14 @@ TEST(ModulatedDelayTest, CancelKeepsWhatWasWritten) {
     ASSERT_NE(document, nullptr);
     // Without undo no other progress report comes before the routine's own.
     document->SetUndoAnswers(1, 0);
-    tsyhost::CancelAfterUpdates(1);
-    EXPECT_EQ(Process(*document, p, 0, 3000, 0), 1);
-    tsyhost::CancelAfterUpdates(0);
-    tsyhost::ClearCancel();
+    EXPECT_EQ(tsytest::RunCancelledAfter(1, [&] { return Process(*document, p, 0, 3000, 0); }), 1);
     EXPECT_EQ(ReadAll(*document), input);
   }
   auto document = MakeDocument(input, 1, 8000);
   ASSERT_NE(document, nullptr);
   // Without undo no other progress report comes before the routine's own.
   document->SetUndoAnswers(1, 0);
-  tsyhost::CancelAfterUpdates(2);
-  EXPECT_EQ(Process(*document, p, 0, 3000, 0), 1);
-  tsyhost::CancelAfterUpdates(0);
-  tsyhost::ClearCancel();
+  EXPECT_EQ(tsytest::RunCancelledAfter(2, [&] { return Process(*document, p, 0, 3000, 0); }), 1);
   // The second report comes at frame 5001 of the call: voice 0 ran over all
   // 3000 frames, voice 1 over frames 0 to 2000.
   ChorusParams one = p;
@@ -410,9 +404,8 @@ TEST(ModulatedDelayTest, UndoAndMemoryFailures) {
   {
     auto document = MakeDocument(input, 2, 8000);
     ASSERT_NE(document, nullptr);
-    document->SetUndoAnswers(2, 0);
-    EXPECT_EQ(Process(*document, p, 0, 500, 2), -21);
     EXPECT_EQ(ReadAll(*document), input);
+    tsytest::ExpectDeclinedUndoChangesNothing(*document, [&] { return Process(*document, p, 0, 500, 2); });
   }
   {
     tsytest::MessageCapture messages;

@@ -15,7 +15,7 @@
 #include "frame/protocol.h"
 #include "host/document.h"
 #include "host/session.h"
-#include "tests/effects/modulation/dialog_probe.h"
+#include "tests/support/dialog_probe.h"
 #include "tests/support/module_support.h"
 
 namespace {
@@ -297,9 +297,8 @@ TEST(VibratoTest, CancelAndUndoRefused) {
   {
     auto document = MakeDocument(input, 1, 8000);
     ASSERT_NE(document, nullptr);
-    document->SetUndoAnswers(2, 0);
-    EXPECT_EQ(Process(*document, {40, 5, 1}, 0, 5000, 0), -21);
     EXPECT_EQ(ReadAll(*document), input);
+    tsytest::ExpectDeclinedUndoChangesNothing(*document, [&] { return Process(*document, {40, 5, 1}, 0, 5000, 0); });
   }
   // The first report comes at once, the second 1001 frames later: a cancel
   // there keeps frames 0 to 1000 and cuts nothing.
@@ -307,10 +306,7 @@ TEST(VibratoTest, CancelAndUndoRefused) {
   ASSERT_NE(document, nullptr);
   // Without undo no other progress report comes before the routine's own.
   document->SetUndoAnswers(1, 0);
-  tsyhost::CancelAfterUpdates(2);
-  const int32_t result = Process(*document, {40, 5, 1}, 0, 5000, 0);
-  tsyhost::CancelAfterUpdates(0);
-  tsyhost::ClearCancel();
+  const int32_t result = tsytest::RunCancelledAfter(2, [&] { return Process(*document, {40, 5, 1}, 0, 5000, 0); });
   EXPECT_EQ(result, 1);
   EXPECT_EQ(document->length(), 5000u);
   Walk walk = WalkReadPosition(8000, {40, 5, 1}, 0, 5000);
@@ -338,7 +334,7 @@ TEST(VibratoTest, ValidationClamps) {
   }
 }
 
-const modtest::DialogUnderTest kDialog = {19, "Vibrato", VibratoDlgProc, 2015, "%d %d %d"};
+const tsytest::DialogUnderTest kDialog = {19, "Vibrato", VibratoDlgProc, 2015, "%d %d %d"};
 
 struct Preset {
   const char* name;
@@ -360,30 +356,15 @@ std::vector<uint32_t> Words(const VibratoParams& p) {
 TEST(VibratoTest, PresetsAreListedAndRoundTrip) {
   auto document = MakeDocument(tsytest::Ramp(100, 2), 2);
   ASSERT_NE(document, nullptr);
-  tsyhost::PresetRequest request;
-  request.action = tsyhost::PresetRequest::Action::ListPresets;
-  EXPECT_EQ(tsytest::RunCommand(VibratoProc, *document, request), -1);
-  const tsyhost::PresetOutcome& outcome = tsyhost::LastPresetOutcome();
+  const tsyhost::PresetOutcome outcome = tsytest::ListPresets(VibratoProc, *document);
   EXPECT_EQ(outcome.effectName, "Vibrato");
   EXPECT_EQ(outcome.format, "%d %d %d");
   EXPECT_EQ(outcome.dialogId, 19u);
   ASSERT_EQ(outcome.builtinPresets.size(), std::size(kPresets));
   for (size_t i = 1; i < std::size(kPresets); ++i) EXPECT_EQ(outcome.builtinPresets[i], kPresets[i].name);
 
-  const tsyhost::Locale saved = tsyhost::GetLocale();
-  for (const tsyhost::Locale& locale : {tsyhost::Locale{'.', ',', ';'}, tsyhost::Locale{',', '.', ';'}}) {
-    tsyhost::SetLocale(locale);
-    for (size_t i = 0; i < std::size(kPresets); ++i) {
-      SCOPED_TRACE(std::string("preset ") + std::to_string(i) + " decimal " + locale.decimal);
-      tsyhost::PresetRequest capture;
-      capture.action = tsyhost::PresetRequest::Action::Capture;
-      capture.preset = std::to_string(i);
-      EXPECT_EQ(tsytest::RunCommand(VibratoProc, *document, capture), -1);
-      EXPECT_EQ(tsyhost::LastPresetOutcome().error, "");
-      EXPECT_EQ(tsyhost::LastPresetOutcome().block, Words(kPresets[i].values));
-    }
-  }
-  tsyhost::SetLocale(saved);
+  tsytest::ExpectPresetsRoundTripTheDialog(VibratoProc, *document, std::size(kPresets),
+                                           [](size_t i) { return Words(kPresets[i].values); });
 }
 
 TEST(VibratoTest, DialogShowsReadsAndScrolls) {
@@ -395,45 +376,45 @@ TEST(VibratoTest, DialogShowsReadsAndScrolls) {
     tsyhost::SetLocale(locale);
     const std::string d(1, locale.decimal);
     const std::string t(1, locale.thousands);
-    ASSERT_TRUE(modtest::RunProbe(kDialog, *document, &live, [&](HWND dialog) {
+    ASSERT_TRUE(tsytest::RunProbe(kDialog, *document, &live, [&](HWND dialog) {
       VibratoParams shown = {10000, 5, 1};
-      EXPECT_EQ(modtest::Send(kDialog, dialog, PDM_SETPARAMS, 0, &shown), 1);
-      EXPECT_EQ(modtest::Text(dialog, 200), "1" + t + "000" + d + "0");
-      EXPECT_EQ(modtest::Position(dialog, 100), 10000);
-      EXPECT_EQ(modtest::Text(dialog, 201), "0" + d + "5 %");
-      EXPECT_EQ(modtest::Position(dialog, 101), 5);
+      EXPECT_EQ(tsytest::Send(kDialog, dialog, PDM_SETPARAMS, 0, &shown), 1);
+      EXPECT_EQ(tsytest::Text(dialog, 200), "1" + t + "000" + d + "0");
+      EXPECT_EQ(tsytest::Position(dialog, 100), 10000);
+      EXPECT_EQ(tsytest::Text(dialog, 201), "0" + d + "5 %");
+      EXPECT_EQ(tsytest::Position(dialog, 101), 5);
       EXPECT_EQ(IsDlgButtonChecked(dialog, 202), BST_CHECKED);
 
       VibratoParams read = {};
-      EXPECT_EQ(modtest::Send(kDialog, dialog, PDM_GETPARAMS, 0xFFFF, &read), 1);
+      EXPECT_EQ(tsytest::Send(kDialog, dialog, PDM_GETPARAMS, 0xFFFF, &read), 1);
       EXPECT_EQ(Words(read), Words(shown));
       SetDlgItemText(dialog, 200, ("4" + d + "56").c_str());
       CheckDlgButton(dialog, 202, BST_UNCHECKED);
-      EXPECT_EQ(modtest::Send(kDialog, dialog, PDM_GETPARAMS, 0xFFFF, &read), 1);
+      EXPECT_EQ(tsytest::Send(kDialog, dialog, PDM_GETPARAMS, 0xFFFF, &read), 1);
       EXPECT_EQ(read.rate, 45);
       EXPECT_EQ(read.trim, 0);
-      EXPECT_EQ(modtest::Text(dialog, 200), "4" + d + "5");
+      EXPECT_EQ(tsytest::Text(dialog, 200), "4" + d + "5");
 
       // The depth trackbar moves by lines only: its page step is 0.
       live = {40, 500, 0};
-      EXPECT_EQ(modtest::Send(kDialog, dialog, PDM_SETPARAMS, 0, &live), 1);
-      EXPECT_EQ(modtest::Scroll(kDialog, dialog, WM_HSCROLL, SB_PAGEUP, 101), 1);
+      EXPECT_EQ(tsytest::Send(kDialog, dialog, PDM_SETPARAMS, 0, &live), 1);
+      EXPECT_EQ(tsytest::Scroll(kDialog, dialog, WM_HSCROLL, SB_PAGEUP, 101), 1);
       EXPECT_EQ(live.depth, 500);
-      EXPECT_EQ(modtest::Scroll(kDialog, dialog, WM_HSCROLL, SB_LINEDOWN, 101), 1);
+      EXPECT_EQ(tsytest::Scroll(kDialog, dialog, WM_HSCROLL, SB_LINEDOWN, 101), 1);
       EXPECT_EQ(std::abs(live.depth - 500), 1);
-      EXPECT_EQ(modtest::Text(dialog, 201),
+      EXPECT_EQ(tsytest::Text(dialog, 201),
                 std::to_string(live.depth / 10) + d + std::to_string(live.depth % 10) + " %");
       // The rate spinner: line 1, page 10.
-      EXPECT_EQ(modtest::Scroll(kDialog, dialog, WM_VSCROLL, SB_PAGEUP, 100), 1);
+      EXPECT_EQ(tsytest::Scroll(kDialog, dialog, WM_VSCROLL, SB_PAGEUP, 100), 1);
       EXPECT_EQ(std::abs(live.rate - 40), 10);
       SetDlgItemText(dialog, 200, ("234" + d + "5").c_str());
-      EXPECT_EQ(modtest::Scroll(kDialog, dialog, WM_VSCROLL, SB_ENDSCROLL, 100), 1);
+      EXPECT_EQ(tsytest::Scroll(kDialog, dialog, WM_VSCROLL, SB_ENDSCROLL, 100), 1);
       EXPECT_EQ(live.rate, 2345);
       for (int id : {100, 101}) {
         SendDlgItemMessage(dialog, id, HCM_SETPOS, 1, 20000);
-        EXPECT_EQ(modtest::Position(dialog, id), id == 100 ? 10000 : 1000);
+        EXPECT_EQ(tsytest::Position(dialog, id), id == 100 ? 10000 : 1000);
         SendDlgItemMessage(dialog, id, HCM_SETPOS, 1, -5);
-        EXPECT_EQ(modtest::Position(dialog, id), 1);
+        EXPECT_EQ(tsytest::Position(dialog, id), 1);
       }
     }));
   }

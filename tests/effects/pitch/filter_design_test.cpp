@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/session.h"
+#include "tests/support/module_support.h"
 
 namespace {
 
@@ -86,8 +87,7 @@ void ExpectEquiripple(const FirCoefficients& filter, double passEdge, double sto
 
 class FilterDesignTest : public ::testing::Test {
  protected:
-  void SetUp() override { tsyhost::CancelAfterUpdates(0); }
-  void TearDown() override { tsyhost::CancelAfterUpdates(0); }
+  tsytest::ClearedHooks hooks_;
 };
 
 // Halving 44,100 Hz: pass edge 0.8 x 11,025, stop edge 1.1 x 11,025.

@@ -15,7 +15,7 @@
 #include "frame/protocol.h"
 #include "host/document.h"
 #include "host/session.h"
-#include "tests/effects/modulation/dialog_probe.h"
+#include "tests/support/dialog_probe.h"
 #include "tests/support/module_support.h"
 #include "tests/support/sample_difference.h"
 
@@ -24,10 +24,10 @@ namespace {
 using tsyhost::Document;
 using tsyhost::PresetRequest;
 
-constexpr uint32_t kUntouchedFlags = 0xDEAD;
+using tsytest::kUntouchedFlags;
 constexpr double kPi = 3.14159265358979323846;
 
-const modtest::DialogUnderTest kDialog = {kPitchBendDialogId, kPitchBendName, PitchBendDlgProc, 2012, kPitchBendFormat};
+const tsytest::DialogUnderTest kDialog = {kPitchBendDialogId, kPitchBendName, PitchBendDlgProc, 2012, kPitchBendFormat};
 
 PresetRequest Curve(const std::string& range, const std::string& points) {
   PresetRequest request;
@@ -69,16 +69,7 @@ std::unique_ptr<Document> Mono(const std::vector<int16_t>& samples, uint32_t rat
 
 class PitchBendTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    tsyhost::CancelAfterUpdates(0);
-    tsyhost::CancelOnceAtUpdate(0);
-    tsyhost::ClearCancel();
-  }
-  void TearDown() override {
-    tsyhost::CancelAfterUpdates(0);
-    tsyhost::CancelOnceAtUpdate(0);
-    tsyhost::SetPresetRequest(PresetRequest{});
-  }
+  tsytest::ClearedHooks hooks_;
 };
 
 TEST_F(PitchBendTest, ValidationClampsTheUsedPointsAndEndsTheCurveAt500) {
@@ -383,9 +374,9 @@ TEST_F(PitchBendTest, UndoGivesBackTheInputExactly) {
 TEST_F(PitchBendTest, CancelledUndoOrMeasuringChangesNothing) {
   const std::vector<int16_t> input = tsytest::Ramp(5000, 1);
   auto doc = Mono(input);
-  doc->SetUndoAnswers(2, 0);
-  EXPECT_EQ(tsytest::RunCommand(PitchBendProc, *doc, tsytest::AcceptPreset("Octave up")), -21);
   EXPECT_EQ(tsytest::ReadAll(*doc), input);
+  tsytest::ExpectDeclinedUndoChangesNothing(
+      *doc, [&] { return tsytest::RunCommand(PitchBendProc, *doc, tsytest::AcceptPreset("Octave up")); });
   EXPECT_EQ(doc->sound()->resultFlags, kUntouchedFlags);
 
   // Every report from the first on answers cancel: the dialog's waveform
@@ -432,13 +423,13 @@ TEST_F(PitchBendTest, CancelInTheWritingPassKeepsWhatWasWritten) {
 TEST_F(PitchBendTest, DialogShowsReadsAndResetsTheCurve) {
   auto doc = Mono(tsytest::Ramp(1000, 1));
   PitchBendParams live = kPitchBendPresets[0].values;
-  ASSERT_TRUE(modtest::RunProbe(kDialog, *doc, &live, [&](HWND dialog) {
+  ASSERT_TRUE(tsytest::RunProbe(kDialog, *doc, &live, [&](HWND dialog) {
     PitchBendParams block = kPitchBendPresets[2].values;  // Octave down
-    EXPECT_EQ(modtest::Send(kDialog, dialog, PDM_SETPARAMS, 0, &block), 1);
-    EXPECT_EQ(modtest::Position(dialog, 106), 12);
-    EXPECT_EQ(modtest::Text(dialog, 107), "+12");
-    EXPECT_EQ(modtest::Text(dialog, 117), "0");
-    EXPECT_EQ(modtest::Text(dialog, 108), "-12");
+    EXPECT_EQ(tsytest::Send(kDialog, dialog, PDM_SETPARAMS, 0, &block), 1);
+    EXPECT_EQ(tsytest::Position(dialog, 106), 12);
+    EXPECT_EQ(tsytest::Text(dialog, 107), "+12");
+    EXPECT_EQ(tsytest::Text(dialog, 117), "0");
+    EXPECT_EQ(tsytest::Text(dialog, 108), "-12");
     PitchPoint shown[16] = {};
     EXPECT_EQ(SendDlgItemMessage(dialog, 100, HCM_ENVGETPOINTS, 16, reinterpret_cast<LPARAM>(shown)), 4);
     EXPECT_EQ(shown[1].position, 124);
@@ -446,12 +437,12 @@ TEST_F(PitchBendTest, DialogShowsReadsAndResetsTheCurve) {
 
     // The user draws a curve and moves the fader; OK reads both back.
     ASSERT_TRUE(tsyhost::EditEnvelope(GetDlgItem(dialog, 100), {{0, -40}, {200, 90}, {400, 30}}));
-    modtest::Scroll(kDialog, dialog, WM_VSCROLL, SB_LINEUP, 106);
+    tsytest::Scroll(kDialog, dialog, WM_VSCROLL, SB_LINEUP, 106);
     const int32_t moved = live.bendRange;
     EXPECT_NE(moved, 12);
-    EXPECT_EQ(modtest::Text(dialog, 107), "+" + std::to_string(moved));
+    EXPECT_EQ(tsytest::Text(dialog, 107), "+" + std::to_string(moved));
     PitchBendParams read{};
-    EXPECT_EQ(modtest::Send(kDialog, dialog, PDM_GETPARAMS, 0xFFFF, &read), 1);
+    EXPECT_EQ(tsytest::Send(kDialog, dialog, PDM_GETPARAMS, 0xFFFF, &read), 1);
     EXPECT_EQ(read.bendRange, moved);
     EXPECT_EQ(read.count, 3u);
     EXPECT_EQ(read.points[0].offset, -40);
@@ -461,7 +452,7 @@ TEST_F(PitchBendTest, DialogShowsReadsAndResetsTheCurve) {
     // Reset Envelope: two points at 0, the first keeps its position.
     live.count = 3;
     live.points[0] = {20, 70};
-    modtest::Click(kDialog, dialog, 109);
+    tsytest::Click(kDialog, dialog, 109);
     EXPECT_EQ(live.count, 2u);
     EXPECT_EQ(live.points[0].position, 20);
     EXPECT_EQ(live.points[0].offset, 0);
@@ -471,15 +462,15 @@ TEST_F(PitchBendTest, DialogShowsReadsAndResetsTheCurve) {
 
     // Presets 0 to 6 with their names, nothing past them.
     PitchBendParams preset{};
-    EXPECT_EQ(modtest::Send(kDialog, dialog, PDM_GETPARAMS, 6, &preset), 1);
+    EXPECT_EQ(tsytest::Send(kDialog, dialog, PDM_GETPARAMS, 6, &preset), 1);
     EXPECT_EQ(preset.bendRange, 2);
     EXPECT_EQ(preset.points[1].offset, -100);
     EXPECT_STREQ(DialogBlock(dialog)->presetName, "Whole-step down");
-    EXPECT_EQ(modtest::Send(kDialog, dialog, PDM_GETPARAMS, 5, &preset), 1);
+    EXPECT_EQ(tsytest::Send(kDialog, dialog, PDM_GETPARAMS, 5, &preset), 1);
     EXPECT_EQ(preset.count, 12u);
     EXPECT_EQ(preset.points[10].offset, 100);
-    EXPECT_EQ(modtest::Send(kDialog, dialog, PDM_GETPARAMS, 7, &preset), 0);
-    EXPECT_EQ(modtest::Send(kDialog, dialog, PDM_ISBUSY, 0, nullptr), 0);
+    EXPECT_EQ(tsytest::Send(kDialog, dialog, PDM_GETPARAMS, 7, &preset), 0);
+    EXPECT_EQ(tsytest::Send(kDialog, dialog, PDM_ISBUSY, 0, nullptr), 0);
   }));
 }
 
@@ -494,10 +485,10 @@ TEST_F(PitchBendTest, TimeLabelsAndPointerReadOut) {
   auto doc = Mono(tsytest::Ramp(2000, 1));
   doc->Select(1000, 1999);
   PitchBendParams live = kPitchBendPresets[0].values;
-  ASSERT_TRUE(modtest::RunProbe(kDialog, *doc, &live, [&](HWND dialog) {
-    EXPECT_EQ(modtest::Send(kDialog, dialog, PDM_SETPARAMS, 0, &live), 1);
+  ASSERT_TRUE(tsytest::RunProbe(kDialog, *doc, &live, [&](HWND dialog) {
+    EXPECT_EQ(tsytest::Send(kDialog, dialog, PDM_SETPARAMS, 0, &live), 1);
     const uint32_t positions[] = {1000, 1250, 1500, 1750, 1999};
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(modtest::Text(dialog, 111 + i), Position(*doc, positions[i])) << i;
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(tsytest::Text(dialog, 111 + i), Position(*doc, positions[i])) << i;
 
     const HWND curve = GetDlgItem(dialog, 100);
     struct Case {
@@ -515,14 +506,14 @@ TEST_F(PitchBendTest, TimeLabelsAndPointerReadOut) {
     for (const Case& c : cases) {
       live.bendRange = c.range;
       ASSERT_TRUE(tsyhost::PointEnvelope(curve, c.x, c.y));
-      EXPECT_EQ(modtest::Text(dialog, 110), c.semitones + " semitones at " + Position(*doc, c.position))
+      EXPECT_EQ(tsytest::Text(dialog, 110), c.semitones + " semitones at " + Position(*doc, c.position))
           << c.x << "," << c.y;
     }
     tsyhost::FireTimers(dialog);
-    EXPECT_FALSE(modtest::Text(dialog, 110).empty());
+    EXPECT_FALSE(tsytest::Text(dialog, 110).empty());
     tsyhost::SetPointerPosition({-5000, -5000});
     tsyhost::FireTimers(dialog);
-    EXPECT_EQ(modtest::Text(dialog, 110), "");
+    EXPECT_EQ(tsytest::Text(dialog, 110), "");
   }));
 }
 
@@ -530,7 +521,7 @@ TEST_F(PitchBendTest, WaveformIsDrawnBehindTheCurve) {
   auto stereo = tsytest::MakeDocument(tsytest::Ramp(5000, 2), 2, 44100);
   stereo->sound()->graphChannel = 0;
   PitchBendParams live = kPitchBendPresets[0].values;
-  ASSERT_TRUE(modtest::RunProbe(kDialog, *stereo, &live, [&](HWND dialog) {
+  ASSERT_TRUE(tsytest::RunProbe(kDialog, *stereo, &live, [&](HWND dialog) {
     EXPECT_EQ(SendDlgItemMessage(dialog, kWaveComboId, CB_GETCOUNT, 0, 0), 3);
     EXPECT_EQ(IsDlgButtonChecked(dialog, kWaveCheckId), 1u);
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, kWaveCheckId)));

@@ -13,15 +13,22 @@
 #include "frame/protocol.h"
 #include "host/document.h"
 #include "host/session.h"
+#include "tests/support/dialog_probe.h"
 #include "tests/support/module_support.h"
 
 namespace {
 
+using tsytest::kUntouchedFlags;
+
+constexpr tsytest::DialogUnderTest kDialog = {14, "Pitch Shift", PitchShiftDlgProc, 2013, "%d %d %d %d %d %d %d"};
+using tsytest::Enabled;
+using tsytest::RunProbe;
+using tsytest::Send;
+using tsytest::Text;
+
 using Params = PitchShiftParams;
 using tsytest::MakeDocument;
 using tsytest::ReadAll;
-
-constexpr uint32_t kUntouched = 0xDEAD;
 
 // The factor worked out by repeated multiplication, apart from the code's
 // powers: s semitones of 1.05946309436 (0.9438743126810656 downwards), then
@@ -170,11 +177,7 @@ TEST(PitchShiftTest, SpectralSizesByRate) {
 
 class PitchShiftRunTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    tsyhost::CancelAfterUpdates(0);
-    tsyhost::SetPresetRequest(tsyhost::PresetRequest{});
-  }
-  void TearDown() override { tsyhost::SetPresetRequest(tsyhost::PresetRequest{}); }
+  tsytest::ClearedHooks hooks_;
 };
 
 // A 441 Hz tone raised an octave and lowered a fifth, with the duration
@@ -194,7 +197,7 @@ TEST_F(PitchShiftRunTest, SteadyToneHasTheShiftedFrequency) {
     SCOPED_TRACE(std::to_string(c.semitones) + " preserve " + std::to_string(c.preserve) + " mode " +
                  std::to_string(c.mode));
     auto document = MakeDocument(input, 1, kRate);
-    document->sound()->resultFlags = kUntouched;
+    document->sound()->resultFlags = kUntouchedFlags;
     tsytest::MessageCapture messages;
     ASSERT_EQ(tsytest::RunCommand(PitchShiftProc, *document, Sets(c.semitones, 0, c.preserve, c.mode)), 0);
     EXPECT_TRUE(messages.messages().empty());
@@ -213,7 +216,7 @@ TEST_F(PitchShiftRunTest, SteadyToneHasTheShiftedFrequency) {
     const double measured = MeasureFrequency(out, 1, 0, margin, out.size() - margin, kRate);
     EXPECT_NEAR(measured, kHz * f, kHz * f * 0.01);
     EXPECT_EQ(document->sound()->resultFlags & 7u, 7u);
-    EXPECT_NE(document->sound()->resultFlags, kUntouched);
+    EXPECT_NE(document->sound()->resultFlags, kUntouchedFlags);
     EXPECT_EQ(document->UndoText(document->UndoCount() - 1), "Pitch Shift");
 
     std::string error;
@@ -276,7 +279,7 @@ TEST_F(PitchShiftRunTest, OneChannelOfAStereoSound) {
     tsytest::MessageCapture messages(tsyhost::QuestionPolicy::No);
     auto document = MakeDocument(input, 2, 22050);
     document->SetChannelSelect(1);
-    document->sound()->resultFlags = kUntouched;
+    document->sound()->resultFlags = kUntouchedFlags;
     EXPECT_EQ(tsytest::RunCommand(PitchShiftProc, *document, Sets(5, 0, 0)), -1);
     EXPECT_EQ(ReadAll(*document), input);
     EXPECT_EQ(document->UndoCount(), 0u);
@@ -321,13 +324,13 @@ TEST_F(PitchShiftRunTest, NoShiftDoesNothing) {
   const std::vector<int16_t> input = Tone(4000, 2, 22050, 250.0);
   auto document = MakeDocument(input, 2, 22050);
   document->SetChannelSelect(1);
-  document->sound()->resultFlags = kUntouched;
+  document->sound()->resultFlags = kUntouchedFlags;
   tsytest::MessageCapture messages;
   EXPECT_EQ(tsytest::RunCommand(PitchShiftProc, *document, Sets(0, 0, 0)), 0);
   EXPECT_EQ(tsytest::RunCommand(PitchShiftProc, *document, Sets(0, 0, 1)), 0);
   EXPECT_EQ(ReadAll(*document), input);
   EXPECT_EQ(document->UndoCount(), 0u);
-  EXPECT_EQ(document->sound()->resultFlags, kUntouched);
+  EXPECT_EQ(document->sound()->resultFlags, kUntouchedFlags);
   EXPECT_TRUE(messages.messages().empty());
 }
 
@@ -360,9 +363,7 @@ TEST_F(PitchShiftRunTest, ModeOutsideTheListRunsTheFirstMode) {
 TEST_F(PitchShiftRunTest, PresetsAreListedAndCaptured) {
   auto document = MakeDocument(Tone(1000, 1, 22050, 250.0), 1, 22050);
   tsyhost::PresetRequest request;
-  request.action = tsyhost::PresetRequest::Action::ListPresets;
-  EXPECT_EQ(tsytest::RunCommand(PitchShiftProc, *document, request), -1);
-  const tsyhost::PresetOutcome& listed = tsyhost::LastPresetOutcome();
+  const tsyhost::PresetOutcome listed = tsytest::ListPresets(PitchShiftProc, *document);
   EXPECT_EQ(listed.effectName, "Pitch Shift");
   EXPECT_EQ(listed.format, "%d %d %d %d %d %d %d");
   EXPECT_EQ(listed.dialogId, 14u);
@@ -401,51 +402,9 @@ TEST_F(PitchShiftRunTest, PreviewLeavesTheSoundAlone) {
 
 // ---- Dialog 14 ----
 
-std::function<void(HWND)> g_probe;
-
-INT_PTR CALLBACK ProbeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (g_probe && message >= PDM_GETPARAMS && message <= PDM_PREVIEW) {
-    auto probe = std::move(g_probe);
-    g_probe = nullptr;
-    probe(dialog);
-  }
-  return PitchShiftDlgProc(dialog, message, wParam, lParam);
-}
-
-bool RunProbe(tsyhost::Document& document, Params* live, std::function<void(HWND)> probe) {
-  bool ran = false;
-  g_probe = [&ran, probe](HWND dialog) {
-    ran = true;
-    probe(dialog);
-  };
-  tsyhost::PresetRequest request;
-  request.action = tsyhost::PresetRequest::Action::Capture;
-  tsyhost::SetPresetRequest(request);
-  RunPresetDialog(document.sound(), 14, "Pitch Shift", ProbeDialogProc, 2013, "%d %d %d %d %d %d %d", live,
-                  sizeof(Params), kDialogFlagPreview);
-  g_probe = nullptr;
-  tsyhost::SetPresetRequest(tsyhost::PresetRequest{});
-  return ran;
-}
-
-LONG_PTR Send(HWND dialog, UINT message, WPARAM wParam, Params* block) {
-  SetWindowLongPtr(dialog, DWLP_MSGRESULT, -77);
-  EXPECT_EQ(PitchShiftDlgProc(dialog, message, wParam, reinterpret_cast<LPARAM>(block)), 1);
-  return GetWindowLongPtr(dialog, DWLP_MSGRESULT);
-}
-
-std::string Text(HWND dialog, int id) {
-  char text[256] = {};
-  GetDlgItemText(dialog, id, text, sizeof(text));
-  return text;
-}
-
-bool Enabled(HWND dialog, int id) { return IsWindowEnabled(GetDlgItem(dialog, id)) != FALSE; }
-
 class PitchShiftDialogTest : public ::testing::Test {
  protected:
-  void SetUp() override { saved_ = tsyhost::GetLocale(); }
-  void TearDown() override { tsyhost::SetLocale(saved_); }
+  tsytest::SavedLocale locale_;
 
   std::unique_ptr<tsyhost::Document> Sound(uint32_t selected, int32_t timeFormat = 0) {
     auto document = MakeDocument(tsytest::Constant(selected + 100, 1, 0), 1, 44100);
@@ -454,7 +413,6 @@ class PitchShiftDialogTest : public ::testing::Test {
     return document;
   }
 
-  tsyhost::Locale saved_;
   Params live_ = {0, 0, 0, 0, 123, 0, 0};
 };
 
@@ -464,7 +422,7 @@ TEST_F(PitchShiftDialogTest, ReadOutsShowTheRatioAndTheFinalLength) {
     const std::string d(1, locale.decimal);
     const std::string t(1, locale.thousands);
     auto document = Sound(10000);
-    ASSERT_TRUE(RunProbe(*document, &live_, [&](HWND dialog) {
+    ASSERT_TRUE(RunProbe(kDialog, *document, &live_, [&](HWND dialog) {
       EXPECT_EQ(SendDlgItemMessage(dialog, 200, CB_GETCOUNT, 0, 0), 25);
       // An octave up, resampled: f = 1.05946309436^12 = 2.0000000009..., trunc(10000 / f) = 4999.
       Params p = {12, 0, 0, 1, 123, 3, 0};
@@ -511,7 +469,7 @@ TEST_F(PitchShiftDialogTest, LengthInTheSoundsTimeFormat) {
   // trunc(88200 / 0.667420...) = 132150 frames, 2.99660 s, shown to the
   // nearest millisecond.
   auto document = Sound(88200, 2);
-  ASSERT_TRUE(RunProbe(*document, &live_, [&](HWND dialog) {
+  ASSERT_TRUE(RunProbe(kDialog, *document, &live_, [&](HWND dialog) {
     Params p = {-7, 0, 0, 0, 123, 0, 0};
     EXPECT_EQ(Send(dialog, PDM_SETPARAMS, 0, &p), 1);
     EXPECT_EQ(Text(dialog, 121), "2.997");
@@ -522,7 +480,7 @@ TEST_F(PitchShiftDialogTest, PreserveDurationNarrowsTheSemitones) {
   tsyhost::SetLocale({'.', ',', ';'});
   auto document = Sound(1000);
   live_ = {30, 0, 0, 0, 123, 0, 0};
-  ASSERT_TRUE(RunProbe(*document, &live_, [&](HWND dialog) {
+  ASSERT_TRUE(RunProbe(kDialog, *document, &live_, [&](HWND dialog) {
     EXPECT_EQ(Send(dialog, PDM_SETPARAMS, 0, &live_), 1);
     EXPECT_EQ(Text(dialog, 202), "Se&mitones to shift pitch by (-50 to 50):");
     ASSERT_TRUE(tsyhost::ClickButton(GetDlgItem(dialog, 110)));
@@ -555,7 +513,7 @@ TEST_F(PitchShiftDialogTest, PreserveDurationNarrowsTheSemitones) {
 TEST_F(PitchShiftDialogTest, TypedCentsAreTruncatedToTenths) {
   tsyhost::SetLocale({'.', ',', ';'});
   auto document = Sound(1000);
-  ASSERT_TRUE(RunProbe(*document, &live_, [&](HWND dialog) {
+  ASSERT_TRUE(RunProbe(kDialog, *document, &live_, [&](HWND dialog) {
     struct Case {
       const char* typed;
       int32_t cents;

@@ -18,7 +18,7 @@ namespace {
 using tsyhost::Document;
 using tsyhost::PresetRequest;
 
-constexpr uint32_t kUntouchedFlags = 0xDEAD;
+using tsytest::kUntouchedFlags;
 
 std::unique_ptr<Document> MakeSound(uint32_t rate, uint32_t channels, uint32_t frames) {
   auto doc = tsytest::MakeDocument(tsytest::Ramp(frames, channels), channels, rate);

@@ -305,10 +305,10 @@ TEST_F(ResamplingEngineTest, UndoCancelledChangesNothing) {
   for (uint32_t rate : {22050u, 88200u}) {
     for (bool rateOnly : {false, true}) {
       auto doc = MakeSound(44100, 1, input);
-      doc->SetUndoAnswers(2, 2);
-      EXPECT_EQ(Run(*doc, rate, 0, 400, false, rateOnly), -21);
-      EXPECT_EQ(doc->sampleRate(), 44100u);
       EXPECT_EQ(Samples(*doc), input);
+      tsytest::ExpectDeclinedUndoChangesNothing(
+          *doc, [&] { return Run(*doc, rate, 0, 400, false, rateOnly); }, 2);
+      EXPECT_EQ(doc->sampleRate(), 44100u);
     }
   }
   EXPECT_EQ(ModuleListFix.mode, 77);
@@ -334,10 +334,7 @@ TEST_F(ResamplingEngineTest, CancelInTheConversionAnswersOne) {
     auto doc = MakeSound(44100, 1, input);
     // One report goes to saving the undo data, the next two to the
     // conversion.
-    tsyhost::CancelAfterUpdates(3);
-    EXPECT_EQ(Run(*doc, 22050, 0, 20000), 1);
-    tsyhost::CancelAfterUpdates(0);
-    tsyhost::ClearCancel();
+    EXPECT_EQ(tsytest::RunCancelledAfter(3, [&] { return Run(*doc, 22050, 0, 20000); }), 1);
     // Nothing was cut: output frame k holds x[2k] up to a report, then the
     // frames are as they were.
     ASSERT_EQ(doc->length(), 20000u);
@@ -356,10 +353,7 @@ TEST_F(ResamplingEngineTest, CancelInTheConversionAnswersOne) {
     // behind the 150th.
     const std::vector<int16_t> input = Pattern(200000);
     auto doc = MakeSound(22050, 1, input);
-    tsyhost::CancelAfterUpdates(150);
-    EXPECT_EQ(Run(*doc, 44100, 0, 200000), 1);
-    tsyhost::CancelAfterUpdates(0);
-    tsyhost::ClearCancel();
+    EXPECT_EQ(tsytest::RunCancelledAfter(150, [&] { return Run(*doc, 44100, 0, 200000); }), 1);
     ASSERT_EQ(doc->length(), 400000u);
     const std::vector<int16_t> out = Samples(*doc);
     // The last frames, from the end backwards, come from (k - 1) / 2.
@@ -493,9 +487,7 @@ std::vector<int16_t> ReferenceFir(const std::vector<int16_t>& x, uint32_t channe
   std::vector<int16_t> y = x;
   for (uint32_t ch = 0; ch < channels; ++ch) {
     for (uint32_t t = start; t < start + count; ++t) {
-      auto h = [&](uint32_t m) -> double {
-        return t >= start + 1 + m ? x[(t - 1 - m) * channels + ch] : 0.0;
-      };
+      auto h = [&](uint32_t m) -> double { return t >= start + 1 + m ? x[(t - 1 - m) * channels + ch] : 0.0; };
       double s[4] = {0.0, 0.0, 0.0, 0.0};
       const uint32_t terms = symmetric ? n / 2 : n;
       const uint32_t whole = terms / 4 * 4;

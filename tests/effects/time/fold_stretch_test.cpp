@@ -24,15 +24,7 @@ using tsytest::ReadAll;
 
 class FoldStretchTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    tsyhost::CancelAfterUpdates(0);
-    tsyhost::CancelOnceAtUpdate(0);
-    tsyhost::ClearCancel();
-  }
-  void TearDown() override {
-    tsyhost::CancelAfterUpdates(0);
-    tsyhost::CancelOnceAtUpdate(0);
-  }
+  tsytest::ClearedHooks hooks_;
 };
 
 StretchParams Row(int32_t mode, int32_t ratio) {
@@ -330,9 +322,8 @@ TEST_F(FoldStretchTest, UndoRestoresExactlyAndACancelledUndoChangesNothing) {
     EXPECT_EQ(ReadAll(*doc), input);
   }
   auto doc = MakeDocument(input, 2, 8000);
-  doc->SetUndoAnswers(2, 0);
-  EXPECT_EQ(Stretch(*doc, Row(19, 8000), 0, 6000), -21);
   EXPECT_EQ(ReadAll(*doc), input);
+  tsytest::ExpectDeclinedUndoChangesNothing(*doc, [&] { return Stretch(*doc, Row(19, 8000), 0, 6000); });
 }
 
 TEST_F(FoldStretchTest, CancelAnswersOneAndUndoRestores) {

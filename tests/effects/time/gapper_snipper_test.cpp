@@ -13,7 +13,7 @@
 #include "frame/protocol.h"
 #include "host/document.h"
 #include "host/session.h"
-#include "tests/effects/modulation/dialog_probe.h"
+#include "tests/support/dialog_probe.h"
 #include "tests/support/module_support.h"
 
 namespace {
@@ -21,9 +21,9 @@ namespace {
 using tsyhost::Document;
 using tsyhost::PresetRequest;
 
-constexpr uint32_t kUntouchedFlags = 0xDEAD;
+using tsytest::kUntouchedFlags;
 
-const modtest::DialogUnderTest kDialog = {kGapperSnipperDialogId, kGapperSnipperName, GapperSnipperDlgProc, 2010,
+const tsytest::DialogUnderTest kDialog = {kGapperSnipperDialogId, kGapperSnipperName, GapperSnipperDlgProc, 2010,
                                           kGapperSnipperFormat};
 
 // x[f] = 1000 + f, so that every frame can be traced.
@@ -53,14 +53,7 @@ int16_t Weighted(int16_t x, double w) { return static_cast<int16_t>(x * w); }
 
 class GapperSnipperTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    tsyhost::CancelAfterUpdates(0);
-    tsyhost::ClearCancel();
-  }
-  void TearDown() override {
-    tsyhost::CancelAfterUpdates(0);
-    tsyhost::SetPresetRequest(PresetRequest{});
-  }
+  tsytest::ClearedHooks hooks_;
 };
 
 TEST_F(GapperSnipperTest, ValidationClampsEveryField) {
@@ -314,10 +307,10 @@ TEST_F(GapperSnipperTest, CancelAnswersMinus20AndUndoRestores) {
 
   auto doc = tsytest::MakeDocument(input, 1, 1000);
   doc->sound()->resultFlags = kUntouchedFlags;
-  doc->SetUndoAnswers(2, 0);
-  EXPECT_EQ(tsytest::RunCommand(GapperSnipperProc, *doc, Settings(kFunctionGapper)), -21);
-  EXPECT_EQ(doc->sound()->resultFlags, kUntouchedFlags);
   EXPECT_EQ(tsytest::ReadAll(*doc), input);
+  tsytest::ExpectDeclinedUndoChangesNothing(
+      *doc, [&] { return tsytest::RunCommand(GapperSnipperProc, *doc, Settings(kFunctionGapper)); });
+  EXPECT_EQ(doc->sound()->resultFlags, kUntouchedFlags);
 }
 
 // The preview runs on the host's copy; the edited sound then takes the
@@ -337,48 +330,48 @@ TEST_F(GapperSnipperTest, PreviewRunsOnTheCopy) {
 TEST_F(GapperSnipperTest, DialogShowsTheFinalLength) {
   auto doc = tsytest::MakeDocument(tsytest::Constant(100000, 1, 0), 1, 44100);
   GapperSnipperParams live = kGapperSnipperPresets[0].values;
-  ASSERT_TRUE(modtest::RunProbe(kDialog, *doc, &live, [&](HWND dialog) {
+  ASSERT_TRUE(tsytest::RunProbe(kDialog, *doc, &live, [&](HWND dialog) {
     GapperSnipperParams weird = kGapperSnipperPresets[2].values;
-    EXPECT_EQ(modtest::Send(kDialog, dialog, PDM_SETPARAMS, 0, &weird), 1);
-    EXPECT_EQ(modtest::Text(dialog, 102), "199 %");  // 199968 / 100000
+    EXPECT_EQ(tsytest::Send(kDialog, dialog, PDM_SETPARAMS, 0, &weird), 1);
+    EXPECT_EQ(tsytest::Text(dialog, 102), "199 %");  // 199968 / 100000
     char expected[64] = {};
     TsFormatStatusStringEx(doc->sound(), expected, 199968, -1, 0, 1);
-    EXPECT_EQ(modtest::Text(dialog, 101), expected);
-    EXPECT_EQ(modtest::Text(dialog, 200), "0.0010");
-    EXPECT_EQ(modtest::Text(dialog, 201), "1,000.0");
-    EXPECT_EQ(modtest::Text(dialog, 108), "15 %");
+    EXPECT_EQ(tsytest::Text(dialog, 101), expected);
+    EXPECT_EQ(tsytest::Text(dialog, 200), "0.0010");
+    EXPECT_EQ(tsytest::Text(dialog, 201), "1,000.0");
+    EXPECT_EQ(tsytest::Text(dialog, 108), "15 %");
 
     // The Snipper keeps P / (E + P) = 2205 / 5512 of the default settings.
     GapperSnipperParams snip = {750, 200, kFunctionSnipper, 15};
-    EXPECT_EQ(modtest::Send(kDialog, dialog, PDM_SETPARAMS, 0, &snip), 1);
-    EXPECT_EQ(modtest::Text(dialog, 102), "40 %");
+    EXPECT_EQ(tsytest::Send(kDialog, dialog, PDM_SETPARAMS, 0, &snip), 1);
+    EXPECT_EQ(tsytest::Text(dialog, 102), "40 %");
     TsFormatStatusStringEx(doc->sound(), expected, 40003, -1, 0, 1);  // trunc(100000 x 0.400036...)
-    EXPECT_EQ(modtest::Text(dialog, 101), expected);
+    EXPECT_EQ(tsytest::Text(dialog, 101), expected);
 
     // Typing and reading back; the radio buttons switch the function.
     ASSERT_TRUE(tsyhost::TypeText(GetDlgItem(dialog, 200), "0.25"));
     ASSERT_TRUE(tsyhost::TypeText(GetDlgItem(dialog, 201), "12.5"));
     ASSERT_TRUE(tsyhost::ClickButton(GetDlgItem(dialog, 103)));
     GapperSnipperParams read{};
-    EXPECT_EQ(modtest::Send(kDialog, dialog, PDM_GETPARAMS, 0xFFFF, &read), 1);
+    EXPECT_EQ(tsytest::Send(kDialog, dialog, PDM_GETPARAMS, 0xFFFF, &read), 1);
     EXPECT_EQ(read.eventLength, 2500u);
     EXPECT_EQ(read.eventFrequency, 125u);
     EXPECT_EQ(read.function, kFunctionGapper);
-    EXPECT_EQ(modtest::Send(kDialog, dialog, PDM_GETPARAMS, 9, &read), 0);
-    EXPECT_EQ(modtest::Send(kDialog, dialog, PDM_GETPARAMS, 8, &read), 1);
+    EXPECT_EQ(tsytest::Send(kDialog, dialog, PDM_GETPARAMS, 9, &read), 0);
+    EXPECT_EQ(tsytest::Send(kDialog, dialog, PDM_GETPARAMS, 8, &read), 1);
     EXPECT_EQ(read.eventFrequency, 3500u);
 
     // The live block as the dialog shows it now.
-    EXPECT_EQ(modtest::Send(kDialog, dialog, PDM_SETPARAMS, 0, &live), 1);
-    EXPECT_EQ(modtest::Text(dialog, 102), "248 %");  // 100000 / 2205 x 3307 + 100000
+    EXPECT_EQ(tsytest::Send(kDialog, dialog, PDM_SETPARAMS, 0, &live), 1);
+    EXPECT_EQ(tsytest::Text(dialog, 102), "248 %");  // 100000 / 2205 x 3307 + 100000
     // Switching the function shows the length the other one leaves.
     ASSERT_TRUE(tsyhost::ClickButton(GetDlgItem(dialog, 104)));
     EXPECT_EQ(live.function, kFunctionSnipper);
-    EXPECT_EQ(modtest::Text(dialog, 102), "40 %");
+    EXPECT_EQ(tsytest::Text(dialog, 102), "40 %");
     // The scroll steps: the fade trackbar by 1 and 5, the frequency spinner by 1.
     tsyhost::ScrollControl(GetDlgItem(dialog, 202), SB_LINEDOWN);
     EXPECT_EQ(live.edgeFade, 16);
-    EXPECT_EQ(modtest::Text(dialog, 108), "16 %");
+    EXPECT_EQ(tsytest::Text(dialog, 108), "16 %");
     tsyhost::ScrollControl(GetDlgItem(dialog, 202), SB_PAGEDOWN);
     EXPECT_EQ(live.edgeFade, 21);
     const uint32_t frequency = live.eventFrequency;

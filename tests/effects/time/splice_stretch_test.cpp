@@ -634,9 +634,8 @@ TEST(SpliceStretchTest, UndoCancelledChangesNothing) {
   const std::vector<int16_t> input = Noise(6000, 2, 9);
   auto document = MakeDocument(input, 2, 8000);
   ASSERT_NE(document, nullptr);
-  document->SetUndoAnswers(2, 0);
-  EXPECT_EQ(Stretch(*document, Mode(2, 7000), 0, 6000), -21);
   EXPECT_EQ(ReadAll(*document), input);
+  tsytest::ExpectDeclinedUndoChangesNothing(*document, [&] { return Stretch(*document, Mode(2, 7000), 0, 6000); });
 }
 
 TEST(SpliceStretchTest, LowMemoryFreesAndAnswersMinusOne) {

@@ -16,9 +16,15 @@
 #include "frame/protocol.h"
 #include "host/document.h"
 #include "host/session.h"
+#include "tests/support/dialog_probe.h"
 #include "tests/support/module_support.h"
 
 namespace {
+
+constexpr tsytest::DialogUnderTest kDialog = {12, "Time Compress/Expand", TimeCompressExpandDlgProc, 2120, "%lu %d %d"};
+using tsytest::RunProbe;
+using tsytest::Send;
+using tsytest::Text;
 
 using Params = TimeCompressExpandParams;
 using tsytest::MakeDocument;
@@ -146,9 +152,7 @@ TEST(TimeCompressExpandTest, PresetsAreListedAndCaptured) {
   auto document = MakeDocument(Tones(1000, 2, 8000), 2, 8000);
   ASSERT_NE(document, nullptr);
   tsyhost::PresetRequest request;
-  request.action = tsyhost::PresetRequest::Action::ListPresets;
-  EXPECT_EQ(tsytest::RunCommand(TimeCompressExpandProc, *document, request), -1);
-  const tsyhost::PresetOutcome& listed = tsyhost::LastPresetOutcome();
+  const tsyhost::PresetOutcome listed = tsytest::ListPresets(TimeCompressExpandProc, *document);
   EXPECT_EQ(listed.effectName, "Time Compress/Expand");
   EXPECT_EQ(listed.format, "%lu %d %d");
   EXPECT_EQ(listed.dialogId, 12u);
@@ -199,8 +203,8 @@ TEST(TimeCompressExpandTest, CompressMovesTheListsAndUndoRestoresAll) {
   ASSERT_EQ(document->loops().size(), 1u);
   EXPECT_EQ(document->loops()[0].start, 24000u + shift);
   // 0x107 with the host's bits for the regions and loops it moved.
-  EXPECT_EQ(document->sound()->resultFlags & 0x107u, 0x107u);
-  EXPECT_NE(document->sound()->resultFlags & ~0x107u, 0u);
+  EXPECT_EQ(document->sound()->resultFlags & tsytest::kRewriteFlags, tsytest::kRewriteFlags);
+  EXPECT_NE(document->sound()->resultFlags & ~tsytest::kRewriteFlags, 0u);
   // The frames after the selection are the old ones.
   const std::vector<int16_t> out = ReadAll(*document);
   for (uint32_t f = 0; f < frames - last - 1; ++f) {
@@ -242,7 +246,7 @@ TEST(TimeCompressExpandTest, NoListFixFromFlags128) {
   ASSERT_EQ(tsytest::RunCommand(TimeCompressExpandProc, *document, Sets(8000, 2)), 0);
   EXPECT_LT(document->length(), 10000u);
   EXPECT_EQ(document->regions()[0].first, 7000u);
-  EXPECT_EQ(document->sound()->resultFlags, 0x107u);
+  EXPECT_EQ(document->sound()->resultFlags, tsytest::kRewriteFlags);
 }
 
 TEST(TimeCompressExpandTest, FullLengthDoesNothing) {
@@ -310,54 +314,11 @@ TEST(TimeCompressExpandTest, PreviewRunsOnACopyOverTheSelection) {
 
 // ---- Dialog 12 ----
 
-std::function<void(HWND)> g_probe;
-
-INT_PTR CALLBACK ProbeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (g_probe && message >= PDM_GETPARAMS && message <= PDM_PREVIEW) {
-    auto probe = std::move(g_probe);
-    g_probe = nullptr;
-    probe(dialog);
-  }
-  return TimeCompressExpandDlgProc(dialog, message, wParam, lParam);
-}
-
-// Opens dialog 12 with the probe in front, once the host has set it up.
-bool RunProbe(tsyhost::Document& document, Params* live, std::function<void(HWND)> probe) {
-  bool ran = false;
-  g_probe = [&ran, probe](HWND dialog) {
-    ran = true;
-    probe(dialog);
-  };
-  tsyhost::PresetRequest request;
-  request.action = tsyhost::PresetRequest::Action::Capture;
-  tsyhost::SetPresetRequest(request);
-  RunPresetDialog(document.sound(), 12, "Time Compress/Expand", ProbeDialogProc, 2120, "%lu %d %d", live,
-                  sizeof(Params), kDialogFlagPreview);
-  g_probe = nullptr;
-  return ran;
-}
-
-LONG_PTR Send(HWND dialog, UINT message, WPARAM wParam, Params* block) {
-  SetWindowLongPtr(dialog, DWLP_MSGRESULT, -77);
-  EXPECT_EQ(TimeCompressExpandDlgProc(dialog, message, wParam, reinterpret_cast<LPARAM>(block)), 1);
-  return GetWindowLongPtr(dialog, DWLP_MSGRESULT);
-}
-
-std::string Text(HWND dialog, int id) {
-  char text[256] = {};
-  GetDlgItemText(dialog, id, text, sizeof(text));
-  return text;
-}
-
 uint32_t FinalFrames(HWND dialog) { return DialogBlock(dialog)->zero36[3]; }
 
 class TimeCompressExpandDialogTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    saved_ = tsyhost::GetLocale();
-    tsyhost::SetLocale({'.', ',', ';'});
-  }
-  void TearDown() override { tsyhost::SetLocale(saved_); }
+  tsytest::PointLocale locale_;
 
   std::unique_ptr<tsyhost::Document> Sound(uint32_t selected, uint32_t rate = 44100, int32_t timeFormat = 0) {
     auto document = MakeDocument(tsytest::Constant(selected + 100, 1, 0), 1, rate);
@@ -367,7 +328,6 @@ class TimeCompressExpandDialogTest : public ::testing::Test {
     return document;
   }
 
-  tsyhost::Locale saved_;
   Params live_ = {10000, 0, 0};
 };
 
@@ -377,7 +337,7 @@ TEST_F(TimeCompressExpandDialogTest, ReadOutsShowLengthsPercentAndTempo) {
     const std::string d(1, locale.decimal);
     const std::string t(1, locale.thousands);
     auto document = Sound(10000);
-    ASSERT_TRUE(RunProbe(*document, &live_, [&](HWND dialog) {
+    ASSERT_TRUE(RunProbe(kDialog, *document, &live_, [&](HWND dialog) {
       EXPECT_EQ(Text(dialog, 411), "120" + d + "000 BPM");
       EXPECT_EQ(SendDlgItemMessage(dialog, 412, CB_GETCOUNT, 0, 0), 26);
       Send(dialog, PDM_SELCHANGED, 0, nullptr);
@@ -408,7 +368,7 @@ TEST_F(TimeCompressExpandDialogTest, ReadOutsShowLengthsPercentAndTempo) {
 
 TEST_F(TimeCompressExpandDialogTest, TypedLengthsBecomeTheFinalLength) {
   auto document = Sound(10001);
-  ASSERT_TRUE(RunProbe(*document, &live_, [&](HWND dialog) {
+  ASSERT_TRUE(RunProbe(kDialog, *document, &live_, [&](HWND dialog) {
     Params p = {10000, 0, 0};
     EXPECT_EQ(Send(dialog, PDM_SETPARAMS, 0, &p), 1);
     EXPECT_EQ(FinalFrames(dialog), 10001u);
@@ -439,7 +399,7 @@ TEST_F(TimeCompressExpandDialogTest, TypedLengthsBecomeTheFinalLength) {
 TEST_F(TimeCompressExpandDialogTest, LengthsInTimeFormats) {
   // Seconds at 44.1 kHz: one second of a two-second selection is 50 %.
   auto seconds = Sound(88200, 44100, 2);
-  ASSERT_TRUE(RunProbe(*seconds, &live_, [&](HWND dialog) {
+  ASSERT_TRUE(RunProbe(kDialog, *seconds, &live_, [&](HWND dialog) {
     Send(dialog, PDM_SELCHANGED, 0, nullptr);
     EXPECT_EQ(Text(dialog, 408), "&Final length (seconds):");
     EXPECT_EQ(Text(dialog, 400), "2.000");
@@ -453,7 +413,7 @@ TEST_F(TimeCompressExpandDialogTest, LengthsInTimeFormats) {
   }));
   // Hours, minutes, seconds and milliseconds.
   auto clock = Sound(441000, 44100, 1);
-  ASSERT_TRUE(RunProbe(*clock, &live_, [&](HWND dialog) {
+  ASSERT_TRUE(RunProbe(kDialog, *clock, &live_, [&](HWND dialog) {
     Send(dialog, PDM_SELCHANGED, 0, nullptr);
     EXPECT_EQ(Text(dialog, 408), "&Final length (h:m:s.ms):");
     EXPECT_EQ(Text(dialog, 400), "0:00:10.000");
@@ -473,7 +433,7 @@ TEST_F(TimeCompressExpandDialogTest, LengthsInTimeFormats) {
 TEST_F(TimeCompressExpandDialogTest, ModeChangeAndSelectionChangeSetTheSpinnerLimits) {
   auto document = Sound(10000);
   live_ = {30000, 0, 0};
-  ASSERT_TRUE(RunProbe(*document, &live_, [&](HWND dialog) {
+  ASSERT_TRUE(RunProbe(kDialog, *document, &live_, [&](HWND dialog) {
     EXPECT_EQ(Send(dialog, PDM_SETPARAMS, 0, &live_), 1);
     EXPECT_EQ(FinalFrames(dialog), 30000u);
     // From an A mode at 300 % to a B mode: 150 %.
@@ -505,7 +465,7 @@ TEST_F(TimeCompressExpandDialogTest, ModeChangeAndSelectionChangeSetTheSpinnerLi
 
 TEST_F(TimeCompressExpandDialogTest, ValidateRecomputesTheFrames) {
   auto document = Sound(20000);
-  ASSERT_TRUE(RunProbe(*document, &live_, [&](HWND dialog) {
+  ASSERT_TRUE(RunProbe(kDialog, *document, &live_, [&](HWND dialog) {
     Params p = {60000, 21, 0};
     EXPECT_EQ(Send(dialog, PDM_VALIDATE, 0, &p), 1);
     EXPECT_EQ(p.finalLength, 15000u);

@@ -25,15 +25,7 @@ using tsytest::ReadAll;
 
 class ZeroCrossingStretchTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    tsyhost::CancelAfterUpdates(0);
-    tsyhost::CancelOnceAtUpdate(0);
-    tsyhost::ClearCancel();
-  }
-  void TearDown() override {
-    tsyhost::CancelAfterUpdates(0);
-    tsyhost::CancelOnceAtUpdate(0);
-  }
+  tsytest::ClearedHooks hooks_;
 };
 
 // Runs the engine (mode 0 C01, 1 C02) as an entry procedure does.
@@ -329,9 +321,8 @@ TEST_F(ZeroCrossingStretchTest, UndoRestoresExactly) {
     EXPECT_EQ(ReadAll(*doc), input);
   }
   auto doc = MakeDocument(input, 2, 8000);
-  doc->SetUndoAnswers(2, 0);
-  EXPECT_EQ(Stretch(*doc, 8000, 0, 0, 6000), -21);
   EXPECT_EQ(ReadAll(*doc), input);
+  tsytest::ExpectDeclinedUndoChangesNothing(*doc, [&] { return Stretch(*doc, 8000, 0, 0, 6000); });
 }
 
 // The first progress report comes at the second segment. Compress: a

@@ -1,7 +1,8 @@
 // Opens an effect dialog as the host's preset dialog does, with a probe in
 // front of the effect's dialog procedure: at the first preset-dialog
 // message, once the host has set the dialog up, the probe runs and sends
-// the protocol messages itself.
+// the protocol messages itself. With it the helpers that a probe uses on
+// the dialog: protocol messages, scrolls, clicks, control texts.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,7 +16,7 @@
 #include "host/document.h"
 #include "host/session.h"
 
-namespace modtest {
+namespace tsytest {
 
 struct DialogUnderTest {
   uint32_t id;
@@ -37,10 +38,13 @@ inline INT_PTR CALLBACK ProbeDialogProc(HWND dialog, UINT message, WPARAM wParam
   return g_probed(dialog, message, wParam, lParam);
 }
 
-// Answers whether the probe ran.
+// Opens the dialog on the sound as a preset dialog that records the block
+// (previews allowed unless flags say otherwise) and runs probe once the
+// host has set it up; answers whether the probe ran. The host's preset
+// request is cleared again afterwards.
 template <typename Params>
-bool RunProbe(const DialogUnderTest& under, tsyhost::Document& document, Params* live,
-              std::function<void(HWND)> probe) {
+bool RunProbe(const DialogUnderTest& under, tsyhost::Document& document, Params* live, std::function<void(HWND)> probe,
+              uint32_t flags = kDialogFlagPreview) {
   bool ran = false;
   g_probed = under.proc;
   g_probe = [&ran, probe](HWND dialog) {
@@ -51,16 +55,25 @@ bool RunProbe(const DialogUnderTest& under, tsyhost::Document& document, Params*
   request.action = tsyhost::PresetRequest::Action::Capture;
   tsyhost::SetPresetRequest(request);
   RunPresetDialog(document.sound(), under.id, under.name, ProbeDialogProc, under.helpId, under.format, live,
-                  sizeof(Params), kDialogFlagPreview);
+                  sizeof(Params), flags);
   g_probe = nullptr;
+  tsyhost::SetPresetRequest(tsyhost::PresetRequest{});
   return ran;
 }
 
-// A protocol message with its block; answers the dialog's result word.
-inline LONG_PTR Send(const DialogUnderTest& under, HWND dialog, UINT message, WPARAM wParam, void* block) {
+// A protocol message with its block to a dialog procedure; answers the
+// dialog's result word.
+inline LONG_PTR SendTo(DLGPROC proc, HWND dialog, UINT message, WPARAM wParam, void* block) {
   SetWindowLongPtr(dialog, DWLP_MSGRESULT, -77);
-  EXPECT_EQ(under.proc(dialog, message, wParam, reinterpret_cast<LPARAM>(block)), 1);
+  EXPECT_EQ(proc(dialog, message, wParam, reinterpret_cast<LPARAM>(block)), 1);
   return GetWindowLongPtr(dialog, DWLP_MSGRESULT);
+}
+// To the dialog procedure under the probe, or under's.
+inline LONG_PTR Send(HWND dialog, UINT message, WPARAM wParam, void* block) {
+  return SendTo(g_probed, dialog, message, wParam, block);
+}
+inline LONG_PTR Send(const DialogUnderTest& under, HWND dialog, UINT message, WPARAM wParam, void* block) {
+  return SendTo(under.proc, dialog, message, wParam, block);
 }
 
 inline INT_PTR Scroll(const DialogUnderTest& under, HWND dialog, UINT message, WPARAM code, int id) {
@@ -81,4 +94,4 @@ inline LRESULT Position(HWND dialog, int id) { return SendDlgItemMessage(dialog,
 
 inline bool Enabled(HWND dialog, int id) { return IsWindowEnabled(GetDlgItem(dialog, id)) != 0; }
 
-}  // namespace modtest
+}  // namespace tsytest
