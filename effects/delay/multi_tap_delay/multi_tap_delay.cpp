@@ -63,9 +63,21 @@ int32_t ToRing(double value) {
 // M is the oldest frame the ring holds, the one the frame being processed
 // overwrites once the taps have read.
 int64_t ReadBack(int64_t start, int32_t pull, int64_t M) {
-  int64_t back = (start - pull) % M;
+  int64_t back = start - pull;
+  if (back > 0 && back <= M) return back;
+  back %= M;
   if (back <= 0) back += M;
   return back;
+}
+
+// The ring index of the entry a tap reads at the block's frame j: the
+// block begins at ring index W, and j - back lies within one ring length
+// of it either way.
+int64_t RingAt(int64_t W, int64_t j, int64_t back, int64_t M) {
+  int64_t at = W + j - back;
+  if (at < 0) at += M;
+  if (at >= M) at -= M;
+  return at;
 }
 
 // The sine and the cosine the sweep takes as exact: the one place where
@@ -76,103 +88,23 @@ struct SineCosine {
 };
 SineCosine ExactSineCosine(double x) { return {std::sin(x), std::cos(x)}; }
 
-// 1 + sin(phase) along the sweep, phase growing by the sweep's step each
-// frame as the caller adds it. The sine comes from a rotation by the step,
-// restarted from the exact sine and cosine of the true phase every
-// kRestart frames, and the interval [low, high] holds the 1 + sin(phase)
-// of any correctly rounded sine: its half width covers the rotation's own
-// rounding (a few units of 2^-52 a frame, the rounded sine and cosine of
-// the step and of the restart phase included), the rounding of the
-// caller's phase sums, which the rotation does not see (at most half a
-// unit of the phase each), the half unit between the true and the rounded
-// sine and the rounding of 1 + sin and of the bounds themselves, with a
-// margin of two on each part.
-class SweepSine {
- public:
-  explicit SweepSine(double step) : step_(step) {
-    const SineCosine s = ExactSineCosine(step);
-    stepSin_ = s.sin;
-    stepCos_ = s.cos;
-  }
-
-  // Once per frame, in order, with the frame's phase.
-  void Next(double phase) {
-    if (left_ == 0) {
-      const SineCosine s = ExactSineCosine(phase);
-      sin_ = s.sin;
-      cos_ = s.cos;
-      left_ = kRestart;
-      const double reach = std::fabs(phase) + kRestart * std::fabs(step_);
-      bound_ = kRestart * (8.0 * kUnit + reach * kUnit) + 8.0 * kUnit;
-    } else {
-      const double s = sin_ * stepCos_ + cos_ * stepSin_;
-      cos_ = cos_ * stepCos_ - sin_ * stepSin_;
-      sin_ = s;
-    }
-    --left_;
-  }
-  double low() const { return 1.0 + sin_ - bound_; }
-  double high() const { return 1.0 + sin_ + bound_; }
-
- private:
-  static constexpr int kRestart = 256;
-  static constexpr double kUnit = 2.220446049250313e-16;  // 2^-52
-  double step_;
-  double stepSin_;
-  double stepCos_;
-  double sin_ = 0.0;
-  double cos_ = 1.0;
-  double bound_ = 0.0;
-  int left_ = 0;
-};
-
-// The working arrays of one block of frames.
-struct MultiTapBlock {
-  double phase[kBlock];  // the sweep's phase of each frame
-  double low[kBlock];    // the interval that holds its 1 + sin(phase)
-  double high[kBlock];
-  int32_t unsettled[kBlock];  // nonzero: some tap's pull needs the exact sine
-  int32_t pull[kMultiTapMaxTaps][kBlock];
-  double xL[kBlock];  // the input x gIn (one channel: in xL)
-  double xR[kBlock];
-  double v[kBlock];     // the filtered input; both channels: vR + vL
-  double wL[kBlock];    // the tap sums, then the filtered tap sums (one channel: in wL)
-  double wR[kBlock];
-  int32_t ringIn[kBlock];  // what each frame writes into the ring
-  int16_t outL[kBlock];
-  int16_t outR[kBlock];
-};
-
-// The state of one run, carried into the frame loop. The ring runs
-// forward: frame n's entry is ring[n mod M], and a tap reading back d
-// frames at frame n takes the entry of frame n - d (zero before the first).
-struct MultiTapRun {
-  SoundData* sound;
-  uint32_t first;
-  uint32_t channel;
-  int taps;
-  Tap tap[kMultiTapMaxTaps];
-  int32_t* ring;
-  int32_t M;
-  uint32_t block;  // frames per block, 1 to kBlock
-  double sweepStep;
-  double a, b, fb, gWet, gDry, gIn;
-};
-
 // The block's steps that run over all of its frames, four lanes at a time
 // where the vector unit allows, with the same operations in the same order
-// in each lane as in a frame by itself.
+// in each lane as in a frame by itself. Load answers a wide vector by
+// value; it is always built into its caller, so no call between the clones
+// ever passes one and the calling-convention note does not apply (its
+// warning is off down to the last of these steps).
 #if defined(__GNUC__)
-using Lanes4 = double __attribute__((vector_size(32)));
-using Ints4 = int32_t __attribute__((vector_size(16)));
-
-// Load answers a wide vector by value; it is always built into its caller,
-// so no call between the clones ever passes one and the calling-convention
-// note does not apply (its warning is off down to the last of these steps).
 #if !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
 #endif
+using Lanes4 = double __attribute__((vector_size(32)));
+using Mask4 = decltype(Lanes4{} < 0.0);
+using Ints4 = int32_t __attribute__((vector_size(16)));
+using Shorts4 = int16_t __attribute__((vector_size(8)));
+using Shorts8 = int16_t __attribute__((vector_size(16)));
+
 template <typename T>
 [[gnu::always_inline]] inline T Load(const void* from) {
   T value;
@@ -184,6 +116,43 @@ template <typename T>
   std::memcpy(to, &value, sizeof value);
 }
 #endif
+
+// low and high = (1 + s) -+ bound of count frames, s = s0 x c[t] + c0 x
+// s[t] the sine of the restart phase turned on by t steps; lowest and
+// highest take in the smallest low and the largest high.
+TSY_VECTOR_CLONES void SineIntervals(const double* __restrict stepSin, const double* __restrict stepCos, double s0,
+                                     double c0, double bound, uint32_t count, double* __restrict low,
+                                     double* __restrict high, double* lowest, double* highest) {
+  uint32_t j = 0;
+  double least = *lowest, most = *highest;
+#if defined(__GNUC__)
+  if (count >= 4) {
+    Lanes4 leastLanes = {least, least, least, least}, mostLanes = {most, most, most, most};
+    for (; j + 4 <= count; j += 4) {
+      const Lanes4 one = 1.0 + (s0 * Load<Lanes4>(stepCos + j) + c0 * Load<Lanes4>(stepSin + j));
+      const Lanes4 lo = one - bound;
+      const Lanes4 hi = one + bound;
+      Store(low + j, lo);
+      Store(high + j, hi);
+      leastLanes = lo < leastLanes ? lo : leastLanes;
+      mostLanes = hi > mostLanes ? hi : mostLanes;
+    }
+    for (int l = 0; l < 4; ++l) {
+      least = std::min(least, leastLanes[l]);
+      most = std::max(most, mostLanes[l]);
+    }
+  }
+#endif
+  for (; j < count; ++j) {
+    const double one = 1.0 + (s0 * stepCos[j] + c0 * stepSin[j]);
+    low[j] = one - bound;
+    high[j] = one + bound;
+    least = std::min(least, low[j]);
+    most = std::max(most, high[j]);
+  }
+  *lowest = least;
+  *highest = most;
+}
 
 // The pulls of one tap over a block: share x (1 + sin) truncated, plus a
 // half first in one channel, taken at the low end of each frame's
@@ -222,7 +191,55 @@ uint32_t RunEnd(const int32_t* pull, uint32_t from, uint32_t count) {
   return end;
 }
 
-// acc[j] += ring[j] x gain, and for both channels the same with two gains.
+// The tap sums of count frames with every tap at once: acc[j] = 0 +
+// from[0][j] x gain[0] + from[1][j] x gain[1] + ..., in tap order; for
+// both channels the same with two gains.
+TSY_VECTOR_CLONES void SumTaps(const int32_t* const* from, const double* gain, int taps, uint32_t count,
+                               double* __restrict acc) {
+  uint32_t j = 0;
+#if defined(__GNUC__)
+  for (; j + 4 <= count; j += 4) {
+    Lanes4 sum = {};
+    for (int i = 0; i < taps; ++i) sum += __builtin_convertvector(Load<Ints4>(from[i] + j), Lanes4) * gain[i];
+    Store(acc + j, sum);
+  }
+#endif
+  for (; j < count; ++j) {
+    double sum = 0.0;
+    for (int i = 0; i < taps; ++i) sum += from[i][j] * gain[i];
+    acc[j] = sum;
+  }
+}
+
+TSY_VECTOR_CLONES void SumTapsBoth(const int32_t* const* from, const double* gainL, const double* gainR, int taps,
+                                   uint32_t count, double* __restrict accL, double* __restrict accR) {
+  uint32_t j = 0;
+#if defined(__GNUC__)
+  for (; j + 4 <= count; j += 4) {
+    Lanes4 sumL = {}, sumR = {};
+    for (int i = 0; i < taps; ++i) {
+      const Lanes4 value = __builtin_convertvector(Load<Ints4>(from[i] + j), Lanes4);
+      sumL += value * gainL[i];
+      sumR += value * gainR[i];
+    }
+    Store(accL + j, sumL);
+    Store(accR + j, sumR);
+  }
+#endif
+  for (; j < count; ++j) {
+    double sumL = 0.0, sumR = 0.0;
+    for (int i = 0; i < taps; ++i) {
+      const double value = from[i][j];
+      sumL += value * gainL[i];
+      sumR += value * gainR[i];
+    }
+    accL[j] = sumL;
+    accR[j] = sumR;
+  }
+}
+
+// acc[j] += ring[j] x gain, one tap at a time, and for both channels the
+// same with two gains.
 TSY_VECTOR_CLONES void AddTap(const int32_t* __restrict ring, uint32_t count, double gain, double* __restrict acc) {
   uint32_t j = 0;
 #if defined(__GNUC__)
@@ -249,6 +266,48 @@ TSY_VECTOR_CLONES void AddTapBoth(const int32_t* __restrict ring, uint32_t count
   }
 }
 
+// The samples of count frames in the window times gIn: both channels of
+// stereo frames into xL and xR, or the one channel given into xL.
+TSY_VECTOR_CLONES void ReadFrames(const int16_t* __restrict window, uint32_t channels, uint32_t channel, bool both,
+                                  uint32_t count, double gIn, double* __restrict xL, double* __restrict xR) {
+  uint32_t j = 0;
+#if defined(__GNUC__)
+  if (both && channels == 2) {
+    for (; j + 4 <= count; j += 4) {
+      const Shorts8 s = Load<Shorts8>(window + 2 * j);
+      Store(xL + j, __builtin_convertvector(__builtin_shufflevector(s, s, 0, 2, 4, 6), Lanes4) * gIn);
+      Store(xR + j, __builtin_convertvector(__builtin_shufflevector(s, s, 1, 3, 5, 7), Lanes4) * gIn);
+    }
+  } else if (!both && channels == 1) {
+    for (; j + 4 <= count; j += 4) Store(xL + j, __builtin_convertvector(Load<Shorts4>(window + j), Lanes4) * gIn);
+  }
+#endif
+  for (; j < count; ++j) {
+    xL[j] = window[j * channels + (both ? 0 : channel)] * gIn;
+    if (both) xR[j] = window[j * channels + 1] * gIn;
+  }
+}
+
+// The outputs of count frames into the window, as ReadFrames reads them.
+TSY_VECTOR_CLONES void WriteFrames(int16_t* __restrict window, uint32_t channels, uint32_t channel, bool both,
+                                   uint32_t count, const int16_t* __restrict outL, const int16_t* __restrict outR) {
+  uint32_t j = 0;
+#if defined(__GNUC__)
+  if (both && channels == 2) {
+    for (; j + 4 <= count; j += 4)
+      Store(window + 2 * j, __builtin_shufflevector(Load<Shorts4>(outL + j), Load<Shorts4>(outR + j), 0, 4, 1, 5, 2,
+                                                    6, 3, 7));
+  } else if (!both && channels == 1) {
+    std::memcpy(window, outL, count * sizeof(int16_t));
+    j = count;
+  }
+#endif
+  for (; j < count; ++j) {
+    window[j * channels + (both ? 0 : channel)] = outL[j];
+    if (both) window[j * channels + 1] = outR[j];
+  }
+}
+
 // out[j] = Flush(b x in[j]), plus Flush(b x other[j]) where other is
 // given; out may be in.
 TSY_VECTOR_CLONES void FlushedProducts(const double* in, const double* other, uint32_t count, double b,
@@ -268,26 +327,24 @@ TSY_VECTOR_CLONES void FlushedProducts(const double* in, const double* other, ui
   for (; j < count; ++j) out[j] = other != nullptr ? Flush(b * in[j]) + Flush(b * other[j]) : Flush(b * in[j]);
 }
 
-// out[j] = RoundToSample(w[j] x gWet + x[j] x gDry). Four lanes that all
-// lie inside the 16-bit range and off the halves are rounded by the same
-// addition RoundToSample makes; any other four by RoundToSample itself.
+// out[j] = RoundToSample(w[j] x gWet + x[j] x gDry). The lanes are rounded
+// by the same addition RoundToSample makes; where any value lies outside
+// the 16-bit range or on a half, the whole block is rounded again by
+// RoundToSample itself.
 TSY_VECTOR_CLONES void Outputs(const double* __restrict w, const double* __restrict x, uint32_t count, double gWet,
                                double gDry, int16_t* __restrict out) {
   uint32_t j = 0;
 #if defined(__GNUC__)
   constexpr double kRound = 6755399441055744.0;  // 1.5 x 2^52
+  Mask4 odd = {};
   for (; j + 4 <= count; j += 4) {
     const Lanes4 value = Load<Lanes4>(w + j) * gWet + Load<Lanes4>(x + j) * gDry;
     const Lanes4 nearest = (value + kRound) - kRound;
     const Lanes4 rest = value - nearest;
-    const auto plain = value < 32766.5 && value > -32767.5 && rest != 0.5 && rest != -0.5;
-    if ((plain[0] & plain[1] & plain[2] & plain[3]) != 0) [[likely]] {
-      const Ints4 whole = __builtin_convertvector(nearest, Ints4);
-      for (int l = 0; l < 4; ++l) out[j + l] = static_cast<int16_t>(whole[l]);
-    } else {
-      for (int l = 0; l < 4; ++l) out[j + l] = RoundToSample(value[l]);
-    }
+    odd |= ~(value < 32766.5 && value > -32767.5) | (rest == 0.5) | (rest == -0.5);
+    Store(out + j, __builtin_convertvector(__builtin_convertvector(nearest, Ints4), Shorts4));
   }
+  if ((odd[0] | odd[1] | odd[2] | odd[3]) != 0) j = 0;
 #endif
   for (; j < count; ++j) out[j] = RoundToSample(w[j] * gWet + x[j] * gDry);
 }
@@ -314,33 +371,186 @@ TSY_VECTOR_CLONES void RingInputs(const double* __restrict wL, const double* __r
 #pragma GCC diagnostic pop
 #endif
 
-// Adds the frames from .. to - 1 of the block that begins at ring index W
-// of one tap, reading back `back` frames: consecutive ring entries, in one
-// piece or two where they pass the ring's end.
-template <bool kStereo>
-void AddTapRun(const MultiTapRun& r, MultiTapBlock& blk, const Tap& tap, int64_t W, int64_t back, uint32_t from,
-               uint32_t to) {
-  const int64_t M = r.M;
-  int64_t at = W + from - back;
-  if (at < 0) at += M;
-  if (at >= M) at -= M;
-  uint32_t j = from;
-  while (j < to) {
-    const auto n = static_cast<uint32_t>(std::min<int64_t>(to - j, M - at));
-    if constexpr (kStereo) {
-      AddTapBoth(r.ring + at, n, tap.gainL, tap.gainR, blk.wL + j, blk.wR + j);
-    } else {
-      AddTap(r.ring + at, n, tap.gain, blk.wL + j);
+// 1 + sin(phase) along the sweep, phase growing by the sweep's step each
+// frame as the caller adds it. Every kSpan frames the sweep restarts from
+// the exact sine and cosine of the true phase p; t frames on, the sine is
+// sin p cos(t step) + cos p sin(t step), from a table of the exact sine and
+// cosine of t step. The interval [low, high] holds the 1 + sin(phase) of
+// any faithfully (and so of any correctly) rounded sine: its half width
+// covers, with a margin of two on each part, the rounding of the caller's
+// phase sums, which the table does not see (at most half a unit of the
+// phase each: kSpan / 2 x reach units of 2^-52), the rounding of t x step
+// (kSpan x step units, for the sine and the cosine of it together), the
+// unit in the last place of each of the four table and restart values, of
+// the true sine against the rounded one and of the products, the sum,
+// 1 + sin and the bounds (8 units in all).
+class SweepSine {
+ public:
+  explicit SweepSine(double step) : step_(step) {
+    for (uint32_t t = 0; t < kSpan; ++t) {
+      const SineCosine s = ExactSineCosine(t * step);
+      stepSin_[t] = s.sin;
+      stepCos_[t] = s.cos;
     }
-    j += n;
-    at = 0;
+  }
+
+  // The intervals of the next count frames, in order, phase holding their
+  // phases; lowest and highest are the smallest low and the largest high.
+  void Intervals(const double* phase, uint32_t count, double* low, double* high, double* lowest, double* highest) {
+    *lowest = INFINITY;
+    *highest = -INFINITY;
+    for (uint32_t j = 0; j < count;) {
+      if (t_ == kSpan) {
+        const SineCosine s = ExactSineCosine(phase[j]);
+        sin_ = s.sin;
+        cos_ = s.cos;
+        t_ = 0;
+        const double reach = std::fabs(phase[j]) + kSpan * std::fabs(step_);
+        bound_ = kSpan * (reach + 2.0 * std::fabs(step_)) * kUnit + 16.0 * kUnit;
+      }
+      const uint32_t n = std::min(count - j, kSpan - t_);
+      SineIntervals(stepSin_ + t_, stepCos_ + t_, sin_, cos_, bound_, n, low + j, high + j, lowest, highest);
+      t_ += n;
+      j += n;
+    }
+  }
+
+ private:
+  static constexpr uint32_t kSpan = 256;
+  static constexpr double kUnit = 2.220446049250313e-16;  // 2^-52
+  double step_;
+  double stepSin_[kSpan];
+  double stepCos_[kSpan];
+  double sin_ = 0.0;
+  double cos_ = 1.0;
+  double bound_ = 0.0;
+  uint32_t t_ = kSpan;
+};
+
+// The working arrays of one block of frames.
+struct MultiTapBlock {
+  double phase[kBlock];  // the sweep's phase of each frame
+  double low[kBlock];    // the interval that holds its 1 + sin(phase)
+  double high[kBlock];
+  int32_t unsettled[kBlock];  // nonzero: some tap's pull needs the exact sine
+  int32_t pull[kMultiTapMaxTaps][kBlock];
+  double xL[kBlock];  // the input x gIn (one channel: in xL)
+  double xR[kBlock];
+  double v[kBlock];   // the filtered input; both channels: vR + vL
+  double wL[kBlock];  // the tap sums, then the filtered tap sums (one channel: in wL)
+  double wR[kBlock];
+  int32_t ringIn[kBlock];  // what each frame writes into the ring
+  int16_t outL[kBlock];
+  int16_t outR[kBlock];
+};
+
+// The state of one run, carried into the frame loop. The ring runs
+// forward: frame n's entry is ring[n mod M], and a tap reading back d
+// frames at frame n takes the entry of frame n - d (zero before the first).
+struct MultiTapRun {
+  SoundData* sound;
+  uint32_t first;
+  uint32_t channel;
+  int taps;
+  Tap tap[kMultiTapMaxTaps];
+  double gain[kMultiTapMaxTaps];  // the taps' gains, side by side
+  double gainL[kMultiTapMaxTaps];
+  double gainR[kMultiTapMaxTaps];
+  int32_t* ring;
+  int32_t M;
+  uint32_t block;  // frames per block, 1 to kBlock
+  double sweepStep;
+  double a, b, fb, gWet, gDry, gIn;
+};
+
+// The pulls of the block's frames for every tap: a tap's one pull over the
+// block in pull, or, where runs stands, one per frame in blk.pull.
+struct BlockPulls {
+  int32_t pull[kMultiTapMaxTaps] = {};
+  bool runs[kMultiTapMaxTaps] = {};
+  int32_t at(int i, uint32_t j, const MultiTapBlock& blk) const { return runs[i] ? blk.pull[i][j] : pull[i]; }
+};
+
+// The tap sums of the block (in blk.wL and blk.wR). The block is cut
+// where any tap's reads are not consecutive (a change of its pull, the
+// ring's end), and each piece is summed with every tap at once; where
+// there are too many pieces, tap by tap instead.
+template <bool kStereo>
+void TapSums(const MultiTapRun& r, MultiTapBlock& blk, const BlockPulls& pulls, int64_t W, uint32_t count) {
+  constexpr int kMaxCuts = 32;
+  const int64_t M = r.M;
+  uint32_t cut[kMaxCuts + 1];
+  int cuts = 0;
+  bool tapByTap = false;
+  const auto addCut = [&](int64_t at) {
+    if (at <= 0 || at >= count) return;
+    if (cuts == kMaxCuts) {
+      tapByTap = true;
+      return;
+    }
+    cut[cuts++] = static_cast<uint32_t>(at);
+  };
+  for (int i = 0; i < r.taps && !tapByTap; ++i) {
+    if (!pulls.runs[i]) {
+      addCut(M - RingAt(W, 0, ReadBack(r.tap[i].start, pulls.pull[i], M), M));
+      continue;
+    }
+    for (uint32_t j = 0; j < count;) {
+      const uint32_t end = RunEnd(blk.pull[i], j, count);
+      const int64_t toEnd = M - RingAt(W, j, ReadBack(r.tap[i].start, blk.pull[i][j], M), M);
+      if (j + toEnd < end) addCut(j + toEnd);
+      addCut(end);
+      j = end;
+    }
+  }
+
+  if (tapByTap) {
+    for (uint32_t j = 0; j < count; ++j) {
+      blk.wL[j] = 0.0;
+      if constexpr (kStereo) blk.wR[j] = 0.0;
+    }
+    for (int i = 0; i < r.taps; ++i) {
+      const Tap& tap = r.tap[i];
+      for (uint32_t j = 0; j < count;) {
+        const uint32_t end = pulls.runs[i] ? RunEnd(blk.pull[i], j, count) : count;
+        int64_t at = RingAt(W, j, ReadBack(tap.start, pulls.at(i, j, blk), M), M);
+        while (j < end) {
+          const auto n = static_cast<uint32_t>(std::min<int64_t>(end - j, M - at));
+          if constexpr (kStereo) {
+            AddTapBoth(r.ring + at, n, tap.gainL, tap.gainR, blk.wL + j, blk.wR + j);
+          } else {
+            AddTap(r.ring + at, n, tap.gain, blk.wL + j);
+          }
+          j += n;
+          at = 0;
+        }
+      }
+    }
+    return;
+  }
+
+  std::sort(cut, cut + cuts);
+  cut[cuts] = count;
+  const int32_t* from[kMultiTapMaxTaps];
+  uint32_t j = 0;
+  for (int c = 0; c <= cuts; ++c) {
+    const uint32_t end = cut[c];
+    if (end == j) continue;
+    for (int i = 0; i < r.taps; ++i)
+      from[i] = r.ring + RingAt(W, j, ReadBack(r.tap[i].start, pulls.at(i, j, blk), M), M);
+    if constexpr (kStereo) {
+      SumTapsBoth(from, r.gainL, r.gainR, r.taps, end - j, blk.wL + j, blk.wR + j);
+    } else {
+      SumTaps(from, r.gain, r.taps, end - j, blk.wL + j);
+    }
+    j = end;
   }
 }
 
 // The frame loop, block by block, built for each channel layout, sweep
 // choice and filter choice. Within a block each step runs over all of its
-// frames: the sweep's pulls, each tap's reads, the inputs, the filters,
-// the outputs and the ring's inputs. Every value is computed as frame by
+// frames: the sweep's pulls, the tap sums, the inputs, the filters, the
+// outputs and the ring's inputs. Every value is computed as frame by
 // frame, with the same operations in the same order.
 //
 // A tap's whole-frame pull is share x (1 + sin(phase)) truncated (plus a
@@ -381,28 +591,22 @@ int32_t MultiTapFrames(const MultiTapRun& r, MultiTapBlock& blk, uint32_t frames
     if (count == 0) return 1;
     const uint32_t f = r.first + start;
 
-    // The pulls: a tap's one pull over the block, or one per frame (where
-    // runs stands).
-    int32_t pull[kMultiTapMaxTaps] = {};
-    bool runs[kMultiTapMaxTaps] = {};
+    // The pulls. Without a sweep every share is 0 and every pull too.
+    BlockPulls pulls;
     if constexpr (kSweeping) {
-      double lowest = 0.0, highest = 0.0;
       for (uint32_t j = 0; j < count; ++j) {
-        sweep.Next(phase);
         blk.phase[j] = phase;
-        blk.low[j] = sweep.low();
-        blk.high[j] = sweep.high();
-        blk.unsettled[j] = 0;
-        lowest = j == 0 ? blk.low[j] : std::min(lowest, blk.low[j]);
-        highest = j == 0 ? blk.high[j] : std::max(highest, blk.high[j]);
         phase += r.sweepStep;
       }
+      double lowest, highest;
+      sweep.Intervals(blk.phase, count, blk.low, blk.high, &lowest, &highest);
       bool framewise = false;
       for (int i = 0; i < taps; ++i) {
         const double share = r.tap[i].share;
-        pull[i] = static_cast<int32_t>(share * lowest + kHalf);
-        if (pull[i] == static_cast<int32_t>(share * highest + kHalf)) continue;
-        runs[i] = framewise = true;
+        pulls.pull[i] = static_cast<int32_t>(share * lowest + kHalf);
+        if (pulls.pull[i] == static_cast<int32_t>(share * highest + kHalf)) continue;
+        if (!framewise) std::memset(blk.unsettled, 0, count * sizeof(int32_t));
+        pulls.runs[i] = framewise = true;
         TapPulls(blk.low, blk.high, count, share, kHalf, blk.pull[i], blk.unsettled);
       }
       for (uint32_t j = 0; framewise && j < count; ++j) {
@@ -410,37 +614,15 @@ int32_t MultiTapFrames(const MultiTapRun& r, MultiTapBlock& blk, uint32_t frames
           continue;
         const double s = 1.0 + ExactSineCosine(blk.phase[j]).sin;
         for (int i = 0; i < taps; ++i) {
-          if (runs[i]) blk.pull[i][j] = static_cast<int32_t>(r.tap[i].share * s + kHalf);
+          if (pulls.runs[i]) blk.pull[i][j] = static_cast<int32_t>(r.tap[i].share * s + kHalf);
         }
       }
     }
-    // Without a sweep every share is 0 and every pull too.
-
-    // The tap sums.
-    for (uint32_t j = 0; j < count; ++j) {
-      blk.wL[j] = 0.0;
-      if constexpr (kStereo) blk.wR[j] = 0.0;
-    }
-    for (int i = 0; i < taps; ++i) {
-      const Tap& tap = r.tap[i];
-      if (!runs[i]) {
-        AddTapRun<kStereo>(r, blk, tap, W, ReadBack(tap.start, pull[i], M), 0, count);
-        continue;
-      }
-      const int32_t* const pulls = blk.pull[i];
-      for (uint32_t j = 0; j < count;) {
-        const uint32_t end = RunEnd(pulls, j, count);
-        AddTapRun<kStereo>(r, blk, tap, W, ReadBack(tap.start, pulls[j], M), j, end);
-        j = end;
-      }
-    }
+    TapSums<kStereo>(r, blk, pulls, W, count);
 
     // The inputs, the filtered inputs and the filtered tap sums.
     if (const int16_t* window = WindowFrames(sound, f, count)) {
-      for (uint32_t j = 0; j < count; ++j) {
-        blk.xL[j] = window[j * channels + c0] * r.gIn;
-        if constexpr (kStereo) blk.xR[j] = window[j * channels + 1] * r.gIn;
-      }
+      ReadFrames(window, channels, c0, kStereo, count, r.gIn, blk.xL, blk.xR);
     } else {
       for (uint32_t j = 0; j < count; ++j) {
         blk.xL[j] = ReadSample(sound, f + j, c0) * r.gIn;
@@ -472,10 +654,7 @@ int32_t MultiTapFrames(const MultiTapRun& r, MultiTapBlock& blk, uint32_t frames
     if constexpr (kStereo) Outputs(blk.wR, blk.xR, count, r.gWet, r.gDry, blk.outR);
     RingInputs(blk.wL, kStereo ? blk.wR : nullptr, blk.v, count, r.fb, blk.ringIn);
     if (int16_t* window = WindowFrames(sound, f, count)) {
-      for (uint32_t j = 0; j < count; ++j) {
-        window[j * channels + c0] = blk.outL[j];
-        if constexpr (kStereo) window[j * channels + 1] = blk.outR[j];
-      }
+      WriteFrames(window, channels, c0, kStereo, count, blk.outL, blk.outR);
       sound->cacheDirty = 1;
     } else {
       for (uint32_t j = 0; j < count; ++j) {
@@ -607,7 +786,12 @@ int32_t RunMultiTap(SoundData* sound, const MultiTapParams* params, uint32_t fir
   run.first = first;
   run.channel = channel;
   run.taps = taps;
-  for (int i = 0; i < taps; ++i) run.tap[i] = tap[i];
+  for (int i = 0; i < taps; ++i) {
+    run.tap[i] = tap[i];
+    run.gain[i] = tap[i].gain;
+    run.gainL[i] = tap[i].gainL;
+    run.gainR[i] = tap[i].gainR;
+  }
   run.ring = ring;
   run.M = M;
   run.block = static_cast<uint32_t>(nearest);
