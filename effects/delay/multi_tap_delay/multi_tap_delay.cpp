@@ -158,8 +158,7 @@ TSY_VECTOR_CLONES void SineIntervals(const double* __restrict stepSin, const dou
 // half first in one channel, taken at the low end of each frame's
 // interval; unsettled marks the frames where the high end gives another.
 TSY_VECTOR_CLONES void TapPulls(const double* __restrict low, const double* __restrict high, uint32_t count,
-                                double share, double half, int32_t* __restrict pull,
-                                int32_t* __restrict unsettled) {
+                                double share, double half, int32_t* __restrict pull, int32_t* __restrict unsettled) {
   uint32_t j = 0;
 #if defined(__GNUC__)
   for (; j + 4 <= count; j += 4) {
@@ -295,8 +294,8 @@ TSY_VECTOR_CLONES void WriteFrames(int16_t* __restrict window, uint32_t channels
 #if defined(__GNUC__)
   if (both && channels == 2) {
     for (; j + 4 <= count; j += 4)
-      Store(window + 2 * j, __builtin_shufflevector(Load<Shorts4>(outL + j), Load<Shorts4>(outR + j), 0, 4, 1, 5, 2,
-                                                    6, 3, 7));
+      Store(window + 2 * j,
+            __builtin_shufflevector(Load<Shorts4>(outL + j), Load<Shorts4>(outR + j), 0, 4, 1, 5, 2, 6, 3, 7));
   } else if (!both && channels == 1) {
     std::memcpy(window, outL, count * sizeof(int16_t));
     j = count;
@@ -310,8 +309,7 @@ TSY_VECTOR_CLONES void WriteFrames(int16_t* __restrict window, uint32_t channels
 
 // out[j] = Flush(b x in[j]), plus Flush(b x other[j]) where other is
 // given; out may be in.
-TSY_VECTOR_CLONES void FlushedProducts(const double* in, const double* other, uint32_t count, double b,
-                                       double* out) {
+TSY_VECTOR_CLONES void FlushedProducts(const double* in, const double* other, uint32_t count, double b, double* out) {
   uint32_t j = 0;
 #if defined(__GNUC__)
   for (; j + 4 <= count; j += 4) {
@@ -351,8 +349,8 @@ TSY_VECTOR_CLONES void Outputs(const double* __restrict w, const double* __restr
 
 // ToRing of each frame's ring input: one channel w x fb + v, both
 // ((wR + wL) x fb + v) x 0.5, v being vR + vL.
-TSY_VECTOR_CLONES void RingInputs(const double* __restrict wL, const double* __restrict wR,
-                                  const double* __restrict v, uint32_t count, double fb, int32_t* __restrict in) {
+TSY_VECTOR_CLONES void RingInputs(const double* __restrict wL, const double* __restrict wR, const double* __restrict v,
+                                  uint32_t count, double fb, int32_t* __restrict in) {
   uint32_t j = 0;
 #if defined(__GNUC__)
   for (; j + 4 <= count; j += 4) {
@@ -363,8 +361,7 @@ TSY_VECTOR_CLONES void RingInputs(const double* __restrict wL, const double* __r
     Store(in + j, __builtin_convertvector(value, Ints4));
   }
 #endif
-  for (; j < count; ++j)
-    in[j] = ToRing(wR != nullptr ? ((wR[j] + wL[j]) * fb + v[j]) * 0.5 : wL[j] * fb + v[j]);
+  for (; j < count; ++j) in[j] = ToRing(wR != nullptr ? ((wR[j] + wL[j]) * fb + v[j]) * 0.5 : wL[j] * fb + v[j]);
 }
 
 #if defined(__GNUC__) && !defined(__clang__)
