@@ -621,9 +621,11 @@ int32_t MultiTapFrames(const MultiTapRun& r, MultiTapBlock& blk, uint32_t frames
     if (const int16_t* window = WindowFrames(sound, f, count)) {
       ReadFrames(window, channels, c0, kStereo, count, r.gIn, blk.xL, blk.xR);
     } else {
+      // Read without moving the window, so that the write-back of the
+      // block's first part still finds it there.
       for (uint32_t j = 0; j < count; ++j) {
-        blk.xL[j] = ReadSample(sound, f + j, c0) * r.gIn;
-        if constexpr (kStereo) blk.xR[j] = ReadSample(sound, f + j, 1) * r.gIn;
+        blk.xL[j] = ReadAheadSample(sound, f + j, c0) * r.gIn;
+        if constexpr (kStereo) blk.xR[j] = ReadAheadSample(sound, f + j, 1) * r.gIn;
       }
     }
     if constexpr (kFiltered) {
