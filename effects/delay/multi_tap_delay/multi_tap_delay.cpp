@@ -574,17 +574,8 @@ int32_t MultiTapFrames(const MultiTapRun& r, MultiTapBlock& blk, uint32_t frames
   double vL = 0.0, vR = 0.0, wL = 0.0, wR = 0.0;
   int64_t W = 0;  // the ring index of the block's first frame
   for (uint32_t start = 0; start < frames; start += r.block) {
-    uint32_t count = std::min(r.block, frames - start);
-    // The progress rule is kept frame by frame: a cancel ends the block
-    // before the frame at which it came.
     bool cancelled = false;
-    for (uint32_t j = 0; j < count; ++j) {
-      if (!progress.Step(start + j)) {
-        count = j;
-        cancelled = true;
-        break;
-      }
-    }
+    const uint32_t count = progress.StepFrames(start, std::min(r.block, frames - start), &cancelled);
     if (count == 0) return 1;
     const uint32_t f = r.first + start;
 

@@ -296,23 +296,25 @@ TEST_F(MultiTapTest, LowPassAboveHalfTheRateIsLeftOut) {
 }
 
 TEST_F(MultiTapTest, ACancelStopsAndKeepsWhatWasWritten) {
-  // No dry signal: a processed frame holds the 1 ms echo of the frame
-  // before. Progress is reported at frames 1 and 1002; cancelling at the
+  // No dry signal: a processed frame holds the echo of the frame d before
+  // (1 ms: d = 1; 100 ms: d = 100, and the frames are processed 100 at a
+  // time). Progress is reported at frames 1 and 1002; cancelling at the
   // second report leaves frames 0 .. 1001 processed and the rest as they
   // were (no undo, so that only the processing reports progress).
   std::vector<int16_t> in(5000);
   for (int n = 0; n < 5000; ++n) in[n] = static_cast<int16_t>(n % 700 + 1);
-  auto doc = MakeSound(1000, 1, in);
-  doc->SetUndoAnswers(1, 0);
-  tsyhost::CancelAfterUpdates(2);
-  const int32_t result = Process(*doc, Plain(1, 100));
-  tsyhost::CancelAfterUpdates(0);
-  tsyhost::ClearCancel();
-  EXPECT_EQ(result, 1);
-  std::vector<int16_t> expected = in;
-  expected[0] = 0;
-  for (int n = 1; n < 1002; ++n) expected[n] = in[n - 1];
-  EXPECT_EQ(Samples(*doc), expected);
+  for (int d : {1, 100}) {
+    auto doc = MakeSound(1000, 1, in);
+    doc->SetUndoAnswers(1, 0);
+    tsyhost::CancelAfterUpdates(2);
+    const int32_t result = Process(*doc, Plain(d, 100));
+    tsyhost::CancelAfterUpdates(0);
+    tsyhost::ClearCancel();
+    EXPECT_EQ(result, 1) << d;
+    std::vector<int16_t> expected = in;
+    for (int n = 0; n < 1002; ++n) expected[n] = n >= d ? in[n - d] : 0;
+    EXPECT_EQ(Samples(*doc), expected) << d;
+  }
 }
 
 TEST_F(MultiTapTest, UndoRestoresTheInputAndACancelledUndoChangesNothing) {
