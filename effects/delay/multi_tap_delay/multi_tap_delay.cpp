@@ -11,11 +11,11 @@
 //                            out
 //
 // Delays are in ms, gains and pans in percent, levels in 0.1 dB, the
-// low-pass corner in Hz and the sweep rate in 0.1 Hz. The ring is written
-// backwards: a tap's read counter starts its delay ahead of the write index
-// and both move down by one per frame, so the distance between them stays
-// the tap's delay; the sweep pulls each read back by up to twice its share
-// of the sweep depth.
+// low-pass corner in Hz and the sweep rate in 0.1 Hz. A tap reads what was
+// written its delay ago, less the sweep's pull (up to twice the tap's share
+// of the sweep depth), the distance taken modulo the ring's length: one of
+// 0 or less reads from the ring's far end. Frame n's entry is ring[n mod
+// M], so that a tap's reads over a run of frames are consecutive entries.
 #include "effects/delay/multi_tap_delay/multi_tap_delay.h"
 
 #include <algorithm>
