@@ -48,6 +48,20 @@ class FrameProgress {
     return true;
   }
 
+  // The rule kept frame by frame over a block of count frames from done
+  // on: how many of them may be processed, count or, when the user
+  // cancelled, the frames before the one at which the cancel came (and
+  // *cancelled is set).
+  uint32_t StepFrames(uint32_t done, uint32_t count, bool* cancelled) {
+    for (uint32_t k = 0; k < count; ++k) {
+      if (!Step(done + k)) {
+        *cancelled = true;
+        return k;
+      }
+    }
+    return count;
+  }
+
  private:
   uint32_t count_ = 1000;
 };

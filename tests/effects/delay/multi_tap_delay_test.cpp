@@ -9,11 +9,13 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "effects/delay/multi_tap_delay/echo_graph.h"
 #include "frame/host/tsykrn32.h"
 #include "frame/host/tsyusr32.h"
+#include "frame/math.h"
 #include "frame/protocol.h"
 #include "host/session.h"
 #include "tests/effects/delay/delay_fixture.h"
@@ -296,20 +298,22 @@ TEST_F(MultiTapTest, LowPassAboveHalfTheRateIsLeftOut) {
 }
 
 TEST_F(MultiTapTest, ACancelStopsAndKeepsWhatWasWritten) {
-  // No dry signal: a processed frame holds the 1 ms echo of the frame
-  // before. Progress is reported at frames 1 and 1002; cancelling at the
+  // No dry signal: a processed frame holds the echo of the frame d before
+  // (1 ms: d = 1; 100 ms: d = 100, and the frames are processed 100 at a
+  // time). Progress is reported at frames 1 and 1002; cancelling at the
   // second report leaves frames 0 .. 1001 processed and the rest as they
   // were (no undo, so that only the processing reports progress).
   std::vector<int16_t> in(5000);
   for (int n = 0; n < 5000; ++n) in[n] = static_cast<int16_t>(n % 700 + 1);
-  auto doc = MakeSound(1000, 1, in);
-  doc->SetUndoAnswers(1, 0);
-  const int32_t result = tsytest::RunCancelledAfter(2, [&] { return Process(*doc, Plain(1, 100)); });
-  EXPECT_EQ(result, 1);
-  std::vector<int16_t> expected = in;
-  expected[0] = 0;
-  for (int n = 1; n < 1002; ++n) expected[n] = in[n - 1];
-  EXPECT_EQ(Samples(*doc), expected);
+  for (int d : {1, 100}) {
+    auto doc = MakeSound(1000, 1, in);
+    doc->SetUndoAnswers(1, 0);
+    const int32_t result = tsytest::RunCancelledAfter(2, [&] { return Process(*doc, Plain(d, 100)); });
+    EXPECT_EQ(result, 1) << d;
+    std::vector<int16_t> expected = in;
+    for (int n = 0; n < 1002; ++n) expected[n] = n >= d ? in[n - d] : 0;
+    EXPECT_EQ(Samples(*doc), expected) << d;
+  }
 }
 
 TEST_F(MultiTapTest, UndoRestoresTheInputAndACancelledUndoChangesNothing) {
@@ -550,7 +554,7 @@ namespace {
 // A swept tap over a long sound, fully wet: frame n gives the input from
 // start - k frames before, where k = share x sweep depth x (1 + sin(phase))
 // is truncated (both channels) or rounded (one channel) and the phase
-// grows by 2 pi rate / sample rate a frame. Worked out here with std::sin
+// grows by 2 pi rate / sample rate a frame. Worked out here with the module's sine
 // frame by frame, over enough frames for the phase to reach hundreds of
 // radians.
 TEST_F(MultiTapTest, SweptTapFollowsTheSineFrameByFrame) {
@@ -581,7 +585,7 @@ TEST_F(MultiTapTest, SweptTapFollowsTheSineFrameByFrame) {
     double phase = 0.0;
     size_t differ = 0;
     for (uint32_t n = 0; n < kFrames; ++n) {
-      const double s = 1.0 + std::sin(phase);
+      const double s = 1.0 + tsymath::Sin(phase);
       phase += step;
       const auto k = static_cast<int64_t>(channels == 1 ? share * s + 0.5 : share * s);
       const int64_t from = int64_t{n} - start + k;
@@ -591,5 +595,166 @@ TEST_F(MultiTapTest, SweptTapFollowsTheSineFrameByFrame) {
     EXPECT_EQ(differ, 0u) << channels << " channels";
   }
 }
+
+// The run as its per-frame rules state it, one frame after the other:
+// the ring written backwards, each tap's read counter moving down with
+// the write index, the exact sine every frame.
+std::vector<int16_t> ReferenceRun(const MultiTapParams& p, uint32_t rate, uint32_t channels, int32_t channelSelect,
+                                  const std::vector<int16_t>& in, uint32_t first, uint32_t last) {
+  const bool both = channels == 2 && channelSelect == 2;
+  const uint32_t c = channels == 2 && channelSelect == 1 ? 1 : 0;
+  const double step = 6.28318530718 / ((10.0 / p.rate) * rate);
+  const double depth = p.depth * 3e-05 * rate;
+  const auto level = [](int32_t l) { return TsGetPercentFromdB(l, 2, 1, -800) * 1e-4; };
+  const double gIn = level(p.inputGain), gWet = level(p.wetLevel), gDry = level(p.dryLevel);
+  double share[8], g[8], gL[8], gR[8], sum = 0.0;
+  int64_t pos[8], longest = 0;
+  const auto perMs = static_cast<int64_t>(rate * 0.001);
+  for (int i = 0; i < p.taps; ++i) {
+    share[i] = kMultiTapTapConstants[i].sweepShare * depth;
+    g[i] = p.tapGains[i] * 0.01;
+    const int32_t pan = p.tapPans[i];
+    gL[i] = pan > 0 ? g[i] * (100 - pan) / 100 : g[i];
+    gR[i] = pan > 0 ? g[i] : g[i] * (100 + pan) / 100;
+    sum += both ? gL[i] + gR[i] : g[i];
+    pos[i] = p.tapDelays[i] * perMs + static_cast<int64_t>(kMultiTapTapConstants[i].positionOffsetMs * rate * 0.001);
+    longest = std::max(longest, pos[i]);
+  }
+  const double fb = p.feedback / (std::max(sum, 1.0) * 100.0);
+  const double a = p.lowpass != 0 && static_cast<uint32_t>(p.lowpassFrequency) <= rate / 2
+                       ? std::exp(-6.28318530718 * p.lowpassFrequency / rate)
+                       : 0.0;
+  const double b = 1.0 - a;
+  const int64_t M = longest * 105 / 100 + static_cast<int64_t>(depth * 4.0);
+  const auto wrap = [M](int64_t i) { return ((i % M) + M) % M; };
+  const auto flush = [](double x) { return x > -1.0 && x < 1.0 ? 0.0 : x; };
+  const auto out16 = [](double x) { return static_cast<int16_t>(std::clamp(std::round(x), -32768.0, 32767.0)); };
+  const auto ring16M = [](double x) { return std::trunc(std::clamp(x, -16777216.0, 16777216.0)); };
+  std::vector<double> ring(static_cast<size_t>(M), 0.0);
+  for (int i = 0; i < p.taps; ++i) pos[i] = wrap(pos[i]);
+  int64_t W = 0;
+  double phase = 0.0, vL = 0, vR = 0, wL = 0, wR = 0;
+  std::vector<int16_t> out = in;
+  for (uint32_t f = first; f <= last; ++f) {
+    const double xL = in[f * channels + (both ? 0 : c)] * gIn;
+    const double xR = both ? in[f * channels + 1] * gIn : 0.0;
+    vL = flush(b * xL + a * vL);
+    vR = flush(b * xR + a * vR);
+    const double s = 1.0 + tsymath::Sin(phase);
+    phase += step;
+    double accL = 0.0, accR = 0.0;
+    for (int i = 0; i < p.taps; ++i) {
+      const auto k = static_cast<int64_t>(share[i] * s + (both ? 0.0 : 0.5));
+      const double value = ring[static_cast<size_t>(wrap(pos[i] - k))];
+      accL += value * (both ? gL[i] : g[i]);
+      accR += value * gR[i];
+      pos[i] = wrap(pos[i] - 1);
+    }
+    wL = flush(b * accL + a * wL);
+    wR = flush(b * accR + a * wR);
+    out[f * channels + (both ? 0 : c)] = out16(wL * gWet + xL * gDry);
+    if (both) out[f * channels + 1] = out16(wR * gWet + xR * gDry);
+    ring[static_cast<size_t>(W)] = both ? ring16M(((wR + wL) * fb + (vR + vL)) * 0.5) : ring16M(wL * fb + vL);
+    W = wrap(W - 1);
+  }
+  return out;
+}
+
+struct ReferenceCase {
+  const char* name;
+  uint32_t rate;
+  uint32_t channels;
+  int32_t channelSelect;
+  uint32_t first;  // the selection within 3 s
+  uint32_t last;
+  MultiTapParams params;
+};
+
+MultiTapParams WithSweep(MultiTapParams p, int32_t depth, int32_t rate) {
+  p.depth = depth;
+  p.rate = rate;
+  return p;
+}
+
+MultiTapParams WithLowpass(MultiTapParams p, int32_t feedback, int32_t frequency) {
+  p.lowpass = 1;
+  p.lowpassFrequency = frequency;
+  p.feedback = feedback;
+  return p;
+}
+
+MultiTapParams ShortTaps() {
+  // Delays of 1 to 8 ms under the deepest, fastest sweep: pulls that
+  // change every few frames, reads that reach past the write index into
+  // the far end of the ring, and a dry half that lands on exact halves.
+  MultiTapParams p = Plain(1, 50);
+  p.taps = 8;
+  for (int i = 0; i < 8; ++i) {
+    p.tapDelays[i] = i + 1;
+    p.tapGains[i] = i % 2 == 0 ? 50 : -25;
+    p.tapPans[i] = i * 25 - 100;
+  }
+  p.feedback = 90;
+  return WithSweep(p, 100, 100);
+}
+
+MultiTapParams LongTaps() {
+  // Delays of 20 to 160 ms under the deepest, fastest sweep at 44.1 kHz:
+  // every tap's pull changes every few frames, many times within a block.
+  MultiTapParams p = ShortTaps();
+  for (int i = 0; i < 8; ++i) p.tapDelays[i] = 20 * (i + 1);
+  return p;
+}
+
+class MultiTapReferenceTest : public MultiTapTest, public ::testing::WithParamInterface<ReferenceCase> {};
+
+// Tones, noise, a silence and a stretch at full scale (so that outputs
+// clip), on every channel, differently on the right.
+TEST_P(MultiTapReferenceTest, EveryFrameIsTheOneTheFrameByFrameRulesGive) {
+  const ReferenceCase& c = GetParam();
+  const uint32_t frames = 3 * c.rate;
+  std::vector<int16_t> in(static_cast<size_t>(frames) * c.channels);
+  uint32_t seed = 7;
+  for (uint32_t n = 0; n < frames; ++n) {
+    for (uint32_t ch = 0; ch < c.channels; ++ch) {
+      seed = seed * 1664525u + 1013904223u;
+      const double t = static_cast<double>(n) / c.rate;
+      double x = 0.0;
+      if (t < 1.0) x = 12000.0 * std::sin(6.2831853 * (220.0 + 110.0 * ch) * t);
+      if (t >= 1.0 && t < 1.8) x = static_cast<int32_t>(seed >> 17) - 16384;
+      if (t >= 2.2 && t < 2.5) x = ch == 0 ? 32767 : -32768;
+      in[n * c.channels + ch] = static_cast<int16_t>(x);
+    }
+  }
+  auto doc = MakeSound(c.rate, c.channels, in, c.channelSelect);
+  doc->Select(c.first, c.last);
+  ASSERT_EQ(Process(*doc, c.params), 0);
+  const std::vector<int16_t> expected =
+      ReferenceRun(c.params, c.rate, c.channels, c.channelSelect < 0 ? 2 : c.channelSelect, in, c.first, c.last);
+  const std::vector<int16_t> out = Samples(*doc);
+  ASSERT_EQ(out.size(), expected.size());
+  size_t differ = 0, firstDiffer = out.size();
+  for (size_t i = 0; i < out.size(); ++i) {
+    if (out[i] != expected[i] && differ++ == 0) firstDiffer = i;
+  }
+  EXPECT_EQ(differ, 0u) << "first at sample " << firstDiffer;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, MultiTapReferenceTest,
+    ::testing::Values(
+        ReferenceCase{"SmallHallStereo", 44100, 2, -1, 0, 132299, kMultiTapPresets[3].values},
+        ReferenceCase{"SmallHallMono", 44100, 1, -1, 0, 132299, kMultiTapPresets[3].values},
+        ReferenceCase{"LargeHallFilteredRightChannel", 44100, 2, 1, 0, 132299, kMultiTapPresets[12].values},
+        ReferenceCase{"ChannelDelayShortBlocks", 44100, 2, -1, 0, 132299, kMultiTapPresets[25].values},
+        ReferenceCase{"CathedralSelection", 22050, 2, -1, 1001, 50000, kMultiTapPresets[16].values},
+        ReferenceCase{"ShortTapsFastSweepStereo", 8000, 2, -1, 0, 23999, ShortTaps()},
+        ReferenceCase{"ShortTapsFastSweepMono", 8000, 1, -1, 0, 23999, ShortTaps()},
+        ReferenceCase{"ShortTapsFilteredLeftChannel", 8000, 2, 0, 5, 23990, WithLowpass(ShortTaps(), 150, 3000)},
+        ReferenceCase{"LongTapsFastSweepStereo", 44100, 2, -1, 0, 132299, LongTaps()},
+        ReferenceCase{"LongTapsFastSweepMono", 44100, 1, -1, 0, 132299, LongTaps()},
+        ReferenceCase{"TappedDelayDeepSlowSweep", 48000, 2, -1, 0, 143999,
+                      WithSweep(kMultiTapPresets[24].values, 100, 1)}),
+    [](const ::testing::TestParamInfo<ReferenceCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
