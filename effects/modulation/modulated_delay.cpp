@@ -16,6 +16,7 @@
 // the output of the one before; in stereo both channels share the ring.
 #include "effects/modulation/modulated_delay.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -25,11 +26,14 @@
 #include "frame/host_block.h"
 #include "frame/protocol.h"
 #include "frame/selection.h"
+#include "frame/vector_clones.h"
 
 namespace {
 
 constexpr int32_t kRing = kModulatedDelayRingSize;
 constexpr int32_t kLevelFloor = -800;
+// Shorter blocks go frame by frame.
+constexpr uint32_t kMinBlockFrames = 8;
 
 double LevelGain(int32_t level) { return TsGetPercentFromdB(level, 3, 1, kLevelFloor) * 1e-5; }
 
@@ -49,14 +53,23 @@ inline double WrapRingPosition(double p) {
 class DelayProgress {
  public:
   bool Step() {
+    if (!Report()) return false;
+    ++count_;
+    return true;
+  }
+
+  // Reports when the next frame is due to; false when the user cancelled.
+  bool Report() {
     if (count_ > 5000) {
       count_ = 0;
       total_ += 5000;
       if (ProgressUpdateEx(&ModuleProgress, 0, total_, 1) == 0) return false;
     }
-    ++count_;
     return true;
   }
+  // After Report: the frames that can be taken before the next report.
+  uint32_t Room() const { return 5001 - count_; }
+  void Take(uint32_t frames) { count_ += frames; }
 
  private:
   uint32_t count_ = 10000;
@@ -206,6 +219,260 @@ inline void VoiceFrame(const DelaySetup& setup, const VoiceRun& run, VoiceState&
   WriteRing(state, dsp::ClampToSample(static_cast<int32_t>(y * setup.feedback) + (l + r) / 2));
 }
 
+// Frames of a block: the line's values worked out a block at a time.
+constexpr uint32_t kBlockFrames = 512;
+
+// A block whose frames read only ring entries written before it: the
+// voice's reads then come first and its writes after, with the values of
+// a frame-by-frame walk. Entry k read at frame m was written at frame m -
+// ((k - W) mod ring size), W the frame's write index; k - W lies within the
+// sweep of the voice's delay, so a block shorter than the shortest of
+// those distances qualifies. 0 when there is no such block: a delay no
+// longer than its sweep, a read point that can wrap past the ring's end.
+uint32_t IndependentFrames(const VoiceState& v, const DelaySetup& s) {
+  if (v.base >= kRing || s.sweepDepth < 0 || s.sweepDepth >= kRing / 2) return 0;
+  int32_t delay = (v.base - v.write) % kRing;
+  if (delay < 0) delay += kRing;
+  // k = floor(p) lies within S + 1 of the delay, k + 1 within S + 2.
+  const int32_t nearest = delay - s.sweepDepth - 2;
+  const int32_t farthest = delay + s.sweepDepth + 2;
+  if (nearest < 1 || farthest >= kRing) return 0;
+  return static_cast<uint32_t>(nearest);
+}
+
+#if defined(__GNUC__)
+using Lanes4 = double __attribute__((vector_size(32)));
+using Ints4 = int32_t __attribute__((vector_size(16)));
+#endif
+
+// One frame of DelayedValues.
+inline double DelayedValue(const int32_t* ring, int32_t b, double offset) {
+  const double p = offset + b;
+  double q = p < 0.0 ? p + kRing : (p >= kRing ? p - kRing : p);
+  if (q >= kRing) q -= kRing;
+  const auto k = static_cast<int32_t>(q);
+  const int32_t k1 = k + 1 == kRing ? 0 : k + 1;
+  return ring[k] + (ring[k1] - ring[k]) * (q - k);
+}
+
+// The delayed values of n frames, before the low-pass and the flush,
+// reading the ring at base - j + offset(j): the read point wrapped as
+// WrapRingPosition wraps it (|offset| below half the ring, 0 <= base <
+// ring size), then interpolated. Four frames at a time where the vector
+// unit allows, with the same steps in each lane.
+TSY_VECTOR_CLONES
+void DelayedValues(const int32_t* ring, int32_t base, const double* offsets, uint32_t n, double* values) {
+  uint32_t j = 0;
+#if defined(__GNUC__)
+  const Ints4 ring4 = {kRing, kRing, kRing, kRing};
+  const Lanes4 ringLanes = {kRing, kRing, kRing, kRing};
+  const Ints4 zero4 = {0, 0, 0, 0};
+  const Ints4 one4 = {1, 1, 1, 1};
+  for (; j + 4 <= n; j += 4) {
+    const int32_t first = base - static_cast<int32_t>(j);
+    Ints4 b = {first, first - 1, first - 2, first - 3};
+    b = b < zero4 ? b + ring4 : b;
+    Lanes4 offset;
+    std::memcpy(&offset, offsets + j, sizeof offset);
+    const Lanes4 p = offset + __builtin_convertvector(b, Lanes4);
+    Lanes4 q = p < 0.0 ? p + ringLanes : (p >= ringLanes ? p - ringLanes : p);
+    q = q >= ringLanes ? q - ringLanes : q;
+    const Ints4 k = __builtin_convertvector(q, Ints4);
+    Ints4 k1 = k + one4;
+    k1 = k1 == ring4 ? zero4 : k1;
+    const Ints4 r0 = {ring[k[0]], ring[k[1]], ring[k[2]], ring[k[3]]};
+    const Ints4 r1 = {ring[k1[0]], ring[k1[1]], ring[k1[2]], ring[k1[3]]};
+    const Lanes4 d = __builtin_convertvector(r0, Lanes4) +
+                     __builtin_convertvector(r1 - r0, Lanes4) * (q - __builtin_convertvector(k, Lanes4));
+    std::memcpy(values + j, &d, sizeof d);
+  }
+#endif
+  for (; j < n; ++j) {
+    int32_t b = base - static_cast<int32_t>(j);
+    if (b < 0) b += kRing;
+    values[j] = DelayedValue(ring, b, offsets[j]);
+  }
+}
+
+// y = d b + yPrev a over the block; values of magnitude below 1 flushed
+// to 0.
+void LowPassDelayed(double* values, uint32_t n, const DelaySetup& s, double& yPrev) {
+  double previous = yPrev;
+  for (uint32_t j = 0; j < n; ++j) {
+    double y = values[j] * s.b + previous * s.a;
+    if (y > -1.0 && y < 1.0) y = 0.0;
+    previous = y;
+    values[j] = y;
+  }
+  yPrev = previous;
+}
+
+// The same flush without the low-pass.
+TSY_VECTOR_CLONES
+void FlushDelayed(double* values, uint32_t n) {
+  uint32_t j = 0;
+#if defined(__GNUC__)
+  const Lanes4 zero = {0.0, 0.0, 0.0, 0.0};
+  for (; j + 4 <= n; j += 4) {
+    Lanes4 y;
+    std::memcpy(&y, values + j, sizeof y);
+    y = y > -1.0 && y < 1.0 ? zero : y;
+    std::memcpy(values + j, &y, sizeof y);
+  }
+#endif
+  for (; j < n; ++j) {
+    const double y = values[j];
+    values[j] = y > -1.0 && y < 1.0 ? 0.0 : y;
+  }
+}
+
+// The gains of one voice's mix.
+struct MixGains {
+  double gIn;
+  double gDry;  // the dry gain of the first voice; 1 after it
+  double feedback;
+  double wet;    // one channel
+  double left;   // both channels: left x wet on the first voice, left after it
+  double right;
+  bool inputGain;
+  bool firstVoice;
+};
+
+// One frame of both channels: the mix in place, the value fed back.
+inline int32_t MixStereoFrame(int16_t* frame, double y, const MixGains& g) {
+  int32_t l = frame[0];
+  int32_t r = frame[1];
+  if (g.inputGain) {
+    l = static_cast<int32_t>(l * g.gIn);
+    r = static_cast<int32_t>(r * g.gIn);
+  }
+  const double outL = g.firstVoice ? g.left * y + l * g.gDry : g.left * y + l;
+  const double outR = g.firstVoice ? g.right * y + r * g.gDry : g.right * y + r;
+  frame[0] = dsp::TruncateToSample(outL);
+  frame[1] = dsp::TruncateToSample(outR);
+  return dsp::ClampToSample(static_cast<int32_t>(y * g.feedback) + (l + r) / 2);
+}
+
+// Both channels of n frames (stride samples apart) mixed in place, the
+// values fed back in frame order; four frames at a time where the vector
+// unit allows.
+TSY_VECTOR_CLONES
+void MixStereo(int16_t* samples, uint32_t stride, const double* delayed, uint32_t n, const MixGains& g,
+               int32_t* fed) {
+  uint32_t j = 0;
+#if defined(__GNUC__)
+  const Ints4 two = {2, 2, 2, 2};
+  // dsp::TruncateToSample and dsp::ClampToSample lane by lane: the clamp
+  // keeps NaN, the conversion truncates toward zero.
+  const Lanes4 low = {-32768.0, -32768.0, -32768.0, -32768.0};
+  const Lanes4 high = {32767.0, 32767.0, 32767.0, 32767.0};
+  const Ints4 lowInt = {-32768, -32768, -32768, -32768};
+  const Ints4 highInt = {32767, 32767, 32767, 32767};
+  for (; j + 4 <= n; j += 4) {
+    int16_t* frame = samples + static_cast<size_t>(j) * stride;
+    Ints4 l = {frame[0], frame[stride], frame[2 * stride], frame[3 * stride]};
+    Ints4 r = {frame[1], frame[stride + 1], frame[2 * stride + 1], frame[3 * stride + 1]};
+    if (g.inputGain) {
+      l = __builtin_convertvector(__builtin_convertvector(l, Lanes4) * g.gIn, Ints4);
+      r = __builtin_convertvector(__builtin_convertvector(r, Lanes4) * g.gIn, Ints4);
+    }
+    const Lanes4 lLanes = __builtin_convertvector(l, Lanes4);
+    const Lanes4 rLanes = __builtin_convertvector(r, Lanes4);
+    Lanes4 y;
+    std::memcpy(&y, delayed + j, sizeof y);
+    Lanes4 outL;
+    Lanes4 outR;
+    if (g.firstVoice) {
+      outL = g.left * y + lLanes * g.gDry;
+      outR = g.right * y + rLanes * g.gDry;
+    } else {
+      outL = g.left * y + lLanes;
+      outR = g.right * y + rLanes;
+    }
+    outL = outL < low ? low : outL;
+    outL = high < outL ? high : outL;
+    outR = outR < low ? low : outR;
+    outR = high < outR ? high : outR;
+    const Ints4 sampleL = __builtin_convertvector(outL, Ints4);
+    const Ints4 sampleR = __builtin_convertvector(outR, Ints4);
+    for (int i = 0; i < 4; ++i) {
+      frame[i * stride] = static_cast<int16_t>(sampleL[i]);
+      frame[i * stride + 1] = static_cast<int16_t>(sampleR[i]);
+    }
+    Ints4 back = __builtin_convertvector(y * g.feedback, Ints4) + (l + r) / two;
+    back = back < lowInt ? lowInt : back;
+    back = back > highInt ? highInt : back;
+    std::memcpy(fed + j, &back, sizeof back);
+  }
+#endif
+  for (; j < n; ++j) fed[j] = MixStereoFrame(samples + static_cast<size_t>(j) * stride, delayed[j], g);
+}
+
+// One channel of n frames, the same way.
+TSY_VECTOR_CLONES
+void MixMono(int16_t* samples, uint32_t stride, const double* delayed, uint32_t n, const MixGains& g, int32_t* fed) {
+  for (uint32_t j = 0; j < n; ++j) {
+    int16_t* sample = samples + static_cast<size_t>(j) * stride;
+    int32_t x = *sample;
+    if (g.inputGain) x = static_cast<int32_t>(x * g.gIn);
+    const double y = delayed[j];
+    const double out = g.firstVoice ? x * g.gDry + g.wet * y : g.wet * y + x;
+    *sample = dsp::TruncateToSample(out);
+    fed[j] = dsp::TruncateToSample(y * g.feedback + x);
+  }
+}
+
+// The values fed back into the ring from the write index down, wrapping.
+void FeedRing(int32_t* ring, int32_t& write, const int32_t* fed, uint32_t n) {
+  int32_t w = write;
+  uint32_t j = 0;
+  while (j < n) {
+    // Down to entry 0 at most, then on from the ring's end.
+    const uint32_t run = std::min(n - j, static_cast<uint32_t>(w) + 1);
+    int32_t* to = ring + w;
+    for (uint32_t i = 0; i < run; ++i) to[-static_cast<int32_t>(i)] = fed[j + i];
+    j += run;
+    w -= static_cast<int32_t>(run);
+    if (w < 0) w = kRing - 1;
+  }
+  write = w;
+}
+
+// One block of frames in the window (IndependentFrames of them at most).
+template <bool kLowPass, typename Sweep>
+void VoiceBlock(const DelaySetup& setup, const VoiceRun& run, const MixGains& gains, VoiceState& state,
+                const Sweep& sweep, int16_t* samples, uint32_t stride, uint32_t n) {
+  double offsets[kBlockFrames] = {};
+  double values[kBlockFrames];
+  int32_t fed[kBlockFrames];
+  int32_t i = state.sweep;
+  const int32_t period = state.period;
+  uint32_t j = 0;
+  while (j < n) {
+    // Up to the period's end at most, then on from its start.
+    const uint32_t run = std::min(n - j, static_cast<uint32_t>(period - i));
+    for (uint32_t k = 0; k < run; ++k) offsets[j + k] = sweep.Offset(i + static_cast<int32_t>(k));
+    j += run;
+    i += static_cast<int32_t>(run);
+    if (i >= period) i = 0;
+  }
+  state.sweep = i;
+  DelayedValues(state.ring, state.base, offsets, n, values);
+  state.base -= static_cast<int32_t>(n);
+  if (state.base < 0) state.base += kRing;
+  if constexpr (kLowPass) {
+    LowPassDelayed(values, n, setup, state.yPrev);
+  } else {
+    FlushDelayed(values, n);
+  }
+  if (run.both) {
+    MixStereo(samples, stride, values, n, gains, fed);
+  } else {
+    MixMono(samples + run.channel, stride, values, n, gains, fed);
+  }
+  FeedRing(state.ring, state.write, fed, n);
+}
+
 // One voice over the range; false when the user cancelled. The loop works
 // on local copies: the ring's entries are 32-bit words that the compiler
 // must otherwise assume to overlap every counter kept in memory.
@@ -219,6 +486,16 @@ bool RunVoice(SoundData* sound, const DelaySetup& sharedSetup, const VoiceRun& s
   DelayProgress progress = sharedProgress;
   const uint32_t end = run.first + run.frames;
   const uint32_t channels = sound->channels;
+  // The stereo factors already carry w0, so on the first voice the wet
+  // gain enters twice.
+  const MixGains gains = {.gIn = setup.gIn,
+                          .gDry = setup.gDry,
+                          .feedback = setup.feedback,
+                          .wet = run.wet,
+                          .left = run.firstVoice ? run.left * run.wet : run.left,
+                          .right = run.firstVoice ? run.right * run.wet : run.right,
+                          .inputGain = run.inputGain,
+                          .firstVoice = run.firstVoice};
   bool done = true;
   uint32_t f = run.first;
   while (f != end && done) {
@@ -230,12 +507,26 @@ bool RunVoice(SoundData* sound, const DelaySetup& sharedSetup, const VoiceRun& s
     }
     int16_t* samples = sound->cacheData + (f * channels * 2 - sound->cacheFirst) / 2;
     uint32_t j = 0;
-    for (; j < inWindow; ++j) {
-      if (!progress.Step()) {
+    while (j < inWindow) {
+      if (!progress.Report()) {
         done = false;
         break;
       }
-      VoiceFrame<kLowPass>(setup, run, state, sweep, WindowFrame{samples + j * channels});
+      const uint32_t independent = std::min(IndependentFrames(state, setup), kBlockFrames);
+      const uint32_t n = std::min(inWindow - j, progress.Room());
+      if (independent < kMinBlockFrames) {
+        // Frame by frame, each reading what the one before wrote.
+        for (uint32_t i = 0; i < n; ++i) {
+          VoiceFrame<kLowPass>(setup, run, state, sweep, WindowFrame{samples + (j + i) * channels});
+        }
+        progress.Take(n);
+        j += n;
+        continue;
+      }
+      const uint32_t block = std::min(n, independent);
+      VoiceBlock<kLowPass>(setup, run, gains, state, sweep, samples + j * channels, channels, block);
+      progress.Take(block);
+      j += block;
     }
     if (j > 0) sound->cacheDirty = 1;
     f += j;
