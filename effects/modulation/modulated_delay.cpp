@@ -243,6 +243,8 @@ uint32_t IndependentFrames(const VoiceState& v, const DelaySetup& s) {
 #if defined(__GNUC__)
 using Lanes4 = double __attribute__((vector_size(32)));
 using Ints4 = int32_t __attribute__((vector_size(16)));
+using Shorts4 = int16_t __attribute__((vector_size(8)));
+using Shorts8 = int16_t __attribute__((vector_size(16)));
 #endif
 
 // One frame of DelayedValues.
@@ -408,6 +410,92 @@ void MixStereo(int16_t* samples, uint32_t stride, const double* delayed, uint32_
   for (; j < n; ++j) fed[j] = MixStereoFrame(samples + static_cast<size_t>(j) * stride, delayed[j], g);
 }
 
+// Both channels of n frames of a stereo sound (interleaved pairs) without
+// the low-pass, in one pass: read point, interpolation, flush, mix and
+// feedback, four frames at a time where the vector unit allows. The reads
+// precede the block's writes (IndependentFrames), so the values fed back go
+// into the ring as the pass goes: entries write down to write - n + 1,
+// which must not wrap.
+TSY_VECTOR_CLONES
+void StereoPass(int16_t* samples, const double* offsets, int32_t* ring, int32_t base, int32_t write, uint32_t n,
+                const MixGains& g) {
+  uint32_t j = 0;
+#if defined(__GNUC__)
+  const Ints4 ring4 = {kRing, kRing, kRing, kRing};
+  const Lanes4 ringLanes = {kRing, kRing, kRing, kRing};
+  const Ints4 zero4 = {0, 0, 0, 0};
+  const Ints4 one4 = {1, 1, 1, 1};
+  const Ints4 two4 = {2, 2, 2, 2};
+  const Lanes4 zero = {0.0, 0.0, 0.0, 0.0};
+  const Lanes4 low = {-32768.0, -32768.0, -32768.0, -32768.0};
+  const Lanes4 high = {32767.0, 32767.0, 32767.0, 32767.0};
+  const Ints4 lowInt = {-32768, -32768, -32768, -32768};
+  const Ints4 highInt = {32767, 32767, 32767, 32767};
+  for (; j + 4 <= n; j += 4) {
+    // The delayed value, as DelayedValues and FlushDelayed work it out.
+    const int32_t first = base - static_cast<int32_t>(j);
+    Ints4 b = {first, first - 1, first - 2, first - 3};
+    b = b < zero4 ? b + ring4 : b;
+    Lanes4 offset;
+    std::memcpy(&offset, offsets + j, sizeof offset);
+    const Lanes4 p = offset + __builtin_convertvector(b, Lanes4);
+    Lanes4 q = p < 0.0 ? p + ringLanes : (p >= ringLanes ? p - ringLanes : p);
+    q = q >= ringLanes ? q - ringLanes : q;
+    const Ints4 k = __builtin_convertvector(q, Ints4);
+    Ints4 k1 = k + one4;
+    k1 = k1 == ring4 ? zero4 : k1;
+    const Ints4 r0 = {ring[k[0]], ring[k[1]], ring[k[2]], ring[k[3]]};
+    const Ints4 r1 = {ring[k1[0]], ring[k1[1]], ring[k1[2]], ring[k1[3]]};
+    Lanes4 y = __builtin_convertvector(r0, Lanes4) +
+               __builtin_convertvector(r1 - r0, Lanes4) * (q - __builtin_convertvector(k, Lanes4));
+    y = y > -1.0 && y < 1.0 ? zero : y;
+
+    // The mix, as MixStereoFrame works it out.
+    Shorts8 frames;
+    std::memcpy(&frames, samples + 2 * j, sizeof frames);
+    Ints4 l = __builtin_convertvector(__builtin_shufflevector(frames, frames, 0, 2, 4, 6), Ints4);
+    Ints4 r = __builtin_convertvector(__builtin_shufflevector(frames, frames, 1, 3, 5, 7), Ints4);
+    if (g.inputGain) {
+      l = __builtin_convertvector(__builtin_convertvector(l, Lanes4) * g.gIn, Ints4);
+      r = __builtin_convertvector(__builtin_convertvector(r, Lanes4) * g.gIn, Ints4);
+    }
+    const Lanes4 lLanes = __builtin_convertvector(l, Lanes4);
+    const Lanes4 rLanes = __builtin_convertvector(r, Lanes4);
+    Lanes4 outL;
+    Lanes4 outR;
+    if (g.firstVoice) {
+      outL = g.left * y + lLanes * g.gDry;
+      outR = g.right * y + rLanes * g.gDry;
+    } else {
+      outL = g.left * y + lLanes;
+      outR = g.right * y + rLanes;
+    }
+    outL = outL < low ? low : outL;
+    outL = high < outL ? high : outL;
+    outR = outR < low ? low : outR;
+    outR = high < outR ? high : outR;
+    const Shorts4 sampleL = __builtin_convertvector(__builtin_convertvector(outL, Ints4), Shorts4);
+    const Shorts4 sampleR = __builtin_convertvector(__builtin_convertvector(outR, Ints4), Shorts4);
+    frames = __builtin_shufflevector(sampleL, sampleR, 0, 4, 1, 5, 2, 6, 3, 7);
+    std::memcpy(samples + 2 * j, &frames, sizeof frames);
+
+    Ints4 back = __builtin_convertvector(y * g.feedback, Ints4) + (l + r) / two4;
+    back = back < lowInt ? lowInt : back;
+    back = back > highInt ? highInt : back;
+    // Frame j + i feeds entry write - j - i.
+    back = __builtin_shufflevector(back, back, 3, 2, 1, 0);
+    std::memcpy(ring + write - static_cast<int32_t>(j) - 3, &back, sizeof back);
+  }
+#endif
+  for (; j < n; ++j) {
+    int32_t b = base - static_cast<int32_t>(j);
+    if (b < 0) b += kRing;
+    double y = DelayedValue(ring, b, offsets[j]);
+    if (y > -1.0 && y < 1.0) y = 0.0;
+    ring[write - static_cast<int32_t>(j)] = MixStereoFrame(samples + 2 * j, y, g);
+  }
+}
+
 // One channel of n frames, the same way.
 TSY_VECTOR_CLONES
 void MixMono(int16_t* samples, uint32_t stride, const double* delayed, uint32_t n, const MixGains& g, int32_t* fed) {
@@ -457,6 +545,20 @@ void VoiceBlock(const DelaySetup& setup, const VoiceRun& run, const MixGains& ga
     if (i >= period) i = 0;
   }
   state.sweep = i;
+  if (!kLowPass && run.both && stride == 2) {
+    // One pass, in pieces that do not wrap the write index.
+    j = 0;
+    while (j < n) {
+      const uint32_t piece = std::min(n - j, static_cast<uint32_t>(state.write) + 1);
+      StereoPass(samples + 2 * j, offsets + j, state.ring, state.base, state.write, piece, gains);
+      j += piece;
+      state.base -= static_cast<int32_t>(piece);
+      if (state.base < 0) state.base += kRing;
+      state.write -= static_cast<int32_t>(piece);
+      if (state.write < 0) state.write = kRing - 1;
+    }
+    return;
+  }
   DelayedValues(state.ring, state.base, offsets, n, values);
   state.base -= static_cast<int32_t>(n);
   if (state.base < 0) state.base += kRing;
