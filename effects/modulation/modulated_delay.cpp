@@ -442,10 +442,25 @@ void StereoPass(int16_t* samples, const double* offsets, int32_t* ring, int32_t 
     Lanes4 q = p < 0.0 ? p + ringLanes : (p >= ringLanes ? p - ringLanes : p);
     q = q >= ringLanes ? q - ringLanes : q;
     const Ints4 k = __builtin_convertvector(q, Ints4);
-    Ints4 k1 = k + one4;
-    k1 = k1 == ring4 ? zero4 : k1;
-    const Ints4 r0 = {ring[k[0]], ring[k[1]], ring[k[2]], ring[k[3]]};
-    const Ints4 r1 = {ring[k1[0]], ring[k1[1]], ring[k1[2]], ring[k1[3]]};
+    Ints4 r0;
+    Ints4 r1;
+    // The read point moves down about one entry a frame: mostly the four
+    // frames read entries k0 down to k0 - 3 and their next ones, two loads.
+    const Ints4 steps = {0, 1, 2, 3};
+    const Ints4 regular = k[0] - steps;
+    if (k[0] >= 3 && k[0] + 1 < kRing && k[1] == regular[1] && k[2] == regular[2] && k[3] == regular[3]) {
+      Ints4 older;
+      Ints4 newer;
+      std::memcpy(&older, ring + k[0] - 3, sizeof older);
+      std::memcpy(&newer, ring + k[0] - 2, sizeof newer);
+      r0 = __builtin_shufflevector(older, older, 3, 2, 1, 0);
+      r1 = __builtin_shufflevector(newer, newer, 3, 2, 1, 0);
+    } else {
+      Ints4 k1 = k + one4;
+      k1 = k1 == ring4 ? zero4 : k1;
+      r0 = Ints4{ring[k[0]], ring[k[1]], ring[k[2]], ring[k[3]]};
+      r1 = Ints4{ring[k1[0]], ring[k1[1]], ring[k1[2]], ring[k1[3]]};
+    }
     Lanes4 y = __builtin_convertvector(r0, Lanes4) +
                __builtin_convertvector(r1 - r0, Lanes4) * (q - __builtin_convertvector(k, Lanes4));
     y = y > -1.0 && y < 1.0 ? zero : y;
