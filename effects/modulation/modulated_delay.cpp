@@ -333,8 +333,8 @@ struct MixGains {
   double gIn;
   double gDry;  // the dry gain of the first voice; 1 after it
   double feedback;
-  double wet;    // one channel
-  double left;   // both channels: left x wet on the first voice, left after it
+  double wet;   // one channel
+  double left;  // both channels: left x wet on the first voice, left after it
   double right;
   bool inputGain;
   bool firstVoice;
@@ -359,8 +359,7 @@ inline int32_t MixStereoFrame(int16_t* frame, double y, const MixGains& g) {
 // values fed back in frame order; four frames at a time where the vector
 // unit allows.
 TSY_VECTOR_CLONES
-void MixStereo(int16_t* samples, uint32_t stride, const double* delayed, uint32_t n, const MixGains& g,
-               int32_t* fed) {
+void MixStereo(int16_t* samples, uint32_t stride, const double* delayed, uint32_t n, const MixGains& g, int32_t* fed) {
   uint32_t j = 0;
 #if defined(__GNUC__)
   const Ints4 two = {2, 2, 2, 2};
