@@ -357,6 +357,113 @@ TEST(ModulatedDelayTest, SweptDelayMatchesTheModel) {
   }
 }
 
+// The line exactly as it is stated, frame by frame on the ring: the read
+// point B + S sin(i x 2 pi / P) wrapped into the ring, k and k + 1
+// interpolated, the low-pass and the flush, the mix and the value fed back.
+std::vector<int16_t> RingWalk(const std::vector<int16_t>& input, uint32_t channels, bool stereoRun, uint32_t channel,
+                              uint32_t sampleRate, const ChorusParams& p) {
+  const long frames = static_cast<long>(input.size() / channels);
+  double w0 = Gain(p.chorusLevel);
+  if (p.invert != 0) w0 = -w0;
+  const double gDry = Gain(p.dryLevel);
+  const double gIn = Gain(p.inputGain);
+  const double fb = p.feedback * 0.01;
+  double a = 0.0;
+  if (p.attenuate != 0 && static_cast<int64_t>(sampleRate / 2) > p.attenuateFrequency) {
+    a = std::exp(-kTwoPi * p.attenuateFrequency / sampleRate);
+  }
+  const double b = 1.0 - a;
+  const auto delayFrames = static_cast<int32_t>(static_cast<double>(sampleRate) * p.delay * 0.0001);
+  const auto sweep = static_cast<int32_t>(p.depth * 0.01 * delayFrames);
+  const double q = 10.0 / p.rate;
+  std::vector<int16_t> samples = input;
+  double w = w0;
+  for (int v = 0; v < p.size; ++v) {
+    std::vector<int32_t> ring(kRing, 0);
+    long write = 0;
+    long base = static_cast<long>(kDelayFactor[v] * delayFrames);
+    long i = 0;
+    double yPrev = 0.0;
+    w *= 0.9;
+    const double periodFrames = sampleRate * kDelayFactor[v] * q;
+    const long period = periodFrames >= 1.0 ? static_cast<long>(periodFrames) : 1;
+    const double step = kTwoPi / period;
+    for (long j = 0; j < frames; ++j) {
+      const size_t at = static_cast<size_t>(j) * channels;
+      int32_t l = samples[at + (stereoRun ? 0 : channel)];
+      int32_t r = stereoRun ? samples[at + 1] : 0;
+      if (v == 0 && gIn != 1.0) {
+        l = static_cast<int32_t>(l * gIn);
+        r = static_cast<int32_t>(r * gIn);
+      }
+      double point = (sweep == 0 ? 0.0 : std::sin(static_cast<double>(i) * step) * sweep) + base;
+      if (point < 0.0 || point >= kRing) {
+        point = std::fmod(point, static_cast<double>(kRing));
+        if (point < 0.0) point += kRing;
+        if (point >= kRing) point -= kRing;
+      }
+      const auto k = static_cast<long>(point);
+      const long k1 = (k + 1) % kRing;
+      double y = ring[k] + (ring[k1] - ring[k]) * (point - k);
+      y = y * b + yPrev * a;
+      if (y > -1.0 && y < 1.0) y = 0.0;
+      yPrev = y;
+      if (--base < 0) base = kRing - 1;
+      if (++i >= period) i = 0;
+      if (!stereoRun) {
+        const double out = v == 0 ? l * gDry + w * y : w * y + l;
+        samples[at + channel] = static_cast<int16_t>(Trunc16(out));
+        ring[write] = Trunc16(y * fb + l);
+      } else {
+        const double left = kLeftWet[v] * w0;
+        const double right = kRightWet[v] * w0;
+        const double outL = v == 0 ? left * w * y + l * gDry : left * y + l;
+        const double outR = v == 0 ? right * w * y + r * gDry : right * y + r;
+        samples[at] = static_cast<int16_t>(Trunc16(outL));
+        samples[at + 1] = static_cast<int16_t>(Trunc16(outR));
+        ring[write] = std::clamp(static_cast<int32_t>(y * fb) + (l + r) / 2, int32_t{-32768}, int32_t{32767});
+      }
+      if (--write < 0) write = kRing - 1;
+    }
+  }
+  return samples;
+}
+
+// Long runs, worked out a block at a time where the delay allows and
+// crossing the sample window many times, give the frame-by-frame walk's
+// samples exactly: stereo and one channel, with and without the low-pass,
+// input gain and inversion, and delays too short for blocks.
+TEST(ModulatedDelayTest, LongRunsAreTheFrameByFrameWalk) {
+  struct Case {
+    const char* name;
+    ChorusParams params;
+    uint32_t sampleRate;
+    uint32_t channels;
+    int32_t channelSelect;
+  };
+  const Case cases[] = {
+      {"chorus 1", {400, 8, 3, -44, -60, 0, 0, 0, 5000, 3, 0}, 44100, 2, 2},
+      {"feedback, input gain, inverted", {250, 13, 20, -30, -20, 45, -35, 0, 5000, 3, 1}, 44100, 2, 2},
+      {"low-pass", {120, 30, 40, -44, -60, 30, 0, 1, 2000, 3, 0}, 22050, 2, 2},
+      {"one channel of two", {400, 8, 3, -44, -60, 20, -10, 0, 5000, 3, 0}, 44100, 2, 1},
+      {"mono low-pass", {300, 50, 10, -40, -30, 60, 0, 1, 3000, 2, 1}, 32000, 1, 0},
+      {"flange, sweep as deep as the delay", {10, 10, 100, -60, -50, 50, 0, 0, 5000, 1, 0}, 44100, 2, 2},
+      {"cheap tv", {1, 1, 100, 0, 0, 0, -20, 0, 5000, 2, 1}, 44100, 2, 2},
+  };
+  constexpr uint32_t kFrames = 150000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<int16_t> input = modtest::Tones(kFrames, c.channels, 0.0123, 0.0031);
+    auto document = MakeDocument(input, c.channels, c.sampleRate);
+    ASSERT_NE(document, nullptr);
+    ASSERT_EQ(Process(*document, c.params, 0, kFrames, c.channelSelect), 0);
+    const bool stereoRun = c.channelSelect == 2 && c.channels == 2;
+    const std::vector<int16_t> expected =
+        RingWalk(input, c.channels, stereoRun, c.channelSelect == 1 ? 1 : 0, c.sampleRate, c.params);
+    ExpectSamples(ReadAll(*document), expected);
+  }
+}
+
 // Delays of 6500 frames or more wrap around the ring: 200 ms at 44,100 Hz is
 // 8820 frames, which reads back 8820 - 6500 = 2320 frames later.
 TEST(ModulatedDelayTest, LongDelaysWrapAroundTheRing) {
