@@ -18,10 +18,11 @@
 //   them all, with room to spare.
 //
 // Each chain of rotations restarts from ExactSin and ExactCos after at most
-// kMaxRotations; four chains cover a run side by side.
+// kMaxRotations; four chains cover a run side by side, interleaved.
 #include "frame/rotating_sine.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "frame/vector_clones.h"
 
@@ -30,7 +31,8 @@ namespace {
 constexpr double kUnit = 0x1p-53;
 constexpr uint32_t kMaxRotations = 256;
 constexpr uint32_t kChains = 4;
-// A chain shorter than this costs more in its exact start than it saves.
+// A run shorter than kChains x this has one chain: more would cost more in
+// their exact starts than they save.
 constexpr uint32_t kFramesPerChain = 16;
 
 // The margin after k rotations from exact values (none at the start, which
@@ -63,32 +65,76 @@ uint32_t SteadyRun(double phase, double step, uint32_t limit, double* delta) {
   return run;
 }
 
+#if defined(__GNUC__)
+using Lanes4 = double __attribute__((vector_size(32)));
+#endif
+
 // One run: phases[i] = start + (i + 1) x delta, their sines by rotation.
+// A long run has four chains side by side, chain k on frames k, k + 4,
+// k + 8, ..., each rotating by 4 delta (exact, as delta is); a short one
+// has one chain rotating by delta.
 TSY_VECTOR_CLONES
 void RotateRun(double start, double delta, uint32_t run, double* phases, double* sines, double* margins) {
-  for (uint32_t i = 0; i < run; ++i) phases[i] = start + static_cast<double>(i + 1) * delta;
-  const uint32_t chains = std::clamp<uint32_t>(run / kFramesPerChain, 1, kChains);
-  const uint32_t length = (run + chains - 1) / chains;
-  const double stepSin = ExactSin(delta);
-  const double stepCos = ExactCos(delta);
-  double s[kChains] = {};
-  double c[kChains] = {};
-  for (uint32_t k = 0; k < chains; ++k) {
-    s[k] = ExactSin(phases[k * length]);
-    c[k] = ExactCos(phases[k * length]);
+  uint32_t i = 0;
+#if defined(__GNUC__)
+  Lanes4 count = {1.0, 2.0, 3.0, 4.0};
+  const Lanes4 four = {4.0, 4.0, 4.0, 4.0};
+  for (; i + 4 <= run; i += 4) {
+    const Lanes4 phase = start + count * delta;
+    std::memcpy(phases + i, &phase, sizeof phase);
+    count += four;
   }
-  // The last chain may run up to chains - 1 entries past the run: into the
+#endif
+  for (; i < run; ++i) phases[i] = start + static_cast<double>(i + 1) * delta;
+
+  if (run < kChains * kFramesPerChain) {
+    const double stepSin = ExactSin(delta);
+    const double stepCos = ExactCos(delta);
+    double s = ExactSin(phases[0]);
+    double c = ExactCos(phases[0]);
+    for (uint32_t k = 0; k < run; ++k) {
+      sines[k] = s;
+      margins[k] = Margin(k);
+      const double nextSin = s * stepCos + c * stepSin;
+      c = c * stepCos - s * stepSin;
+      s = nextSin;
+    }
+    return;
+  }
+  // The last step may write up to three entries past the run: into the
   // next run's entries, written after this, or the pad.
-  for (uint32_t i = 0; i < length; ++i) {
-    const double margin = Margin(i);
-    for (uint32_t k = 0; k < chains; ++k) {
-      sines[k * length + i] = s[k];
-      margins[k * length + i] = margin;
-      const double nextSin = s[k] * stepCos + c[k] * stepSin;
-      c[k] = c[k] * stepCos - s[k] * stepSin;
-      s[k] = nextSin;
+  const uint32_t length = (run + kChains - 1) / kChains;
+  const double stepSin = ExactSin(kChains * delta);
+  const double stepCos = ExactCos(kChains * delta);
+#if defined(__GNUC__)
+  Lanes4 s = {ExactSin(phases[0]), ExactSin(phases[1]), ExactSin(phases[2]), ExactSin(phases[3])};
+  Lanes4 c = {ExactCos(phases[0]), ExactCos(phases[1]), ExactCos(phases[2]), ExactCos(phases[3])};
+  for (uint32_t k = 0; k < length; ++k) {
+    const double margin = Margin(k);
+    const Lanes4 margin4 = {margin, margin, margin, margin};
+    std::memcpy(sines + kChains * k, &s, sizeof s);
+    std::memcpy(margins + kChains * k, &margin4, sizeof margin4);
+    const Lanes4 nextSin = s * stepCos + c * stepSin;
+    c = c * stepCos - s * stepSin;
+    s = nextSin;
+  }
+#else
+  double s[kChains];
+  double c[kChains];
+  for (uint32_t lane = 0; lane < kChains; ++lane) {
+    s[lane] = ExactSin(phases[lane]);
+    c[lane] = ExactCos(phases[lane]);
+  }
+  for (uint32_t k = 0; k < length; ++k) {
+    for (uint32_t lane = 0; lane < kChains; ++lane) {
+      sines[kChains * k + lane] = s[lane];
+      margins[kChains * k + lane] = Margin(k);
+      const double nextSin = s[lane] * stepCos + c[lane] * stepSin;
+      c[lane] = c[lane] * stepCos - s[lane] * stepSin;
+      s[lane] = nextSin;
     }
   }
+#endif
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "effects/modulation/vibrato/vibrato.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "frame/dsp.h"
 #include "frame/effect_proc.h"
@@ -59,6 +60,14 @@ inline double NextPosition(double t, double swing, const VibratoSweep& sweep, ui
   return t + (1.0 + swing * ExactSin(sweep.phases[j]));
 }
 
+#if defined(__GNUC__)
+using Shorts2 = int16_t __attribute__((vector_size(4)));
+using Shorts4 = int16_t __attribute__((vector_size(8)));
+using Ints2 = int32_t __attribute__((vector_size(8)));
+using Ints4 = int32_t __attribute__((vector_size(16)));
+using Lanes2 = double __attribute__((vector_size(16)));
+#endif
+
 inline int16_t Interpolate(int32_t s0, int32_t s1, double fraction) {
   const double value = s0 + fraction * (s1 - s0);
   return static_cast<int16_t>(value + 0.5);
@@ -97,6 +106,21 @@ void WriteFrames(SoundData* sound, uint32_t channel, uint32_t write, const doubl
       const int16_t* in = readBuffer + ((readLow - readFirst) >> 1);
       int16_t* out = writeBuffer + ((writeLow - writeFirst) >> 1);
       const double fraction = t - k;
+#if defined(__GNUC__)
+      if (kBoth && readChannels == 2) {
+        // Frames k and k + 1 of a stereo sound are four samples in a row:
+        // both channels at once, with Interpolate's steps in each lane.
+        Shorts4 pair;
+        std::memcpy(&pair, in, sizeof pair);
+        const Ints4 wide = __builtin_convertvector(pair, Ints4);
+        const Ints2 s0 = __builtin_shufflevector(wide, wide, 0, 1);
+        const Ints2 s1 = __builtin_shufflevector(wide, wide, 2, 3);
+        const Lanes2 value = __builtin_convertvector(s0, Lanes2) + fraction * __builtin_convertvector(s1 - s0, Lanes2);
+        const Shorts2 rounded = __builtin_convertvector(__builtin_convertvector(value + 0.5, Ints2), Shorts2);
+        std::memcpy(out, &rounded, sizeof rounded);
+        continue;
+      }
+#endif
       out[0] = Interpolate(in[0], in[readChannels], fraction);
       if constexpr (kBoth) out[1] = Interpolate(in[1], in[readChannels + 1], fraction);
     }
