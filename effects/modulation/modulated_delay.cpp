@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "effects/modulation/one_period_sine.h"
 #include "frame/dsp.h"
@@ -111,6 +112,8 @@ struct ComputedSweep {
 struct TabledSweep {
   const double* offsets;
   double Offset(int32_t i) const { return offsets[i]; }
+  // The offsets from i on, in a row: the table itself.
+  const double* Row(int32_t i) const { return offsets + i; }
 };
 struct NoSweep {
   double Offset(int32_t) const { return 0.0; }
@@ -549,14 +552,23 @@ void VoiceBlock(const DelaySetup& setup, const VoiceRun& run, const MixGains& ga
   int32_t fed[kBlockFrames];
   int32_t i = state.sweep;
   const int32_t period = state.period;
+  const double* row = offsets;
+  if constexpr (std::is_same_v<Sweep, TabledSweep>) {
+    if (n <= static_cast<uint32_t>(period - i)) row = sweep.Row(i);
+  }
   uint32_t j = 0;
-  while (j < n) {
-    // Up to the period's end at most, then on from its start.
-    const uint32_t run = std::min(n - j, static_cast<uint32_t>(period - i));
-    for (uint32_t k = 0; k < run; ++k) offsets[j + k] = sweep.Offset(i + static_cast<int32_t>(k));
-    j += run;
-    i += static_cast<int32_t>(run);
+  if (row != offsets) {
+    i += static_cast<int32_t>(n);
     if (i >= period) i = 0;
+  } else {
+    while (j < n) {
+      // Up to the period's end at most, then on from its start.
+      const uint32_t run = std::min(n - j, static_cast<uint32_t>(period - i));
+      for (uint32_t k = 0; k < run; ++k) offsets[j + k] = sweep.Offset(i + static_cast<int32_t>(k));
+      j += run;
+      i += static_cast<int32_t>(run);
+      if (i >= period) i = 0;
+    }
   }
   state.sweep = i;
   if (!kLowPass && run.both && stride == 2) {
@@ -564,7 +576,7 @@ void VoiceBlock(const DelaySetup& setup, const VoiceRun& run, const MixGains& ga
     j = 0;
     while (j < n) {
       const uint32_t piece = std::min(n - j, static_cast<uint32_t>(state.write) + 1);
-      StereoPass(samples + 2 * j, offsets + j, state.ring, state.base, state.write, piece, gains);
+      StereoPass(samples + 2 * j, row + j, state.ring, state.base, state.write, piece, gains);
       j += piece;
       state.base -= static_cast<int32_t>(piece);
       if (state.base < 0) state.base += kRing;
@@ -573,7 +585,7 @@ void VoiceBlock(const DelaySetup& setup, const VoiceRun& run, const MixGains& ga
     }
     return;
   }
-  DelayedValues(state.ring, state.base, offsets, n, values);
+  DelayedValues(state.ring, state.base, row, n, values);
   state.base -= static_cast<int32_t>(n);
   if (state.base < 0) state.base += kRing;
   if constexpr (kLowPass) {
