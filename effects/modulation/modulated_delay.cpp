@@ -417,10 +417,10 @@ void MixStereo(int16_t* samples, uint32_t stride, const double* delayed, uint32_
 // feedback, four frames at a time where the vector unit allows. The reads
 // precede the block's writes (IndependentFrames), so the values fed back go
 // into the ring as the pass goes: entries write down to write - n + 1,
-// which must not wrap.
+// which must not wrap. depth is S, the largest offset.
 TSY_VECTOR_CLONES
-void StereoPass(int16_t* samples, const double* offsets, int32_t* ring, int32_t base, int32_t write, uint32_t n,
-                const MixGains& g) {
+void StereoPass(int16_t* samples, const double* offsets, int32_t depth, int32_t* ring, int32_t base, int32_t write,
+                uint32_t n, const MixGains& g) {
   uint32_t j = 0;
 #if defined(__GNUC__)
   const Ints4 ring4 = {kRing, kRing, kRing, kRing};
@@ -433,24 +433,34 @@ void StereoPass(int16_t* samples, const double* offsets, int32_t* ring, int32_t 
   const Lanes4 high = {32767.0, 32767.0, 32767.0, 32767.0};
   const Ints4 lowInt = {-32768, -32768, -32768, -32768};
   const Ints4 highInt = {32767, 32767, 32767, 32767};
+  const Ints4 steps = {0, 1, 2, 3};
   for (; j + 4 <= n; j += 4) {
     // The delayed value, as DelayedValues and FlushDelayed work it out.
     const int32_t first = base - static_cast<int32_t>(j);
-    Ints4 b = {first, first - 1, first - 2, first - 3};
-    b = b < zero4 ? b + ring4 : b;
+    const Ints4 b = first - steps;
     Lanes4 offset;
     std::memcpy(&offset, offsets + j, sizeof offset);
-    const Lanes4 p = offset + __builtin_convertvector(b, Lanes4);
-    Lanes4 q = p < 0.0 ? p + ringLanes : (p >= ringLanes ? p - ringLanes : p);
-    q = q >= ringLanes ? q - ringLanes : q;
+    Lanes4 q;
+    // Away from the ring's ends no read point wraps: p is the position,
+    // and entry k + 1 follows entry k.
+    const bool inside = first - 3 - depth >= 0 && first + depth <= kRing - 2;
+    if (inside) {
+      q = offset + __builtin_convertvector(b, Lanes4);
+    } else {
+      const Ints4 wrapped = b < zero4 ? b + ring4 : b;
+      const Lanes4 p = offset + __builtin_convertvector(wrapped, Lanes4);
+      q = p < 0.0 ? p + ringLanes : (p >= ringLanes ? p - ringLanes : p);
+      q = q >= ringLanes ? q - ringLanes : q;
+    }
     const Ints4 k = __builtin_convertvector(q, Ints4);
-    Ints4 r0;
-    Ints4 r1;
     // The read point moves down about one entry a frame: mostly the four
     // frames read entries k0 down to k0 - 3 and their next ones, two loads.
-    const Ints4 steps = {0, 1, 2, 3};
-    const Ints4 regular = k[0] - steps;
-    if (k[0] >= 3 && k[0] + 1 < kRing && k[1] == regular[1] && k[2] == regular[2] && k[3] == regular[3]) {
+    const Ints4 apart = k - (k[0] - steps);
+    uint64_t words[2];
+    std::memcpy(words, &apart, sizeof words);
+    Ints4 r0;
+    Ints4 r1;
+    if (inside && (words[0] | words[1]) == 0) {
       Ints4 older;
       Ints4 newer;
       std::memcpy(&older, ring + k[0] - 3, sizeof older);
@@ -576,7 +586,7 @@ void VoiceBlock(const DelaySetup& setup, const VoiceRun& run, const MixGains& ga
     j = 0;
     while (j < n) {
       const uint32_t piece = std::min(n - j, static_cast<uint32_t>(state.write) + 1);
-      StereoPass(samples + 2 * j, row + j, state.ring, state.base, state.write, piece, gains);
+      StereoPass(samples + 2 * j, row + j, setup.sweepDepth, state.ring, state.base, state.write, piece, gains);
       j += piece;
       state.base -= static_cast<int32_t>(piece);
       if (state.base < 0) state.base += kRing;
