@@ -263,36 +263,9 @@ inline double DelayedValue(const int32_t* ring, int32_t b, double offset) {
 // The delayed values of n frames, before the low-pass and the flush,
 // reading the ring at base - j + offset(j): the read point wrapped as
 // WrapRingPosition wraps it (|offset| below half the ring, 0 <= base <
-// ring size), then interpolated. Four frames at a time where the vector
-// unit allows, with the same steps in each lane.
-TSY_VECTOR_CLONES
+// ring size), then interpolated.
 void DelayedValues(const int32_t* ring, int32_t base, const double* offsets, uint32_t n, double* values) {
-  uint32_t j = 0;
-#if defined(__GNUC__)
-  const Ints4 ring4 = {kRing, kRing, kRing, kRing};
-  const Lanes4 ringLanes = {kRing, kRing, kRing, kRing};
-  const Ints4 zero4 = {0, 0, 0, 0};
-  const Ints4 one4 = {1, 1, 1, 1};
-  for (; j + 4 <= n; j += 4) {
-    const int32_t first = base - static_cast<int32_t>(j);
-    Ints4 b = {first, first - 1, first - 2, first - 3};
-    b = b < zero4 ? b + ring4 : b;
-    Lanes4 offset;
-    std::memcpy(&offset, offsets + j, sizeof offset);
-    const Lanes4 p = offset + __builtin_convertvector(b, Lanes4);
-    Lanes4 q = p < 0.0 ? p + ringLanes : (p >= ringLanes ? p - ringLanes : p);
-    q = q >= ringLanes ? q - ringLanes : q;
-    const Ints4 k = __builtin_convertvector(q, Ints4);
-    Ints4 k1 = k + one4;
-    k1 = k1 == ring4 ? zero4 : k1;
-    const Ints4 r0 = {ring[k[0]], ring[k[1]], ring[k[2]], ring[k[3]]};
-    const Ints4 r1 = {ring[k1[0]], ring[k1[1]], ring[k1[2]], ring[k1[3]]};
-    const Lanes4 d = __builtin_convertvector(r0, Lanes4) +
-                     __builtin_convertvector(r1 - r0, Lanes4) * (q - __builtin_convertvector(k, Lanes4));
-    std::memcpy(values + j, &d, sizeof d);
-  }
-#endif
-  for (; j < n; ++j) {
+  for (uint32_t j = 0; j < n; ++j) {
     int32_t b = base - static_cast<int32_t>(j);
     if (b < 0) b += kRing;
     values[j] = DelayedValue(ring, b, offsets[j]);
@@ -301,31 +274,22 @@ void DelayedValues(const int32_t* ring, int32_t base, const double* offsets, uin
 
 // y = d b + yPrev a over the block; values of magnitude below 1 flushed
 // to 0.
+inline double LowPassed(double d, const DelaySetup& s, double& previous) {
+  double y = d * s.b + previous * s.a;
+  if (y > -1.0 && y < 1.0) y = 0.0;
+  previous = y;
+  return y;
+}
+
 void LowPassDelayed(double* values, uint32_t n, const DelaySetup& s, double& yPrev) {
   double previous = yPrev;
-  for (uint32_t j = 0; j < n; ++j) {
-    double y = values[j] * s.b + previous * s.a;
-    if (y > -1.0 && y < 1.0) y = 0.0;
-    previous = y;
-    values[j] = y;
-  }
+  for (uint32_t j = 0; j < n; ++j) values[j] = LowPassed(values[j], s, previous);
   yPrev = previous;
 }
 
 // The same flush without the low-pass.
-TSY_VECTOR_CLONES
 void FlushDelayed(double* values, uint32_t n) {
-  uint32_t j = 0;
-#if defined(__GNUC__)
-  const Lanes4 zero = {0.0, 0.0, 0.0, 0.0};
-  for (; j + 4 <= n; j += 4) {
-    Lanes4 y;
-    std::memcpy(&y, values + j, sizeof y);
-    y = y > -1.0 && y < 1.0 ? zero : y;
-    std::memcpy(values + j, &y, sizeof y);
-  }
-#endif
-  for (; j < n; ++j) {
+  for (uint32_t j = 0; j < n; ++j) {
     const double y = values[j];
     values[j] = y > -1.0 && y < 1.0 ? 0.0 : y;
   }
@@ -359,69 +323,23 @@ inline int32_t MixStereoFrame(int16_t* frame, double y, const MixGains& g) {
 }
 
 // Both channels of n frames (stride samples apart) mixed in place, the
-// values fed back in frame order; four frames at a time where the vector
-// unit allows.
-TSY_VECTOR_CLONES
+// values fed back in frame order.
 void MixStereo(int16_t* samples, uint32_t stride, const double* delayed, uint32_t n, const MixGains& g, int32_t* fed) {
-  uint32_t j = 0;
-#if defined(__GNUC__)
-  const Ints4 two = {2, 2, 2, 2};
-  // dsp::TruncateToSample and dsp::ClampToSample lane by lane: the clamp
-  // keeps NaN, the conversion truncates toward zero.
-  const Lanes4 low = {-32768.0, -32768.0, -32768.0, -32768.0};
-  const Lanes4 high = {32767.0, 32767.0, 32767.0, 32767.0};
-  const Ints4 lowInt = {-32768, -32768, -32768, -32768};
-  const Ints4 highInt = {32767, 32767, 32767, 32767};
-  for (; j + 4 <= n; j += 4) {
-    int16_t* frame = samples + static_cast<size_t>(j) * stride;
-    Ints4 l = {frame[0], frame[stride], frame[2 * stride], frame[3 * stride]};
-    Ints4 r = {frame[1], frame[stride + 1], frame[2 * stride + 1], frame[3 * stride + 1]};
-    if (g.inputGain) {
-      l = __builtin_convertvector(__builtin_convertvector(l, Lanes4) * g.gIn, Ints4);
-      r = __builtin_convertvector(__builtin_convertvector(r, Lanes4) * g.gIn, Ints4);
-    }
-    const Lanes4 lLanes = __builtin_convertvector(l, Lanes4);
-    const Lanes4 rLanes = __builtin_convertvector(r, Lanes4);
-    Lanes4 y;
-    std::memcpy(&y, delayed + j, sizeof y);
-    Lanes4 outL;
-    Lanes4 outR;
-    if (g.firstVoice) {
-      outL = g.left * y + lLanes * g.gDry;
-      outR = g.right * y + rLanes * g.gDry;
-    } else {
-      outL = g.left * y + lLanes;
-      outR = g.right * y + rLanes;
-    }
-    outL = outL < low ? low : outL;
-    outL = high < outL ? high : outL;
-    outR = outR < low ? low : outR;
-    outR = high < outR ? high : outR;
-    const Ints4 sampleL = __builtin_convertvector(outL, Ints4);
-    const Ints4 sampleR = __builtin_convertvector(outR, Ints4);
-    for (int i = 0; i < 4; ++i) {
-      frame[i * stride] = static_cast<int16_t>(sampleL[i]);
-      frame[i * stride + 1] = static_cast<int16_t>(sampleR[i]);
-    }
-    Ints4 back = __builtin_convertvector(y * g.feedback, Ints4) + (l + r) / two;
-    back = back < lowInt ? lowInt : back;
-    back = back > highInt ? highInt : back;
-    std::memcpy(fed + j, &back, sizeof back);
-  }
-#endif
-  for (; j < n; ++j) fed[j] = MixStereoFrame(samples + static_cast<size_t>(j) * stride, delayed[j], g);
+  for (uint32_t j = 0; j < n; ++j) fed[j] = MixStereoFrame(samples + static_cast<size_t>(j) * stride, delayed[j], g);
 }
 
-// Both channels of n frames of a stereo sound (interleaved pairs) without
-// the low-pass, in one pass: read point, interpolation, flush, mix and
-// feedback, four frames at a time where the vector unit allows. The reads
-// precede the block's writes (IndependentFrames), so the values fed back go
-// into the ring as the pass goes: entries write down to write - n + 1,
-// which must not wrap. depth is S, the largest offset.
+// Both channels of n frames of a stereo sound (interleaved pairs) in one
+// pass: read point, interpolation, low-pass (with lowPass; yPrev carries
+// its state) or flush, mix and feedback, four frames at a time where the
+// vector unit allows. The reads precede the block's writes
+// (IndependentFrames), so the values fed back go into the ring as the pass
+// goes: entries write down to write - n + 1, which must not wrap. depth is
+// S, the largest offset.
 TSY_VECTOR_CLONES
 void StereoPass(int16_t* samples, const double* offsets, int32_t depth, int32_t* ring, int32_t base, int32_t write,
-                uint32_t n, const MixGains& g) {
+                uint32_t n, const MixGains& g, const DelaySetup* lowPass, double& yPrev) {
   uint32_t j = 0;
+  double previous = yPrev;
 #if defined(__GNUC__)
   const Ints4 ring4 = {kRing, kRing, kRing, kRing};
   const Lanes4 ringLanes = {kRing, kRing, kRing, kRing};
@@ -475,7 +393,11 @@ void StereoPass(int16_t* samples, const double* offsets, int32_t depth, int32_t*
     }
     Lanes4 y = __builtin_convertvector(r0, Lanes4) +
                __builtin_convertvector(r1 - r0, Lanes4) * (q - __builtin_convertvector(k, Lanes4));
-    y = y > -1.0 && y < 1.0 ? zero : y;
+    if (lowPass != nullptr) {
+      for (int i = 0; i < 4; ++i) y[i] = LowPassed(y[i], *lowPass, previous);
+    } else {
+      y = y > -1.0 && y < 1.0 ? zero : y;
+    }
 
     // The mix, as MixStereoFrame works it out.
     Shorts8 frames;
@@ -518,13 +440,17 @@ void StereoPass(int16_t* samples, const double* offsets, int32_t depth, int32_t*
     int32_t b = base - static_cast<int32_t>(j);
     if (b < 0) b += kRing;
     double y = DelayedValue(ring, b, offsets[j]);
-    if (y > -1.0 && y < 1.0) y = 0.0;
+    if (lowPass != nullptr) {
+      y = LowPassed(y, *lowPass, previous);
+    } else if (y > -1.0 && y < 1.0) {
+      y = 0.0;
+    }
     ring[write - static_cast<int32_t>(j)] = MixStereoFrame(samples + 2 * j, y, g);
   }
+  yPrev = previous;
 }
 
 // One channel of n frames, the same way.
-TSY_VECTOR_CLONES
 void MixMono(int16_t* samples, uint32_t stride, const double* delayed, uint32_t n, const MixGains& g, int32_t* fed) {
   for (uint32_t j = 0; j < n; ++j) {
     int16_t* sample = samples + static_cast<size_t>(j) * stride;
@@ -581,12 +507,13 @@ void VoiceBlock(const DelaySetup& setup, const VoiceRun& run, const MixGains& ga
     }
   }
   state.sweep = i;
-  if (!kLowPass && run.both && stride == 2) {
+  if (run.both && stride == 2) {
     // One pass, in pieces that do not wrap the write index.
     j = 0;
     while (j < n) {
       const uint32_t piece = std::min(n - j, static_cast<uint32_t>(state.write) + 1);
-      StereoPass(samples + 2 * j, row + j, setup.sweepDepth, state.ring, state.base, state.write, piece, gains);
+      StereoPass(samples + 2 * j, row + j, setup.sweepDepth, state.ring, state.base, state.write, piece, gains,
+                 kLowPass ? &setup : nullptr, state.yPrev);
       j += piece;
       state.base -= static_cast<int32_t>(piece);
       if (state.base < 0) state.base += kRing;

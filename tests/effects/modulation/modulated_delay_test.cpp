@@ -43,23 +43,43 @@ constexpr double kDelayFactor[3] = {1.0, 0.811731, 1.132329};
 constexpr double kLeftWet[3] = {0.9, 0.7, 0.8};
 constexpr double kRightWet[3] = {0.95, 0.9, 1.0};
 
+// The constants of the line, from the block as stated.
+struct LineConstants {
+  double w0;  // wet gain, negated by invert
+  double gDry;
+  double gIn;
+  double fb;
+  double a;  // low-pass: y = d b + yPrev a
+  double b;
+  double q;          // sweep period in seconds per delay factor
+  long delayFrames;  // D
+  long sweep;        // S
+};
+
+LineConstants LineConstantsOf(const ChorusParams& p, uint32_t sampleRate) {
+  LineConstants c;
+  c.w0 = Gain(p.chorusLevel);
+  if (p.invert != 0) c.w0 = -c.w0;
+  c.gDry = Gain(p.dryLevel);
+  c.gIn = Gain(p.inputGain);
+  c.fb = p.feedback * 0.01;
+  c.a = 0.0;
+  if (p.attenuate != 0 && static_cast<int64_t>(sampleRate / 2) > p.attenuateFrequency) {
+    c.a = std::exp(-kTwoPi * p.attenuateFrequency / sampleRate);
+  }
+  c.b = 1.0 - c.a;
+  c.delayFrames = static_cast<long>(std::trunc(static_cast<double>(sampleRate) * p.delay * 0.0001));
+  c.sweep = static_cast<long>(std::trunc(p.depth * 0.01 * c.delayFrames));
+  c.q = 10.0 / p.rate;
+  return c;
+}
+
 // The model. Input and output are the range's samples, interleaved by channel.
 std::vector<int16_t> Model(const std::vector<int16_t>& input, uint32_t channels, bool stereoRun, uint32_t channel,
                            uint32_t sampleRate, const ChorusParams& p) {
   const long frames = static_cast<long>(input.size() / channels);
-  double w0 = Gain(p.chorusLevel);
-  if (p.invert != 0) w0 = -w0;
-  const double gDry = Gain(p.dryLevel);
-  const double gIn = Gain(p.inputGain);
-  const double fb = p.feedback * 0.01;
-  double a = 0.0;
-  if (p.attenuate != 0 && static_cast<int64_t>(sampleRate / 2) > p.attenuateFrequency) {
-    a = std::exp(-kTwoPi * p.attenuateFrequency / sampleRate);
-  }
-  const double b = 1.0 - a;
-  const auto delayFrames = static_cast<long>(std::trunc(static_cast<double>(sampleRate) * p.delay * 0.0001));
-  const auto sweep = static_cast<long>(std::trunc(p.depth * 0.01 * delayFrames));
-  const double q = 10.0 / p.rate;
+  const LineConstants line = LineConstantsOf(p, sampleRate);
+  const auto [w0, gDry, gIn, fb, a, b, q, delayFrames, sweep] = line;
 
   std::vector<int16_t> samples = input;
   double w = w0;
@@ -363,19 +383,8 @@ TEST(ModulatedDelayTest, SweptDelayMatchesTheModel) {
 std::vector<int16_t> RingWalk(const std::vector<int16_t>& input, uint32_t channels, bool stereoRun, uint32_t channel,
                               uint32_t sampleRate, const ChorusParams& p) {
   const long frames = static_cast<long>(input.size() / channels);
-  double w0 = Gain(p.chorusLevel);
-  if (p.invert != 0) w0 = -w0;
-  const double gDry = Gain(p.dryLevel);
-  const double gIn = Gain(p.inputGain);
-  const double fb = p.feedback * 0.01;
-  double a = 0.0;
-  if (p.attenuate != 0 && static_cast<int64_t>(sampleRate / 2) > p.attenuateFrequency) {
-    a = std::exp(-kTwoPi * p.attenuateFrequency / sampleRate);
-  }
-  const double b = 1.0 - a;
-  const auto delayFrames = static_cast<int32_t>(static_cast<double>(sampleRate) * p.delay * 0.0001);
-  const auto sweep = static_cast<int32_t>(p.depth * 0.01 * delayFrames);
-  const double q = 10.0 / p.rate;
+  const LineConstants line = LineConstantsOf(p, sampleRate);
+  const auto [w0, gDry, gIn, fb, a, b, q, delayFrames, sweep] = line;
   std::vector<int16_t> samples = input;
   double w = w0;
   for (int v = 0; v < p.size; ++v) {
