@@ -248,6 +248,9 @@ using Lanes4 = double __attribute__((vector_size(32)));
 using Ints4 = int32_t __attribute__((vector_size(16)));
 using Shorts4 = int16_t __attribute__((vector_size(8)));
 using Shorts8 = int16_t __attribute__((vector_size(16)));
+// Four integers as doubles, lane by lane: GCC turns this into one
+// conversion, where __builtin_convertvector takes the halves apart.
+#define TSY_LANES(v) (Lanes4{double((v)[0]), double((v)[1]), double((v)[2]), double((v)[3])})
 #endif
 
 // One frame of DelayedValues.
@@ -335,9 +338,14 @@ void MixStereo(int16_t* samples, uint32_t stride, const double* delayed, uint32_
 // (IndependentFrames), so the values fed back go into the ring as the pass
 // goes: entries write down to write - n + 1, which must not wrap. depth is
 // S, the largest offset.
-TSY_VECTOR_CLONES
-void StereoPass(int16_t* samples, const double* offsets, int32_t depth, int32_t* ring, int32_t base, int32_t write,
-                uint32_t n, const MixGains& g, const DelaySetup* lowPass, double& yPrev) {
+template <bool kLowPass>
+[[gnu::always_inline]] inline void StereoPassBody(int16_t* samples, const double* offsets, int32_t depth, int32_t* ring,
+                                                  int32_t base, int32_t write, uint32_t n, const MixGains& gains,
+                                                  const DelaySetup& lowPass, double& yPrev) {
+  // Copies: the samples written could otherwise be the gains, for all the
+  // compiler knows.
+  const MixGains g = gains;
+  const DelaySetup filter = lowPass;
   uint32_t j = 0;
   double previous = yPrev;
 #if defined(__GNUC__)
@@ -363,10 +371,10 @@ void StereoPass(int16_t* samples, const double* offsets, int32_t depth, int32_t*
     // and entry k + 1 follows entry k.
     const bool inside = first - 3 - depth >= 0 && first + depth <= kRing - 2;
     if (inside) {
-      q = offset + __builtin_convertvector(b, Lanes4);
+      q = offset + TSY_LANES(b);
     } else {
       const Ints4 wrapped = b < zero4 ? b + ring4 : b;
-      const Lanes4 p = offset + __builtin_convertvector(wrapped, Lanes4);
+      const Lanes4 p = offset + TSY_LANES(wrapped);
       q = p < 0.0 ? p + ringLanes : (p >= ringLanes ? p - ringLanes : p);
       q = q >= ringLanes ? q - ringLanes : q;
     }
@@ -391,10 +399,9 @@ void StereoPass(int16_t* samples, const double* offsets, int32_t depth, int32_t*
       r0 = Ints4{ring[k[0]], ring[k[1]], ring[k[2]], ring[k[3]]};
       r1 = Ints4{ring[k1[0]], ring[k1[1]], ring[k1[2]], ring[k1[3]]};
     }
-    Lanes4 y = __builtin_convertvector(r0, Lanes4) +
-               __builtin_convertvector(r1 - r0, Lanes4) * (q - __builtin_convertvector(k, Lanes4));
-    if (lowPass != nullptr) {
-      for (int i = 0; i < 4; ++i) y[i] = LowPassed(y[i], *lowPass, previous);
+    Lanes4 y = TSY_LANES(r0) + TSY_LANES(r1 - r0) * (q - TSY_LANES(k));
+    if constexpr (kLowPass) {
+      for (int i = 0; i < 4; ++i) y[i] = LowPassed(y[i], filter, previous);
     } else {
       y = y > -1.0 && y < 1.0 ? zero : y;
     }
@@ -405,11 +412,11 @@ void StereoPass(int16_t* samples, const double* offsets, int32_t depth, int32_t*
     Ints4 l = __builtin_convertvector(__builtin_shufflevector(frames, frames, 0, 2, 4, 6), Ints4);
     Ints4 r = __builtin_convertvector(__builtin_shufflevector(frames, frames, 1, 3, 5, 7), Ints4);
     if (g.inputGain) {
-      l = __builtin_convertvector(__builtin_convertvector(l, Lanes4) * g.gIn, Ints4);
-      r = __builtin_convertvector(__builtin_convertvector(r, Lanes4) * g.gIn, Ints4);
+      l = __builtin_convertvector(TSY_LANES(l) * g.gIn, Ints4);
+      r = __builtin_convertvector(TSY_LANES(r) * g.gIn, Ints4);
     }
-    const Lanes4 lLanes = __builtin_convertvector(l, Lanes4);
-    const Lanes4 rLanes = __builtin_convertvector(r, Lanes4);
+    const Lanes4 lLanes = TSY_LANES(l);
+    const Lanes4 rLanes = TSY_LANES(r);
     Lanes4 outL;
     Lanes4 outR;
     if (g.firstVoice) {
@@ -440,14 +447,28 @@ void StereoPass(int16_t* samples, const double* offsets, int32_t depth, int32_t*
     int32_t b = base - static_cast<int32_t>(j);
     if (b < 0) b += kRing;
     double y = DelayedValue(ring, b, offsets[j]);
-    if (lowPass != nullptr) {
-      y = LowPassed(y, *lowPass, previous);
+    if constexpr (kLowPass) {
+      y = LowPassed(y, filter, previous);
     } else if (y > -1.0 && y < 1.0) {
       y = 0.0;
     }
     ring[write - static_cast<int32_t>(j)] = MixStereoFrame(samples + 2 * j, y, g);
   }
   yPrev = previous;
+}
+
+TSY_VECTOR_CLONES
+void StereoPass(int16_t* samples, const double* offsets, int32_t depth, int32_t* ring, int32_t base, int32_t write,
+                uint32_t n, const MixGains& gains) {
+  double unused = 0.0;
+  DelaySetup none = {};
+  StereoPassBody<false>(samples, offsets, depth, ring, base, write, n, gains, none, unused);
+}
+
+TSY_VECTOR_CLONES
+void StereoPassLowPass(int16_t* samples, const double* offsets, int32_t depth, int32_t* ring, int32_t base,
+                       int32_t write, uint32_t n, const MixGains& gains, const DelaySetup& lowPass, double& yPrev) {
+  StereoPassBody<true>(samples, offsets, depth, ring, base, write, n, gains, lowPass, yPrev);
 }
 
 // One channel of n frames, the same way.
@@ -512,8 +533,12 @@ void VoiceBlock(const DelaySetup& setup, const VoiceRun& run, const MixGains& ga
     j = 0;
     while (j < n) {
       const uint32_t piece = std::min(n - j, static_cast<uint32_t>(state.write) + 1);
-      StereoPass(samples + 2 * j, row + j, setup.sweepDepth, state.ring, state.base, state.write, piece, gains,
-                 kLowPass ? &setup : nullptr, state.yPrev);
+      if constexpr (kLowPass) {
+        StereoPassLowPass(samples + 2 * j, row + j, setup.sweepDepth, state.ring, state.base, state.write, piece, gains,
+                          setup, state.yPrev);
+      } else {
+        StereoPass(samples + 2 * j, row + j, setup.sweepDepth, state.ring, state.base, state.write, piece, gains);
+      }
       j += piece;
       state.base -= static_cast<int32_t>(piece);
       if (state.base < 0) state.base += kRing;
