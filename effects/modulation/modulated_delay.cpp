@@ -348,15 +348,15 @@ template <bool kLowPass>
   const DelaySetup filter = lowPass;
   uint32_t j = 0;
   double previous = yPrev;
-#if defined(__GNUC__)
+  // (The vector form reads a frame's two samples as one little-endian word.)
+#if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
   const Ints4 ring4 = {kRing, kRing, kRing, kRing};
   const Lanes4 ringLanes = {kRing, kRing, kRing, kRing};
   const Ints4 zero4 = {0, 0, 0, 0};
   const Ints4 one4 = {1, 1, 1, 1};
   const Ints4 two4 = {2, 2, 2, 2};
   const Lanes4 zero = {0.0, 0.0, 0.0, 0.0};
-  const Lanes4 low = {-32768.0, -32768.0, -32768.0, -32768.0};
-  const Lanes4 high = {32767.0, 32767.0, 32767.0, 32767.0};
+  const Ints4 lowHalf = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
   const Ints4 lowInt = {-32768, -32768, -32768, -32768};
   const Ints4 highInt = {32767, 32767, 32767, 32767};
   const Ints4 steps = {0, 1, 2, 3};
@@ -406,11 +406,12 @@ template <bool kLowPass>
       y = y > -1.0 && y < 1.0 ? zero : y;
     }
 
-    // The mix, as MixStereoFrame works it out.
-    Shorts8 frames;
-    std::memcpy(&frames, samples + 2 * j, sizeof frames);
-    Ints4 l = __builtin_convertvector(__builtin_shufflevector(frames, frames, 0, 2, 4, 6), Ints4);
-    Ints4 r = __builtin_convertvector(__builtin_shufflevector(frames, frames, 1, 3, 5, 7), Ints4);
+    // The mix, as MixStereoFrame works it out. A frame's two samples are
+    // one 32-bit word, the left one in its low half.
+    Ints4 pairs;
+    std::memcpy(&pairs, samples + 2 * j, sizeof pairs);
+    Ints4 l = (pairs << 16) >> 16;
+    Ints4 r = pairs >> 16;
     if (g.inputGain) {
       l = __builtin_convertvector(TSY_LANES(l) * g.gIn, Ints4);
       r = __builtin_convertvector(TSY_LANES(r) * g.gIn, Ints4);
@@ -426,14 +427,17 @@ template <bool kLowPass>
       outL = g.left * y + lLanes;
       outR = g.right * y + rLanes;
     }
-    outL = outL < low ? low : outL;
-    outL = high < outL ? high : outL;
-    outR = outR < low ? low : outR;
-    outR = high < outR ? high : outR;
-    const Shorts4 sampleL = __builtin_convertvector(__builtin_convertvector(outL, Ints4), Shorts4);
-    const Shorts4 sampleR = __builtin_convertvector(__builtin_convertvector(outR, Ints4), Shorts4);
-    frames = __builtin_shufflevector(sampleL, sampleR, 0, 4, 1, 5, 2, 6, 3, 7);
-    std::memcpy(samples + 2 * j, &frames, sizeof frames);
+    // TruncateToSample clamps, then truncates; these values lie far inside
+    // the 32-bit range (a few times full scale at most), where truncating
+    // first and clamping the integer gives the same sample.
+    Ints4 sampleL = __builtin_convertvector(outL, Ints4);
+    Ints4 sampleR = __builtin_convertvector(outR, Ints4);
+    sampleL = sampleL < lowInt ? lowInt : sampleL;
+    sampleL = sampleL > highInt ? highInt : sampleL;
+    sampleR = sampleR < lowInt ? lowInt : sampleR;
+    sampleR = sampleR > highInt ? highInt : sampleR;
+    pairs = (sampleL & lowHalf) | (sampleR << 16);
+    std::memcpy(samples + 2 * j, &pairs, sizeof pairs);
 
     Ints4 back = __builtin_convertvector(y * g.feedback, Ints4) + (l + r) / two4;
     back = back < lowInt ? lowInt : back;
