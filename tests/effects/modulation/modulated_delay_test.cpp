@@ -74,6 +74,41 @@ LineConstants LineConstantsOf(const ChorusParams& p, uint32_t sampleRate) {
   return c;
 }
 
+// A frame's input: the one channel (l) or left and right, through the
+// input gain on voice 0.
+struct FrameInput {
+  int32_t l;
+  int32_t r;
+};
+
+FrameInput ReadFrame(const std::vector<int16_t>& samples, size_t at, bool stereoRun, uint32_t channel, int v,
+                     const LineConstants& c) {
+  FrameInput in = {samples[at + (stereoRun ? 0 : channel)], stereoRun ? samples[at + 1] : 0};
+  if (v == 0) {
+    in.l = static_cast<int32_t>(in.l * c.gIn);
+    in.r = static_cast<int32_t>(in.r * c.gIn);
+  }
+  return in;
+}
+
+// The mix of voice v written back, for the delayed value y; returns the
+// value fed back into the line.
+int32_t MixFrame(std::vector<int16_t>& samples, size_t at, bool stereoRun, uint32_t channel, int v,
+                 const LineConstants& c, double w, FrameInput in, double y) {
+  if (!stereoRun) {
+    const double out = v == 0 ? in.l * c.gDry + w * y : w * y + in.l;
+    samples[at + channel] = static_cast<int16_t>(Trunc16(out));
+    return Trunc16(y * c.fb + in.l);
+  }
+  const double left = kLeftWet[v] * c.w0;
+  const double right = kRightWet[v] * c.w0;
+  const double outL = v == 0 ? left * w * y + in.l * c.gDry : left * y + in.l;
+  const double outR = v == 0 ? right * w * y + in.r * c.gDry : right * y + in.r;
+  samples[at] = static_cast<int16_t>(Trunc16(outL));
+  samples[at + 1] = static_cast<int16_t>(Trunc16(outR));
+  return std::clamp(static_cast<int32_t>(y * c.fb) + (in.l + in.r) / 2, int32_t{-32768}, int32_t{32767});
+}
+
 // The model. Input and output are the range's samples, interleaved by channel.
 std::vector<int16_t> Model(const std::vector<int16_t>& input, uint32_t channels, bool stereoRun, uint32_t channel,
                            uint32_t sampleRate, const ChorusParams& p) {
@@ -106,28 +141,8 @@ std::vector<int16_t> Model(const std::vector<int16_t>& input, uint32_t channels,
       yPrev = y;
 
       const size_t at = static_cast<size_t>(j) * channels;
-      if (!stereoRun) {
-        int32_t x = samples[at + channel];
-        if (v == 0) x = static_cast<int32_t>(x * gIn);
-        const double out = v == 0 ? x * gDry + w * y : w * y + x;
-        samples[at + channel] = static_cast<int16_t>(Trunc16(out));
-        history[static_cast<size_t>(j)] = Trunc16(y * fb + x);
-      } else {
-        int32_t l = samples[at];
-        int32_t r = samples[at + 1];
-        if (v == 0) {
-          l = static_cast<int32_t>(l * gIn);
-          r = static_cast<int32_t>(r * gIn);
-        }
-        const double left = kLeftWet[v] * w0;
-        const double right = kRightWet[v] * w0;
-        const double outL = v == 0 ? left * w * y + l * gDry : left * y + l;
-        const double outR = v == 0 ? right * w * y + r * gDry : right * y + r;
-        samples[at] = static_cast<int16_t>(Trunc16(outL));
-        samples[at + 1] = static_cast<int16_t>(Trunc16(outR));
-        history[static_cast<size_t>(j)] =
-            std::clamp(static_cast<int32_t>(y * fb) + (l + r) / 2, int32_t{-32768}, int32_t{32767});
-      }
+      const FrameInput in = ReadFrame(samples, at, stereoRun, channel, v, line);
+      history[static_cast<size_t>(j)] = MixFrame(samples, at, stereoRun, channel, v, line, w, in, y);
     }
   }
   return samples;
@@ -399,12 +414,7 @@ std::vector<int16_t> RingWalk(const std::vector<int16_t>& input, uint32_t channe
     const double step = kTwoPi / period;
     for (long j = 0; j < frames; ++j) {
       const size_t at = static_cast<size_t>(j) * channels;
-      int32_t l = samples[at + (stereoRun ? 0 : channel)];
-      int32_t r = stereoRun ? samples[at + 1] : 0;
-      if (v == 0 && gIn != 1.0) {
-        l = static_cast<int32_t>(l * gIn);
-        r = static_cast<int32_t>(r * gIn);
-      }
+      const FrameInput in = ReadFrame(samples, at, stereoRun, channel, v, line);
       double point = (sweep == 0 ? 0.0 : std::sin(static_cast<double>(i) * step) * sweep) + base;
       if (point < 0.0 || point >= kRing) {
         point = std::fmod(point, static_cast<double>(kRing));
@@ -419,19 +429,7 @@ std::vector<int16_t> RingWalk(const std::vector<int16_t>& input, uint32_t channe
       yPrev = y;
       if (--base < 0) base = kRing - 1;
       if (++i >= period) i = 0;
-      if (!stereoRun) {
-        const double out = v == 0 ? l * gDry + w * y : w * y + l;
-        samples[at + channel] = static_cast<int16_t>(Trunc16(out));
-        ring[write] = Trunc16(y * fb + l);
-      } else {
-        const double left = kLeftWet[v] * w0;
-        const double right = kRightWet[v] * w0;
-        const double outL = v == 0 ? left * w * y + l * gDry : left * y + l;
-        const double outR = v == 0 ? right * w * y + r * gDry : right * y + r;
-        samples[at] = static_cast<int16_t>(Trunc16(outL));
-        samples[at + 1] = static_cast<int16_t>(Trunc16(outR));
-        ring[write] = std::clamp(static_cast<int32_t>(y * fb) + (l + r) / 2, int32_t{-32768}, int32_t{32767});
-      }
+      ring[write] = MixFrame(samples, at, stereoRun, channel, v, line, w, in, y);
       if (--write < 0) write = kRing - 1;
     }
   }
