@@ -14,6 +14,22 @@ constexpr uint32_t kScanFrames = 65536;
 
 bool AtFullScale(int16_t sample) { return sample == 32767 || sample == -32768; }
 
+// Whether any of n samples is at full scale, in runs of a fixed length
+// that the compiler turns into vector compares.
+bool AnyAtFullScale(const int16_t* samples, size_t n) {
+  constexpr size_t kRun = 64;
+  size_t i = 0;
+  for (; i + kRun <= n; i += kRun) {
+    int found = 0;
+    for (size_t k = 0; k < kRun; ++k) found |= static_cast<int>(AtFullScale(samples[i + k]));
+    if (found != 0) return true;
+  }
+  for (; i < n; ++i) {
+    if (AtFullScale(samples[i])) return true;
+  }
+  return false;
+}
+
 bool ChannelSelected(int32_t channelSelect, uint32_t channel) {
   return channelSelect == 2 || static_cast<uint32_t>(channelSelect) == channel;
 }
@@ -28,6 +44,11 @@ void ForFullScale(tsyhost::Document& document, uint32_t first, uint32_t last, in
   for (uint64_t frame = first; frame <= last;) {
     const auto frames = static_cast<uint32_t>(std::min<uint64_t>(kScanFrames, uint64_t{last} - frame + 1));
     if (!document.ReadFrames(static_cast<uint32_t>(frame), frames, buffer.data())) return;
+    // Most blocks hold no full-scale sample at all: a plain scan says so.
+    if (!AnyAtFullScale(buffer.data(), static_cast<size_t>(frames) * channels)) {
+      frame += frames;
+      continue;
+    }
     for (uint32_t i = 0; i < frames; ++i) {
       for (uint32_t c = 0; c < channels; ++c) {
         if (ChannelSelected(channelSelect, c) && AtFullScale(buffer[static_cast<size_t>(i) * channels + c]))

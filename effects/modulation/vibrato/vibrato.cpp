@@ -10,11 +10,12 @@
 // (trim) or joined by a fade out and a fade in of a millisecond each.
 #include "effects/modulation/vibrato/vibrato.h"
 
-#include <cmath>
+#include <algorithm>
+#include <cstring>
 
 #include "frame/dsp.h"
 #include "frame/effect_proc.h"
-#include "frame/math.h"
+#include "frame/rotating_sine.h"
 #include "frame/validate.h"
 
 namespace {
@@ -34,6 +35,102 @@ inline void WriteInterpolated(SoundData* sound, uint32_t write, double t, uint32
   const int32_t s1 = ReadSampleQC(&VibratoCache, k + 1, channel);
   const double value = s0 + (t - k) * (s1 - s0);
   WriteSample(sound, write, channel, static_cast<int16_t>(value + 0.5));
+}
+
+// Frames between progress reports: one before frames 0, 1001, 2002, ...
+constexpr uint32_t kProgressFrames = 1001;
+
+// The sweep of one block of frames: each frame's read position, its phase
+// (after its step) and its sine with a margin.
+struct VibratoSweep {
+  double positions[kProgressFrames];
+  double phases[kProgressFrames + kSweepSinesPad];
+  double sines[kProgressFrames + kSweepSinesPad];
+  double margins[kProgressFrames + kSweepSinesPad];
+};
+
+// t + 1 + D sin(phase) of frame j. The sum is monotonic in the sine, so
+// where both ends of the sine's margin give one sum, that is the sum of
+// the exact sine; elsewhere the exact sine decides.
+inline double NextPosition(double t, double swing, const VibratoSweep& sweep, uint32_t j) {
+  const double low = t + (1.0 + swing * (sweep.sines[j] - sweep.margins[j]));
+  const double high = t + (1.0 + swing * (sweep.sines[j] + sweep.margins[j]));
+  if (low == high) [[likely]]
+    return low;
+  return t + (1.0 + swing * ExactSin(sweep.phases[j]));
+}
+
+#if defined(__GNUC__)
+using Shorts2 = int16_t __attribute__((vector_size(4)));
+using Shorts4 = int16_t __attribute__((vector_size(8)));
+using Ints2 = int32_t __attribute__((vector_size(8)));
+using Ints4 = int32_t __attribute__((vector_size(16)));
+using Lanes2 = double __attribute__((vector_size(16)));
+#endif
+
+inline int16_t Interpolate(int32_t s0, int32_t s1, double fraction) {
+  const double value = s0 + fraction * (s1 - s0);
+  return static_cast<int16_t>(value + 0.5);
+}
+
+// Frames write .. write + count - 1 at their read positions. Where the
+// quick cache holds frames k and k + 1 and the sample window holds the
+// frame written, the samples are read and written in place, as
+// ReadSampleQC and WriteSample do inside their windows; a frame elsewhere
+// goes through them, in their order, and may move the windows.
+template <bool kBoth>
+void WriteFrames(SoundData* sound, uint32_t channel, uint32_t write, const double* positions, uint32_t count) {
+  const uint32_t high = kBoth ? 1 : channel;
+  uint32_t j = 0;
+  while (j < count) {
+    // The windows as they are now: the samples written in place cannot
+    // move them.
+    const uint32_t readFirst = VibratoCache.first;
+    const uint32_t readLast = VibratoCache.last;
+    const int16_t* const readBuffer = VibratoCache.buffer;
+    const uint32_t readChannels = VibratoCache.channels;
+    const uint32_t writeFirst = sound->cacheFirst;
+    const uint32_t writeLast = sound->cacheLast;
+    int16_t* const writeBuffer = sound->cacheData;
+    const uint32_t writeChannels = sound->channels;
+    uint32_t inPlace = j;
+    for (; inPlace < count; ++inPlace) {
+      const double t = positions[inPlace];
+      const auto k = static_cast<uint32_t>(t);
+      const uint32_t frame = write + inPlace;
+      const uint32_t readLow = (k * readChannels + channel) * 2;
+      const uint32_t readHigh = ((k + 1) * readChannels + high) * 2;
+      const uint32_t writeLow = (frame * writeChannels + channel) * 2;
+      const uint32_t writeHigh = (frame * writeChannels + high) * 2;
+      if (readLow < readFirst || readHigh > readLast || writeLow < writeFirst || writeHigh > writeLast) break;
+      const int16_t* in = readBuffer + ((readLow - readFirst) >> 1);
+      int16_t* out = writeBuffer + ((writeLow - writeFirst) >> 1);
+      const double fraction = t - k;
+#if defined(__GNUC__)
+      if (kBoth && readChannels == 2) {
+        // Frames k and k + 1 of a stereo sound are four samples in a row:
+        // both channels at once, with Interpolate's steps in each lane.
+        Shorts4 pair;
+        std::memcpy(&pair, in, sizeof pair);
+        const Ints4 wide = __builtin_convertvector(pair, Ints4);
+        const Ints2 s0 = __builtin_shufflevector(wide, wide, 0, 1);
+        const Ints2 s1 = __builtin_shufflevector(wide, wide, 2, 3);
+        const Lanes2 value = __builtin_convertvector(s0, Lanes2) + fraction * __builtin_convertvector(s1 - s0, Lanes2);
+        const Shorts2 rounded = __builtin_convertvector(__builtin_convertvector(value + 0.5, Ints2), Shorts2);
+        std::memcpy(out, &rounded, sizeof rounded);
+        continue;
+      }
+#endif
+      out[0] = Interpolate(in[0], in[readChannels], fraction);
+      if constexpr (kBoth) out[1] = Interpolate(in[1], in[readChannels + 1], fraction);
+    }
+    if (inPlace > j) sound->cacheDirty = 1;
+    j = inPlace;
+    if (j == count) break;
+    WriteInterpolated(sound, write + j, positions[j], channel);
+    if (kBoth) WriteInterpolated(sound, write + j, positions[j], 1);
+    ++j;
+  }
 }
 
 inline void FadeSample(SoundData* sound, uint32_t frame, uint32_t channel, int64_t numerator, int64_t n) {
@@ -96,24 +193,32 @@ int32_t RunVibrato(SoundData* sound, const VibratoParams* block, uint32_t first,
   double t = first;
   double phase = 0.0;
   uint32_t write = first;
-  uint32_t counter = 1000;
 
   if (last > t) {
-    do {
-      if (write > last) break;
-      if (++counter > 1000) {
-        counter = 0;
-        if (ProgressUpdateEx(&ModuleProgress, 0, static_cast<uint32_t>(t) - first, 1) == 0) {
-          FreeQC(&VibratoCache);
-          return FinishRun(sound, 1);
-        }
+    VibratoSweep sweep;
+    bool more = true;
+    while (more && write <= last) {
+      if (ProgressUpdateEx(&ModuleProgress, 0, static_cast<uint32_t>(t) - first, 1) == 0) {
+        FreeQC(&VibratoCache);
+        return FinishRun(sound, 1);
       }
-      WriteInterpolated(sound, write, t, plan.channel);
-      if (plan.both) WriteInterpolated(sound, write, t, 1);
-      phase += step;
-      t += 1.0 + swing * tsymath::Sin(phase);
-      ++write;
-    } while (t < last);
+      const auto n = static_cast<uint32_t>(std::min<uint64_t>(kProgressFrames, uint64_t{last} - write + 1));
+      SweepSines(phase, step, n, sweep.phases, sweep.sines, sweep.margins);
+      // The read positions of the block first, then its frames.
+      uint32_t done = 0;
+      while (done < n && more) {
+        sweep.positions[done] = t;
+        t = NextPosition(t, swing, sweep, done);
+        ++done;
+        more = t < last;
+      }
+      if (plan.both) {
+        WriteFrames<true>(sound, 0, write, sweep.positions, done);
+      } else {
+        WriteFrames<false>(sound, plan.channel, write, sweep.positions, done);
+      }
+      write += done;
+    }
   }
   FreeQC(&VibratoCache);
 

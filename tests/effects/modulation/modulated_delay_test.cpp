@@ -43,23 +43,78 @@ constexpr double kDelayFactor[3] = {1.0, 0.811731, 1.132329};
 constexpr double kLeftWet[3] = {0.9, 0.7, 0.8};
 constexpr double kRightWet[3] = {0.95, 0.9, 1.0};
 
+// The constants of the line, from the block as stated.
+struct LineConstants {
+  double w0;  // wet gain, negated by invert
+  double gDry;
+  double gIn;
+  double fb;
+  double a;  // low-pass: y = d b + yPrev a
+  double b;
+  double q;          // sweep period in seconds per delay factor
+  long delayFrames;  // D
+  long sweep;        // S
+};
+
+LineConstants LineConstantsOf(const ChorusParams& p, uint32_t sampleRate) {
+  LineConstants c;
+  c.w0 = Gain(p.chorusLevel);
+  if (p.invert != 0) c.w0 = -c.w0;
+  c.gDry = Gain(p.dryLevel);
+  c.gIn = Gain(p.inputGain);
+  c.fb = p.feedback * 0.01;
+  c.a = 0.0;
+  if (p.attenuate != 0 && static_cast<int64_t>(sampleRate / 2) > p.attenuateFrequency) {
+    c.a = std::exp(-kTwoPi * p.attenuateFrequency / sampleRate);
+  }
+  c.b = 1.0 - c.a;
+  c.delayFrames = static_cast<long>(std::trunc(static_cast<double>(sampleRate) * p.delay * 0.0001));
+  c.sweep = static_cast<long>(std::trunc(p.depth * 0.01 * c.delayFrames));
+  c.q = 10.0 / p.rate;
+  return c;
+}
+
+// A frame's input: the one channel (l) or left and right, through the
+// input gain on voice 0.
+struct FrameInput {
+  int32_t l;
+  int32_t r;
+};
+
+FrameInput ReadFrame(const std::vector<int16_t>& samples, size_t at, bool stereoRun, uint32_t channel, int v,
+                     const LineConstants& c) {
+  FrameInput in = {samples[at + (stereoRun ? 0 : channel)], stereoRun ? samples[at + 1] : 0};
+  if (v == 0) {
+    in.l = static_cast<int32_t>(in.l * c.gIn);
+    in.r = static_cast<int32_t>(in.r * c.gIn);
+  }
+  return in;
+}
+
+// The mix of voice v written back, for the delayed value y; returns the
+// value fed back into the line.
+int32_t MixFrame(std::vector<int16_t>& samples, size_t at, bool stereoRun, uint32_t channel, int v,
+                 const LineConstants& c, double w, FrameInput in, double y) {
+  if (!stereoRun) {
+    const double out = v == 0 ? in.l * c.gDry + w * y : w * y + in.l;
+    samples[at + channel] = static_cast<int16_t>(Trunc16(out));
+    return Trunc16(y * c.fb + in.l);
+  }
+  const double left = kLeftWet[v] * c.w0;
+  const double right = kRightWet[v] * c.w0;
+  const double outL = v == 0 ? left * w * y + in.l * c.gDry : left * y + in.l;
+  const double outR = v == 0 ? right * w * y + in.r * c.gDry : right * y + in.r;
+  samples[at] = static_cast<int16_t>(Trunc16(outL));
+  samples[at + 1] = static_cast<int16_t>(Trunc16(outR));
+  return std::clamp(static_cast<int32_t>(y * c.fb) + (in.l + in.r) / 2, int32_t{-32768}, int32_t{32767});
+}
+
 // The model. Input and output are the range's samples, interleaved by channel.
 std::vector<int16_t> Model(const std::vector<int16_t>& input, uint32_t channels, bool stereoRun, uint32_t channel,
                            uint32_t sampleRate, const ChorusParams& p) {
   const long frames = static_cast<long>(input.size() / channels);
-  double w0 = Gain(p.chorusLevel);
-  if (p.invert != 0) w0 = -w0;
-  const double gDry = Gain(p.dryLevel);
-  const double gIn = Gain(p.inputGain);
-  const double fb = p.feedback * 0.01;
-  double a = 0.0;
-  if (p.attenuate != 0 && static_cast<int64_t>(sampleRate / 2) > p.attenuateFrequency) {
-    a = std::exp(-kTwoPi * p.attenuateFrequency / sampleRate);
-  }
-  const double b = 1.0 - a;
-  const auto delayFrames = static_cast<long>(std::trunc(static_cast<double>(sampleRate) * p.delay * 0.0001));
-  const auto sweep = static_cast<long>(std::trunc(p.depth * 0.01 * delayFrames));
-  const double q = 10.0 / p.rate;
+  const LineConstants line = LineConstantsOf(p, sampleRate);
+  const auto [w0, gDry, gIn, fb, a, b, q, delayFrames, sweep] = line;
 
   std::vector<int16_t> samples = input;
   double w = w0;
@@ -86,28 +141,8 @@ std::vector<int16_t> Model(const std::vector<int16_t>& input, uint32_t channels,
       yPrev = y;
 
       const size_t at = static_cast<size_t>(j) * channels;
-      if (!stereoRun) {
-        int32_t x = samples[at + channel];
-        if (v == 0) x = static_cast<int32_t>(x * gIn);
-        const double out = v == 0 ? x * gDry + w * y : w * y + x;
-        samples[at + channel] = static_cast<int16_t>(Trunc16(out));
-        history[static_cast<size_t>(j)] = Trunc16(y * fb + x);
-      } else {
-        int32_t l = samples[at];
-        int32_t r = samples[at + 1];
-        if (v == 0) {
-          l = static_cast<int32_t>(l * gIn);
-          r = static_cast<int32_t>(r * gIn);
-        }
-        const double left = kLeftWet[v] * w0;
-        const double right = kRightWet[v] * w0;
-        const double outL = v == 0 ? left * w * y + l * gDry : left * y + l;
-        const double outR = v == 0 ? right * w * y + r * gDry : right * y + r;
-        samples[at] = static_cast<int16_t>(Trunc16(outL));
-        samples[at + 1] = static_cast<int16_t>(Trunc16(outR));
-        history[static_cast<size_t>(j)] =
-            std::clamp(static_cast<int32_t>(y * fb) + (l + r) / 2, int32_t{-32768}, int32_t{32767});
-      }
+      const FrameInput in = ReadFrame(samples, at, stereoRun, channel, v, line);
+      history[static_cast<size_t>(j)] = MixFrame(samples, at, stereoRun, channel, v, line, w, in, y);
     }
   }
   return samples;
@@ -354,6 +389,85 @@ TEST(ModulatedDelayTest, SweptDelayMatchesTheModel) {
     // The model takes the fraction of the read point from the delay rather
     // than from the wrapped ring position: a rounding apart at most.
     ExpectSamples(ReadAll(*document), expected, 2);
+  }
+}
+
+// The line exactly as it is stated, frame by frame on the ring: the read
+// point B + S sin(i x 2 pi / P) wrapped into the ring, k and k + 1
+// interpolated, the low-pass and the flush, the mix and the value fed back.
+std::vector<int16_t> RingWalk(const std::vector<int16_t>& input, uint32_t channels, bool stereoRun, uint32_t channel,
+                              uint32_t sampleRate, const ChorusParams& p) {
+  const long frames = static_cast<long>(input.size() / channels);
+  const LineConstants line = LineConstantsOf(p, sampleRate);
+  const auto [w0, gDry, gIn, fb, a, b, q, delayFrames, sweep] = line;
+  std::vector<int16_t> samples = input;
+  double w = w0;
+  for (int v = 0; v < p.size; ++v) {
+    std::vector<int32_t> ring(kRing, 0);
+    long write = 0;
+    long base = static_cast<long>(kDelayFactor[v] * delayFrames);
+    long i = 0;
+    double yPrev = 0.0;
+    w *= 0.9;
+    const double periodFrames = sampleRate * kDelayFactor[v] * q;
+    const long period = periodFrames >= 1.0 ? static_cast<long>(periodFrames) : 1;
+    const double step = kTwoPi / period;
+    for (long j = 0; j < frames; ++j) {
+      const size_t at = static_cast<size_t>(j) * channels;
+      const FrameInput in = ReadFrame(samples, at, stereoRun, channel, v, line);
+      double point = (sweep == 0 ? 0.0 : std::sin(static_cast<double>(i) * step) * sweep) + base;
+      if (point < 0.0 || point >= kRing) {
+        point = std::fmod(point, static_cast<double>(kRing));
+        if (point < 0.0) point += kRing;
+        if (point >= kRing) point -= kRing;
+      }
+      const auto k = static_cast<long>(point);
+      const long k1 = (k + 1) % kRing;
+      double y = ring[k] + (ring[k1] - ring[k]) * (point - k);
+      y = y * b + yPrev * a;
+      if (y > -1.0 && y < 1.0) y = 0.0;
+      yPrev = y;
+      if (--base < 0) base = kRing - 1;
+      if (++i >= period) i = 0;
+      ring[write] = MixFrame(samples, at, stereoRun, channel, v, line, w, in, y);
+      if (--write < 0) write = kRing - 1;
+    }
+  }
+  return samples;
+}
+
+// Long runs, worked out a block at a time where the delay allows and
+// crossing the sample window many times, give the frame-by-frame walk's
+// samples exactly: stereo and one channel, with and without the low-pass,
+// input gain and inversion, and delays too short for blocks.
+TEST(ModulatedDelayTest, LongRunsAreTheFrameByFrameWalk) {
+  struct Case {
+    const char* name;
+    ChorusParams params;
+    uint32_t sampleRate;
+    uint32_t channels;
+    int32_t channelSelect;
+  };
+  const Case cases[] = {
+      {"chorus 1", {400, 8, 3, -44, -60, 0, 0, 0, 5000, 3, 0}, 44100, 2, 2},
+      {"feedback, input gain, inverted", {250, 13, 20, -30, -20, 45, -35, 0, 5000, 3, 1}, 44100, 2, 2},
+      {"low-pass", {120, 30, 40, -44, -60, 30, 0, 1, 2000, 3, 0}, 22050, 2, 2},
+      {"one channel of two", {400, 8, 3, -44, -60, 20, -10, 0, 5000, 3, 0}, 44100, 2, 1},
+      {"mono low-pass", {300, 50, 10, -40, -30, 60, 0, 1, 3000, 2, 1}, 32000, 1, 0},
+      {"flange, sweep as deep as the delay", {10, 10, 100, -60, -50, 50, 0, 0, 5000, 1, 0}, 44100, 2, 2},
+      {"cheap tv", {1, 1, 100, 0, 0, 0, -20, 0, 5000, 2, 1}, 44100, 2, 2},
+  };
+  constexpr uint32_t kFrames = 150000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<int16_t> input = modtest::Tones(kFrames, c.channels, 0.0123, 0.0031);
+    auto document = MakeDocument(input, c.channels, c.sampleRate);
+    ASSERT_NE(document, nullptr);
+    ASSERT_EQ(Process(*document, c.params, 0, kFrames, c.channelSelect), 0);
+    const bool stereoRun = c.channelSelect == 2 && c.channels == 2;
+    const std::vector<int16_t> expected =
+        RingWalk(input, c.channels, stereoRun, c.channelSelect == 1 ? 1 : 0, c.sampleRate, c.params);
+    ExpectSamples(ReadAll(*document), expected);
   }
 }
 

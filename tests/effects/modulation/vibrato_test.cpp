@@ -15,6 +15,7 @@
 #include "frame/protocol.h"
 #include "host/document.h"
 #include "host/session.h"
+#include "tests/effects/modulation/signals.h"
 #include "tests/support/dialog_probe.h"
 #include "tests/support/module_support.h"
 
@@ -270,6 +271,43 @@ TEST(VibratoTest, SelectionInsideTheSound) {
     }
   }
   EXPECT_EQ(ReadAll(*document), expected);
+}
+
+// Long runs cross the blocks of 1001 frames between progress reports, and
+// the quick cache's window and the sample window, many times: every frame
+// before the seam is the walk's.
+TEST(VibratoTest, LongRunsMatchTheWalk) {
+  struct Case {
+    VibratoParams p;
+    uint32_t channels;
+    int32_t channelSelect;
+    uint32_t rate;
+  };
+  const Case cases[] = {
+      {{40, 5, 0}, 2, 2, 44100},        // 4 Hz vibrato
+      {{10000, 1000, 0}, 2, 1, 44100},  // 1,000 Hz FM, the read position standing still at the troughs
+      {{2000, 600, 0}, 1, 0, 22050},    // 200 Hz FM
+      {{8, 10, 0}, 2, 0, 48000},        // slow detune
+  };
+  constexpr uint32_t kFrames = 200000;
+  constexpr uint32_t kFirst = 1500;
+  constexpr uint32_t kCount = kFrames - 3000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.p.rate);
+    const std::vector<int16_t> input = modtest::Tones(kFrames, c.channels, 0.013, 0.0007);
+    const Walk walk = WalkReadPosition(c.rate, c.p, kFirst, kCount);
+    auto document = MakeDocument(input, c.channels, c.rate);
+    ASSERT_NE(document, nullptr);
+    ASSERT_EQ(Process(*document, c.p, kFirst, kCount, c.channelSelect), 0);
+    const std::vector<int16_t> expected = Processed(input, c.channels, c.channelSelect, kFirst, walk);
+    const std::vector<int16_t> out = ReadAll(*document);
+    // The fade before the seam starts a millisecond before it.
+    const size_t compared = static_cast<size_t>(walk.end - c.rate / 1000 - 1) * c.channels;
+    ASSERT_GT(compared, static_cast<size_t>(150000) * c.channels);
+    size_t differing = 0;
+    for (size_t i = 0; i < compared; ++i) differing += out[i] != expected[i];
+    EXPECT_EQ(differing, 0u);
+  }
 }
 
 TEST(VibratoTest, FadeRangeFactors) {
