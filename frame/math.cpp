@@ -18,6 +18,8 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 constexpr double Abs(double x) { return x < 0 ? -x : x; }
+// |x| by clearing the sign bit (for the fast paths; -0 gives +0).
+inline double Magnitude(double x) { return __builtin_fabs(x); }
 
 // Round to the nearest integer (ties to even) for |x| < 2^51.
 constexpr double Nearest(double x) {
@@ -283,8 +285,8 @@ SinCosRow SinCosAccurate(DD r) {
 // false when Ziv's test cannot decide the rounding from it.
 constexpr double kFastBound = 0x1p-62;
 
-bool Decided(DD v, double* result) {
-  const double bound = Abs(v.hi) * kFastBound;
+bool Decided(DD v, double relativeBound, double* result) {
+  const double bound = Abs(v.hi) * relativeBound;
   const double up = v.hi + (v.lo + bound);
   const double down = v.hi + (v.lo - bound);
   if (up != down) return false;
@@ -312,16 +314,109 @@ bool SinCosFast(DD r, bool wantCos, double* result) {
     const DD p = TwoProd(cHi, th);
     const DD s = TwoSum(sHi, p.hi);
     const double lo = s.lo + p.lo + sLo + cLo * th + cHi * tl + sHi * (cm - th * tl) + cHi * sm;
-    return Decided(FastTwoSum(s.hi, lo), result);
+    return Decided(FastTwoSum(s.hi, lo), kFastBound, result);
   }
   // cos a - sin a t + cos a (cos t - 1) - sin a (sin t - t)
   const DD p = TwoProd(sHi, th);
   const DD s = TwoSum(cHi, -p.hi);
   const double lo = s.lo - p.lo + cLo - sLo * th - sHi * tl + cHi * (cm - th * tl) - sHi * sm;
-  return Decided(FastTwoSum(s.hi, lo), result);
+  return Decided(FastTwoSum(s.hi, lo), kFastBound, result);
 }
 
-double SinCos(double x, bool wantCos) {
+// ---- Sine and cosine: the fast path ------------------------------------------
+
+// For |x| < 2^20: x = k pi / 128 + r, |r| <= pi / 256 (about), and with
+// j = k mod 256, sin x = S + C r + S (cos r - 1) + C (sin r - r), where
+// S = sin(j pi / 128) and C = cos(j pi / 128) = sin((j + 64) pi / 128);
+// cos x is the same with j + 64.
+constexpr double kFastLimit = 0x1p20;
+constexpr double kInvStep = 0x1.45f306dc9c883p+5;  // 128 / pi
+// pi / 128 = kStep1 + kStep2 + kStep3 (to 2^-113): kStep1 has 27 bits and
+// kStep2 is a multiple of 2^-59 below 2^-35, so for |k| < 2^26 both
+// products are exact, and so are x - k kStep1 (a multiple of 2^-59, or x
+// itself for k = 0, below 2^-6) and the next subtraction.
+constexpr double kStep1 = 0x1.921fb54p-6;
+constexpr double kStep2 = 0x1.10b462p-36;
+constexpr double kStep3 = -0x1.cb3b399d747f2p-61;
+
+// sin(j pi / 128) as hi + lo, and as hi33 + rest, where hi33 has 33 bits
+// (its product by a multiple of 2^-26 below 2^-6 is exact) and hi33 + rest
+// is within 2^-86 of the value.
+struct SineRow {
+  double hi, lo, hi33, rest;
+};
+constexpr int kSineRows = 256;
+struct SineTable {
+  SineRow row[kSineRows];
+};
+constexpr SineTable MakeSineTable() {
+  SineTable t{};
+  const DD step = Mul(kPi, 1.0 / 128);
+  for (int j = 0; j <= 64; ++j) {
+    // The first quadrant, from angles up to pi / 4; the rest by symmetry
+    // (so the zeros and ones are exact).
+    const DD v = j <= 32 ? SinCosSeries(Mul(step, j)).sin : SinCosSeries(Mul(step, 64 - j)).cos;
+    const double c = 1048577.0 * v.hi;  // 2^20 + 1: a 33-bit upper part
+    const double hi33 = c - (c - v.hi);
+    const SineRow row = {v.hi, v.lo, hi33, (v.hi - hi33) + v.lo};
+    t.row[j] = row;
+    t.row[128 - j] = row;
+    const SineRow negative = {-row.hi, -row.lo, -row.hi33, -row.rest};
+    t.row[(128 + j) % 256] = negative;
+    t.row[(256 - j) % 256] = negative;
+  }
+  return t;
+}
+constexpr SineTable kSine = MakeSineTable();
+static_assert(kSine.row[0].hi == 0.0 && kSine.row[64].hi == 1.0 && kSine.row[128].hi == 0.0 &&
+              kSine.row[192].hi == -1.0);
+
+// The fast path's error: below 2^-63 |result| (the largest terms are the
+// roundings of S (cos r - 1) and of the sum of the small terms, each below
+// 2^-66 |S|, with |S| < 2 |result| wherever S is not 0).
+constexpr double kTableBound = 0x1p-63;
+
+// sin x (wantCos false) or cos x for |x| < kFastLimit; false when the
+// rounding is not decided (or |r| < 2^-20, where the reduction's error,
+// below 2^-86, is not small enough beside sin r).
+[[gnu::always_inline]] inline bool SinCosTable(double x, bool wantCos, double* result) {
+  constexpr double kShift = 0x1.8p52;
+  const double shifted = x * kInvStep + kShift;
+  const double k = shifted - kShift;
+  uint64_t bits;
+  std::memcpy(&bits, &shifted, sizeof bits);
+  const unsigned j = static_cast<unsigned>(bits) + (wantCos ? 64u : 0u);
+  const double w = x - k * kStep1;
+  const double rh0 = w - k * kStep2;
+  if (Magnitude(rh0) < 0x1p-20) [[unlikely]]
+    return false;
+  const DD r = FastTwoSum(rh0, -k * kStep3);
+  const SineRow& s = kSine.row[j & 255];
+  const SineRow& c = kSine.row[(j + 64) & 255];
+  // C r = c.hi33 r1 (exact) + c.hi33 r2 + c.rest r, with r1 = r.hi to a
+  // multiple of 2^-26; where S is 0 (C is 1 or -1, and the result is
+  // about r), r1 = r.hi, so that lo stays far below the result.
+  const double shift26 = s.hi == 0.0 ? 0.0 : 0x1.8p26;
+  const double r1 = (r.hi + shift26) - shift26;
+  const double r2 = r.hi - r1;
+  const double p = c.hi33 * r1;
+  const DD sum = FastTwoSum(s.hi, p);  // |s.hi| >= |p| where s.hi is not 0
+  const double t2 = r.hi * r.hi;
+  // cos r - 1 (with the term of r.lo) and sin r - r, truncated below 2^-75.
+  const double cm = t2 * (-0.5 + t2 * (1.0 / 24 + t2 * (-1.0 / 720 + t2 * (1.0 / 40320)))) - r.hi * r.lo;
+  const double sm = r.hi * t2 * (-1.0 / 6 + t2 * (1.0 / 120 + t2 * (-1.0 / 5040)));
+  const double small = (sum.lo + s.lo) + (c.hi33 * r2 + c.rest * r.hi + c.hi * r.lo);
+  const double lo = small + (c.hi * sm + s.hi * cm);
+  // Ziv's test on sum.hi + lo directly: the roundings of lo +- bound (below
+  // 2^-66 |result|) are within the bound.
+  const double bound = Magnitude(sum.hi) * kTableBound;
+  const double up = sum.hi + (lo + bound);
+  const double down = sum.hi + (lo - bound);
+  *result = up;
+  return up == down;
+}
+
+[[gnu::noinline]] double SinCos(double x, bool wantCos) {
   if (!std::isfinite(x)) return kNaN;
   if (Abs(x) < 0x1p-27) {
     // sin x rounds to x, cos x to 1 (x^3 / 6 and x^2 / 2 are below half a unit).
@@ -458,8 +553,19 @@ double HypotKernel(double x, double y) {
 
 }  // namespace
 
-double Sin(double x) { return SinCos(x, false); }
-double Cos(double x) { return SinCos(x, true); }
+double Sin(double x) {
+  double result;
+  if (Magnitude(x) < kFastLimit && SinCosTable(x, false, &result)) [[likely]]
+    return result;
+  return SinCos(x, false);
+}
+
+double Cos(double x) {
+  double result;
+  if (Magnitude(x) < kFastLimit && SinCosTable(x, true, &result)) [[likely]]
+    return result;
+  return SinCos(x, true);
+}
 
 double Exp(double x) {
   if (std::isnan(x)) return x;

@@ -127,6 +127,9 @@ TEST(ModuleMathTest, HardArgumentsOfOneArgument) {
       {"Cos", 0x1.921fb54442d18p+20}, {"Sin", 6381956970095103.0 * 0x1p-30}, {"Cos", 0x1.0c152382d7366p+3},
       {"Sin", 0x1.2d97c7f3321d2p+1}, {"Sin", 355.0}, {"Sin", 103993.0}, {"Cos", 104348.0}, {"Sin", 0x1.fffffffp+27},
       {"Sin", 0x1.5fdbbe9bba775p+7},
+      // Where the table path's remainder is small beside a row's zero.
+      {"Sin", 0x1.ad87144129f71p-20}, {"Sin", 0x1.197bbc19796a1p-20}, {"Sin", -0x1.cdf6319e4459cp-20},
+      {"Sin", 0x1p-20}, {"Cos", halfPi + 0x1p-19}, {"Sin", 0x1.fffffp+19}, {"Cos", -0x1p+20},
       // The module's arguments: the truncated 2 pi and pi, modulation phases.
       {"Sin", 6.28318530718}, {"Cos", 6.28318530718}, {"Sin", 3.14159265356}, {"Cos", 3.14159265356},
       {"Sin", 15079.644737231007}, {"Cos", 0.5 * 6.28318530718}, {"Sin", 1.0}, {"Cos", 0.785398163397448},
@@ -218,6 +221,12 @@ TEST(ModuleMathTest, RandomArgumentsAreCorrectlyRounded) {
       {"Cos", [](auto& u, auto&) { return u(-7.0, 7.0); }},
       {"Cos", [](auto& u, auto&) { return u(-2e4, 2e4); }},
       {"Cos", [](auto&, auto& s) { return -s(-40.0, 19.0); }},
+      // Near the zeros, up to 2^-7 from a multiple of pi (or of pi / 2 for
+      // the cosine), from both sides.
+      {"Sin", [](auto& u, auto& s) { return std::round(u(-6e3, 6e3)) * M_PI + std::copysign(s(-16.0, -5.0), u(-1, 1)); }},
+      {"Cos", [](auto& u, auto& s) {
+         return (std::round(u(-6e3, 6e3)) + 0.5) * M_PI + std::copysign(s(-16.0, -5.0), u(-1, 1));
+       }},
       {"Exp", [](auto& u, auto&) { return u(-30.0, 30.0); }},
       {"Exp", [](auto& u, auto&) { return u(-745.0, 709.7); }},
       {"Log", [](auto&, auto& s) { return s(-700.0, 700.0); }},
