@@ -514,6 +514,167 @@ DD LogAccurate(double x) {
   return result;
 }
 
+// ---- Exponential and logarithm: the fast paths --------------------------------
+
+// A table row: the value as hi + lo, and as hi33 + rest (hi33 of 33 bits,
+// so its product by a multiple of 2^-29 below 2^-9 is exact; hi33 + rest
+// within 2^-86 of the value).
+struct SplitRow {
+  double hi, lo, hi33, rest;
+};
+constexpr SplitRow MakeSplitRow(DD v) {
+  const double c = 1048577.0 * v.hi;  // 2^20 + 1: a 33-bit upper part
+  const double hi33 = c - (c - v.hi);
+  return {v.hi, v.lo, hi33, (v.hi - hi33) + v.lo};
+}
+
+// r1 + r2 = r with r1 a multiple of 2^-29 (|r| < 2^-9: 20 bits at most).
+struct Parts {
+  double r1, r2;
+};
+inline Parts SplitAt29(double r) {
+  constexpr double kShift29 = 0x1.8p23;
+  const double r1 = (r + kShift29) - kShift29;
+  return {r1, r - r1};
+}
+
+constexpr DD ExpSeries(DD t) {
+  DD sum = {1.0, 0.0}, term = {1.0, 0.0};
+  for (int n = 1; n < 60; ++n) {
+    term = Div(Mul(term, t), DD{static_cast<double>(n), 0.0});
+    sum = Add(sum, term);
+    if (Abs(term.hi) < 0x1p-120) break;
+  }
+  return sum;
+}
+
+// 2^(i / 256), i = 0 .. 255.
+constexpr int kExpRows = 256;
+struct ExpTable {
+  SplitRow row[kExpRows];
+};
+constexpr ExpTable MakeExpTable() {
+  ExpTable t{};
+  for (int i = 0; i < kExpRows; ++i) t.row[i] = MakeSplitRow(ExpSeries(Mul(kLn2, i / 256.0)));
+  return t;
+}
+constexpr ExpTable kExpTable = MakeExpTable();
+static_assert(kExpTable.row[0].hi == 1.0 && kExpTable.row[0].lo == 0.0);
+
+// z = k ln 2 / 256 + r with ln 2 / 256 = kExpStep1 + kExpStep2 + kExpStep3
+// (to 2^-118): kExpStep1 has 34 bits and kExpStep2 is a multiple of 2^-62
+// of 19 bits, so for |k| < 2^19 (|z| < 745) both products are exact, and
+// so are z - k kExpStep1 (a multiple of 2^-62 below 2^-9, or z itself for
+// k = 0) and the next subtraction.
+constexpr double kExpInvStep = 0x1.71547652b82fep+8;  // 256 / ln 2
+constexpr double kExpStep1 = 0x1.62e42fef8p-9;
+constexpr double kExpStep2 = 0x1.1cf78p-44;
+constexpr double kExpStep3 = 0x1.abc9e3b39803fp-64;
+// The fast exponential's range: results normal, 2^e below 2^1022.
+constexpr double kExpFastLimit = 708.0;
+
+// exp(zh + zl) = 2^e (hi + lo) for |zh| < kExpFastLimit, |zl| < 2^-42,
+// with hi + lo within 2^-67 of the value (1 <= hi < 2.01; the largest
+// errors are the roundings of the polynomial's terms and of lo's sum, below
+// 2^-70 each).
+struct ExpParts {
+  double hi, lo;
+  int e;
+};
+[[gnu::always_inline]] inline ExpParts ExpTableEval(double zh, double zl) {
+  constexpr double kShift = 0x1.8p52;
+  const double shifted = zh * kExpInvStep + kShift;
+  const double k = shifted - kShift;
+  uint64_t bits;
+  std::memcpy(&bits, &shifted, sizeof bits);
+  const int32_t ki = static_cast<int32_t>(static_cast<uint32_t>(bits));
+  const SplitRow& t = kExpTable.row[ki & 255];
+  const double w = zh - k * kExpStep1;
+  const double rh = w - k * kExpStep2;
+  const double rl = zl - k * kExpStep3;
+  const Parts r = SplitAt29(rh);
+  const DD sum = FastTwoSum(t.hi, t.hi33 * r.r1);  // t.hi >= 1 > |t.hi33 r1|
+  // exp(rh) - 1 - rh, truncated below 2^-78, and exp(rh + rl) - exp(rh)
+  // = rl exp(rh) to below 2^-84.
+  const double poly = rh * rh * (0.5 + rh * (1.0 / 6 + rh * (1.0 / 24 + rh * (1.0 / 120 + rh * (1.0 / 720)))));
+  const double tail = rl + rl * (rh + poly);
+  const double lo = (sum.lo + t.lo) + (t.hi33 * r.r2 + t.rest * rh) + t.hi * (poly + tail);
+  return {sum.hi, lo, ki >> 8};
+}
+constexpr double kExpFastBound = 0x1p-66;  // absolute, on hi + lo
+
+// log x = hi + lo for a positive normal x, with |hi + lo - log x| <= bound.
+// x = 2^e m, sqrt(1/2) <= m < sqrt(2), m = c (1 + u) with c = j / 256
+// nearest to m, u = (m - c) / c, |u| < 2^-8.5; log x = e ln 2 + log c +
+// log(1 + u).
+struct LogRow2 {
+  SplitRow inverse;  // 256 / j
+  DD log;            // log(j / 256)
+};
+constexpr int kLogFastFirst = 181, kLogFastLast = 363;
+struct LogFastTable {
+  LogRow2 row[kLogFastLast - kLogFastFirst + 1];
+};
+constexpr LogFastTable MakeLogFastTable() {
+  LogFastTable t{};
+  for (int j = kLogFastFirst; j <= kLogFastLast; ++j) {
+    const DD inverse = Div(DD{256.0, 0.0}, DD{static_cast<double>(j), 0.0});
+    t.row[j - kLogFastFirst] = {MakeSplitRow(inverse), j == 256 ? DD{0.0, 0.0} : LogSeries(DD{j / 256.0, 0.0})};
+  }
+  return t;
+}
+constexpr LogFastTable kLogFast = MakeLogFastTable();
+static_assert(kLogFast.row[256 - kLogFastFirst].inverse.hi33 == 1.0 &&
+              kLogFast.row[256 - kLogFastFirst].inverse.rest == 0.0);
+
+struct LogParts {
+  double hi, lo, bound;
+};
+[[gnu::always_inline]] inline LogParts LogTableEval(double x) {
+  uint64_t bits;
+  std::memcpy(&bits, &x, sizeof bits);
+  // The exponent with m in [sqrt(1/2), sqrt(2)): counted from sqrt(1/2)'s bits.
+  constexpr uint64_t kSqrtHalfBits = 0x3FE6A09E667F3BCDull;
+  const int64_t e = static_cast<int64_t>(bits - kSqrtHalfBits) >> 52;
+  const uint64_t mBits = bits - (static_cast<uint64_t>(e) << 52);
+  double m;
+  std::memcpy(&m, &mBits, sizeof m);
+  constexpr double kShift = 0x1.8p52;
+  const double shifted = m * 256.0 + kShift;
+  const double c = (shifted - kShift) * 0x1p-8;
+  uint64_t jBits;
+  std::memcpy(&jBits, &shifted, sizeof jBits);
+  const LogRow2& row = kLogFast.row[static_cast<uint32_t>(jBits) - kLogFastFirst];
+  const double d = m - c;  // exact (c within 2^-9 of m)
+  // u = d inverse as uh + ul: inverse.hi33 d1 is exact (for c = 1, d1 = d).
+  const double shift = row.inverse.rest == 0.0 ? 0.0 : 0x1.8p23;
+  const double d1 = (d + shift) - shift;
+  const DD u = FastTwoSum(row.inverse.hi33 * d1, row.inverse.hi33 * (d - d1) + row.inverse.rest * d);
+  const double t2 = u.hi * u.hi;
+  // log(1 + u) - u for the upper part, truncated below 2^-76 (and below
+  // 2^-66 |u| for c = 1), and the lower part's term ul (1 - uh).
+  const double poly =
+      t2 * (-0.5 + u.hi * (1.0 / 3 + u.hi * (-0.25 + u.hi * (0.2 + u.hi * (-1.0 / 6 + u.hi * (1.0 / 7 + u.hi * -0.125))))));
+  const double ed = static_cast<double>(e);
+  const DD s1 = FastTwoSum(ed * kLn2Hi, row.log.hi);  // e = 0, or |e ln 2| > |log c|
+  const DD s2 = FastTwoSum(s1.hi, u.hi);              // s1.hi = 0, or |s1.hi| > |u|
+  const double lo = (s1.lo + s2.lo) + (ed * kLn2Mid + row.log.lo) + (u.lo - u.hi * u.lo + poly);
+  // The errors: the polynomial's and its rounding in lo, below 2^-52 t2;
+  // the rest below 2^-69 |hi|.
+  return {s2.hi, lo, Magnitude(s2.hi) * 0x1p-68 + t2 * 0x1p-51};
+}
+
+// A positive normal finite number.
+inline bool PositiveNormal(double x) { return x >= 0x1p-1022 && x <= std::numeric_limits<double>::max(); }
+
+// Ziv's test: true (and *result) when hi + lo +- bound round alike.
+[[gnu::always_inline]] inline bool Rounds(double hi, double lo, double bound, double* result) {
+  const double up = hi + (lo + bound);
+  const double down = hi + (lo - bound);
+  *result = up;
+  return up == down;
+}
+
 // ---- Arc tangent ------------------------------------------------------------
 
 // atan(t) for 0 <= t <= 1 (a double-double), to about 2^-100.
@@ -553,6 +714,12 @@ double HypotKernel(double x, double y) {
 
 }  // namespace
 
+// The accurate paths, out of line (below).
+double ExpSlow(double x);
+double LogSlow(double x);
+double Log10Slow(double x);
+double PowSlow(double x, double y);
+
 double Sin(double x) {
   double result;
   if (Magnitude(x) < kFastLimit && SinCosTable(x, false, &result)) [[likely]]
@@ -568,12 +735,33 @@ double Cos(double x) {
 }
 
 double Exp(double x) {
+  if (Magnitude(x) < kExpFastLimit) [[likely]] {
+    const ExpParts v = ExpTableEval(x, 0.0);
+    double result;
+    // The bound covers the roundings of lo +- bound (below 2^-70).
+    if (Rounds(v.hi, v.lo, kExpFastBound, &result)) [[likely]]
+      return result * Pow2(v.e);
+  }
+  return ExpSlow(x);
+}
+
+[[gnu::noinline]] double ExpSlow(double x) {
   if (std::isnan(x)) return x;
   if (Abs(x) < 0x1p-54) return 1.0 + x;
   return ExpOf(DD{x, 0.0});
 }
 
 double Log(double x) {
+  if (PositiveNormal(x)) [[likely]] {
+    const LogParts v = LogTableEval(x);
+    double result;
+    if (Rounds(v.hi, v.lo, v.bound, &result)) [[likely]]
+      return result;
+  }
+  return LogSlow(x);
+}
+
+[[gnu::noinline]] double LogSlow(double x) {
   if (std::isnan(x) || x == kInf) return x;
   if (x == 0.0) return -kInf;
   if (x < 0.0) return kNaN;
@@ -583,6 +771,18 @@ double Log(double x) {
 }
 
 double Log10(double x) {
+  if (PositiveNormal(x)) [[likely]] {
+    const LogParts v = LogTableEval(x);
+    // (hi + lo) / ln 10 to 2^-100 beside the logarithm's error.
+    const DD w = Mul(FastTwoSum(v.hi, v.lo), kInvLn10);
+    double result;
+    if (Rounds(w.hi, w.lo, v.bound * 0.4343 + Magnitude(w.hi) * 0x1p-100, &result)) [[likely]]
+      return result;
+  }
+  return Log10Slow(x);
+}
+
+[[gnu::noinline]] double Log10Slow(double x) {
   if (std::isnan(x) || x == kInf) return x;
   if (x == 0.0) return -kInf;
   if (x < 0.0) return kNaN;
@@ -592,6 +792,27 @@ double Log10(double x) {
 }
 
 double Pow(double x, double y) {
+  if (PositiveNormal(x) && Magnitude(y) < 0x1p60) [[likely]] {
+    const LogParts v = LogTableEval(x);
+    const DD l = FastTwoSum(v.hi, v.lo);
+    // z = y log x as a product exact but for y l.lo's rounding (below
+    // 2^-104 |z|).
+    const DD p = TwoProd(y, l.hi);
+    const double zl = p.lo + y * l.lo;
+    if (Magnitude(p.hi) < kExpFastLimit) [[likely]] {
+      const ExpParts e = ExpTableEval(p.hi, zl);
+      // The exponential's error and the logarithm's times |y| (exp(z + d)
+      // = exp(z) (1 + d + ...), hi < 2.01).
+      const double bound = kExpFastBound + 2.02 * Magnitude(y) * v.bound;
+      double result;
+      if (Rounds(e.hi, e.lo, bound, &result)) [[likely]]
+        return result * Pow2(e.e);
+    }
+  }
+  return PowSlow(x, y);
+}
+
+[[gnu::noinline]] double PowSlow(double x, double y) {
   if (y == 0.0 || x == 1.0) return 1.0;
   if (std::isnan(x) || std::isnan(y)) return x + y;
   const bool yInteger = std::isfinite(y) && std::floor(y) == y;
