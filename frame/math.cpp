@@ -371,10 +371,11 @@ constexpr SineTable kSine = MakeSineTable();
 static_assert(kSine.row[0].hi == 0.0 && kSine.row[64].hi == 1.0 && kSine.row[128].hi == 0.0 &&
               kSine.row[192].hi == -1.0);
 
-// The fast path's error: below 2^-63 |result| (the largest terms are the
-// roundings of S (cos r - 1) and of the sum of the small terms, each below
-// 2^-66 |S|, with |S| < 2 |result| wherever S is not 0).
-constexpr double kTableBound = 0x1p-63;
+// The fast path's error: below 2^-63.5 |result|, largest in the rows next to
+// a zero (j = +-1 for the sine), where the roundings in lo (below 2^-70.5
+// together) meet the smallest results (2^-6.35). Twice that as the bound: a
+// result it leaves undecided goes to the 2^-62 path, then to the accurate one.
+constexpr double kTableBound = 0x1p-62;
 
 // sin x (wantCos false) or cos x for |x| < kFastLimit; false when the
 // rounding is not decided (or |r| < 2^-20, where the reduction's error,
@@ -659,9 +660,10 @@ struct LogParts {
   const DD s1 = FastTwoSum(ed * kLn2Hi, row.log.hi);  // e = 0, or |e ln 2| > |log c|
   const DD s2 = FastTwoSum(s1.hi, u.hi);              // s1.hi = 0, or |s1.hi| > |u|
   const double lo = (s1.lo + s2.lo) + (ed * kLn2Mid + row.log.lo) + (u.lo - u.hi * u.lo + poly);
-  // The errors: the polynomial's and its rounding in lo, below 2^-52 t2;
-  // the rest below 2^-69 |hi|.
-  return {s2.hi, lo, Magnitude(s2.hi) * 0x1p-68 + t2 * 0x1p-51};
+  // The errors: the polynomial's and its rounding in lo, below 2^-51.5 t2
+  // (largest in the rows next to c = 1, where the result is smallest); the
+  // rest below 2^-69 |hi|. The bound is four times that or more.
+  return {s2.hi, lo, Magnitude(s2.hi) * 0x1p-67 + t2 * 0x1p-49};
 }
 
 // A positive normal finite number.
@@ -773,10 +775,13 @@ double Log(double x) {
 double Log10(double x) {
   if (PositiveNormal(x)) [[likely]] {
     const LogParts v = LogTableEval(x);
-    // (hi + lo) / ln 10 to 2^-100 beside the logarithm's error.
-    const DD w = Mul(FastTwoSum(v.hi, v.lo), kInvLn10);
+    // (hi + lo) / ln 10 = p.hi + lo, to 2^-100 |p.hi| (far below the
+    // logarithm's bound, |hi| 2^-67, times 0.44 > 1 / ln 10).
+    const DD l = FastTwoSum(v.hi, v.lo);
+    const DD p = TwoProd(l.hi, kInvLn10.hi);
+    const double lo = p.lo + (l.hi * kInvLn10.lo + l.lo * kInvLn10.hi);
     double result;
-    if (Rounds(w.hi, w.lo, v.bound * 0.4343 + Magnitude(w.hi) * 0x1p-100, &result)) [[likely]]
+    if (Rounds(p.hi, lo, v.bound * 0.44, &result)) [[likely]]
       return result;
   }
   return Log10Slow(x);

@@ -229,8 +229,13 @@ TEST(ModuleMathTest, RandomArgumentsAreCorrectlyRounded) {
        }},
       {"Exp", [](auto& u, auto&) { return u(-30.0, 30.0); }},
       {"Exp", [](auto& u, auto&) { return u(-745.0, 709.7); }},
+      // Both sides of the fast path's limit (|x| = 708).
+      {"Exp", [](auto& u, auto&) { return std::copysign(u(707.0, 709.0), u(-1.0, 1.0)); }},
       {"Log", [](auto&, auto& s) { return s(-700.0, 700.0); }},
       {"Log", [](auto& u, auto&) { return u(0.5, 2.0); }},
+      // Near 1, where the results are smallest beside the rounding errors.
+      {"Log", [](auto& u, auto&) { return u(1.0 - 0x1p-6, 1.0 + 0x1p-6); }},
+      {"Log10", [](auto& u, auto&) { return u(1.0 - 0x1p-6, 1.0 + 0x1p-6); }},
       {"Log10", [](auto&, auto& s) { return s(-700.0, 700.0); }},
       {"Log10", [](auto& u, auto&) { return u(1.0, 32768.0); }},
       {"Sinh", [](auto& u, auto&) { return u(-3.0, 3.0); }},
@@ -262,6 +267,10 @@ TEST(ModuleMathTest, RandomArgumentsAreCorrectlyRounded) {
       {"Pow", [](auto&, auto& s) { return s(-5.0, 5.0); }, [](auto& u, auto&) { return u(-30.0, 30.0); }},
       {"Pow", [](auto&, auto& s) { return s(-700.0, 700.0); }, [](auto& u, auto&) { return u(-1.0, 1.0); }},
       {"Pow", [](auto& u, auto&) { return -u(0.1, 10.0); }, [](auto& u, auto&) { return std::floor(u(-40.0, 40.0)); }},
+      // y log x near the exponential's fast limit (708) and beyond; bases
+      // near 1 with large exponents.
+      {"Pow", [](auto& u, auto&) { return u(2.0, 3.0); }, [](auto& u, auto&) { return u(640.0, 1030.0); }},
+      {"Pow", [](auto& u, auto&) { return u(0.999, 1.001); }, [](auto& u, auto& s) { return std::copysign(s(5.0, 13.5), u(-1, 1)); }},
       {"Atan2", [](auto& u, auto&) { return u(-3e4, 3e4); }, [](auto& u, auto&) { return u(-3e4, 3e4); }},
       {"Atan2", [](auto&, auto& s) { return s(-30.0, 30.0); }, [](auto& u, auto&) { return u(-1.0, 1.0); }},
       {"Hypot", [](auto& u, auto&) { return u(-3e6, 3e6); }, [](auto& u, auto&) { return u(-3e6, 3e6); }},
