@@ -654,8 +654,10 @@ struct LogParts {
   const double t2 = u.hi * u.hi;
   // log(1 + u) - u for the upper part, truncated below 2^-76 (and below
   // 2^-66 |u| for c = 1), and the lower part's term ul (1 - uh).
-  const double poly =
-      t2 * (-0.5 + u.hi * (1.0 / 3 + u.hi * (-0.25 + u.hi * (0.2 + u.hi * (-1.0 / 6 + u.hi * (1.0 / 7 + u.hi * -0.125))))));
+  // (In pairs, for a shorter chain of dependent steps.)
+  const double t4 = t2 * t2;
+  const double poly = t2 * ((-0.5 + u.hi * (1.0 / 3)) + t2 * (-0.25 + u.hi * 0.2) +
+                            t4 * ((-1.0 / 6 + u.hi * (1.0 / 7)) + t2 * -0.125));
   const double ed = static_cast<double>(e);
   const DD s1 = FastTwoSum(ed * kLn2Hi, row.log.hi);  // e = 0, or |e ln 2| > |log c|
   const DD s2 = FastTwoSum(s1.hi, u.hi);              // s1.hi = 0, or |s1.hi| > |u|
@@ -695,6 +697,72 @@ DD AtanAccurate(DD t) {
   return Add(kAtan.row[j], sum);
 }
 
+// ---- Arc tangent: the fast path -------------------------------------------------
+
+// atan2(y, x) for |x| and |y| within 2^-500 .. 2^500 (and the ratio of the
+// smaller to the larger above 2^-400), as the pair hi + lo of the angle
+// before y's sign. With t = n / d (the smaller magnitude over the larger)
+// and c = j / 64 nearest to t, atan t = atan c + atan v,
+// v = (t - c) / (1 + t c), |v| <= 1 / 128. The angle is then B + sigma atan t
+// for x's sign and whether the magnitudes were swapped: atan t,
+// pi / 2 - atan t, pi - atan t or pi / 2 + atan t.
+struct AtanQuadrant {
+  DD base;
+  double sign;
+};
+constexpr AtanQuadrant kAtanQuadrant[4] = {
+    {{0.0, 0.0}, 1.0}, {kHalfPi, -1.0}, {kPi, -1.0}, {kHalfPi, 1.0}};  // swapped + 2 (x < 0)
+
+// The error: below 2^-66 of the result (the polynomial's roundings and
+// lo's, below 2^-73 beside results of 2^-7 and more, or below 2^-66 of
+// atan t in the row of c = 0); the bound is twice that.
+constexpr double kAtanFastBound = 0x1p-65;
+
+struct AtanParts {
+  double hi, lo;
+  bool ok;
+};
+[[gnu::always_inline]] inline AtanParts AtanTableEval(double y, double x) {
+  const double ay = Magnitude(y), ax = Magnitude(x);
+  const bool swapped = ay > ax;
+  const double n = swapped ? ax : ay, d = swapped ? ay : ax;
+  const double q = n / d;
+  if (!(n >= 0x1p-500 && d <= 0x1p500 && q >= 0x1p-400)) [[unlikely]]
+    return {0.0, 0.0, false};
+  // t = q + tl: n - q d is exact (the remainder of a rounded quotient), as
+  // are n - p (p within a rounding of n) and the difference below.
+  const DD qs = Split(q);
+  const DD ds = Split(d);
+  const double p = q * d;
+  const double pe = ((qs.hi * ds.hi - p) + qs.hi * ds.lo + qs.lo * ds.hi) + qs.lo * ds.lo;
+  const double tl = ((n - p) - pe) / d;
+  const int j = static_cast<int>(Nearest(q * 64.0));
+  const double c = j * 0.015625;
+  // The numerator t - c (q - c is exact) and the denominator 1 + t c
+  // (c has 7 bits: c qs.hi and c qs.lo are exact).
+  const DD num = TwoSum(q - c, tl);
+  const DD ct = FastTwoSum(c * qs.hi, c * qs.lo);
+  const DD den = FastTwoSum(1.0, ct.hi);
+  const double denLo = den.lo + (ct.lo + c * tl);
+  // v = num / den in double-double.
+  const double vh = num.hi / den.hi;
+  const DD vs = Split(vh);
+  const DD dens = Split(den.hi);
+  const double vp = vh * den.hi;
+  const double vpe = ((vs.hi * dens.hi - vp) + vs.hi * dens.lo + vs.lo * dens.hi) + vs.lo * dens.lo;
+  const double vl = (((num.hi - vp) - vpe) + (num.lo - vh * denLo)) / den.hi;
+  // atan v - v, truncated below 2^-76 (and below 2^-70 |v|).
+  const double v2 = vh * vh;
+  const double poly = vh * v2 * ((-1.0 / 3 + v2 * 0.2) + v2 * v2 * (-1.0 / 7 + v2 * (1.0 / 9)));
+  const DD& a = kAtan.row[j];
+  const DD s = FastTwoSum(a.hi, vh);  // a.hi = 0, or a.hi >= 1 / 64 >= |v|
+  const double lo = (s.lo + a.lo) + ((vl - vl * v2) + poly);
+  const AtanQuadrant& quadrant = kAtanQuadrant[(swapped ? 1 : 0) + (std::signbit(x) ? 2 : 0)];
+  // base 0, or base >= pi / 2 > atan t.
+  const DD angle = FastTwoSum(quadrant.base.hi, quadrant.sign * s.hi);
+  return {angle.hi, (angle.lo + quadrant.base.lo) + quadrant.sign * lo, true};
+}
+
 // ---- Hypotenuse ---------------------------------------------------------------
 
 // x >= y > 0, both within 2^-511 .. 2^511 after scaling.
@@ -721,6 +789,7 @@ double ExpSlow(double x);
 double LogSlow(double x);
 double Log10Slow(double x);
 double PowSlow(double x, double y);
+double Atan2Slow(double y, double x);
 
 double Sin(double x) {
   double result;
@@ -846,6 +915,14 @@ double Pow(double x, double y) {
 }
 
 double Atan2(double y, double x) {
+  const AtanParts v = AtanTableEval(y, x);
+  double result;
+  if (v.ok && Rounds(v.hi, v.lo, Magnitude(v.hi) * kAtanFastBound, &result)) [[likely]]
+    return std::signbit(y) ? -result : result;
+  return Atan2Slow(y, x);
+}
+
+[[gnu::noinline]] double Atan2Slow(double y, double x) {
   if (std::isnan(x) || std::isnan(y)) return x + y;
   const bool negY = std::signbit(y);
   const bool negX = std::signbit(x);

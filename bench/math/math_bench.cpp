@@ -6,6 +6,7 @@
 // the time per iteration is the time per call.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -34,6 +35,7 @@ constexpr Range kAngle = {-7.0, 7.0, false};
 constexpr Range kExponent = {-30.0, 30.0, false};
 constexpr Range kPositive = {-30.0, 30.0, true};
 constexpr Range kLevelExponent = {-4.0, 4.0, false};
+constexpr Range kBinPart = {-3e4, 3e4, false};
 
 void Unary(benchmark::State& state, double (*f)(double), Range range) {
   const std::vector<double> x = Arguments(range.lo, range.hi, range.spread);
@@ -54,12 +56,26 @@ void PowOf(benchmark::State& state, double (*f)(double, double), double base, Ra
   }
 }
 
+// f(x, y) over two tables of the range (spectral bins' parts, say).
+void TwoArguments(benchmark::State& state, double (*f)(double, double), Range range) {
+  const std::vector<double> x = Arguments(range.lo, range.hi, range.spread);
+  std::vector<double> y = x;
+  std::reverse(y.begin(), y.end());
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(f(y[i], x[i]));
+    i = (i + 1) & (kArguments - 1);
+  }
+}
+
 double LibSin(double x) { return std::sin(x); }
 double LibCos(double x) { return std::cos(x); }
 double LibExp(double x) { return std::exp(x); }
 double LibLog(double x) { return std::log(x); }
 double LibLog10(double x) { return std::log10(x); }
 double LibPow(double x, double y) { return std::pow(x, y); }
+double LibAtan2(double y, double x) { return std::atan2(y, x); }
+double LibHypot(double x, double y) { return std::hypot(x, y); }
 
 BENCHMARK_CAPTURE(Unary, Sin_phase, tsymath::Sin, kPhase);
 BENCHMARK_CAPTURE(Unary, libc_sin_phase, LibSin, kPhase);
@@ -77,6 +93,10 @@ BENCHMARK_CAPTURE(PowOf, Pow_10, tsymath::Pow, 10.0, kLevelExponent);
 BENCHMARK_CAPTURE(PowOf, libc_pow_10, LibPow, 10.0, kLevelExponent);
 BENCHMARK_CAPTURE(PowOf, Pow_0_1, tsymath::Pow, 0.1, kLevelExponent);
 BENCHMARK_CAPTURE(PowOf, libc_pow_0_1, LibPow, 0.1, kLevelExponent);
+BENCHMARK_CAPTURE(TwoArguments, Atan2, tsymath::Atan2, kBinPart);
+BENCHMARK_CAPTURE(TwoArguments, libc_atan2, LibAtan2, kBinPart);
+BENCHMARK_CAPTURE(TwoArguments, Hypot, tsymath::Hypot, kBinPart);
+BENCHMARK_CAPTURE(TwoArguments, libc_hypot, LibHypot, kBinPart);
 
 }  // namespace
 

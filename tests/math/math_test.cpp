@@ -182,6 +182,10 @@ TEST(ModuleMathTest, HardArgumentsOfTwoArguments) {
       {"Atan2", -kInf, -kInf}, {"Atan2", 1.0, kInf}, {"Atan2", 1.0, -kInf}, {"Atan2", kInf, 1.0},
       {"Atan2", 0x1p-1074, 1.0}, {"Atan2", 1e-300, 1e10}, {"Atan2", 1.0, 0x1p-1074}, {"Atan2", 3.0, 4.0},
       {"Atan2", 0x1.fffffffffffffp-1, 1.0}, {"Atan2", 1e300, 1e-300}, {"Atan2", kNaN, 1.0},
+      // The table path's limits: magnitudes of 2^-500 and 2^500, ratios of
+      // 2^-400, a ratio of exactly a row's point.
+      {"Atan2", 0x1p-500, 1.0}, {"Atan2", -1.0, 0x1p500}, {"Atan2", 0x1p-400, -1.0}, {"Atan2", 0x1p-401, 1.0},
+      {"Atan2", 0x1p500, -0x1p-500}, {"Atan2", 3.0, 64.0}, {"Atan2", -64.0, -3.0}, {"Atan2", 1.0, kNaN},
       // hypot: exact triples, the scaled ranges, zeros and infinities.
       {"Hypot", 3.0, 4.0}, {"Hypot", 0.0, -5.0}, {"Hypot", 1e300, 1e300}, {"Hypot", 1e-300, 1e-300},
       {"Hypot", 0x1p-1074, 0x1p-1074}, {"Hypot", 1.0, 0x1p-60}, {"Hypot", kInf, kNaN}, {"Hypot", kNaN, 1.0}};
@@ -273,6 +277,10 @@ TEST(ModuleMathTest, RandomArgumentsAreCorrectlyRounded) {
       {"Pow", [](auto& u, auto&) { return u(0.999, 1.001); }, [](auto& u, auto& s) { return std::copysign(s(5.0, 13.5), u(-1, 1)); }},
       {"Atan2", [](auto& u, auto&) { return u(-3e4, 3e4); }, [](auto& u, auto&) { return u(-3e4, 3e4); }},
       {"Atan2", [](auto&, auto& s) { return s(-30.0, 30.0); }, [](auto& u, auto&) { return u(-1.0, 1.0); }},
+      // Ratios near the table's points j / 64 (both sides), and tiny ratios.
+      {"Atan2", [](auto& u, auto& s) { return std::round(u(-64.0, 64.0)) / 64 + std::copysign(s(-40.0, -5.0), u(-1, 1)); },
+       [](auto& u, auto&) { return u(-1.0, 1.0) < 0 ? -1.0 : 1.0; }},
+      {"Atan2", [](auto& u, auto& s) { return std::copysign(s(-280.0, -1.0), u(-1, 1)); }, [](auto& u, auto&) { return u(-2.0, 2.0); }},
       {"Hypot", [](auto& u, auto&) { return u(-3e6, 3e6); }, [](auto& u, auto&) { return u(-3e6, 3e6); }},
   };
   for (const BinaryRange& range : binaryRanges) {
