@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "frame/math.h"
@@ -77,27 +78,52 @@ double LibPow(double x, double y) { return std::pow(x, y); }
 double LibAtan2(double y, double x) { return std::atan2(y, x); }
 double LibHypot(double x, double y) { return std::hypot(x, y); }
 
-BENCHMARK_CAPTURE(Unary, Sin_phase, tsymath::Sin, kPhase);
-BENCHMARK_CAPTURE(Unary, libc_sin_phase, LibSin, kPhase);
-BENCHMARK_CAPTURE(Unary, Sin_angle, tsymath::Sin, kAngle);
-BENCHMARK_CAPTURE(Unary, libc_sin_angle, LibSin, kAngle);
-BENCHMARK_CAPTURE(Unary, Cos_phase, tsymath::Cos, kPhase);
-BENCHMARK_CAPTURE(Unary, libc_cos_phase, LibCos, kPhase);
-BENCHMARK_CAPTURE(Unary, Exp, tsymath::Exp, kExponent);
-BENCHMARK_CAPTURE(Unary, libc_exp, LibExp, kExponent);
-BENCHMARK_CAPTURE(Unary, Log, tsymath::Log, kPositive);
-BENCHMARK_CAPTURE(Unary, libc_log, LibLog, kPositive);
-BENCHMARK_CAPTURE(Unary, Log10, tsymath::Log10, kPositive);
-BENCHMARK_CAPTURE(Unary, libc_log10, LibLog10, kPositive);
-BENCHMARK_CAPTURE(PowOf, Pow_10, tsymath::Pow, 10.0, kLevelExponent);
-BENCHMARK_CAPTURE(PowOf, libc_pow_10, LibPow, 10.0, kLevelExponent);
-BENCHMARK_CAPTURE(PowOf, Pow_0_1, tsymath::Pow, 0.1, kLevelExponent);
-BENCHMARK_CAPTURE(PowOf, libc_pow_0_1, LibPow, 0.1, kLevelExponent);
-BENCHMARK_CAPTURE(TwoArguments, Atan2, tsymath::Atan2, kBinPart);
-BENCHMARK_CAPTURE(TwoArguments, libc_atan2, LibAtan2, kBinPart);
-BENCHMARK_CAPTURE(TwoArguments, Hypot, tsymath::Hypot, kBinPart);
-BENCHMARK_CAPTURE(TwoArguments, libc_hypot, LibHypot, kBinPart);
+// Each function beside the C library's on the same arguments.
+struct UnaryRow {
+  const char* name;
+  double (*ours)(double);
+  double (*libc)(double);
+  Range range;
+};
+const UnaryRow kUnaryRows[] = {
+    {"Sin/phase", tsymath::Sin, LibSin, kPhase}, {"Sin/angle", tsymath::Sin, LibSin, kAngle},
+    {"Cos/phase", tsymath::Cos, LibCos, kPhase}, {"Exp", tsymath::Exp, LibExp, kExponent},
+    {"Log", tsymath::Log, LibLog, kPositive},    {"Log10", tsymath::Log10, LibLog10, kPositive},
+};
+struct PowRow {
+  const char* name;
+  double base;
+};
+const PowRow kPowRows[] = {{"Pow/10", 10.0}, {"Pow/0.1", 0.1}};
+struct BinaryRow {
+  const char* name;
+  double (*ours)(double, double);
+  double (*libc)(double, double);
+};
+const BinaryRow kBinaryRows[] = {{"Atan2", tsymath::Atan2, LibAtan2}, {"Hypot", tsymath::Hypot, LibHypot}};
+
+void Register() {
+  for (const UnaryRow& r : kUnaryRows) {
+    benchmark::RegisterBenchmark((std::string(r.name) + "/tsymath").c_str(), Unary, r.ours, r.range);
+    benchmark::RegisterBenchmark((std::string(r.name) + "/libc").c_str(), Unary, r.libc, r.range);
+  }
+  for (const PowRow& r : kPowRows) {
+    benchmark::RegisterBenchmark((std::string(r.name) + "/tsymath").c_str(), PowOf, tsymath::Pow, r.base, kLevelExponent);
+    benchmark::RegisterBenchmark((std::string(r.name) + "/libc").c_str(), PowOf, LibPow, r.base, kLevelExponent);
+  }
+  for (const BinaryRow& r : kBinaryRows) {
+    benchmark::RegisterBenchmark((std::string(r.name) + "/tsymath").c_str(), TwoArguments, r.ours, kBinPart);
+    benchmark::RegisterBenchmark((std::string(r.name) + "/libc").c_str(), TwoArguments, r.libc, kBinPart);
+  }
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  Register();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
