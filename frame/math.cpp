@@ -403,9 +403,11 @@ constexpr double kTableBound = 0x1p-62;
   const double p = c.hi33 * r1;
   const DD sum = FastTwoSum(s.hi, p);  // |s.hi| >= |p| where s.hi is not 0
   const double t2 = r.hi * r.hi;
-  // cos r - 1 (with the term of r.lo) and sin r - r, truncated below 2^-75.
-  const double cm = t2 * (-0.5 + t2 * (1.0 / 24 + t2 * (-1.0 / 720 + t2 * (1.0 / 40320)))) - r.hi * r.lo;
-  const double sm = r.hi * t2 * (-1.0 / 6 + t2 * (1.0 / 120 + t2 * (-1.0 / 5040)));
+  // cos r - 1 (with the term of r.lo) and sin r - r, truncated below 2^-75
+  // (in pairs, for a shorter chain of dependent steps).
+  const double t4 = t2 * t2;
+  const double cm = (t2 * (-0.5 + t2 * (1.0 / 24)) + t2 * t4 * (-1.0 / 720 + t2 * (1.0 / 40320))) - r.hi * r.lo;
+  const double sm = r.hi * t2 * ((-1.0 / 6 + t2 * (1.0 / 120)) + t4 * (-1.0 / 5040));
   const double small = (sum.lo + s.lo) + (c.hi33 * r2 + c.rest * r.hi + c.hi * r.lo);
   const double lo = small + (c.hi * sm + s.hi * cm);
   // Ziv's test on sum.hi + lo directly: the roundings of lo +- bound (below
