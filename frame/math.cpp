@@ -323,6 +323,30 @@ bool SinCosFast(DD r, bool wantCos, double* result) {
   return Decided(FastTwoSum(s.hi, lo), kFastBound, result);
 }
 
+// ---- The fast paths' common parts ---------------------------------------------
+
+// A table row: the value as hi + lo, and as hi33 + rest (hi33 of 33 bits,
+// so its product by a number of 20 bits is exact; hi33 + rest within 2^-86
+// of the value).
+struct SplitRow {
+  double hi, lo, hi33, rest;
+};
+constexpr SplitRow MakeSplitRow(DD v) {
+  const double c = 1048577.0 * v.hi;  // 2^20 + 1: a 33-bit upper part
+  const double hi33 = c - (c - v.hi);
+  return {v.hi, v.lo, hi33, (v.hi - hi33) + v.lo};
+}
+
+// Ziv's test on hi + lo (not necessarily normalised) with an error bound:
+// true (and *result) when hi + lo +- bound round alike. The roundings of
+// lo +- bound are within each caller's bound.
+[[gnu::always_inline]] inline bool Rounds(double hi, double lo, double bound, double* result) {
+  const double up = hi + (lo + bound);
+  const double down = hi + (lo - bound);
+  *result = up;
+  return up == down;
+}
+
 // ---- Sine and cosine: the fast path ------------------------------------------
 
 // For |x| < 2^20: x = k pi / 128 + r, |r| <= pi / 256 (about), and with
@@ -339,15 +363,11 @@ constexpr double kStep1 = 0x1.921fb54p-6;
 constexpr double kStep2 = 0x1.10b462p-36;
 constexpr double kStep3 = -0x1.cb3b399d747f2p-61;
 
-// sin(j pi / 128) as hi + lo, and as hi33 + rest, where hi33 has 33 bits
-// (its product by a multiple of 2^-26 below 2^-6 is exact) and hi33 + rest
-// is within 2^-86 of the value.
-struct SineRow {
-  double hi, lo, hi33, rest;
-};
+// sin(j pi / 128), j = 0 .. 255 (hi33 times a multiple of 2^-26 below 2^-6
+// is exact).
 constexpr int kSineRows = 256;
 struct SineTable {
-  SineRow row[kSineRows];
+  SplitRow row[kSineRows];
 };
 constexpr SineTable MakeSineTable() {
   SineTable t{};
@@ -356,12 +376,10 @@ constexpr SineTable MakeSineTable() {
     // The first quadrant, from angles up to pi / 4; the rest by symmetry
     // (so the zeros and ones are exact).
     const DD v = j <= 32 ? SinCosSeries(Mul(step, j)).sin : SinCosSeries(Mul(step, 64 - j)).cos;
-    const double c = 1048577.0 * v.hi;  // 2^20 + 1: a 33-bit upper part
-    const double hi33 = c - (c - v.hi);
-    const SineRow row = {v.hi, v.lo, hi33, (v.hi - hi33) + v.lo};
+    const SplitRow row = MakeSplitRow(v);
     t.row[j] = row;
     t.row[128 - j] = row;
-    const SineRow negative = {-row.hi, -row.lo, -row.hi33, -row.rest};
+    const SplitRow negative = {-row.hi, -row.lo, -row.hi33, -row.rest};
     t.row[(128 + j) % 256] = negative;
     t.row[(256 - j) % 256] = negative;
   }
@@ -373,8 +391,9 @@ static_assert(kSine.row[0].hi == 0.0 && kSine.row[64].hi == 1.0 && kSine.row[128
 
 // The fast path's error: below 2^-63.5 |result|, largest in the rows next to
 // a zero (j = +-1 for the sine), where the roundings in lo (below 2^-70.5
-// together) meet the smallest results (2^-6.35). Twice that as the bound: a
-// result it leaves undecided goes to the 2^-62 path, then to the accurate one.
+// together) meet the smallest results (2^-6.35). The bound is about three
+// times that: a result it leaves undecided goes to the 2^-62 path, then to
+// the accurate one.
 constexpr double kTableBound = 0x1p-62;
 
 // sin x (wantCos false) or cos x for |x| < kFastLimit; false when the
@@ -392,8 +411,8 @@ constexpr double kTableBound = 0x1p-62;
   if (Magnitude(rh0) < 0x1p-20) [[unlikely]]
     return false;
   const DD r = FastTwoSum(rh0, -k * kStep3);
-  const SineRow& s = kSine.row[j & 255];
-  const SineRow& c = kSine.row[(j + 64) & 255];
+  const SplitRow& s = kSine.row[j & 255];
+  const SplitRow& c = kSine.row[(j + 64) & 255];
   // C r = c.hi33 r1 (exact) + c.hi33 r2 + c.rest r, with r1 = r.hi to a
   // multiple of 2^-26; where S is 0 (C is 1 or -1, and the result is
   // about r), r1 = r.hi, so that lo stays far below the result.
@@ -410,13 +429,8 @@ constexpr double kTableBound = 0x1p-62;
   const double sm = r.hi * t2 * ((-1.0 / 6 + t2 * (1.0 / 120)) + t4 * (-1.0 / 5040));
   const double small = (sum.lo + s.lo) + (c.hi33 * r2 + c.rest * r.hi + c.hi * r.lo);
   const double lo = small + (c.hi * sm + s.hi * cm);
-  // Ziv's test on sum.hi + lo directly: the roundings of lo +- bound (below
-  // 2^-66 |result|) are within the bound.
-  const double bound = Magnitude(sum.hi) * kTableBound;
-  const double up = sum.hi + (lo + bound);
-  const double down = sum.hi + (lo - bound);
-  *result = up;
-  return up == down;
+  // (The roundings of lo +- bound are below 2^-66 |result|.)
+  return Rounds(sum.hi, lo, Magnitude(sum.hi) * kTableBound, result);
 }
 
 [[gnu::noinline]] double SinCos(double x, bool wantCos) {
@@ -518,18 +532,6 @@ DD LogAccurate(double x) {
 }
 
 // ---- Exponential and logarithm: the fast paths --------------------------------
-
-// A table row: the value as hi + lo, and as hi33 + rest (hi33 of 33 bits,
-// so its product by a multiple of 2^-29 below 2^-9 is exact; hi33 + rest
-// within 2^-86 of the value).
-struct SplitRow {
-  double hi, lo, hi33, rest;
-};
-constexpr SplitRow MakeSplitRow(DD v) {
-  const double c = 1048577.0 * v.hi;  // 2^20 + 1: a 33-bit upper part
-  const double hi33 = c - (c - v.hi);
-  return {v.hi, v.lo, hi33, (v.hi - hi33) + v.lo};
-}
 
 // r1 + r2 = r with r1 a multiple of 2^-29 (|r| < 2^-9: 20 bits at most).
 struct Parts {
@@ -672,14 +674,6 @@ struct LogParts {
 
 // A positive normal finite number.
 inline bool PositiveNormal(double x) { return x >= 0x1p-1022 && x <= std::numeric_limits<double>::max(); }
-
-// Ziv's test: true (and *result) when hi + lo +- bound round alike.
-[[gnu::always_inline]] inline bool Rounds(double hi, double lo, double bound, double* result) {
-  const double up = hi + (lo + bound);
-  const double down = hi + (lo - bound);
-  *result = up;
-  return up == down;
-}
 
 // ---- Arc tangent ------------------------------------------------------------
 
