@@ -946,8 +946,9 @@ double Atan2(double y, double x) {
 double Hypot(double x, double y) {
   if (std::isinf(x) || std::isinf(y)) return kInf;
   if (std::isnan(x) || std::isnan(y)) return x + y;
-  x = Abs(x);
-  y = Abs(y);
+  // (Clearing the sign bits: hypot(-0, -0) is +0.)
+  x = Magnitude(x);
+  y = Magnitude(y);
   const double ax = x < y ? y : x;
   const double ay = x < y ? x : y;
   constexpr double kLarge = 0x1p511, kTiny = 0x1p-511, kEps = 0x1p-54, kScale = 0x1p-600;

@@ -197,6 +197,18 @@ TEST(ModuleMathTest, HardArgumentsOfTwoArguments) {
   }
 }
 
+// A length is never negative: hypot of zeros of either sign is +0 (the
+// comparison above takes -0 and +0 as one value).
+TEST(ModuleMathTest, HypotOfSignedZerosIsPositiveZero) {
+  for (const double x : {0.0, -0.0}) {
+    for (const double y : {0.0, -0.0}) {
+      const double h = tsymath::Hypot(x, y);
+      EXPECT_EQ(h, 0.0) << x << ", " << y;
+      EXPECT_FALSE(std::signbit(h)) << x << ", " << y;
+    }
+  }
+}
+
 // Sin and Cos beyond the reduction's limit (2^28), where the module never
 // goes: still values of a sine and a cosine of one angle.
 TEST(ModuleMathTest, HugeArgumentsGiveValuesOfOneAngle) {
