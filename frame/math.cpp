@@ -18,6 +18,8 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 constexpr double Abs(double x) { return x < 0 ? -x : x; }
+// |x| by clearing the sign bit (for the fast paths; -0 gives +0).
+inline double Magnitude(double x) { return __builtin_fabs(x); }
 
 // Round to the nearest integer (ties to even) for |x| < 2^51.
 constexpr double Nearest(double x) {
@@ -283,8 +285,8 @@ SinCosRow SinCosAccurate(DD r) {
 // false when Ziv's test cannot decide the rounding from it.
 constexpr double kFastBound = 0x1p-62;
 
-bool Decided(DD v, double* result) {
-  const double bound = Abs(v.hi) * kFastBound;
+bool Decided(DD v, double relativeBound, double* result) {
+  const double bound = Abs(v.hi) * relativeBound;
   const double up = v.hi + (v.lo + bound);
   const double down = v.hi + (v.lo - bound);
   if (up != down) return false;
@@ -312,16 +314,126 @@ bool SinCosFast(DD r, bool wantCos, double* result) {
     const DD p = TwoProd(cHi, th);
     const DD s = TwoSum(sHi, p.hi);
     const double lo = s.lo + p.lo + sLo + cLo * th + cHi * tl + sHi * (cm - th * tl) + cHi * sm;
-    return Decided(FastTwoSum(s.hi, lo), result);
+    return Decided(FastTwoSum(s.hi, lo), kFastBound, result);
   }
   // cos a - sin a t + cos a (cos t - 1) - sin a (sin t - t)
   const DD p = TwoProd(sHi, th);
   const DD s = TwoSum(cHi, -p.hi);
   const double lo = s.lo - p.lo + cLo - sLo * th - sHi * tl + cHi * (cm - th * tl) - sHi * sm;
-  return Decided(FastTwoSum(s.hi, lo), result);
+  return Decided(FastTwoSum(s.hi, lo), kFastBound, result);
 }
 
-double SinCos(double x, bool wantCos) {
+// ---- The fast paths' common parts ---------------------------------------------
+
+// A table row: the value as hi + lo, and as hi33 + rest (hi33 of 33 bits,
+// so its product by a number of 20 bits is exact; hi33 + rest within 2^-86
+// of the value).
+struct SplitRow {
+  double hi, lo, hi33, rest;
+};
+constexpr SplitRow MakeSplitRow(DD v) {
+  const double c = 1048577.0 * v.hi;  // 2^20 + 1: a 33-bit upper part
+  const double hi33 = c - (c - v.hi);
+  return {v.hi, v.lo, hi33, (v.hi - hi33) + v.lo};
+}
+
+// Ziv's test on hi + lo (not necessarily normalised) with an error bound:
+// true (and *result) when hi + lo +- bound round alike. The roundings of
+// lo +- bound are within each caller's bound.
+[[gnu::always_inline]] inline bool Rounds(double hi, double lo, double bound, double* result) {
+  const double up = hi + (lo + bound);
+  const double down = hi + (lo - bound);
+  *result = up;
+  return up == down;
+}
+
+// ---- Sine and cosine: the fast path ------------------------------------------
+
+// For |x| < 2^20: x = k pi / 128 + r, |r| <= pi / 256 (about), and with
+// j = k mod 256, sin x = S + C r + S (cos r - 1) + C (sin r - r), where
+// S = sin(j pi / 128) and C = cos(j pi / 128) = sin((j + 64) pi / 128);
+// cos x is the same with j + 64.
+constexpr double kFastLimit = 0x1p20;
+constexpr double kInvStep = 0x1.45f306dc9c883p+5;  // 128 / pi
+// pi / 128 = kStep1 + kStep2 + kStep3 (to 2^-113): kStep1 has 27 bits and
+// kStep2 is a multiple of 2^-59 below 2^-35, so for |k| < 2^26 both
+// products are exact, and so are x - k kStep1 (a multiple of 2^-59, or x
+// itself for k = 0, below 2^-6) and the next subtraction.
+constexpr double kStep1 = 0x1.921fb54p-6;
+constexpr double kStep2 = 0x1.10b462p-36;
+constexpr double kStep3 = -0x1.cb3b399d747f2p-61;
+
+// sin(j pi / 128), j = 0 .. 255 (hi33 times a multiple of 2^-26 below 2^-6
+// is exact).
+constexpr int kSineRows = 256;
+struct SineTable {
+  SplitRow row[kSineRows];
+};
+constexpr SineTable MakeSineTable() {
+  SineTable t{};
+  const DD step = Mul(kPi, 1.0 / 128);
+  for (int j = 0; j <= 64; ++j) {
+    // The first quadrant, from angles up to pi / 4; the rest by symmetry
+    // (so the zeros and ones are exact).
+    const DD v = j <= 32 ? SinCosSeries(Mul(step, j)).sin : SinCosSeries(Mul(step, 64 - j)).cos;
+    const SplitRow row = MakeSplitRow(v);
+    t.row[j] = row;
+    t.row[128 - j] = row;
+    const SplitRow negative = {-row.hi, -row.lo, -row.hi33, -row.rest};
+    t.row[(128 + j) % 256] = negative;
+    t.row[(256 - j) % 256] = negative;
+  }
+  return t;
+}
+constexpr SineTable kSine = MakeSineTable();
+static_assert(kSine.row[0].hi == 0.0 && kSine.row[64].hi == 1.0 && kSine.row[128].hi == 0.0 &&
+              kSine.row[192].hi == -1.0);
+
+// The fast path's error: below 2^-63.5 |result|, largest in the rows next to
+// a zero (j = +-1 for the sine), where the roundings in lo (below 2^-70.5
+// together) meet the smallest results (2^-6.35). The bound is about three
+// times that: a result it leaves undecided goes to the 2^-62 path, then to
+// the accurate one.
+constexpr double kTableBound = 0x1p-62;
+
+// sin x (wantCos false) or cos x for |x| < kFastLimit; false when the
+// rounding is not decided (or |r| < 2^-20, where the reduction's error,
+// below 2^-86, is not small enough beside sin r).
+[[gnu::always_inline]] inline bool SinCosTable(double x, bool wantCos, double* result) {
+  constexpr double kShift = 0x1.8p52;
+  const double shifted = x * kInvStep + kShift;
+  const double k = shifted - kShift;
+  uint64_t bits;
+  std::memcpy(&bits, &shifted, sizeof bits);
+  const unsigned j = static_cast<unsigned>(bits) + (wantCos ? 64u : 0u);
+  const double w = x - k * kStep1;
+  const double rh0 = w - k * kStep2;
+  if (Magnitude(rh0) < 0x1p-20) [[unlikely]]
+    return false;
+  const DD r = FastTwoSum(rh0, -k * kStep3);
+  const SplitRow& s = kSine.row[j & 255];
+  const SplitRow& c = kSine.row[(j + 64) & 255];
+  // C r = c.hi33 r1 (exact) + c.hi33 r2 + c.rest r, with r1 = r.hi to a
+  // multiple of 2^-26; where S is 0 (C is 1 or -1, and the result is
+  // about r), r1 = r.hi, so that lo stays far below the result.
+  const double shift26 = s.hi == 0.0 ? 0.0 : 0x1.8p26;
+  const double r1 = (r.hi + shift26) - shift26;
+  const double r2 = r.hi - r1;
+  const double p = c.hi33 * r1;
+  const DD sum = FastTwoSum(s.hi, p);  // |s.hi| >= |p| where s.hi is not 0
+  const double t2 = r.hi * r.hi;
+  // cos r - 1 (with the term of r.lo) and sin r - r, truncated below 2^-75
+  // (in pairs, for a shorter chain of dependent steps).
+  const double t4 = t2 * t2;
+  const double cm = (t2 * (-0.5 + t2 * (1.0 / 24)) + t2 * t4 * (-1.0 / 720 + t2 * (1.0 / 40320))) - r.hi * r.lo;
+  const double sm = r.hi * t2 * ((-1.0 / 6 + t2 * (1.0 / 120)) + t4 * (-1.0 / 5040));
+  const double small = (sum.lo + s.lo) + (c.hi33 * r2 + c.rest * r.hi + c.hi * r.lo);
+  const double lo = small + (c.hi * sm + s.hi * cm);
+  // (The roundings of lo +- bound are below 2^-66 |result|.)
+  return Rounds(sum.hi, lo, Magnitude(sum.hi) * kTableBound, result);
+}
+
+[[gnu::noinline]] double SinCos(double x, bool wantCos) {
   if (!std::isfinite(x)) return kNaN;
   if (Abs(x) < 0x1p-27) {
     // sin x rounds to x, cos x to 1 (x^3 / 6 and x^2 / 2 are below half a unit).
@@ -419,6 +531,150 @@ DD LogAccurate(double x) {
   return result;
 }
 
+// ---- Exponential and logarithm: the fast paths --------------------------------
+
+// r1 + r2 = r with r1 a multiple of 2^-29 (|r| < 2^-9: 20 bits at most).
+struct Parts {
+  double r1, r2;
+};
+inline Parts SplitAt29(double r) {
+  constexpr double kShift29 = 0x1.8p23;
+  const double r1 = (r + kShift29) - kShift29;
+  return {r1, r - r1};
+}
+
+constexpr DD ExpSeries(DD t) {
+  DD sum = {1.0, 0.0}, term = {1.0, 0.0};
+  for (int n = 1; n < 60; ++n) {
+    term = Div(Mul(term, t), DD{static_cast<double>(n), 0.0});
+    sum = Add(sum, term);
+    if (Abs(term.hi) < 0x1p-120) break;
+  }
+  return sum;
+}
+
+// 2^(i / 256), i = 0 .. 255.
+constexpr int kExpRows = 256;
+struct ExpTable {
+  SplitRow row[kExpRows];
+};
+constexpr ExpTable MakeExpTable() {
+  ExpTable t{};
+  for (int i = 0; i < kExpRows; ++i) t.row[i] = MakeSplitRow(ExpSeries(Mul(kLn2, i / 256.0)));
+  return t;
+}
+constexpr ExpTable kExpTable = MakeExpTable();
+static_assert(kExpTable.row[0].hi == 1.0 && kExpTable.row[0].lo == 0.0);
+
+// z = k ln 2 / 256 + r with ln 2 / 256 = kExpStep1 + kExpStep2 + kExpStep3
+// (to 2^-118): kExpStep1 has 34 bits and kExpStep2 is a multiple of 2^-62
+// of 19 bits, so for |k| < 2^19 (|z| < 745) both products are exact, and
+// so are z - k kExpStep1 (a multiple of 2^-62 below 2^-9, or z itself for
+// k = 0) and the next subtraction.
+constexpr double kExpInvStep = 0x1.71547652b82fep+8;  // 256 / ln 2
+constexpr double kExpStep1 = 0x1.62e42fef8p-9;
+constexpr double kExpStep2 = 0x1.1cf78p-44;
+constexpr double kExpStep3 = 0x1.abc9e3b39803fp-64;
+// The fast exponential's range: results normal, 2^e below 2^1022.
+constexpr double kExpFastLimit = 708.0;
+
+// exp(zh + zl) = 2^e (hi + lo) for |zh| < kExpFastLimit, |zl| < 2^-42,
+// with hi + lo within 2^-67 of the value (1 <= hi < 2.01; the largest
+// errors are the roundings of the polynomial's terms and of lo's sum, below
+// 2^-70 each).
+struct ExpParts {
+  double hi, lo;
+  int e;
+};
+[[gnu::always_inline]] inline ExpParts ExpTableEval(double zh, double zl) {
+  constexpr double kShift = 0x1.8p52;
+  const double shifted = zh * kExpInvStep + kShift;
+  const double k = shifted - kShift;
+  uint64_t bits;
+  std::memcpy(&bits, &shifted, sizeof bits);
+  const int32_t ki = static_cast<int32_t>(static_cast<uint32_t>(bits));
+  const SplitRow& t = kExpTable.row[ki & 255];
+  const double w = zh - k * kExpStep1;
+  const double rh = w - k * kExpStep2;
+  const double rl = zl - k * kExpStep3;
+  const Parts r = SplitAt29(rh);
+  const DD sum = FastTwoSum(t.hi, t.hi33 * r.r1);  // t.hi >= 1 > |t.hi33 r1|
+  // exp(rh) - 1 - rh, truncated below 2^-78, and exp(rh + rl) - exp(rh)
+  // = rl exp(rh) to below 2^-84.
+  const double poly = rh * rh * (0.5 + rh * (1.0 / 6 + rh * (1.0 / 24 + rh * (1.0 / 120 + rh * (1.0 / 720)))));
+  const double tail = rl + rl * (rh + poly);
+  const double lo = (sum.lo + t.lo) + (t.hi33 * r.r2 + t.rest * rh) + t.hi * (poly + tail);
+  return {sum.hi, lo, ki >> 8};
+}
+constexpr double kExpFastBound = 0x1p-66;  // absolute, on hi + lo
+
+// log x = hi + lo for a positive normal x, with |hi + lo - log x| <= bound.
+// x = 2^e m, sqrt(1/2) <= m < sqrt(2), m = c (1 + u) with c = j / 256
+// nearest to m, u = (m - c) / c, |u| < 2^-8.5; log x = e ln 2 + log c +
+// log(1 + u).
+struct LogRow2 {
+  SplitRow inverse;  // 256 / j
+  DD log;            // log(j / 256)
+};
+constexpr int kLogFastFirst = 181, kLogFastLast = 363;
+struct LogFastTable {
+  LogRow2 row[kLogFastLast - kLogFastFirst + 1];
+};
+constexpr LogFastTable MakeLogFastTable() {
+  LogFastTable t{};
+  for (int j = kLogFastFirst; j <= kLogFastLast; ++j) {
+    const DD inverse = Div(DD{256.0, 0.0}, DD{static_cast<double>(j), 0.0});
+    t.row[j - kLogFastFirst] = {MakeSplitRow(inverse), j == 256 ? DD{0.0, 0.0} : LogSeries(DD{j / 256.0, 0.0})};
+  }
+  return t;
+}
+constexpr LogFastTable kLogFast = MakeLogFastTable();
+static_assert(kLogFast.row[256 - kLogFastFirst].inverse.hi33 == 1.0 &&
+              kLogFast.row[256 - kLogFastFirst].inverse.rest == 0.0);
+
+struct LogParts {
+  double hi, lo, bound;
+};
+[[gnu::always_inline]] inline LogParts LogTableEval(double x) {
+  uint64_t bits;
+  std::memcpy(&bits, &x, sizeof bits);
+  // The exponent with m in [sqrt(1/2), sqrt(2)): counted from sqrt(1/2)'s bits.
+  constexpr uint64_t kSqrtHalfBits = 0x3FE6A09E667F3BCDull;
+  const int64_t e = static_cast<int64_t>(bits - kSqrtHalfBits) >> 52;
+  const uint64_t mBits = bits - (static_cast<uint64_t>(e) << 52);
+  double m;
+  std::memcpy(&m, &mBits, sizeof m);
+  constexpr double kShift = 0x1.8p52;
+  const double shifted = m * 256.0 + kShift;
+  const double c = (shifted - kShift) * 0x1p-8;
+  uint64_t jBits;
+  std::memcpy(&jBits, &shifted, sizeof jBits);
+  const LogRow2& row = kLogFast.row[static_cast<uint32_t>(jBits) - kLogFastFirst];
+  const double d = m - c;  // exact (c within 2^-9 of m)
+  // u = d inverse as uh + ul: inverse.hi33 d1 is exact (for c = 1, d1 = d).
+  const double shift = row.inverse.rest == 0.0 ? 0.0 : 0x1.8p23;
+  const double d1 = (d + shift) - shift;
+  const DD u = FastTwoSum(row.inverse.hi33 * d1, row.inverse.hi33 * (d - d1) + row.inverse.rest * d);
+  const double t2 = u.hi * u.hi;
+  // log(1 + u) - u for the upper part, truncated below 2^-76 (and below
+  // 2^-66 |u| for c = 1), and the lower part's term ul (1 - uh).
+  // (In pairs, for a shorter chain of dependent steps.)
+  const double t4 = t2 * t2;
+  const double poly = t2 * ((-0.5 + u.hi * (1.0 / 3)) + t2 * (-0.25 + u.hi * 0.2) +
+                            t4 * ((-1.0 / 6 + u.hi * (1.0 / 7)) + t2 * -0.125));
+  const double ed = static_cast<double>(e);
+  const DD s1 = FastTwoSum(ed * kLn2Hi, row.log.hi);  // e = 0, or |e ln 2| > |log c|
+  const DD s2 = FastTwoSum(s1.hi, u.hi);              // s1.hi = 0, or |s1.hi| > |u|
+  const double lo = (s1.lo + s2.lo) + (ed * kLn2Mid + row.log.lo) + (u.lo - u.hi * u.lo + poly);
+  // The errors: the polynomial's and its rounding in lo, below 2^-51.5 t2
+  // (largest in the rows next to c = 1, where the result is smallest); the
+  // rest below 2^-69 |hi|. The bound is four times that or more.
+  return {s2.hi, lo, Magnitude(s2.hi) * 0x1p-67 + t2 * 0x1p-49};
+}
+
+// A positive normal finite number.
+inline bool PositiveNormal(double x) { return x >= 0x1p-1022 && x <= std::numeric_limits<double>::max(); }
+
 // ---- Arc tangent ------------------------------------------------------------
 
 // atan(t) for 0 <= t <= 1 (a double-double), to about 2^-100.
@@ -435,6 +691,72 @@ DD AtanAccurate(DD t) {
     sum = (n / 2) % 2 == 1 ? Sub(sum, term) : Add(sum, term);
   }
   return Add(kAtan.row[j], sum);
+}
+
+// ---- Arc tangent: the fast path -------------------------------------------------
+
+// atan2(y, x) for |x| and |y| within 2^-500 .. 2^500 (and the ratio of the
+// smaller to the larger above 2^-400), as the pair hi + lo of the angle
+// before y's sign. With t = n / d (the smaller magnitude over the larger)
+// and c = j / 64 nearest to t, atan t = atan c + atan v,
+// v = (t - c) / (1 + t c), |v| <= 1 / 128. The angle is then B + sigma atan t
+// for x's sign and whether the magnitudes were swapped: atan t,
+// pi / 2 - atan t, pi - atan t or pi / 2 + atan t.
+struct AtanQuadrant {
+  DD base;
+  double sign;
+};
+constexpr AtanQuadrant kAtanQuadrant[4] = {
+    {{0.0, 0.0}, 1.0}, {kHalfPi, -1.0}, {kPi, -1.0}, {kHalfPi, 1.0}};  // swapped + 2 (x < 0)
+
+// The error: below 2^-66 of the result (the polynomial's roundings and
+// lo's, below 2^-73 beside results of 2^-7 and more, or below 2^-66 of
+// atan t in the row of c = 0); the bound is twice that.
+constexpr double kAtanFastBound = 0x1p-65;
+
+struct AtanParts {
+  double hi, lo;
+  bool ok;
+};
+[[gnu::always_inline]] inline AtanParts AtanTableEval(double y, double x) {
+  const double ay = Magnitude(y), ax = Magnitude(x);
+  const bool swapped = ay > ax;
+  const double n = swapped ? ax : ay, d = swapped ? ay : ax;
+  const double q = n / d;
+  if (!(n >= 0x1p-500 && d <= 0x1p500 && q >= 0x1p-400)) [[unlikely]]
+    return {0.0, 0.0, false};
+  // t = q + tl: n - q d is exact (the remainder of a rounded quotient), as
+  // are n - p (p within a rounding of n) and the difference below.
+  const DD qs = Split(q);
+  const DD ds = Split(d);
+  const double p = q * d;
+  const double pe = ((qs.hi * ds.hi - p) + qs.hi * ds.lo + qs.lo * ds.hi) + qs.lo * ds.lo;
+  const double tl = ((n - p) - pe) / d;
+  const int j = static_cast<int>(Nearest(q * 64.0));
+  const double c = j * 0.015625;
+  // The numerator t - c (q - c is exact) and the denominator 1 + t c
+  // (c has 7 bits: c qs.hi and c qs.lo are exact).
+  const DD num = TwoSum(q - c, tl);
+  const DD ct = FastTwoSum(c * qs.hi, c * qs.lo);
+  const DD den = FastTwoSum(1.0, ct.hi);
+  const double denLo = den.lo + (ct.lo + c * tl);
+  // v = num / den in double-double.
+  const double vh = num.hi / den.hi;
+  const DD vs = Split(vh);
+  const DD dens = Split(den.hi);
+  const double vp = vh * den.hi;
+  const double vpe = ((vs.hi * dens.hi - vp) + vs.hi * dens.lo + vs.lo * dens.hi) + vs.lo * dens.lo;
+  const double vl = (((num.hi - vp) - vpe) + (num.lo - vh * denLo)) / den.hi;
+  // atan v - v, truncated below 2^-76 (and below 2^-70 |v|).
+  const double v2 = vh * vh;
+  const double poly = vh * v2 * ((-1.0 / 3 + v2 * 0.2) + v2 * v2 * (-1.0 / 7 + v2 * (1.0 / 9)));
+  const DD& a = kAtan.row[j];
+  const DD s = FastTwoSum(a.hi, vh);  // a.hi = 0, or a.hi >= 1 / 64 >= |v|
+  const double lo = (s.lo + a.lo) + ((vl - vl * v2) + poly);
+  const AtanQuadrant& quadrant = kAtanQuadrant[(swapped ? 1 : 0) + (std::signbit(x) ? 2 : 0)];
+  // base 0, or base >= pi / 2 > atan t.
+  const DD angle = FastTwoSum(quadrant.base.hi, quadrant.sign * s.hi);
+  return {angle.hi, (angle.lo + quadrant.base.lo) + quadrant.sign * lo, true};
 }
 
 // ---- Hypotenuse ---------------------------------------------------------------
@@ -458,16 +780,55 @@ double HypotKernel(double x, double y) {
 
 }  // namespace
 
-double Sin(double x) { return SinCos(x, false); }
-double Cos(double x) { return SinCos(x, true); }
+// The accurate paths, out of line (below).
+double ExpSlow(double x);
+double LogSlow(double x);
+double Log10Slow(double x);
+double PowSlow(double x, double y);
+double Atan2Slow(double y, double x);
+
+double Sin(double x) {
+  double result;
+  if (Magnitude(x) < kFastLimit && SinCosTable(x, false, &result)) [[likely]]
+    return result;
+  return SinCos(x, false);
+}
+
+double Cos(double x) {
+  double result;
+  if (Magnitude(x) < kFastLimit && SinCosTable(x, true, &result)) [[likely]]
+    return result;
+  return SinCos(x, true);
+}
 
 double Exp(double x) {
+  if (Magnitude(x) < kExpFastLimit) [[likely]] {
+    const ExpParts v = ExpTableEval(x, 0.0);
+    double result;
+    // The bound covers the roundings of lo +- bound (below 2^-70).
+    if (Rounds(v.hi, v.lo, kExpFastBound, &result)) [[likely]]
+      return result * Pow2(v.e);
+  }
+  return ExpSlow(x);
+}
+
+[[gnu::noinline]] double ExpSlow(double x) {
   if (std::isnan(x)) return x;
   if (Abs(x) < 0x1p-54) return 1.0 + x;
   return ExpOf(DD{x, 0.0});
 }
 
 double Log(double x) {
+  if (PositiveNormal(x)) [[likely]] {
+    const LogParts v = LogTableEval(x);
+    double result;
+    if (Rounds(v.hi, v.lo, v.bound, &result)) [[likely]]
+      return result;
+  }
+  return LogSlow(x);
+}
+
+[[gnu::noinline]] double LogSlow(double x) {
   if (std::isnan(x) || x == kInf) return x;
   if (x == 0.0) return -kInf;
   if (x < 0.0) return kNaN;
@@ -477,6 +838,21 @@ double Log(double x) {
 }
 
 double Log10(double x) {
+  if (PositiveNormal(x)) [[likely]] {
+    const LogParts v = LogTableEval(x);
+    // (hi + lo) / ln 10 = p.hi + lo, to 2^-100 |p.hi| (far below the
+    // logarithm's bound, |hi| 2^-67, times 0.44 > 1 / ln 10).
+    const DD l = FastTwoSum(v.hi, v.lo);
+    const DD p = TwoProd(l.hi, kInvLn10.hi);
+    const double lo = p.lo + (l.hi * kInvLn10.lo + l.lo * kInvLn10.hi);
+    double result;
+    if (Rounds(p.hi, lo, v.bound * 0.44, &result)) [[likely]]
+      return result;
+  }
+  return Log10Slow(x);
+}
+
+[[gnu::noinline]] double Log10Slow(double x) {
   if (std::isnan(x) || x == kInf) return x;
   if (x == 0.0) return -kInf;
   if (x < 0.0) return kNaN;
@@ -486,6 +862,27 @@ double Log10(double x) {
 }
 
 double Pow(double x, double y) {
+  if (PositiveNormal(x) && Magnitude(y) < 0x1p60) [[likely]] {
+    const LogParts v = LogTableEval(x);
+    const DD l = FastTwoSum(v.hi, v.lo);
+    // z = y log x as a product exact but for y l.lo's rounding (below
+    // 2^-104 |z|).
+    const DD p = TwoProd(y, l.hi);
+    const double zl = p.lo + y * l.lo;
+    if (Magnitude(p.hi) < kExpFastLimit) [[likely]] {
+      const ExpParts e = ExpTableEval(p.hi, zl);
+      // The exponential's error and the logarithm's times |y| (exp(z + d)
+      // = exp(z) (1 + d + ...), hi < 2.01).
+      const double bound = kExpFastBound + 2.02 * Magnitude(y) * v.bound;
+      double result;
+      if (Rounds(e.hi, e.lo, bound, &result)) [[likely]]
+        return result * Pow2(e.e);
+    }
+  }
+  return PowSlow(x, y);
+}
+
+[[gnu::noinline]] double PowSlow(double x, double y) {
   if (y == 0.0 || x == 1.0) return 1.0;
   if (std::isnan(x) || std::isnan(y)) return x + y;
   const bool yInteger = std::isfinite(y) && std::floor(y) == y;
@@ -514,6 +911,14 @@ double Pow(double x, double y) {
 }
 
 double Atan2(double y, double x) {
+  const AtanParts v = AtanTableEval(y, x);
+  double result;
+  if (v.ok && Rounds(v.hi, v.lo, Magnitude(v.hi) * kAtanFastBound, &result)) [[likely]]
+    return std::signbit(y) ? -result : result;
+  return Atan2Slow(y, x);
+}
+
+[[gnu::noinline]] double Atan2Slow(double y, double x) {
   if (std::isnan(x) || std::isnan(y)) return x + y;
   const bool negY = std::signbit(y);
   const bool negX = std::signbit(x);
@@ -541,8 +946,9 @@ double Atan2(double y, double x) {
 double Hypot(double x, double y) {
   if (std::isinf(x) || std::isinf(y)) return kInf;
   if (std::isnan(x) || std::isnan(y)) return x + y;
-  x = Abs(x);
-  y = Abs(y);
+  // (Clearing the sign bits: hypot(-0, -0) is +0.)
+  x = Magnitude(x);
+  y = Magnitude(y);
   const double ax = x < y ? y : x;
   const double ay = x < y ? x : y;
   constexpr double kLarge = 0x1p511, kTiny = 0x1p-511, kEps = 0x1p-54, kScale = 0x1p-600;

@@ -8,12 +8,15 @@
 //
 // Sin, Cos, Exp, Log, Log10, Pow, Atan2 and Sinh are correctly rounded (to
 // nearest) for finite arguments whose result is a normal number: each is
-// evaluated in double-double arithmetic to a relative error below 2^-90,
-// Sin and Cos after a fast evaluation (error below 2^-62) whose rounding is
-// taken when the error bound cannot move it (Ziv's test). A result within
-// 2^-90 of a halfway point between two doubles may be rounded to the other
-// neighbour, the same on every build. Results in the subnormal range are
-// within one unit in the last place.
+// evaluated in double-double arithmetic to a relative error below 2^-90.
+// Sin, Cos (|x| < 2^20), Exp, Log, Log10, Pow (normal results) and Atan2
+// first take a table-driven fast evaluation with an error bound (for most
+// arguments near 2^-63 of the result or below), whose rounding is taken
+// when the bound cannot move it (Ziv's test); so the fast paths give the
+// same bits as the double-double one. A result within 2^-90 of a halfway point
+// between two doubles may be rounded to the other neighbour, the same on
+// every build. Results in the subnormal range are within one unit in the
+// last place.
 //
 // Sin and Cos reduce their argument with pi / 2 to 192 bits for
 // |x| < 2^28; the module's arguments stay far below (the largest are the

@@ -127,6 +127,9 @@ TEST(ModuleMathTest, HardArgumentsOfOneArgument) {
       {"Cos", 0x1.921fb54442d18p+20}, {"Sin", 6381956970095103.0 * 0x1p-30}, {"Cos", 0x1.0c152382d7366p+3},
       {"Sin", 0x1.2d97c7f3321d2p+1}, {"Sin", 355.0}, {"Sin", 103993.0}, {"Cos", 104348.0}, {"Sin", 0x1.fffffffp+27},
       {"Sin", 0x1.5fdbbe9bba775p+7},
+      // Where the table path's remainder is small beside a row's zero.
+      {"Sin", 0x1.ad87144129f71p-20}, {"Sin", 0x1.197bbc19796a1p-20}, {"Sin", -0x1.cdf6319e4459cp-20},
+      {"Sin", 0x1p-20}, {"Cos", halfPi + 0x1p-19}, {"Sin", 0x1.fffffp+19}, {"Cos", -0x1p+20},
       // The module's arguments: the truncated 2 pi and pi, modulation phases.
       {"Sin", 6.28318530718}, {"Cos", 6.28318530718}, {"Sin", 3.14159265356}, {"Cos", 3.14159265356},
       {"Sin", 15079.644737231007}, {"Cos", 0.5 * 6.28318530718}, {"Sin", 1.0}, {"Cos", 0.785398163397448},
@@ -179,6 +182,10 @@ TEST(ModuleMathTest, HardArgumentsOfTwoArguments) {
       {"Atan2", -kInf, -kInf}, {"Atan2", 1.0, kInf}, {"Atan2", 1.0, -kInf}, {"Atan2", kInf, 1.0},
       {"Atan2", 0x1p-1074, 1.0}, {"Atan2", 1e-300, 1e10}, {"Atan2", 1.0, 0x1p-1074}, {"Atan2", 3.0, 4.0},
       {"Atan2", 0x1.fffffffffffffp-1, 1.0}, {"Atan2", 1e300, 1e-300}, {"Atan2", kNaN, 1.0},
+      // The table path's limits: magnitudes of 2^-500 and 2^500, ratios of
+      // 2^-400, a ratio of exactly a row's point.
+      {"Atan2", 0x1p-500, 1.0}, {"Atan2", -1.0, 0x1p500}, {"Atan2", 0x1p-400, -1.0}, {"Atan2", 0x1p-401, 1.0},
+      {"Atan2", 0x1p500, -0x1p-500}, {"Atan2", 3.0, 64.0}, {"Atan2", -64.0, -3.0}, {"Atan2", 1.0, kNaN},
       // hypot: exact triples, the scaled ranges, zeros and infinities.
       {"Hypot", 3.0, 4.0}, {"Hypot", 0.0, -5.0}, {"Hypot", 1e300, 1e300}, {"Hypot", 1e-300, 1e-300},
       {"Hypot", 0x1p-1074, 0x1p-1074}, {"Hypot", 1.0, 0x1p-60}, {"Hypot", kInf, kNaN}, {"Hypot", kNaN, 1.0}};
@@ -187,6 +194,18 @@ TEST(ModuleMathTest, HardArgumentsOfTwoArguments) {
     const BinaryFunction& f = Binary(c.function);
     const std::string mismatch = Mismatch(f.ours(c.x, c.y), mpfr.Of(f.reference, c.x, c.y));
     EXPECT_EQ(mismatch, "") << c.function << "(" << std::hexfloat << c.x << ", " << c.y << ")";
+  }
+}
+
+// A length is never negative: hypot of zeros of either sign is +0 (the
+// comparison above takes -0 and +0 as one value).
+TEST(ModuleMathTest, HypotOfSignedZerosIsPositiveZero) {
+  for (const double x : {0.0, -0.0}) {
+    for (const double y : {0.0, -0.0}) {
+      const double h = tsymath::Hypot(x, y);
+      EXPECT_EQ(h, 0.0) << x << ", " << y;
+      EXPECT_FALSE(std::signbit(h)) << x << ", " << y;
+    }
   }
 }
 
@@ -218,10 +237,21 @@ TEST(ModuleMathTest, RandomArgumentsAreCorrectlyRounded) {
       {"Cos", [](auto& u, auto&) { return u(-7.0, 7.0); }},
       {"Cos", [](auto& u, auto&) { return u(-2e4, 2e4); }},
       {"Cos", [](auto&, auto& s) { return -s(-40.0, 19.0); }},
+      // Near the zeros, up to 2^-7 from a multiple of pi (or of pi / 2 for
+      // the cosine), from both sides.
+      {"Sin", [](auto& u, auto& s) { return std::round(u(-6e3, 6e3)) * M_PI + std::copysign(s(-16.0, -5.0), u(-1, 1)); }},
+      {"Cos", [](auto& u, auto& s) {
+         return (std::round(u(-6e3, 6e3)) + 0.5) * M_PI + std::copysign(s(-16.0, -5.0), u(-1, 1));
+       }},
       {"Exp", [](auto& u, auto&) { return u(-30.0, 30.0); }},
       {"Exp", [](auto& u, auto&) { return u(-745.0, 709.7); }},
+      // Both sides of the fast path's limit (|x| = 708).
+      {"Exp", [](auto& u, auto&) { return std::copysign(u(707.0, 709.0), u(-1.0, 1.0)); }},
       {"Log", [](auto&, auto& s) { return s(-700.0, 700.0); }},
       {"Log", [](auto& u, auto&) { return u(0.5, 2.0); }},
+      // Near 1, where the results are smallest beside the rounding errors.
+      {"Log", [](auto& u, auto&) { return u(1.0 - 0x1p-6, 1.0 + 0x1p-6); }},
+      {"Log10", [](auto& u, auto&) { return u(1.0 - 0x1p-6, 1.0 + 0x1p-6); }},
       {"Log10", [](auto&, auto& s) { return s(-700.0, 700.0); }},
       {"Log10", [](auto& u, auto&) { return u(1.0, 32768.0); }},
       {"Sinh", [](auto& u, auto&) { return u(-3.0, 3.0); }},
@@ -253,8 +283,16 @@ TEST(ModuleMathTest, RandomArgumentsAreCorrectlyRounded) {
       {"Pow", [](auto&, auto& s) { return s(-5.0, 5.0); }, [](auto& u, auto&) { return u(-30.0, 30.0); }},
       {"Pow", [](auto&, auto& s) { return s(-700.0, 700.0); }, [](auto& u, auto&) { return u(-1.0, 1.0); }},
       {"Pow", [](auto& u, auto&) { return -u(0.1, 10.0); }, [](auto& u, auto&) { return std::floor(u(-40.0, 40.0)); }},
+      // y log x near the exponential's fast limit (708) and beyond; bases
+      // near 1 with large exponents.
+      {"Pow", [](auto& u, auto&) { return u(2.0, 3.0); }, [](auto& u, auto&) { return u(640.0, 1030.0); }},
+      {"Pow", [](auto& u, auto&) { return u(0.999, 1.001); }, [](auto& u, auto& s) { return std::copysign(s(5.0, 13.5), u(-1, 1)); }},
       {"Atan2", [](auto& u, auto&) { return u(-3e4, 3e4); }, [](auto& u, auto&) { return u(-3e4, 3e4); }},
       {"Atan2", [](auto&, auto& s) { return s(-30.0, 30.0); }, [](auto& u, auto&) { return u(-1.0, 1.0); }},
+      // Ratios near the table's points j / 64 (both sides), and tiny ratios.
+      {"Atan2", [](auto& u, auto& s) { return std::round(u(-64.0, 64.0)) / 64 + std::copysign(s(-40.0, -5.0), u(-1, 1)); },
+       [](auto& u, auto&) { return u(-1.0, 1.0) < 0 ? -1.0 : 1.0; }},
+      {"Atan2", [](auto& u, auto& s) { return std::copysign(s(-280.0, -1.0), u(-1, 1)); }, [](auto& u, auto&) { return u(-2.0, 2.0); }},
       {"Hypot", [](auto& u, auto&) { return u(-3e6, 3e6); }, [](auto& u, auto&) { return u(-3e6, 3e6); }},
   };
   for (const BinaryRange& range : binaryRanges) {
