@@ -517,8 +517,7 @@ std::string EventsJsonMember(const std::vector<std::pair<uint32_t, std::string>>
 // copied to standard output (a pipe cannot take the headers that are
 // written last), and the temp file removed.
 void WriteToStandardOutput(tsyhost::Document& document, const SoundFileInfo* source, const OutputFormat& format) {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string path = std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/tsyfx-out-XXXXXX." + format.extension;
+  std::string path = tsyhost::DefaultTempDir() + "/tsyfx-out-XXXXXX." + format.extension;
   const int fd = mkstemps(path.data(), static_cast<int>(std::strlen(format.extension)) + 1);
   if (fd < 0)
     throw Error(ExitStatus::kFile,

@@ -594,11 +594,6 @@ void SaveSoundFile(tsyhost::Document& document, const SoundFileInfo* source, con
   if (!temp.Commit(&why)) throw Error(ExitStatus::kFile, path + ": cannot write: " + why);
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
-  struct stat sa {
-  }, sb{};
-  if (stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0) return false;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
+bool SameFile(const std::string& a, const std::string& b) { return tsyhost::SameFile(a, b); }
 
 }  // namespace tsyfx

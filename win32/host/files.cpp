@@ -101,6 +101,21 @@ bool FinalPath(HANDLE handle, std::string* path) {
 
 size_t LastPathSeparator(const std::string& path) { return path.find_last_of("/\\"); }
 
+bool SameFile(const std::string& a, const std::string& b) {
+  BY_HANDLE_FILE_INFORMATION info[2]{};
+  const std::string* paths[2] = {&a, &b};
+  for (int i = 0; i < 2; ++i) {
+    if (InDeviceNamespace(*paths[i])) return false;
+    const HANDLE handle = OpenForAttributes(*paths[i]);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    const BOOL ok = GetFileInformationByHandle(handle, &info[i]);
+    CloseHandle(handle);
+    if (!ok) return false;
+  }
+  return info[0].dwVolumeSerialNumber == info[1].dwVolumeSerialNumber &&
+         info[0].nFileIndexHigh == info[1].nFileIndexHigh && info[0].nFileIndexLow == info[1].nFileIndexLow;
+}
+
 std::string FileErrorText(int error) {
   switch (error) {
     case ENOSPC:
