@@ -81,17 +81,21 @@ common=(-G "Unix Makefiles" -Wno-dev -Wno-deprecated -DCMAKE_TOOLCHAIN_FILE="$to
         -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" -DBUILD_SHARED_LIBS=OFF
         -DCMAKE_POLICY_DEFAULT_CMP0074=NEW)
 
+# The builds' output goes to a log, shown when a step fails.
+log=$dir/build.log
+: >"$log"
+trap 'echo "deps.sh: building the libraries failed; the end of $log:" >&2; tail -n 40 "$log" >&2' ERR
 rm -rf "$dir/build-sndfile" "$dir/build-png"
 cmake -S "$sndfile_src" -B "$dir/build-sndfile" "${common[@]}" -DENABLE_EXTERNAL_LIBS=OFF -DENABLE_MPEG=OFF \
   -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF -DENABLE_CPACK=OFF -DENABLE_PACKAGE_CONFIG=ON \
-  -DINSTALL_PKGCONFIG_MODULE=OFF -DINSTALL_MANPAGES=OFF -DBUILD_REGTEST=OFF -DENABLE_STATIC_RUNTIME=OFF >/dev/null
-cmake --build "$dir/build-sndfile" -j "$jobs" >/dev/null
-cmake --install "$dir/build-sndfile" >/dev/null
+  -DINSTALL_PKGCONFIG_MODULE=OFF -DINSTALL_MANPAGES=OFF -DBUILD_REGTEST=OFF -DENABLE_STATIC_RUNTIME=OFF >>"$log" 2>&1
+cmake --build "$dir/build-sndfile" -j "$jobs" >>"$log" 2>&1
+cmake --install "$dir/build-sndfile" >>"$log" 2>&1
 
 cmake -S "$png_src" -B "$dir/build-png" "${common[@]}" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF \
-  -DPNG_EXECUTABLES=OFF -DPNG_BUILD_ZLIB=OFF -DSKIP_INSTALL_PROGRAMS=ON -DSKIP_INSTALL_FILES=ON >/dev/null
-cmake --build "$dir/build-png" -j "$jobs" >/dev/null
-cmake --install "$dir/build-png" >/dev/null
+  -DPNG_EXECUTABLES=OFF -DPNG_BUILD_ZLIB=OFF -DSKIP_INSTALL_PROGRAMS=ON -DSKIP_INSTALL_FILES=ON >>"$log" 2>&1
+cmake --build "$dir/build-png" -j "$jobs" >>"$log" 2>&1
+cmake --install "$dir/build-png" >>"$log" 2>&1
 
 rm -rf "$dir/build-sndfile" "$dir/build-png"
 echo "$version" >"$stamp"

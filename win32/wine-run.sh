@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs a Windows program of this build under Wine, headless and bounded:
 #   wine-run.sh PREFIX PROGRAM [ARGS...]   runs PROGRAM in the Wine prefix PREFIX
-#   wine-run.sh PREFIX --init              makes PREFIX anew
+#   wine-run.sh PREFIX --init              makes PREFIX anew and starts its server
 #   wine-run.sh PREFIX --stop              ends the prefix's Wine server
 # The prefix belongs to the build (build-win32/wine-prefix). It uses Wine's
 # null graphics driver, so windows and dialogs are real Win32 windows without
@@ -24,6 +24,13 @@ if [[ ${1:-} == --init ]]; then
   timeout --kill-after=10 "$limit" wineboot -i
   timeout --kill-after=10 "$limit" wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null
   timeout --kill-after=10 "$limit" wineserver -w
+  # A server that outlives each program for a while, and the prefix's own
+  # processes (services.exe, explorer.exe, ...), started now with nothing
+  # of ours as their standard streams: the first program's would otherwise
+  # stay open in them, and a test that reads that program's output to its
+  # end would wait until the server quits.
+  wineserver -p120 </dev/null >/dev/null 2>&1
+  timeout --kill-after=10 "$limit" wine cmd /c exit </dev/null >/dev/null 2>&1
   exit 0
 fi
 if [[ ${1:-} == --stop ]]; then

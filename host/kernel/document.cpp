@@ -722,6 +722,20 @@ void Document::SetWriteLimit(uint64_t bytes) {
 
 DocumentImpl& Document::impl() { return *impl_; }
 
+namespace {
+
+// The names in dir, read before any is removed.
+std::vector<std::string> EntryNames(const std::string& dir) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    names.push_back(it->path().filename().string());
+  }
+  return names;
+}
+
+}  // namespace
+
 #ifdef _WIN32
 // On Windows the owner's process id in the name decides: the temp file is
 // closed for a moment while a rebuild replaces it (Windows renames nothing
@@ -730,6 +744,8 @@ DocumentImpl& Document::impl() { return *impl_; }
 // A reused id keeps the files until that process ends too; another user's
 // live process, which may not be opened, keeps them as well. What an owner
 // still holds open cannot be removed in any case (no FILE_SHARE_DELETE).
+namespace {
+
 bool OwnerRuns(const std::string& name, size_t prefixLength) {
   const auto pid = static_cast<DWORD>(std::strtoul(name.c_str() + prefixLength, nullptr, 10));
   if (pid == GetCurrentProcessId()) return true;
@@ -740,15 +756,13 @@ bool OwnerRuns(const std::string& name, size_t prefixLength) {
   return running;
 }
 
+}  // namespace
+
 void RemoveStaleTempFiles(const std::string& dir) {
   const std::string where = dir.empty() ? DefaultTempDir() : dir;
-  std::vector<std::string> names;
   std::error_code ec;
-  for (std::filesystem::directory_iterator it(where, ec), end; !ec && it != end; it.increment(ec)) {
-    names.push_back(it->path().filename().string());
-  }
   const std::string rebuildSuffix = std::string(kTempSuffix) + kRebuildSuffix;
-  for (const std::string& name : names) {
+  for (const std::string& name : EntryNames(where)) {
     const std::string path = where + "\\" + name;
     if (IsOwnedName(name, kUndoPrefix, "")) {
       if (!OwnerRuns(name, std::strlen(kUndoPrefix))) std::filesystem::remove_all(path, ec);
@@ -760,13 +774,9 @@ void RemoveStaleTempFiles(const std::string& dir) {
 #else
 void RemoveStaleTempFiles(const std::string& dir) {
   const std::string where = dir.empty() ? DefaultTempDir() : dir;
-  std::vector<std::string> names;
   std::error_code ec;
-  for (std::filesystem::directory_iterator it(where, ec), end; !ec && it != end; it.increment(ec)) {
-    names.push_back(it->path().filename().string());
-  }
   const std::string rebuildSuffix = std::string(kTempSuffix) + kRebuildSuffix;
-  for (const std::string& name : names) {
+  for (const std::string& name : EntryNames(where)) {
     const std::string path = where + "/" + name;
     if (IsOwnedName(name, kUndoPrefix, "")) {
       const int lock = OpenIfStale(path, true);
