@@ -25,16 +25,28 @@ if [[ ${1:-} == --init ]]; then
   timeout --kill-after=10 "$limit" wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null
   timeout --kill-after=10 "$limit" wineserver -w
   # A server that outlives each program for a while, and the prefix's own
-  # processes (services.exe, explorer.exe, ...), started now with nothing
-  # of ours as their standard streams: the first program's would otherwise
-  # stay open in them, and a test that reads that program's output to its
-  # end would wait until the server quits.
+  # processes (services.exe, ..., and explorer.exe, the desktop, which the
+  # first window starts: rundll32 makes one), started now, one at a time
+  # and with nothing of ours as their standard streams. Started by the
+  # tests, several at once, the desktop kept one of them waiting for about
+  # two minutes.
   wineserver -p120 </dev/null >/dev/null 2>&1
-  timeout --kill-after=10 "$limit" wine cmd /c exit </dev/null >/dev/null 2>&1
+  timeout --kill-after=10 "$limit" wine rundll32.exe user32.dll,MessageBeep </dev/null >/dev/null 2>&1
   exit 0
 fi
 if [[ ${1:-} == --stop ]]; then
   wineserver -k 2>/dev/null || true
   exit 0
 fi
-exec timeout --kill-after=10 "$limit" wine "$@"
+# The program's output goes through files: a process that Wine starts on
+# the side (explorer.exe for the first window, ...) inherits the program's
+# standard streams and may outlive it, and a pipe it holds would keep ctest
+# waiting for the end of the output.
+out=$(mktemp)
+err=$(mktemp)
+trap 'rm -f "$out" "$err"' EXIT
+status=0
+timeout --kill-after=10 "$limit" wine "$@" >"$out" 2>"$err" || status=$?
+cat "$out"
+cat "$err" >&2
+exit "$status"

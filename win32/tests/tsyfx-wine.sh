@@ -9,7 +9,8 @@
 # - TMPDIR is given to tsyfx.exe as TSY_TMPDIR, its temp dir on Windows, and
 #   not passed on: Wine would put its own files there.
 # - What tsyfx.exe prints has the Windows forms of those paths turned back
-#   into the Unix ones (standard output only when it carries no sound).
+#   into the Unix ones (standard output only when it carries no sound),
+#   after it ended.
 # The exit status is tsyfx.exe's. Standard input is passed through.
 set -euo pipefail
 prefix=$1
@@ -63,11 +64,6 @@ fi
 # The working directory too, for paths tsyfx.exe makes from it.
 if [[ $PWD != / ]]; then convert "$PWD" >/dev/null; fi
 
-# Nothing to turn back: tsyfx.exe's streams as they are.
-if ((${#unix[@]} == 0)); then
-  exec timeout --kill-after=10 "${TSY_WINE_TIMEOUT:-600}" wine "$exe" "${args[@]}"
-fi
-
 # Copies standard input to standard output with each Windows path of the
 # map file (lines "WINDOWS<TAB>UNIX") in its Unix form, and so a path below
 # one of them (Z:\d\sub\f for Z:\d -> /d/sub/f). Longest first.
@@ -95,12 +91,11 @@ err=$(mktemp)
 out=$(mktemp)
 trap 'rm -f "$map" "$err" "$out"' EXIT
 for ((i = 0; i < ${#unix[@]}; ++i)); do printf '%s\t%s\n' "${windows[i]}" "${unix[i]}" >>"$map"; done
+# The output goes through files, also because a process that Wine starts on
+# the side may inherit tsyfx.exe's standard streams and outlive it: a pipe
+# it held would keep the caller waiting for the end of the output.
 status=0
-if ((sound_out)); then
-  timeout --kill-after=10 "${TSY_WINE_TIMEOUT:-600}" wine "$exe" "${args[@]}" 2>"$err" || status=$?
-else
-  timeout --kill-after=10 "${TSY_WINE_TIMEOUT:-600}" wine "$exe" "${args[@]}" >"$out" 2>"$err" || status=$?
-  unix_paths "$map" <"$out"
-fi
+timeout --kill-after=10 "${TSY_WINE_TIMEOUT:-600}" wine "$exe" "${args[@]}" >"$out" 2>"$err" || status=$?
+if ((sound_out)); then cat "$out"; else unix_paths "$map" <"$out"; fi
 unix_paths "$map" <"$err" >&2
 exit "$status"
