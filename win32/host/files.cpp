@@ -108,7 +108,8 @@ bool SameFile(const std::string& a, const std::string& b) {
     if (InDeviceNamespace(*paths[i])) return false;
     const HANDLE handle = OpenForAttributes(*paths[i]);
     if (handle == INVALID_HANDLE_VALUE) return false;
-    const BOOL ok = GetFileInformationByHandle(handle, &info[i]);
+    // Devices have no file index: NUL is no file that another name shares.
+    const BOOL ok = GetFileType(handle) == FILE_TYPE_DISK && GetFileInformationByHandle(handle, &info[i]);
     CloseHandle(handle);
     if (!ok) return false;
   }
