@@ -130,8 +130,12 @@ void ForgetOnSignalExit(const std::string& path);
 // Removes every path kept above; async-signal-safe.
 void RemoveSignalExitPaths();
 
-// Removes the temp files and undo directories in dir (empty: $TMPDIR or
-// /tmp) that killed processes left: those of this host's naming that no
+// The directory of the sounds' temp files: $TMPDIR, else /tmp; on Windows
+// $TSY_TMPDIR, else the system's (GetTempPath).
+std::string DefaultTempDir();
+
+// Removes the temp files and undo directories in dir (empty: the default
+// temp dir) that killed processes left: those of this host's naming that no
 // live process holds any more.
 void RemoveStaleTempFiles(const std::string& dir = {});
 

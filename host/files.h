@@ -16,6 +16,14 @@
 
 namespace tsyhost {
 
+// Where the last directory separator of path is ('/', and on Windows '\\'
+// too), or npos.
+size_t LastPathSeparator(const std::string& path);
+
+// Whether both paths name one existing file (the same device and inode; on
+// Windows the same volume and file index), through links too.
+bool SameFile(const std::string& a, const std::string& b);
+
 // Why a read or write failed, in a few words ("no space left on the
 // device" for ENOSPC, ...), for messages of the form "PATH: cannot write:
 // REASON".

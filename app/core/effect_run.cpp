@@ -1,5 +1,6 @@
 #include "app/core/effect_run.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -147,6 +148,64 @@ EffectCall RunEffect(const Command& command, tsyhost::Document& document, const 
   return call;
 }
 
+namespace {
+
+// A double as a member of a struct: 4-byte aligned on i386 System V, 8 on
+// the 32-bit Windows and the 64-bit targets.
+struct DoubleMember {
+  double value;
+};
+
+size_t RoundUp(size_t at, size_t align) { return (at + align - 1) / align * align; }
+
+std::string GroupOf(const char* name) {
+  const char* dot = name != nullptr ? std::strchr(name, '.') : nullptr;
+  return dot != nullptr ? std::string(name, static_cast<size_t>(dot - name)) : std::string();
+}
+
+// Bytes and alignment of one field.
+std::pair<size_t, size_t> SizeAndAlign(const rsrc::FieldInfo& field) {
+  switch (field.kind) {
+    case rsrc::FieldKind::Array:
+      return {4 * size_t{field.count}, 4};
+    case rsrc::FieldKind::Points:
+      return {4 * (1 + 2 * size_t{field.count}), 4};
+    case rsrc::FieldKind::Double:
+      return {sizeof(double), alignof(DoubleMember)};
+    case rsrc::FieldKind::Pointer:
+      return {sizeof(void*), alignof(void*)};
+    default:
+      return {4, 4};
+  }
+}
+
+}  // namespace
+
+RecordLayout LayoutOf(const rsrc::FieldTable& table) {
+  RecordLayout layout;
+  size_t at = 0, largest = 4, groupAlign = 1;
+  std::string group;
+  for (uint32_t i = 0; i < table.fieldCount; ++i) {
+    const std::string name = GroupOf(table.fields[i].name);
+    if (name != group) {
+      at = RoundUp(at, groupAlign);  // the padding that ends the last group
+      groupAlign = 1;
+      for (uint32_t j = i; !name.empty() && j < table.fieldCount && GroupOf(table.fields[j].name) == name; ++j) {
+        groupAlign = std::max(groupAlign, SizeAndAlign(table.fields[j]).second);
+      }
+      at = RoundUp(at, groupAlign);
+      group = name;
+    }
+    const auto [size, align] = SizeAndAlign(table.fields[i]);
+    at = RoundUp(at, align);
+    layout.offsets.push_back(at);
+    at += size;
+    largest = std::max(largest, align);
+  }
+  layout.size = RoundUp(RoundUp(at, groupAlign), largest);
+  return layout;
+}
+
 std::vector<FieldValue> DescribeBlock(HINSTANCE instance, uint32_t dialogId, const std::vector<uint32_t>& block) {
   std::vector<FieldValue> fields;
   const rsrc::FieldTable* table = tsyhost::FindFieldTable(instance, dialogId);
@@ -162,8 +221,10 @@ std::vector<FieldValue> DescribeBlock(HINSTANCE instance, uint32_t dialogId, con
     *value = block[word++];
     return true;
   };
+  const RecordLayout layout = LayoutOf(*table);
   for (uint32_t i = 0; i < table->fieldCount; ++i) {
     const rsrc::FieldInfo& info = table->fields[i];
+    word = layout.offsets[i] / 4;
     FieldValue field{info.name ? info.name : "", "", info.unit ? info.unit : "", FieldNote(info)};
     uint32_t value = 0;
     switch (info.kind) {
@@ -195,8 +256,6 @@ std::vector<FieldValue> DescribeBlock(HINSTANCE instance, uint32_t dialogId, con
         break;
       }
       case rsrc::FieldKind::Double: {
-        // Naturally aligned: an 8-byte float starts on an even word.
-        word += word % 2;
         if (word + 2 > block.size()) return fields;
         double number;
         std::memcpy(&number, &block[word], sizeof number);
@@ -207,10 +266,7 @@ std::vector<FieldValue> DescribeBlock(HINSTANCE instance, uint32_t dialogId, con
         break;
       }
       case rsrc::FieldKind::Pointer:
-        // Not a value a user sees or sets: skipped, with its alignment.
-        word += word % (sizeof(void*) / 4);
-        word += sizeof(void*) / 4;
-        continue;
+        continue;  // not a value a user sees or sets
     }
     fields.push_back(std::move(field));
   }

@@ -67,6 +67,18 @@ struct FieldValue {
 // without a table every word is shown as "word<n>".
 std::vector<FieldValue> DescribeBlock(HINSTANCE instance, uint32_t dialogId, const std::vector<uint32_t>& block);
 
+// Where the fields of a table lie in their record, in bytes, as the
+// module's compiler lays it out (tsyfx is built for the same target): each
+// field naturally aligned (a double as the target aligns one in a struct, a
+// pointer at its size), and a run of fields named "group.field" a record of
+// its own (left.*, right.*: an array of two records), aligned as its widest
+// field and padded to that. size: the whole record, padded as well.
+struct RecordLayout {
+  std::vector<size_t> offsets;
+  size_t size = 0;
+};
+RecordLayout LayoutOf(const rsrc::FieldTable& table);
+
 // The parameter block after the dialog accepted the request's preset and
 // field values, without running the command. A command without parameters
 // opens no dialog (outcome.opened is false). Throws Error (kUsage for

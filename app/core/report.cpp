@@ -22,35 +22,6 @@ struct Cell {
 // Rows are cells whose tops lie within half a text line of each other.
 constexpr LONG kRowTolerance = 8;
 
-// Bytes of a record laid out from its field table with natural alignment.
-size_t RecordSize(const rsrc::FieldTable& table) {
-  size_t bytes = 0;
-  size_t largest = 4;
-  for (uint32_t i = 0; i < table.fieldCount; ++i) {
-    const rsrc::FieldInfo& field = table.fields[i];
-    size_t size = 4, align = 4;
-    switch (field.kind) {
-      case rsrc::FieldKind::Array:
-        size = 4 * field.count;
-        break;
-      case rsrc::FieldKind::Points:
-        size = 4 * (1 + 2 * field.count);
-        break;
-      case rsrc::FieldKind::Double:
-        size = align = 8;
-        break;
-      case rsrc::FieldKind::Pointer:
-        size = align = sizeof(void*);
-        break;
-      default:
-        break;
-    }
-    bytes = (bytes + align - 1) / align * align + size;
-    largest = std::max(largest, align);
-  }
-  return (bytes + largest - 1) / largest * largest;
-}
-
 }  // namespace
 
 std::string JsonString(const std::string& text) {
@@ -133,7 +104,7 @@ using Members = std::vector<std::pair<std::string, std::string>>;
 bool RecordWords(const tsyhost::ModalDialogInfo& dialog, const rsrc::FieldTable** table, std::vector<uint32_t>* words) {
   *table = tsyhost::FindFieldTable(dialog.instance, dialog.templateId);
   if (*table == nullptr || dialog.param == 0) return false;
-  words->assign((RecordSize(**table) + 3) / 4, 0);
+  words->assign((LayoutOf(**table).size + 3) / 4, 0);
   std::memcpy(words->data(), reinterpret_cast<const void*>(dialog.param), words->size() * 4);
   return true;
 }

@@ -31,8 +31,13 @@ constexpr char kTempMagic[8] = {'T', 'S', 'Y', 'T', 'M', 'P', '1', '6'};
 // The sound's default time display format: h:mm:ss.mmm.
 constexpr int32_t kDefaultTimeFormat = 1;
 
+}  // namespace
+
 std::string DefaultTempDir() {
 #ifdef _WIN32
+  // TMPDIR is not the Windows convention (and Wine keeps its own files
+  // there); a temp dir of tsyfx's own can be named apart.
+  if (const char* own = std::getenv("TSY_TMPDIR"); own != nullptr && own[0] != '\0') return own;
   char path[MAX_PATH + 1] = {};
   const DWORD n = GetTempPathA(sizeof(path), path);
   if (n > 1 && n < sizeof(path)) return std::string(path, n - 1);  // without the closing backslash
@@ -41,6 +46,8 @@ std::string DefaultTempDir() {
   if (dir != nullptr && dir[0] != '\0') return dir;
   return "/tmp";
 }
+
+namespace {
 
 // A sound's files in the temp dir carry the owner's process id:
 // "tsy-<pid>-XXXXXX.tmp" (and, while an insert or cut rebuilds it, the same
@@ -61,7 +68,6 @@ std::string OwnedName(const char* prefix, const char* suffix) {
   return std::string(prefix) + std::to_string(getpid()) + "-" + std::string(kUniqueChars, 'X') + suffix;
 }
 
-#ifndef _WIN32
 // True when name is prefix, digits, '-', kUniqueChars letters or digits and
 // suffix: a name that OwnedName makes.
 bool IsOwnedName(const std::string& name, const std::string& prefix, const std::string& suffix) {
@@ -77,7 +83,6 @@ bool IsOwnedName(const std::string& name, const std::string& prefix, const std::
   }
   return true;
 }
-#endif
 
 // Takes the in-use lock on an open file or directory. False when it was
 // removed as a stale one before the lock was held: the caller makes another.
@@ -717,23 +722,61 @@ void Document::SetWriteLimit(uint64_t bytes) {
 
 DocumentImpl& Document::impl() { return *impl_; }
 
+namespace {
+
+// The names in dir, read before any is removed.
+std::vector<std::string> EntryNames(const std::string& dir) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    names.push_back(it->path().filename().string());
+  }
+  return names;
+}
+
+}  // namespace
+
 #ifdef _WIN32
-// Not on Windows: there the temp file is closed for a moment while a
-// rebuild replaces it (Windows renames nothing onto an open file), and a
-// sweep that removed whatever it could remove might take a live sound's
-// file in that moment. What killed processes leave stays in the temp
-// directory, as other Windows programs' leftovers do.
-void RemoveStaleTempFiles(const std::string&) {}
+// On Windows the owner's process id in the name decides: the temp file is
+// closed for a moment while a rebuild replaces it (Windows renames nothing
+// onto an open file), so that a file can be removed says nothing about its
+// owner. Files whose owner no longer runs were left by a killed process.
+// A reused id keeps the files until that process ends too; another user's
+// live process, which may not be opened, keeps them as well. What an owner
+// still holds open cannot be removed in any case (no FILE_SHARE_DELETE).
+namespace {
+
+bool OwnerRuns(const std::string& name, size_t prefixLength) {
+  const auto pid = static_cast<DWORD>(std::strtoul(name.c_str() + prefixLength, nullptr, 10));
+  if (pid == GetCurrentProcessId()) return true;
+  const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
+  if (process == nullptr) return GetLastError() == ERROR_ACCESS_DENIED;
+  const bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+  CloseHandle(process);
+  return running;
+}
+
+}  // namespace
+
+void RemoveStaleTempFiles(const std::string& dir) {
+  const std::string where = dir.empty() ? DefaultTempDir() : dir;
+  std::error_code ec;
+  const std::string rebuildSuffix = std::string(kTempSuffix) + kRebuildSuffix;
+  for (const std::string& name : EntryNames(where)) {
+    const std::string path = where + "\\" + name;
+    if (IsOwnedName(name, kUndoPrefix, "")) {
+      if (!OwnerRuns(name, std::strlen(kUndoPrefix))) std::filesystem::remove_all(path, ec);
+    } else if (IsOwnedName(name, kTempPrefix, kTempSuffix) || IsOwnedName(name, kTempPrefix, rebuildSuffix)) {
+      if (!OwnerRuns(name, std::strlen(kTempPrefix))) DeleteFileA(path.c_str());
+    }
+  }
+}
 #else
 void RemoveStaleTempFiles(const std::string& dir) {
   const std::string where = dir.empty() ? DefaultTempDir() : dir;
-  std::vector<std::string> names;
   std::error_code ec;
-  for (std::filesystem::directory_iterator it(where, ec), end; !ec && it != end; it.increment(ec)) {
-    names.push_back(it->path().filename().string());
-  }
   const std::string rebuildSuffix = std::string(kTempSuffix) + kRebuildSuffix;
-  for (const std::string& name : names) {
+  for (const std::string& name : EntryNames(where)) {
     const std::string path = where + "/" + name;
     if (IsOwnedName(name, kUndoPrefix, "")) {
       const int lock = OpenIfStale(path, true);

@@ -62,6 +62,15 @@ int MakeTemp(const std::string& pattern, std::string* name) {
 
 }  // namespace
 
+size_t LastPathSeparator(const std::string& path) { return path.find_last_of('/'); }
+
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa {
+  }, sb{};
+  if (stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 std::string FileErrorText(int error) {
   switch (error) {
     case ENOSPC:

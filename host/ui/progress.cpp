@@ -142,6 +142,10 @@ static BOOL WINAPI OnConsoleControl(DWORD event) {
 }
 
 void InstallInterruptHandler() { SetConsoleCtrlHandler(OnConsoleControl, TRUE); }
+
+// A Ctrl-C as the console's handler takes it (raise(SIGINT) would end the
+// process through the C runtime's default handler instead).
+static void RaiseInterrupt() { OnConsoleControl(CTRL_C_EVENT); }
 #else
 void InstallInterruptHandler() {
   struct sigaction action {};
@@ -152,6 +156,8 @@ void InstallInterruptHandler() {
   action.sa_flags = SA_RESTART;
   for (const int signal : kHandledSignals) sigaction(signal, &action, nullptr);
 }
+
+static void RaiseInterrupt() { std::raise(SIGINT); }
 #endif
 
 void RequestCancel() { runState.store(kCancelling); }
@@ -165,10 +171,10 @@ bool CancelRequested() { return runState.load() == kCancelling; }
 
 bool FinishRun() {
   const int interrupt = std::exchange(interruptAtFinish, 0);
-  if (interrupt < 0) std::raise(SIGINT);
+  if (interrupt < 0) RaiseInterrupt();
   int state = kRunning;
   const bool finishing = runState.compare_exchange_strong(state, kFinishing) || state == kFinishing;
-  if (interrupt > 0) std::raise(SIGINT);
+  if (interrupt > 0) RaiseInterrupt();
   return finishing;
 }
 

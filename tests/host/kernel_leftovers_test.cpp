@@ -43,10 +43,9 @@ TEST(Leftovers, SoundFilesCarryTheProcessId) {
   EXPECT_EQ(fs::path(doc->sound()->tempFileName).filename().string(), names[0]);
 }
 
+// (On Windows, "nobody" is a process id that runs no process: 4242 and 77
+// are no multiples of 4, which every Windows process id is.)
 TEST(Leftovers, SweepRemovesWhatNobodyHoldsAndKeepsTheRest) {
-#ifdef _WIN32
-  GTEST_SKIP() << "Windows has no sweep (see RemoveStaleTempFiles)";
-#endif
   TempDir dir;
   auto live = MakeSound(dir, 2, 1000);
   // An insert: the rebuilt file renamed over the temp file keeps it held.

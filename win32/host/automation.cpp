@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/host/resources.h"
 #include "frame/host/tsyusr32.h"
 #include "host/document.h"
 #include "host/faults.h"
@@ -72,12 +73,39 @@ void RunModalHandler(HWND dialog) {
   PostThreadMessageA(GetCurrentThreadId(), kCancelIfOpen, 0, reinterpret_cast<LPARAM>(dialog));
 }
 
+// The id of the module's template that a dialog was made from (the system
+// does not tell it): the template whose controls' ids, in order, are those
+// of the dialog's first children; the one with the most controls where
+// several fit. 0 when none does.
+uint32_t TemplateOf(HINSTANCE instance, HWND dialog) {
+  const rsrc::ResourceDirectory* directory = FindResources(instance);
+  if (directory == nullptr) return 0;
+  std::vector<int> ids;
+  for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+    ids.push_back(GetDlgCtrlID(child) & 0xFFFF);
+  }
+  uint32_t found = 0, foundControls = 0;
+  for (uint32_t t = 0; t < directory->dialogCount; ++t) {
+    const rsrc::DialogTemplate& dialogTemplate = directory->dialogs[t];
+    if (dialogTemplate.controlCount > ids.size() || dialogTemplate.controlCount < foundControls) continue;
+    bool fits = true;
+    for (uint32_t c = 0; c < dialogTemplate.controlCount && fits; ++c) {
+      fits = (dialogTemplate.controls[c].id & 0xFFFF) == ids[c];
+    }
+    if (fits) {
+      found = dialogTemplate.id;
+      foundControls = dialogTemplate.controlCount;
+    }
+  }
+  return found;
+}
+
 LRESULT CALLBACK AfterCall(int code, WPARAM wParam, LPARAM lParam) {
   const auto* call = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
   if (code == HC_ACTION && call->message == WM_INITDIALOG &&
       (GetWindowLongA(call->hwnd, GWL_STYLE) & WS_CHILD) == 0) {
-    modalDialogs.push_back({call->hwnd, reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(call->hwnd, GWLP_HINSTANCE)),
-                            0, call->lParam});
+    const auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(call->hwnd, GWLP_HINSTANCE));
+    modalDialogs.push_back({call->hwnd, instance, TemplateOf(instance, call->hwnd), call->lParam});
     PostThreadMessageA(GetCurrentThreadId(), kRunModalHandler, 0, reinterpret_cast<LPARAM>(call->hwnd));
   }
   return CallNextHookEx(afterCallHook, code, wParam, lParam);

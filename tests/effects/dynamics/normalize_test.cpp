@@ -3,13 +3,13 @@
 // filter's arithmetic, the dialog's level scan and read-outs, and undo.
 #include "effects/dynamics/normalize/normalize.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -110,10 +110,12 @@ class ScanFileTest : public ::testing::Test {
  protected:
   void Open(const std::vector<int16_t>& values) {
     path_ = dir_.path() + "/scan.bin";
-    const int fd = ::open(path_.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0600);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::write(fd, values.data(), values.size() * 2), static_cast<ssize_t>(values.size() * 2));
-    ::close(fd);
+    // In binary mode: a text-mode write (the default of Windows' C runtime)
+    // would turn the byte 0x0A of the value 10 into 0x0D 0x0A.
+    std::ofstream out(path_, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(values.data()), static_cast<std::streamsize>(values.size() * 2));
+    out.close();
+    ASSERT_TRUE(out.good());
     file_ = _lopen(path_.c_str(), OF_READWRITE);
     ASSERT_NE(file_, HFILE_ERROR);
   }
