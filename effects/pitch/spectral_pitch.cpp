@@ -7,15 +7,18 @@
 #include "effects/pitch/spectral_pitch.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <new>
 #include <thread>
+#include <utility>
 
 #if defined(__x86_64__) && defined(__ELF__)
 #include <immintrin.h>
@@ -32,12 +35,16 @@ constexpr double kTwoPi = 6.28318530718;
 constexpr double kPi = 3.14159265356;
 constexpr int32_t kTableSize = 8192;
 constexpr int32_t kMaxLanes = 8;  // the widest oscillator bank's vector (RunBank8)
-// Frames read and handed to the analysis thread ahead of the bank: the
-// slots of the ring between them.
+// Frames read and handed to the analysers ahead of the bank: the slots of
+// the ring between them.
 constexpr int32_t kAheadFrames = 64;
-// Threads that analyse frames besides the calling one, at most; frame F
-// goes to thread F mod kAnalysers.
-constexpr int32_t kAnalysers = 2;
+// Frames handed to the bank threads and not yet written: the slots of the
+// ring between them.
+constexpr int32_t kBankFrames = 32;
+// Analysers or bank threads of a run, at most each, and both together by
+// default.
+constexpr int32_t kMaxCrew = 4;
+constexpr uint32_t kMaxHelpers = 7;
 
 // Four doubles side by side (two SSE2 registers where there is no wider one).
 using Quad = double __attribute__((vector_size(32)));
@@ -154,6 +161,13 @@ void MakeWindow(double* a, int32_t n, int32_t nw) {
 // |increment| is at most 8191: a group of lanes with a larger or undefined
 // increment goes through the plain loop. Unused lanes at the end carry
 // amplitude and step 0 and add zeros.
+inline double Advance(double position, double increment) {
+  position += increment;
+  while (position >= kTableSize) position -= kTableSize;
+  while (position < 0.0) position += kTableSize;
+  return position;
+}
+
 void RunOscillator(const float* table, double* out, int32_t samples, double* positionAt, double increment, double a,
                    double step) {
   double position = *positionAt;
@@ -162,9 +176,7 @@ void RunOscillator(const float* table, double* out, int32_t samples, double* pos
     if (index < 0) index = 0;
     if (index > kTableSize - 1) index = kTableSize - 1;
     out[i] += a * table[index];
-    position += increment;
-    while (position >= kTableSize) position -= kTableSize;
-    while (position < 0.0) position += kTableSize;
+    position = Advance(position, increment);
     a += step;
   }
   *positionAt = position;
@@ -182,6 +194,15 @@ struct BankLanes {
 void RunPlain(const float* table, double* out, int32_t samples, int32_t from, int32_t to, const BankLanes& bank) {
   for (int32_t k = from; k < to; ++k) {
     RunOscillator(table, out, samples, &bank.position[k], bank.increment[k], bank.amplitude[k], bank.step[k]);
+  }
+}
+
+// The positions alone of lanes from .. to - 1, as RunPlain leaves them.
+void AdvancePlain(int32_t samples, int32_t from, int32_t to, const BankLanes& bank) {
+  for (int32_t k = from; k < to; ++k) {
+    double position = bank.position[k];
+    for (int32_t i = 0; i < samples; ++i) position = Advance(position, bank.increment[k]);
+    bank.position[k] = position;
   }
 }
 
@@ -217,20 +238,22 @@ struct Lanes8 {
   __m512d position, a, increment, step;
 };
 
+// A position's step with one wrap, eight lanes.
+template <bool kRising>
+__attribute__((target("avx512f"), always_inline)) inline __m512d Advance8(__m512d position, __m512d increment) {
+  const __m512d size = _mm512_set1_pd(kTableSize);
+  const __m512d p = _mm512_add_pd(position, increment);
+  if (kRising) return _mm512_mask_sub_pd(p, _mm512_cmp_pd_mask(p, size, _CMP_GE_OQ), p, size);
+  const __m512d kept = _mm512_mask_mov_pd(p, _mm512_cmp_pd_mask(p, size, _CMP_GE_OQ), _mm512_sub_pd(p, size));
+  return _mm512_mask_mov_pd(kept, _mm512_cmp_pd_mask(p, _mm512_setzero_pd(), _CMP_LT_OQ), _mm512_add_pd(p, size));
+}
+
 template <bool kRising>
 __attribute__((target("avx512f"), always_inline)) inline __m512d Next8(const float* table, Lanes8& l) {
-  const __m512d size = _mm512_set1_pd(kTableSize);
   __m256i index = _mm512_cvttpd_epi32(l.position);
   if (!kRising) index = _mm256_min_epi32(index, _mm256_set1_epi32(kTableSize - 1));
   const __m512d term = _mm512_mul_pd(l.a, _mm512_cvtps_pd(_mm256_i32gather_ps(table, index, 4)));
-  const __m512d p = _mm512_add_pd(l.position, l.increment);
-  if (kRising) {
-    l.position = _mm512_mask_sub_pd(p, _mm512_cmp_pd_mask(p, size, _CMP_GE_OQ), p, size);
-  } else {
-    const __m512d kept = _mm512_mask_mov_pd(p, _mm512_cmp_pd_mask(p, size, _CMP_GE_OQ), _mm512_sub_pd(p, size));
-    l.position =
-        _mm512_mask_mov_pd(kept, _mm512_cmp_pd_mask(p, _mm512_setzero_pd(), _CMP_LT_OQ), _mm512_add_pd(p, size));
-  }
+  l.position = Advance8<kRising>(l.position, l.increment);
   l.a = _mm512_add_pd(l.a, l.step);
   return term;
 }
@@ -308,16 +331,20 @@ struct Lanes4 {
 };
 
 template <bool kRising>
-__attribute__((target("avx2"), always_inline)) inline __m256d Next4(const float* table, Lanes4& l) {
+__attribute__((target("avx2"), always_inline)) inline __m256d Advance4(__m256d position, __m256d increment) {
   const __m256d size = _mm256_set1_pd(kTableSize);
+  const __m256d p = _mm256_add_pd(position, increment);
+  const __m256d kept = _mm256_blendv_pd(p, _mm256_sub_pd(p, size), _mm256_cmp_pd(p, size, _CMP_GE_OQ));
+  if (kRising) return kept;
+  return _mm256_blendv_pd(kept, _mm256_add_pd(p, size), _mm256_cmp_pd(p, _mm256_setzero_pd(), _CMP_LT_OQ));
+}
+
+template <bool kRising>
+__attribute__((target("avx2"), always_inline)) inline __m256d Next4(const float* table, Lanes4& l) {
   __m128i index = _mm256_cvttpd_epi32(l.position);
   if (!kRising) index = _mm_min_epi32(index, _mm_set1_epi32(kTableSize - 1));
   const __m256d term = _mm256_mul_pd(l.a, _mm256_cvtps_pd(_mm_i32gather_ps(table, index, 4)));
-  const __m256d p = _mm256_add_pd(l.position, l.increment);
-  const __m256d kept = _mm256_blendv_pd(p, _mm256_sub_pd(p, size), _mm256_cmp_pd(p, size, _CMP_GE_OQ));
-  l.position = kRising
-                   ? kept
-                   : _mm256_blendv_pd(kept, _mm256_add_pd(p, size), _mm256_cmp_pd(p, _mm256_setzero_pd(), _CMP_LT_OQ));
+  l.position = Advance4<kRising>(l.position, l.increment);
   l.a = _mm256_add_pd(l.a, l.step);
   return term;
 }
@@ -402,14 +429,101 @@ void RunBank8(const float* table, double* out, int32_t samples, const BankLanes&
 void RunBank4(const float* table, double* out, int32_t samples, const BankLanes& bank) {
   RunGroups<4, Groups4>(table, out, samples, bank);
 }
+
+// The positions alone of kGroups groups of lanes within the one-wrap
+// bound, side by side through the samples: a position's chain of steps is
+// serial, the groups' chains are independent, so the vector unit need not
+// wait for one.
+template <int kGroups, bool kRising>
+__attribute__((target("avx512f"))) void AdvanceBlock8(int32_t samples, double* position, const double* increment) {
+  __m512d p[kGroups], step[kGroups];
+  for (int h = 0; h < kGroups; ++h) {
+    p[h] = _mm512_loadu_pd(position + 8 * h);
+    step[h] = _mm512_loadu_pd(increment + 8 * h);
+  }
+  for (int32_t i = 0; i < samples; ++i) {
+#pragma GCC unroll 8
+    for (int h = 0; h < kGroups; ++h) p[h] = Advance8<kRising>(p[h], step[h]);
+  }
+  for (int h = 0; h < kGroups; ++h) _mm512_storeu_pd(position + 8 * h, p[h]);
+}
+
+template <int kGroups, bool kRising>
+__attribute__((target("avx2"))) void AdvanceBlock4(int32_t samples, double* position, const double* increment) {
+  __m256d p[kGroups], step[kGroups];
+  for (int h = 0; h < kGroups; ++h) {
+    p[h] = _mm256_loadu_pd(position + 4 * h);
+    step[h] = _mm256_loadu_pd(increment + 4 * h);
+  }
+  for (int32_t i = 0; i < samples; ++i) {
+#pragma GCC unroll 4
+    for (int h = 0; h < kGroups; ++h) p[h] = Advance4<kRising>(p[h], step[h]);
+  }
+  for (int h = 0; h < kGroups; ++h) _mm256_storeu_pd(position + 4 * h, p[h]);
+}
+
+using AdvanceBlock = void (*)(int32_t samples, double* position, const double* increment);
+
+// Blocks of 1 .. kMost groups, rising or not.
+template <int kMost, template <int, bool> class Block>
+struct AdvanceBlocks {
+  template <size_t... kIndex>
+  static constexpr std::array<std::array<AdvanceBlock, kMost>, 2> Make(std::index_sequence<kIndex...>) {
+    return {{{Block<kIndex + 1, false>::kRun...}, {Block<kIndex + 1, true>::kRun...}}};
+  }
+  static constexpr std::array<std::array<AdvanceBlock, kMost>, 2> kTable = Make(std::make_index_sequence<kMost>{});
+};
+
+template <int kGroups, bool kRising>
+struct Block8 {
+  static constexpr AdvanceBlock kRun = AdvanceBlock8<kGroups, kRising>;
+};
+template <int kGroups, bool kRising>
+struct Block4 {
+  static constexpr AdvanceBlock kRun = AdvanceBlock4<kGroups, kRising>;
+};
+
+// A run of `groups` consecutive groups within the one-wrap bound, in
+// blocks of at most kMost.
+template <int kLanes, int kMost, template <int, bool> class Block>
+void AdvanceRun(int32_t samples, double* position, const double* increment, int32_t groups) {
+  const auto& blocks = AdvanceBlocks<kMost, Block>::kTable[Rising(increment, groups * kLanes) ? 1 : 0];
+  for (int32_t g = 0; g < groups; g += kMost) {
+    const int32_t size = std::min(kMost, groups - g);
+    blocks[size - 1](samples, position + g * kLanes, increment + g * kLanes);
+  }
+}
+
+// The groups of kLanes in order, as RunGroups walks them: a group beyond
+// the one-wrap bound by AdvancePlain, each run of groups within it by
+// kRun. (The two-sided wrap is the rising one's for rising lanes.)
+template <int kLanes, void (*kRun)(int32_t, double*, const double*, int32_t)>
+void AdvanceGroups(int32_t samples, const BankLanes& bank) {
+  int32_t g = 0;
+  while (g < bank.count) {
+    if (!OneWrapIsExact(bank.increment + g, kLanes)) {
+      AdvancePlain(samples, g, g + kLanes, bank);
+      g += kLanes;
+      continue;
+    }
+    int32_t end = g + kLanes;
+    while (end < bank.count && OneWrapIsExact(bank.increment + end, kLanes)) end += kLanes;
+    kRun(samples, bank.position + g, bank.increment + g, (end - g) / kLanes);
+    g = end;
+  }
+}
 #pragma GCC diagnostic pop
 #endif
 
 using BankRunner = void (*)(const float* table, double* out, int32_t samples, const BankLanes& bank);
+// Leaves in bank.position what the bank leaves there, adding nothing.
+using PositionRunner = void (*)(int32_t samples, const BankLanes& bank);
 
 void RunBankPlain(const float* table, double* out, int32_t samples, const BankLanes& bank) {
   RunPlain(table, out, samples, 0, bank.sounding, bank);
 }
+
+void AdvanceBankPlain(int32_t samples, const BankLanes& bank) { AdvancePlain(samples, 0, bank.sounding, bank); }
 
 SpectralBankForm g_bankForm = SpectralBankForm::kWidest;
 
@@ -434,17 +548,24 @@ bool CanRun(SpectralBankForm form) {
   return false;
 }
 
+struct BankForm {
+  BankRunner run;
+  PositionRunner advance;
+};
+
 // The chosen form, or the widest the processor runs.
-BankRunner ChooseBank() {
+BankForm ChooseBank() {
 #ifdef TSY_SPECTRAL_WIDE
-  if (g_bankForm == SpectralBankForm::kEight) return RunBank8;
-  if (g_bankForm == SpectralBankForm::kFour) return RunBank4;
+  constexpr BankForm kEight = {RunBank8, AdvanceGroups<8, AdvanceRun<8, 8, Block8>>};
+  constexpr BankForm kFour = {RunBank4, AdvanceGroups<4, AdvanceRun<4, 4, Block4>>};
+  if (g_bankForm == SpectralBankForm::kEight) return kEight;
+  if (g_bankForm == SpectralBankForm::kFour) return kFour;
   if (g_bankForm == SpectralBankForm::kWidest) {
-    if (CanRun(SpectralBankForm::kEight)) return RunBank8;
-    if (CanRun(SpectralBankForm::kFour)) return RunBank4;
+    if (CanRun(SpectralBankForm::kEight)) return kEight;
+    if (CanRun(SpectralBankForm::kFour)) return kFour;
   }
 #endif
-  return RunBankPlain;
+  return {RunBankPlain, AdvanceBankPlain};
 }
 
 // A bin's amplitude, hypot(re, im); hypot(x, +-0) is |x| and hypot(+-0, y)
@@ -538,13 +659,7 @@ int32_t RescaleRange(SoundData* sound, uint32_t first, uint32_t count, int32_t i
   return 0;
 }
 
-// The frames of a channel's pass. A frame's transform, amplitudes and
-// phases depend on its input samples alone, so they are worked out by
-// analysis threads up to kAheadFrames frames ahead of the oscillator bank,
-// which needs the previous frame's oscillators. The reader (the host's
-// samples), the phase changes from frame to frame, the bank and the output,
-// progress and cancel stay on the calling thread; each frame's arithmetic
-// is the same on whichever thread it runs.
+// What every analyser of a run shares.
 struct Analysis {
   const double* window;
   int32_t n, nw;
@@ -709,35 +824,39 @@ class alignas(64) Count {
   std::condition_variable woken_;
 };
 
-// An analysis thread: frames index, index + threads, ... of the run as the
-// reader hands them over, until stopped.
-class AnalysisThread {
+// A thread that does one job a frame: frames index, index + threads, ...
+// of the run as they are handed to it, until stopped.
+class FrameThread {
  public:
-  AnalysisThread() = default;
-  AnalysisThread(const AnalysisThread&) = delete;
-  AnalysisThread& operator=(const AnalysisThread&) = delete;
-  ~AnalysisThread() { Stop(); }
+  // The job for one frame (numbered from the run's first) on the crew's
+  // thread number `thread`.
+  using Job = std::function<void(uint64_t frame, int32_t thread)>;
+
+  FrameThread() = default;
+  FrameThread(const FrameThread&) = delete;
+  FrameThread& operator=(const FrameThread&) = delete;
+  ~FrameThread() { Stop(); }
 
   // False, and no thread, when it cannot start.
-  bool Start(const Analysis* analysis, const Analyser* own, const double* slotInput, double* slotBins,
-             const Slot* slots, int32_t index, int32_t threads) {
+  bool Start(const Job* job, int32_t index, int32_t threads) {
     try {
-      thread_ = std::thread([=, this] { Run(*analysis, *own, slotInput, slotBins, slots, index, threads); });
+      thread_ = std::thread([=, this] { Run(*job, index, threads); });
     } catch (...) {
       return false;
     }
     return true;
   }
-  // Its next frame's input and slot are in place.
+  // Its next frame is in place.
   void Hand() { handed_.Raise(); }
-  // Until its count-th frame (from 0) is analysed; a sleep lasts until the
+  // Until its count-th frame (from 0) is done; a sleep lasts until the
   // frames handed to it are, or the next batch.
   void WaitFor(uint64_t count, uint64_t batch) {
-    if (analysed_.Value() > count) return;
+    if (done_.Value() > count) return;
     if (handed_.Sleeping()) handed_.Wake();
     const uint64_t last = handed_.Value() - 1;
-    analysed_.WaitAbove(count, std::min<uint64_t>(last, count + batch), stop_);
+    done_.WaitAbove(count, std::min<uint64_t>(last, count + batch), stop_);
   }
+  // Once the frames handed to it are done.
   void Stop() {
     if (!thread_.joinable()) return;
     stop_.store(true);
@@ -746,31 +865,400 @@ class AnalysisThread {
   }
 
  private:
-  void Run(const Analysis& a, const Analyser& own, const double* slotInput, double* slotBins, const Slot* slots,
-           int32_t index, int32_t threads) {
+  void Run(const Job& job, int32_t index, int32_t threads) {
     for (uint64_t count = 0;; ++count) {
       handed_.WaitAbove(count, count, stop_);
       if (handed_.Value() <= count) return;  // stopped
-      const size_t slot = (count * threads + index) % kAheadFrames;
-      AnalyseFrame(a, own, slotInput + slot * a.nw, slots[slot].time, slotBins + slot * (a.n + 2));
-      analysed_.Raise();
+      job(count * threads + index, index);
+      done_.Raise();
     }
   }
 
   Count handed_;
-  Count analysed_;
+  Count done_;
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };
 
-// The analysing threads to start: none on a single processor.
-int32_t AnalysersWanted() {
-  const uint32_t cores = std::thread::hardware_concurrency();
-  if (cores < 2) return 0;
-  return cores < 3 ? 1 : kAnalysers;
+// Threads that take a run's frames in turn: frame F goes to thread
+// F mod the threads started.
+class FrameCrew {
+ public:
+  // Starts `wanted` threads doing job, or none when one cannot start (the
+  // frames are then the caller's to do).
+  void Start(int32_t wanted, FrameThread::Job job) {
+    job_ = std::move(job);
+    while (started_ < wanted && threads_[started_].Start(&job_, started_, wanted)) ++started_;
+    if (started_ < wanted) Stop();
+  }
+  int32_t started() const { return started_; }
+  void Hand(uint64_t frame) { threads_[frame % started_].Hand(); }
+  void WaitFor(uint64_t frame, uint64_t batch) { threads_[frame % started_].WaitFor(frame / started_, batch); }
+  void Stop() {
+    for (int32_t i = 0; i < started_; ++i) threads_[i].Stop();
+    started_ = 0;
+  }
+
+ private:
+  FrameThread::Job job_;
+  FrameThread threads_[kMaxCrew];
+  int32_t started_ = 0;
+};
+
+// The rules that turn a frame's bins into oscillators.
+struct OscillatorRule {
+  int32_t oscillators;  // the bins that drive one
+  int32_t hop;          // I
+  double binWidth;
+  double changeScale;     // phase change to Hz
+  double incrementScale;  // Hz to table places a sample, times P
+  double incrementLimit;
+  double threshold;
+};
+
+// Per bin the frequency from the phase change since the last frame; the
+// oscillators that sound in this hop (a ramp from or to a non-zero
+// amplitude) go to the bank's lanes in bin order, and unused lanes up to a
+// whole number of groups; a silent one keeps its phase.
+BankLanes SetOscillators(const OscillatorRule& rule, const double* bins, SpectralWork* w) {
+  int32_t sounding = 0;
+  for (int32_t k = 0; k < rule.oscillators; ++k) {
+    double amplitude = bins[2 * k];
+    double change = 0.0;
+    if (amplitude != 0.0) {
+      const double phase = bins[2 * k + 1];
+      change = phase - w->lastPhase[k];
+      w->lastPhase[k] = phase;
+      while (change > kPi) change -= kTwoPi;
+      while (change < -kPi) change += kTwoPi;
+    }
+    const double frequency = change * rule.changeScale + k * rule.binWidth;
+    double increment = frequency * rule.incrementScale;
+    if (increment > rule.incrementLimit) {
+      increment = rule.incrementLimit;
+      amplitude = 0.0;
+    }
+    if (amplitude < rule.threshold) amplitude = 0.0;
+    const double a = w->lastAmplitude[k];
+    const double step = (amplitude - a) / rule.hop;
+    double position = w->oscPhase[k];
+    if (position < 0.0) position = 0.0;
+    if (position >= kTableSize) position = kTableSize - 1;
+    if (a != 0.0 || step != 0.0) {
+      w->bankBin[sounding] = k;
+      w->bankPosition[sounding] = position;
+      w->bankIncrement[sounding] = increment;
+      w->bankAmplitude[sounding] = a;
+      w->bankStep[sounding] = step;
+      ++sounding;
+    } else {
+      w->oscPhase[k] = position;
+    }
+    w->lastAmplitude[k] = amplitude;
+  }
+  int32_t lanes = sounding;
+  for (; lanes % kMaxLanes != 0; ++lanes) {
+    w->bankPosition[lanes] = w->bankIncrement[lanes] = w->bankAmplitude[lanes] = w->bankStep[lanes] = 0.0;
+  }
+  return {w->bankPosition, w->bankIncrement, w->bankAmplitude, w->bankStep, sounding, lanes};
 }
 
-bool g_analysisAhead = true;
+// The sounding oscillators' phases where the hop leaves their positions.
+void KeepPhases(const BankLanes& bank, SpectralWork* w) {
+  for (int32_t j = 0; j < bank.sounding; ++j) {
+    const double position = bank.position[j];
+    w->oscPhase[w->bankBin[j]] = position > kTableSize - 1 ? kTableSize - 1 : position;
+  }
+}
+
+// A frame's oscillators as the bank takes them, and the I samples they add
+// up to. Only these leave the output buffer of Nw: the bank adds to its
+// first I places (at most Nw) and shifts them out, so the places after
+// them are always 0 and each frame's samples are sums from 0.
+struct BankFrame {
+  double* position = nullptr;  // and the other lanes' values, count each
+  double* increment = nullptr;
+  double* amplitude = nullptr;
+  double* step = nullptr;
+  double* output = nullptr;
+  int32_t sounding = 0;
+  int32_t count = 0;
+  bool written = false;  // its centre has reached the range: its samples are written
+};
+
+void RunBankFrame(BankRunner runBank, const float* table, int32_t samples, BankFrame* f) {
+  std::fill(f->output, f->output + samples, 0.0);
+  runBank(table, f->output, samples, {f->position, f->increment, f->amplitude, f->step, f->sounding, f->count});
+}
+
+// The threads besides the calling one that a run starts.
+struct ThreadPlan {
+  int32_t analysers;
+  int32_t banks;
+};
+
+SpectralThreads g_threads = kSpectralThreadsByCores;
+
+// Reading ahead is what one pass does when the output never overtakes the
+// input (I at most D): every sample is read before its place is written,
+// however late. By default the cores besides the calling thread's, up to
+// seven, about three analysers to five bank threads (a frame's analysis
+// costs about half its bank); none on a single processor.
+ThreadPlan PlanThreads(bool readAhead) {
+  if (!readAhead) return {0, 0};
+  const uint32_t cores = std::thread::hardware_concurrency();
+  const int32_t helpers = cores < 2 ? 0 : static_cast<int32_t>(std::min<uint32_t>(cores - 1, kMaxHelpers));
+  const int32_t analysers = (3 * helpers + 4) / 8;
+  ThreadPlan plan = {analysers, helpers - analysers};
+  if (g_threads.analysers >= 0) plan.analysers = g_threads.analysers;
+  if (g_threads.banks >= 0) plan.banks = g_threads.banks;
+  plan.analysers = std::min(plan.analysers, kMaxCrew);
+  plan.banks = std::min(plan.banks, kMaxCrew);
+  return plan;
+}
+
+// One run of the engine over a range: its storage, its threads and what
+// carries from frame to frame. A frame's transform, amplitudes and phases
+// depend on its input samples alone, so analysers work them out up to
+// kAheadFrames frames ahead. The phase changes from frame to frame and
+// the oscillators' positions carry from each frame to the next; the bank's
+// sums do not, so bank threads run the frames' banks in turn while the
+// calling thread, having worked out where the hop leaves each position,
+// goes on to the next frame, and writes a frame's samples up to
+// kBankFrames - 1 frames later. The host's samples, the output, progress
+// and cancel stay on the calling thread; each frame's arithmetic is the
+// same on whichever thread it runs.
+class SpectralRun {
+ public:
+  SpectralRun(SoundData* sound, const SpectralParams& params, uint32_t first, uint32_t count)
+      : sound_(sound),
+        n_(params.fftSize / 2 * 2),
+        nw_(params.windowSize),
+        d_(params.analysisHop),
+        samples_(std::min(params.synthesisHop, params.windowSize)),
+        first_(first),
+        end_(static_cast<uint64_t>(first) + count) {
+    const double p = params.pitchFactor;
+    const double rate = sound->sampleRate;
+    const int32_t n2 = n_ / 2;
+    rule_ = {p > 1.0 ? static_cast<int32_t>(std::trunc(n2 / p)) : n2,
+             params.synthesisHop,
+             rate / (2.0 * n2),
+             rate / (d_ * kTwoPi),
+             p / rate * kTableSize,
+             rate * 0.5 - 1.0,
+             params.threshold / 1000.0};
+  }
+  SpectralRun(const SpectralRun&) = delete;
+  SpectralRun& operator=(const SpectralRun&) = delete;
+  ~SpectralRun() {
+    Stop();
+    FreeWork(&w_);
+    for (int32_t i = 0; i < kMaxCrew; ++i) {
+      if (i > 0) {
+        std::free(analysers_[i].transform);
+        std::free(analysers_[i].amplitude);
+      }
+      if (analysers_[i].fft != nullptr) TsSig_UnprepareFFT(analysers_[i].fft);
+    }
+    std::free(bankStore_);
+  }
+
+  // The storage, the window and the table, and the threads of the plan
+  // (those that start); false when the storage runs out.
+  bool Prepare(ThreadPlan plan);
+  // One channel's frames; false when cancelled, with every frame before
+  // the one cancelled written.
+  bool Channel(uint32_t ch, uint32_t progressBase);
+  // Once the threads' frames are done.
+  void Stop() {
+    analysisCrew_.Stop();
+    bankCrew_.Stop();
+  }
+  int32_t inputPeak() const { return inputPeak_; }
+  int32_t outputPeak() const { return outputPeak_; }
+
+ private:
+  bool Allocate(ThreadPlan plan);
+  void StartThreads(ThreadPlan plan);
+  // Reads and hands over (or analyses here) the frames up to the lead.
+  void ReadAhead(uint32_t ch);
+  // The frame's oscillators through the bank, here or on a bank thread.
+  void RunOscillators(const double* bins, const Slot& slot);
+  BankFrame& Frame(uint64_t frame) { return bankCrew_.started() > 0 ? bankRing_[frame % kBankFrames] : here_; }
+  // The samples of the frames before `until`, in order.
+  void WriteFrames(uint64_t until, uint32_t ch);
+
+  SoundData* sound_;
+  const int32_t n_, nw_, d_, samples_;
+  const uint32_t first_;
+  const uint64_t end_;
+  OscillatorRule rule_;
+  SpectralWork w_;
+  Analyser analysers_[kMaxCrew];  // the first one's storage is w_'s
+  Analysis analysis_ = {};
+  Slot slots_[kAheadFrames] = {};
+  BankForm form_ = {};
+  double* bankStore_ = nullptr;
+  BankFrame bankRing_[kBankFrames];
+  BankFrame here_;  // the frame of a bank on the calling thread: w_'s lanes and output
+  FrameCrew analysisCrew_;
+  FrameCrew bankCrew_;
+  uint64_t lead_ = 1, analysisBatch_ = 1, bankBatch_ = 1, lag_ = 0;
+
+  // The run's frames (both channels), how many the reader has handed
+  // over and how many are written.
+  uint64_t frame_ = 0, read_ = 0, written_ = 0;
+  // The channel's reader and its frame's start relative to the range.
+  Reader reader_ = {0, 0};
+  int64_t t_ = 0;
+  bool allRead_ = false;
+  uint64_t outFrame_ = 0;
+  int32_t inputPeak_ = 0;
+  int32_t outputPeak_ = 0;
+};
+
+bool SpectralRun::Allocate(ThreadPlan plan) {
+  const int32_t n2 = n_ / 2;
+  bool stored = AllocWork(&w_, n_, nw_);
+  analysers_[0] = {w_.transform, w_.amplitude, nullptr};
+  for (int32_t i = 1; stored && i < plan.analysers; ++i) {
+    analysers_[i].transform = AllocZero<double>(n_);
+    analysers_[i].amplitude = AllocZero<double>(n2 + 1);
+    stored = analysers_[i].transform != nullptr && analysers_[i].amplitude != nullptr;
+  }
+  for (int32_t i = 0; stored && i < std::max(plan.analysers, 1); ++i) {
+    analysers_[i].fft = TsSig_PrepareFFT(0, n_, 0);
+    stored = analysers_[i].fft != nullptr;
+  }
+  const int32_t lanes = n2 + kMaxLanes;
+  const int32_t each = 4 * lanes + samples_;
+  if (stored && plan.banks > 0) {
+    bankStore_ = AllocZero<double>(kBankFrames * each);
+    stored = bankStore_ != nullptr;
+  }
+  for (int32_t i = 0; stored && plan.banks > 0 && i < kBankFrames; ++i) {
+    double* at = bankStore_ + static_cast<size_t>(i) * each;
+    bankRing_[i].position = at;
+    bankRing_[i].increment = at + lanes;
+    bankRing_[i].amplitude = at + 2 * lanes;
+    bankRing_[i].step = at + 3 * lanes;
+    bankRing_[i].output = at + 4 * lanes;
+  }
+  here_ = {w_.bankPosition, w_.bankIncrement, w_.bankAmplitude, w_.bankStep, w_.output};
+  return stored;
+}
+
+void SpectralRun::StartThreads(ThreadPlan plan) {
+  analysisCrew_.Start(plan.analysers, [this](uint64_t read, int32_t thread) {
+    const size_t at = read % kAheadFrames;
+    AnalyseFrame(analysis_, analysers_[thread], w_.slotSamples + at * nw_, slots_[at].time,
+                 w_.slotBins + at * (n_ + 2));
+  });
+  bankCrew_.Start(plan.banks, [this](uint64_t frame, int32_t) {
+    RunBankFrame(form_.run, w_.table, samples_, &bankRing_[frame % kBankFrames]);
+  });
+  const int32_t analysers = analysisCrew_.started(), banks = bankCrew_.started();
+  lead_ = analysers > 0 ? kAheadFrames : 1;
+  analysisBatch_ = analysers > 0 ? kAheadFrames / (4 * analysers) : 1;
+  lag_ = banks > 0 ? kBankFrames - 1 : 0;
+  bankBatch_ = banks > 0 ? std::max(1, (kBankFrames - 1) / (4 * banks)) : 1;
+}
+
+bool SpectralRun::Prepare(ThreadPlan plan) {
+  if (!Allocate(plan)) return false;
+  MakeWindow(w_.window, n_, nw_);
+  for (int32_t i = 0; i < kTableSize; ++i) {
+    w_.table[i] = static_cast<float>(n_ / 2 * std::cos(i * kTwoPi / kTableSize));
+  }
+  form_ = ChooseBank();
+#ifdef TSY_SPECTRAL_WIDE
+  const bool wideAmplitudes = __builtin_cpu_supports("avx2");
+#else
+  const bool wideAmplitudes = false;
+#endif
+  analysis_ = {w_.window, n_, nw_, rule_.oscillators, wideAmplitudes};
+  StartThreads(plan);
+  return true;
+}
+
+void SpectralRun::ReadAhead(uint32_t ch) {
+  for (; !allRead_ && read_ < frame_ + lead_; ++read_) {
+    const size_t at = read_ % kAheadFrames;
+    double* input = w_.slotSamples + at * nw_;
+    allRead_ = ReadFrame(sound_, ch, nw_, d_, &reader_, w_.input, &inputPeak_);
+    std::memcpy(input, w_.input, static_cast<size_t>(nw_) * sizeof(double));
+    t_ += d_;
+    slots_[at] = {t_, reader_.inFrame, allRead_};
+    if (analysisCrew_.started() > 0) {
+      analysisCrew_.Hand(read_);
+    } else {
+      AnalyseFrame(analysis_, analysers_[0], input, t_, w_.slotBins + at * (n_ + 2));
+    }
+  }
+}
+
+void SpectralRun::RunOscillators(const double* bins, const Slot& slot) {
+  const BankLanes lanes = SetOscillators(rule_, bins, &w_);
+  BankFrame& f = Frame(frame_);
+  f.sounding = lanes.sounding;
+  f.count = lanes.count;
+  // Written once the frame's centre has reached the range; a frame before
+  // that belongs before the range and is let go.
+  f.written = slot.time + nw_ / 2 + d_ >= 0;
+  if (bankCrew_.started() > 0) {
+    const size_t bytes = static_cast<size_t>(lanes.count) * sizeof(double);
+    std::memcpy(f.position, lanes.position, bytes);
+    std::memcpy(f.increment, lanes.increment, bytes);
+    std::memcpy(f.amplitude, lanes.amplitude, bytes);
+    std::memcpy(f.step, lanes.step, bytes);
+    bankCrew_.Hand(frame_);
+    form_.advance(samples_, lanes);
+  } else {
+    RunBankFrame(form_.run, w_.table, samples_, &f);  // f holds the lanes
+  }
+  KeepPhases(lanes, &w_);
+}
+
+void SpectralRun::WriteFrames(uint64_t until, uint32_t ch) {
+  for (; written_ < until; ++written_) {
+    if (bankCrew_.started() > 0) bankCrew_.WaitFor(written_, bankBatch_);
+    const BankFrame& f = Frame(written_);
+    for (int32_t i = 0; f.written && i < samples_ && outFrame_ < end_; ++i) {
+      const int16_t v = Limit16(f.output[i]);
+      WriteSample(sound_, static_cast<uint32_t>(outFrame_), ch, v);
+      if (std::abs(static_cast<int32_t>(v)) > outputPeak_) outputPeak_ = std::abs(static_cast<int32_t>(v));
+      ++outFrame_;
+    }
+  }
+}
+
+bool SpectralRun::Channel(uint32_t ch, uint32_t progressBase) {
+  reader_ = {first_, end_};
+  allRead_ = false;
+  t_ = -nw_;
+  outFrame_ = first_;
+  ZeroChannelState(&w_, n_, nw_);
+  uint64_t shown = first_;  // the reader's place when the bank reaches a frame
+  for (;; ++frame_) {
+    if (ProgressUpdateEx(&ModuleProgress, 0, static_cast<uint32_t>(shown - first_) + progressBase, 1) == 0) {
+      WriteFrames(frame_, ch);
+      return false;
+    }
+    ReadAhead(ch);
+    if (analysisCrew_.started() > 0) analysisCrew_.WaitFor(frame_, analysisBatch_);
+    const Slot& slot = slots_[frame_ % kAheadFrames];
+    shown = slot.readTo;
+    RunOscillators(w_.slotBins + frame_ % kAheadFrames * (n_ + 2), slot);
+    WriteFrames(frame_ + 1 > lag_ ? frame_ + 1 - lag_ : 0, ch);
+    if (slot.last) {
+      ++frame_;
+      break;
+    }
+  }
+  WriteFrames(frame_, ch);
+  return true;
+}
 
 }  // namespace
 
@@ -780,210 +1268,40 @@ bool ChooseSpectralBankForm(SpectralBankForm form) {
   return true;
 }
 
-void ChooseSpectralAnalysisAhead(bool ahead) { g_analysisAhead = ahead; }
+void ChooseSpectralThreads(SpectralThreads threads) { g_threads = threads; }
 
 int32_t SpectralPitchShift(SoundData* sound, const SpectralParams* params, uint32_t first, uint32_t count) {
   if (CreateUndo(kSpectralName, sound, first, count, 2) == 2) {
     FlushBuffer(sound);
     return -21;
   }
-  const int32_t n = params->fftSize / 2 * 2;
-  const int32_t nw = params->windowSize;
-  const int32_t d = params->analysisHop;
-  const int32_t hop = params->synthesisHop;
-  const double p = params->pitchFactor;
-  const int32_t n2 = n / 2;
-  const double rate = sound->sampleRate;
-  if (n < 2 || nw < 2 || d < 1 || hop < 1 || d > nw || !(p > 0.0)) return -1;
-
+  const SpectralParams& sp = *params;
+  if (sp.fftSize / 2 * 2 < 2 || sp.windowSize < 2 || sp.analysisHop < 1 || sp.synthesisHop < 1 ||
+      sp.analysisHop > sp.windowSize || !(sp.pitchFactor > 0.0)) {
+    return -1;
+  }
   const bool both = sound->channelSelect >= 2;
   const uint32_t firstChannel = both ? 0 : static_cast<uint32_t>(sound->channelSelect);
   const uint32_t lastChannel = both ? 1 : firstChannel;
-  const uint32_t total = both ? 2 * count : count;
-  ProgressInitEx(nullptr, &ModuleProgress, kSpectralName, total);
+  ProgressInitEx(nullptr, &ModuleProgress, kSpectralName, both ? 2 * count : count);
 
-  // Reading ahead is what one pass does when the output never overtakes
-  // the input (I at most D): every sample is read before its place is
-  // written, however early.
-  const int32_t threads = g_analysisAhead && hop <= d ? AnalysersWanted() : 0;
-  // The calling thread's storage serves the first analysing thread; each
-  // further one has its own.
-  SpectralWork w;
-  Analyser analysers[kAnalysers];
-  const auto freeAll = [&] {
-    FreeWork(&w);
-    for (int32_t i = 1; i < kAnalysers; ++i) {
-      std::free(analysers[i].transform);
-      std::free(analysers[i].amplitude);
-      if (analysers[i].fft != nullptr) TsSig_UnprepareFFT(analysers[i].fft);
-    }
-    if (analysers[0].fft != nullptr) TsSig_UnprepareFFT(analysers[0].fft);
-  };
-  bool stored = AllocWork(&w, n, nw);
-  analysers[0] = {w.transform, w.amplitude, nullptr};
-  for (int32_t i = 1; stored && i < threads; ++i) {
-    analysers[i].transform = AllocZero<double>(n);
-    analysers[i].amplitude = AllocZero<double>(n2 + 1);
-    stored = analysers[i].transform != nullptr && analysers[i].amplitude != nullptr;
-  }
-  if (stored) MakeWindow(w.window, n, nw);
-  for (int32_t i = 0; stored && i < (threads > 1 ? threads : 1); ++i) {
-    analysers[i].fft = TsSig_PrepareFFT(0, n, 0);
-    stored = analysers[i].fft != nullptr;
-  }
-  if (!stored) {
-    freeAll();
+  SpectralRun run(sound, sp, first, count);
+  if (!run.Prepare(PlanThreads(sp.synthesisHop <= sp.analysisHop))) {
     ShowLowMemory(nullptr, 0);
     ProgressEnd(&ModuleProgress);
     return -1;
   }
-  const BankRunner runBank = ChooseBank();
-  for (int32_t i = 0; i < kTableSize; ++i) w.table[i] = static_cast<float>(n2 * std::cos(i * kTwoPi / kTableSize));
-  const int32_t oscillators = p > 1.0 ? static_cast<int32_t>(std::trunc(n2 / p)) : n2;
-  const double binWidth = rate / (2.0 * n2);
-  const double changeScale = rate / (d * kTwoPi);
-  const double incrementScale = p / rate * kTableSize;
-  const double incrementLimit = rate * 0.5 - 1.0;
-  const double threshold = params->threshold / 1000.0;
-#ifdef TSY_SPECTRAL_WIDE
-  const bool wideAmplitudes = __builtin_cpu_supports("avx2");
-#else
-  const bool wideAmplitudes = false;
-#endif
-  const Analysis analysis = {w.window, n, nw, oscillators, wideAmplitudes};
-  Slot slots[kAheadFrames] = {};
-  AnalysisThread ahead[kAnalysers];
-  int32_t started = 0;
-  while (started < threads &&
-         ahead[started].Start(&analysis, &analysers[started], w.slotSamples, w.slotBins, slots, started, threads)) {
-    ++started;
-  }
-  if (started < threads) {
-    // One that cannot start leaves its frames to nobody: all on this thread.
-    for (int32_t i = 0; i < started; ++i) ahead[i].Stop();
-    started = 0;
-  }
-  const uint64_t lead = started > 0 ? kAheadFrames : 1;
-  const uint64_t batch = started > 0 ? kAheadFrames / (4 * started) : 1;
-  const auto stopAll = [&] {
-    for (AnalysisThread& thread : ahead) thread.Stop();
-    freeAll();
-  };
-
-  int32_t inputPeak = 0;
-  int32_t outputPeak = 0;
-  const uint64_t end = static_cast<uint64_t>(first) + count;
-  uint64_t frame = 0;  // the run's frames, both channels
-  uint64_t read = 0;   // and how many of them the reader has handed over
-
   for (uint32_t ch = firstChannel; ch <= lastChannel; ++ch) {
-    Reader reader = {first, end};
-    uint64_t shown = first;  // the reader's place when the bank reaches a frame
-    bool allRead = false;
-    ZeroChannelState(&w, n, nw);
-    const uint32_t base = (both && ch == 1) ? count : 0;
-    uint64_t outFrame = first;
-    int64_t t = -nw;
-    for (;; ++frame) {
-      if (ProgressUpdateEx(&ModuleProgress, 0, static_cast<uint32_t>(shown - first) + base, 1) == 0) {
-        stopAll();
-        ProgressEnd(&ModuleProgress);
-        FlushBuffer(sound);
-        return 1;
-      }
-      for (; !allRead && read < frame + lead; ++read) {
-        const size_t at = read % kAheadFrames;
-        double* input = w.slotSamples + at * nw;
-        allRead = ReadFrame(sound, ch, nw, d, &reader, w.input, &inputPeak);
-        std::memcpy(input, w.input, static_cast<size_t>(nw) * sizeof(double));
-        t += d;
-        slots[at] = {t, reader.inFrame, allRead};
-        if (started > 0) {
-          ahead[read % started].Hand();
-        } else {
-          AnalyseFrame(analysis, analysers[0], input, t, w.slotBins + at * (n + 2));
-        }
-      }
-      if (started > 0) ahead[frame % started].WaitFor(frame / started, batch);
-      const Slot& slot = slots[frame % kAheadFrames];
-      const double* bins = w.slotBins + frame % kAheadFrames * (n + 2);
-      shown = slot.readTo;
-
-      // Per bin the frequency from the phase change since the last frame;
-      // the oscillators that sound in this hop (a ramp from or to a
-      // non-zero amplitude) go to the bank in bin order; a silent one keeps
-      // its phase.
-      int32_t sounding = 0;
-      for (int32_t k = 0; k < oscillators; ++k) {
-        double amplitude = bins[2 * k];
-        double change = 0.0;
-        if (amplitude != 0.0) {
-          const double phase = bins[2 * k + 1];
-          change = phase - w.lastPhase[k];
-          w.lastPhase[k] = phase;
-          while (change > kPi) change -= kTwoPi;
-          while (change < -kPi) change += kTwoPi;
-        }
-        const double frequency = change * changeScale + k * binWidth;
-        double increment = frequency * incrementScale;
-        if (increment > incrementLimit) {
-          increment = incrementLimit;
-          amplitude = 0.0;
-        }
-        if (amplitude < threshold) amplitude = 0.0;
-        const double a = w.lastAmplitude[k];
-        const double step = (amplitude - a) / hop;
-        double position = w.oscPhase[k];
-        if (position < 0.0) position = 0.0;
-        if (position >= kTableSize) position = kTableSize - 1;
-        if (a != 0.0 || step != 0.0) {
-          w.bankBin[sounding] = k;
-          w.bankPosition[sounding] = position;
-          w.bankIncrement[sounding] = increment;
-          w.bankAmplitude[sounding] = a;
-          w.bankStep[sounding] = step;
-          ++sounding;
-        } else {
-          w.oscPhase[k] = position;
-        }
-        w.lastAmplitude[k] = amplitude;
-      }
-      int32_t lanes = sounding;
-      for (; lanes % kMaxLanes != 0; ++lanes) {
-        w.bankPosition[lanes] = w.bankIncrement[lanes] = w.bankAmplitude[lanes] = w.bankStep[lanes] = 0.0;
-      }
-      const BankLanes bank = {w.bankPosition, w.bankIncrement, w.bankAmplitude, w.bankStep, sounding, lanes};
-      runBank(w.table, w.output, hop < nw ? hop : nw, bank);
-      for (int32_t j = 0; j < sounding; ++j) {
-        const double position = w.bankPosition[j];
-        w.oscPhase[w.bankBin[j]] = position > kTableSize - 1 ? kTableSize - 1 : position;
-      }
-
-      // Shift out I samples: written once the frame's centre has reached
-      // the range; a frame before that belongs before the range and is let
-      // go (every frame's I samples leave the buffer).
-      const int64_t outTime = slot.time + nw / 2 + d;
-      if (outTime >= 0) {
-        for (int32_t i = 0; i < hop && i < nw && outFrame < end; ++i) {
-          const int16_t v = Limit16(w.output[i]);
-          WriteSample(sound, static_cast<uint32_t>(outFrame), ch, v);
-          if (std::abs(static_cast<int32_t>(v)) > outputPeak) outputPeak = std::abs(static_cast<int32_t>(v));
-          ++outFrame;
-        }
-      }
-      const int32_t keep = nw > hop ? nw - hop : 0;
-      std::memmove(w.output, w.output + (nw - keep), static_cast<size_t>(keep) * sizeof(double));
-      std::fill(w.output + keep, w.output + nw, 0.0);
-      if (slot.last) {
-        ++frame;
-        break;
-      }
+    if (!run.Channel(ch, both && ch == 1 ? count : 0)) {
+      run.Stop();
+      ProgressEnd(&ModuleProgress);
+      FlushBuffer(sound);
+      return 1;
     }
   }
-  for (AnalysisThread& thread : ahead) thread.Stop();
+  run.Stop();
   ProgressEnd(&ModuleProgress);
-  const int32_t result = RescaleRange(sound, first, count, inputPeak, outputPeak);
-  freeAll();
+  const int32_t result = RescaleRange(sound, first, count, run.inputPeak(), run.outputPeak());
   FlushBuffer(sound);
   return result;
 }
