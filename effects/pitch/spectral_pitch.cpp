@@ -41,10 +41,13 @@ constexpr int32_t kAheadFrames = 64;
 // Frames handed to the bank threads and not yet written: the slots of the
 // ring between them.
 constexpr int32_t kBankFrames = 32;
-// Analysers or bank threads of a run, at most each, and both together by
-// default.
+// Analysers or bank threads of a run, at most each; trackers (and slices
+// of the bins), at most; all of them by default, at most.
 constexpr int32_t kMaxCrew = 4;
+constexpr int32_t kMaxSlices = 2;
 constexpr uint32_t kMaxHelpers = 7;
+// Frames handed to the trackers before the calling thread waits for them.
+constexpr uint64_t kTrackLag = 8;
 
 // Four doubles side by side (two SSE2 registers where there is no wider one).
 using Quad = double __attribute__((vector_size(32)));
@@ -56,19 +59,12 @@ struct SpectralWork {
   double* window = nullptr;
   double* input = nullptr;
   double* transform = nullptr;
-  double* output = nullptr;
+  // What carries from frame to frame for each bin.
   double* lastAmplitude = nullptr;
   double* oscPhase = nullptr;
   double* lastPhase = nullptr;
   double* amplitude = nullptr;  // the bins' amplitudes while a frame is converted
   float* table = nullptr;
-  // The frame's sounding oscillators in ascending bin order, padded to a
-  // whole number of lanes (see RunBank).
-  int32_t* bankBin = nullptr;
-  double* bankPosition = nullptr;
-  double* bankIncrement = nullptr;
-  double* bankAmplitude = nullptr;
-  double* bankStep = nullptr;
   // The ring of frames between the reader and the analysis: each slot's
   // input frame (Nw samples) and, once analysed, its bins (amplitude,
   // phase).
@@ -80,17 +76,11 @@ void FreeWork(SpectralWork* w) {
   std::free(w->window);
   std::free(w->input);
   std::free(w->transform);
-  std::free(w->output);
   std::free(w->lastAmplitude);
   std::free(w->oscPhase);
   std::free(w->lastPhase);
   std::free(w->table);
   std::free(w->amplitude);
-  std::free(w->bankBin);
-  std::free(w->bankPosition);
-  std::free(w->bankIncrement);
-  std::free(w->bankAmplitude);
-  std::free(w->bankStep);
   std::free(w->slotSamples);
   std::free(w->slotBins);
   *w = {};
@@ -105,27 +95,19 @@ bool AllocWork(SpectralWork* w, int32_t n, int32_t nw) {
   w->window = AllocZero<double>(nw);
   w->input = AllocZero<double>(nw);
   w->transform = AllocZero<double>(n);
-  w->output = AllocZero<double>(nw);
   w->lastAmplitude = AllocZero<double>(n + 1);
   w->oscPhase = AllocZero<double>(n + 1);
   w->lastPhase = AllocZero<double>(n / 2 + 1);
   w->table = AllocZero<float>(kTableSize);
   w->amplitude = AllocZero<double>(n / 2 + 1);
-  const int32_t bank = n / 2 + kMaxLanes;
-  w->bankBin = AllocZero<int32_t>(bank);
-  w->bankPosition = AllocZero<double>(bank);
-  w->bankIncrement = AllocZero<double>(bank);
-  w->bankAmplitude = AllocZero<double>(bank);
-  w->bankStep = AllocZero<double>(bank);
   w->slotSamples = AllocZero<double>(kAheadFrames * nw);
   w->slotBins = AllocZero<double>(kAheadFrames * (n + 2));
-  return w->window && w->input && w->transform && w->output && w->lastAmplitude && w->oscPhase && w->lastPhase &&
-         w->table && w->amplitude && w->bankBin && w->bankPosition && w->bankIncrement && w->bankAmplitude &&
-         w->bankStep && w->slotSamples && w->slotBins;
+  return w->window && w->input && w->transform && w->lastAmplitude && w->oscPhase && w->lastPhase && w->table &&
+         w->amplitude && w->slotSamples && w->slotBins;
 }
 
 void ZeroChannelState(SpectralWork* w, int32_t n, int32_t nw) {
-  for (int32_t i = 0; i < nw; ++i) w->input[i] = w->output[i] = 0.0;
+  for (int32_t i = 0; i < nw; ++i) w->input[i] = 0.0;
   for (int32_t i = 0; i < n; ++i) w->transform[i] = 0.0;
   for (int32_t i = 0; i < n + 1; ++i) w->lastAmplitude[i] = w->oscPhase[i] = 0.0;
   for (int32_t i = 0; i <= n / 2; ++i) w->lastPhase[i] = 0.0;
@@ -159,8 +141,11 @@ void MakeWindow(double* a, int32_t n, int32_t nw) {
 // one subtraction and one addition of 8192, which is what the plain loop's
 // repeated ones come to while the position starts in 0 .. 8192 and
 // |increment| is at most 8191: a group of lanes with a larger or undefined
-// increment goes through the plain loop. Unused lanes at the end carry
-// amplitude and step 0 and add zeros.
+// increment goes through the plain loop. Unused lanes carry amplitude and
+// step 0 and add zeros.
+//
+// A position's step: advanced by its increment, wrapped by whole table
+// lengths.
 inline double Advance(double position, double increment) {
   position += increment;
   while (position >= kTableSize) position -= kTableSize;
@@ -494,9 +479,10 @@ void AdvanceRun(int32_t samples, double* position, const double* increment, int3
   }
 }
 
-// The groups of kLanes in order, as RunGroups walks them: a group beyond
-// the one-wrap bound by AdvancePlain, each run of groups within it by
-// kRun. (The two-sided wrap is the rising one's for rising lanes.)
+// The positions alone, as the bank of kLanes a group leaves them: a group
+// beyond the one-wrap bound by AdvancePlain, each run of groups within it
+// by kRun (rising or not: for rising lanes the two forms are the same
+// steps).
 template <int kLanes, void (*kRun)(int32_t, double*, const double*, int32_t)>
 void AdvanceGroups(int32_t samples, const BankLanes& bank) {
   int32_t g = 0;
@@ -824,8 +810,8 @@ class alignas(64) Count {
   std::condition_variable woken_;
 };
 
-// A thread that does one job a frame: frames index, index + threads, ...
-// of the run as they are handed to it, until stopped.
+// A thread that does one job a frame, for the frames handed to it in turn,
+// until stopped.
 class FrameThread {
  public:
   // The job for one frame (numbered from the run's first) on the crew's
@@ -837,10 +823,11 @@ class FrameThread {
   FrameThread& operator=(const FrameThread&) = delete;
   ~FrameThread() { Stop(); }
 
-  // False, and no thread, when it cannot start.
-  bool Start(const Job* job, int32_t index, int32_t threads) {
+  // Its count-th frame is first + count x stride. False, and no thread,
+  // when it cannot start.
+  bool Start(const Job* job, int32_t index, uint64_t first, uint64_t stride) {
     try {
-      thread_ = std::thread([=, this] { Run(*job, index, threads); });
+      thread_ = std::thread([=, this] { Run(*job, index, first, stride); });
     } catch (...) {
       return false;
     }
@@ -865,11 +852,11 @@ class FrameThread {
   }
 
  private:
-  void Run(const Job& job, int32_t index, int32_t threads) {
+  void Run(const Job& job, int32_t index, uint64_t first, uint64_t stride) {
     for (uint64_t count = 0;; ++count) {
       handed_.WaitAbove(count, count, stop_);
       if (handed_.Value() <= count) return;  // stopped
-      job(count * threads + index, index);
+      job(first + count * stride, index);
       done_.Raise();
     }
   }
@@ -880,20 +867,40 @@ class FrameThread {
   std::thread thread_;
 };
 
-// Threads that take a run's frames in turn: frame F goes to thread
-// F mod the threads started.
+// Threads that share a run's frames: each frame to one of them in turn
+// (frame F to thread F mod the threads started), or to every one of them
+// (each does its own part of it).
 class FrameCrew {
  public:
+  enum class Share { kInTurn, kEvery };
+
   // Starts `wanted` threads doing job, or none when one cannot start (the
   // frames are then the caller's to do).
-  void Start(int32_t wanted, FrameThread::Job job) {
+  void Start(int32_t wanted, Share share, FrameThread::Job job) {
     job_ = std::move(job);
-    while (started_ < wanted && threads_[started_].Start(&job_, started_, wanted)) ++started_;
+    every_ = share == Share::kEvery;
+    while (started_ < wanted &&
+           threads_[started_].Start(&job_, started_, every_ ? 0 : started_, every_ ? 1 : wanted)) {
+      ++started_;
+    }
     if (started_ < wanted) Stop();
   }
   int32_t started() const { return started_; }
-  void Hand(uint64_t frame) { threads_[frame % started_].Hand(); }
-  void WaitFor(uint64_t frame, uint64_t batch) { threads_[frame % started_].WaitFor(frame / started_, batch); }
+  void Hand(uint64_t frame) {
+    if (!every_) {
+      threads_[frame % started_].Hand();
+      return;
+    }
+    for (int32_t i = 0; i < started_; ++i) threads_[i].Hand();
+  }
+  // Until the frame is done.
+  void WaitFor(uint64_t frame, uint64_t batch) {
+    if (!every_) {
+      threads_[frame % started_].WaitFor(frame / started_, batch);
+      return;
+    }
+    for (int32_t i = 0; i < started_; ++i) threads_[i].WaitFor(frame, batch);
+  }
   void Stop() {
     for (int32_t i = 0; i < started_; ++i) threads_[i].Stop();
     started_ = 0;
@@ -903,6 +910,7 @@ class FrameCrew {
   FrameThread::Job job_;
   FrameThread threads_[kMaxCrew];
   int32_t started_ = 0;
+  bool every_ = false;
 };
 
 // The rules that turn a frame's bins into oscillators.
@@ -916,20 +924,35 @@ struct OscillatorRule {
   double threshold;
 };
 
-// Per bin the frequency from the phase change since the last frame; the
-// oscillators that sound in this hop (a ramp from or to a non-zero
-// amplitude) go to the bank's lanes in bin order, and unused lanes up to a
-// whole number of groups; a silent one keeps its phase.
-BankLanes SetOscillators(const OscillatorRule& rule, const double* bins, SpectralWork* w) {
+// Where oscillators go in the bank's lanes.
+struct LaneArrays {
+  double* position;
+  double* increment;
+  double* amplitude;
+  double* step;
+};
+
+// Per bin from .. to - 1 the frequency from the phase change since the
+// last frame; the oscillators that sound in this hop (a ramp from or to a
+// non-zero amplitude) go to the lanes in bin order (their bins to `bin`),
+// and unused lanes up to a whole number of groups; a silent one keeps its
+// phase.
+BankLanes SetOscillators(const OscillatorRule& rule, const double* bins, int32_t from, int32_t to, SpectralWork* w,
+                         const LaneArrays& lanes, int32_t* bin) {
   int32_t sounding = 0;
-  for (int32_t k = 0; k < rule.oscillators; ++k) {
+  for (int32_t k = from; k < to; ++k) {
     double amplitude = bins[2 * k];
     double change = 0.0;
     if (amplitude != 0.0) {
       const double phase = bins[2 * k + 1];
       change = phase - w->lastPhase[k];
       w->lastPhase[k] = phase;
+      // Into -pi .. pi by whole turns: the first turn of each loop without
+      // a branch (the phases decide it, which a branch cannot foresee);
+      // x - 0 and x + -0 are x, -0 included.
+      change -= change > kPi ? kTwoPi : 0.0;
       while (change > kPi) change -= kTwoPi;
+      change += change < -kPi ? kTwoPi : -0.0;
       while (change < -kPi) change += kTwoPi;
     }
     const double frequency = change * rule.changeScale + k * rule.binWidth;
@@ -945,89 +968,110 @@ BankLanes SetOscillators(const OscillatorRule& rule, const double* bins, Spectra
     if (position < 0.0) position = 0.0;
     if (position >= kTableSize) position = kTableSize - 1;
     if (a != 0.0 || step != 0.0) {
-      w->bankBin[sounding] = k;
-      w->bankPosition[sounding] = position;
-      w->bankIncrement[sounding] = increment;
-      w->bankAmplitude[sounding] = a;
-      w->bankStep[sounding] = step;
+      bin[sounding] = k;
+      lanes.position[sounding] = position;
+      lanes.increment[sounding] = increment;
+      lanes.amplitude[sounding] = a;
+      lanes.step[sounding] = step;
       ++sounding;
     } else {
       w->oscPhase[k] = position;
     }
     w->lastAmplitude[k] = amplitude;
   }
-  int32_t lanes = sounding;
-  for (; lanes % kMaxLanes != 0; ++lanes) {
-    w->bankPosition[lanes] = w->bankIncrement[lanes] = w->bankAmplitude[lanes] = w->bankStep[lanes] = 0.0;
+  int32_t count = sounding;
+  for (; count % kMaxLanes != 0; ++count) {
+    lanes.position[count] = lanes.increment[count] = lanes.amplitude[count] = lanes.step[count] = 0.0;
   }
-  return {w->bankPosition, w->bankIncrement, w->bankAmplitude, w->bankStep, sounding, lanes};
+  return {lanes.position, lanes.increment, lanes.amplitude, lanes.step, sounding, count};
 }
 
 // The sounding oscillators' phases where the hop leaves their positions.
-void KeepPhases(const BankLanes& bank, SpectralWork* w) {
-  for (int32_t j = 0; j < bank.sounding; ++j) {
-    const double position = bank.position[j];
-    w->oscPhase[w->bankBin[j]] = position > kTableSize - 1 ? kTableSize - 1 : position;
-  }
+void KeepPhases(const double* position, const int32_t* bin, int32_t sounding, double* oscPhase) {
+  for (int32_t j = 0; j < sounding; ++j) oscPhase[bin[j]] = position[j] > kTableSize - 1 ? kTableSize - 1 : position[j];
 }
 
-// A frame's oscillators as the bank takes them, and the I samples they add
-// up to. Only these leave the output buffer of Nw: the bank adds to its
-// first I places (at most Nw) and shifts them out, so the places after
-// them are always 0 and each frame's samples are sums from 0.
+// A frame's oscillators as the bank takes them, in slices of ascending
+// bins, and the I samples they add up to. Each slice's lanes are padded
+// with unused ones, whose terms are +0: a sum that starts from +0 never
+// becomes -0, so adding +0 leaves every sum as it was, and the frame's
+// samples are those of its oscillators in one run of lanes. Only these I
+// samples leave the output buffer of Nw: the bank adds to its first I
+// places (at most Nw) and shifts them out, so the places after them are
+// always 0 and each frame's samples are sums from 0.
 struct BankFrame {
-  double* position = nullptr;  // and the other lanes' values, count each
-  double* increment = nullptr;
-  double* amplitude = nullptr;
-  double* step = nullptr;
+  LaneArrays lanes = {};  // the oscillators and a group of unused lanes per slice
   double* output = nullptr;
-  int32_t sounding = 0;
-  int32_t count = 0;
-  bool written = false;  // its centre has reached the range: its samples are written
+  int32_t sounding[kMaxSlices] = {};
+  int32_t count[kMaxSlices] = {};  // the lanes of each slice
+  bool written = false;            // its centre has reached the range: its samples are written
 };
 
-void RunBankFrame(BankRunner runBank, const float* table, int32_t samples, BankFrame* f) {
+// A slice of the bins, from .. to - 1, and where the hop leaves the
+// positions of those that sound.
+struct Slice {
+  int32_t from = 0, to = 0;
+  int32_t offset = 0;  // its first lane in a frame's lanes
+  int32_t* bin = nullptr;
+  double* position = nullptr;
+};
+
+LaneArrays LanesFrom(const LaneArrays& lanes, int32_t offset) {
+  return {lanes.position + offset, lanes.increment + offset, lanes.amplitude + offset, lanes.step + offset};
+}
+
+void RunBankFrame(BankRunner runBank, const float* table, int32_t samples, const Slice* slices, int32_t count,
+                  BankFrame* f) {
   std::fill(f->output, f->output + samples, 0.0);
-  runBank(table, f->output, samples, {f->position, f->increment, f->amplitude, f->step, f->sounding, f->count});
+  for (int32_t s = 0; s < count; ++s) {
+    const LaneArrays lanes = LanesFrom(f->lanes, slices[s].offset);
+    runBank(table, f->output, samples,
+            {lanes.position, lanes.increment, lanes.amplitude, lanes.step, f->sounding[s], f->count[s]});
+  }
 }
 
 // The threads besides the calling one that a run starts.
 struct ThreadPlan {
   int32_t analysers;
+  int32_t trackers;
   int32_t banks;
 };
 
 SpectralThreads g_threads = kSpectralThreadsByCores;
 
+// By the helpers besides the calling thread, up to kMaxHelpers. Per frame
+// the analysis costs about half the bank, the trackers' steps (the last
+// frame's phases and amplitudes, the positions a hop leaves) about two
+// fifths; the calling thread reads, writes and hands frames over.
+constexpr ThreadPlan kPlans[kMaxHelpers + 1] = {
+    {0, 0, 0}, {0, 0, 1}, {1, 0, 1}, {1, 0, 2}, {2, 0, 2}, {2, 1, 2}, {2, 1, 3}, {2, 2, 3},
+};
+
 // Reading ahead is what one pass does when the output never overtakes the
 // input (I at most D): every sample is read before its place is written,
-// however late. By default the cores besides the calling thread's, up to
-// seven, about three analysers to five bank threads (a frame's analysis
-// costs about half its bank); none on a single processor.
+// however late. None on a single processor.
 ThreadPlan PlanThreads(bool readAhead) {
-  if (!readAhead) return {0, 0};
+  if (!readAhead) return {0, 0, 0};
   const uint32_t cores = std::thread::hardware_concurrency();
-  const int32_t helpers = cores < 2 ? 0 : static_cast<int32_t>(std::min<uint32_t>(cores - 1, kMaxHelpers));
-  const int32_t analysers = (3 * helpers + 4) / 8;
-  ThreadPlan plan = {analysers, helpers - analysers};
-  if (g_threads.analysers >= 0) plan.analysers = g_threads.analysers;
-  if (g_threads.banks >= 0) plan.banks = g_threads.banks;
-  plan.analysers = std::min(plan.analysers, kMaxCrew);
-  plan.banks = std::min(plan.banks, kMaxCrew);
+  ThreadPlan plan = kPlans[cores < 2 ? 0 : std::min<uint32_t>(cores - 1, kMaxHelpers)];
+  if (g_threads.analysers >= 0) plan.analysers = std::min(g_threads.analysers, kMaxCrew);
+  if (g_threads.trackers >= 0) plan.trackers = std::min(g_threads.trackers, kMaxSlices);
+  if (g_threads.banks >= 0) plan.banks = std::min(g_threads.banks, kMaxCrew);
   return plan;
 }
 
 // One run of the engine over a range: its storage, its threads and what
 // carries from frame to frame. A frame's transform, amplitudes and phases
 // depend on its input samples alone, so analysers work them out up to
-// kAheadFrames frames ahead. The phase changes from frame to frame and
-// the oscillators' positions carry from each frame to the next; the bank's
-// sums do not, so bank threads run the frames' banks in turn while the
-// calling thread, having worked out where the hop leaves each position,
-// goes on to the next frame, and writes a frame's samples up to
-// kBankFrames - 1 frames later. The host's samples, the output, progress
-// and cancel stay on the calling thread; each frame's arithmetic is the
-// same on whichever thread it runs.
+// kAheadFrames frames ahead. Each bin's phase, amplitude and oscillator
+// position carry from frame to frame, independently of the other bins':
+// trackers take a slice of the bins each through the frames in order,
+// working out where the hop leaves each position without adding a term.
+// The bank's sums do not carry, so bank threads run the frames' banks in
+// turn, and a frame's samples are written up to kBankFrames - 1 frames
+// later. The host's samples, the output, progress and cancel stay on the
+// calling thread, which hands the frames from stage to stage; each frame's
+// arithmetic is the same on whichever thread it runs.
 class SpectralRun {
  public:
   SpectralRun(SoundData* sound, const SpectralParams& params, uint32_t first, uint32_t count)
@@ -1061,6 +1105,10 @@ class SpectralRun {
       }
       if (analysers_[i].fft != nullptr) TsSig_UnprepareFFT(analysers_[i].fft);
     }
+    for (Slice& slice : slices_) {
+      std::free(slice.bin);
+      std::free(slice.position);
+    }
     std::free(bankStore_);
   }
 
@@ -1073,19 +1121,29 @@ class SpectralRun {
   // Once the threads' frames are done.
   void Stop() {
     analysisCrew_.Stop();
+    trackerCrew_.Stop();
     bankCrew_.Stop();
   }
   int32_t inputPeak() const { return inputPeak_; }
   int32_t outputPeak() const { return outputPeak_; }
 
  private:
+  // The bins in `count` slices of about the same size.
+  void SetSlices(int32_t count);
   bool Allocate(ThreadPlan plan);
   void StartThreads(ThreadPlan plan);
   // Reads and hands over (or analyses here) the frames up to the lead.
   void ReadAhead(uint32_t ch);
-  // The frame's oscillators through the bank, here or on a bank thread.
-  void RunOscillators(const double* bins, const Slot& slot);
-  BankFrame& Frame(uint64_t frame) { return bankCrew_.started() > 0 ? bankRing_[frame % kBankFrames] : here_; }
+  const double* Bins(uint64_t frame) const { return w_.slotBins + frame % kAheadFrames * (n_ + 2); }
+  BankFrame& Frame(uint64_t frame) { return bankRing_[frame % kBankFrames]; }
+  // Slice s of the frame's oscillators into its lanes and the bins' state
+  // past the frame.
+  void Track(uint64_t frame, int32_t s);
+  // The frame tracked (and, with no threads, its bank run) here.
+  void TrackHere(uint64_t frame);
+  // The tracked frames before `until` to the bank threads, or through the
+  // bank here.
+  void BankFrames(uint64_t until);
   // The samples of the frames before `until`, in order.
   void WriteFrames(uint64_t until, uint32_t ch);
 
@@ -1098,17 +1156,23 @@ class SpectralRun {
   Analyser analysers_[kMaxCrew];  // the first one's storage is w_'s
   Analysis analysis_ = {};
   Slot slots_[kAheadFrames] = {};
+  Slice slices_[kMaxSlices];
+  int32_t sliceCount_ = 1;
+  // Whether the trackers work out the positions (the bank runs later,
+  // elsewhere) or the bank leaves them (all on this thread).
+  bool positionsAhead_ = false;
   BankForm form_ = {};
   double* bankStore_ = nullptr;
   BankFrame bankRing_[kBankFrames];
-  BankFrame here_;  // the frame of a bank on the calling thread: w_'s lanes and output
   FrameCrew analysisCrew_;
+  FrameCrew trackerCrew_;
   FrameCrew bankCrew_;
-  uint64_t lead_ = 1, analysisBatch_ = 1, bankBatch_ = 1, lag_ = 0;
+  uint64_t lead_ = 1, trackLag_ = 0, writeLag_ = 0;
+  uint64_t analysisBatch_ = 1, trackBatch_ = 1, bankBatch_ = 1;
 
   // The run's frames (both channels), how many the reader has handed
-  // over and how many are written.
-  uint64_t frame_ = 0, read_ = 0, written_ = 0;
+  // over, how many went to the bank and how many are written.
+  uint64_t frame_ = 0, read_ = 0, banked_ = 0, written_ = 0;
   // The channel's reader and its frame's start relative to the range.
   Reader reader_ = {0, 0};
   int64_t t_ = 0;
@@ -1117,6 +1181,16 @@ class SpectralRun {
   int32_t inputPeak_ = 0;
   int32_t outputPeak_ = 0;
 };
+
+void SpectralRun::SetSlices(int32_t count) {
+  sliceCount_ = count;
+  for (int32_t s = 0; s < count; ++s) {
+    Slice& slice = slices_[s];
+    slice.from = static_cast<int32_t>(static_cast<int64_t>(rule_.oscillators) * s / count);
+    slice.to = static_cast<int32_t>(static_cast<int64_t>(rule_.oscillators) * (s + 1) / count);
+    slice.offset = slice.from + kMaxLanes * s;
+  }
+}
 
 bool SpectralRun::Allocate(ThreadPlan plan) {
   const int32_t n2 = n_ / 2;
@@ -1131,37 +1205,48 @@ bool SpectralRun::Allocate(ThreadPlan plan) {
     analysers_[i].fft = TsSig_PrepareFFT(0, n_, 0);
     stored = analysers_[i].fft != nullptr;
   }
-  const int32_t lanes = n2 + kMaxLanes;
+  SetSlices(std::max(plan.trackers, 1));
+  for (int32_t s = 0; stored && s < sliceCount_; ++s) {
+    // Room for every bin: with fewer trackers than planned the slices grow.
+    slices_[s].bin = AllocZero<int32_t>(rule_.oscillators + 1);
+    slices_[s].position = AllocZero<double>(rule_.oscillators + kMaxLanes);
+    stored = slices_[s].bin != nullptr && slices_[s].position != nullptr;
+  }
+  const int32_t lanes = rule_.oscillators + kMaxLanes * sliceCount_;
   const int32_t each = 4 * lanes + samples_;
-  if (stored && plan.banks > 0) {
+  if (stored) {
     bankStore_ = AllocZero<double>(kBankFrames * each);
     stored = bankStore_ != nullptr;
   }
-  for (int32_t i = 0; stored && plan.banks > 0 && i < kBankFrames; ++i) {
+  for (int32_t i = 0; stored && i < kBankFrames; ++i) {
     double* at = bankStore_ + static_cast<size_t>(i) * each;
-    bankRing_[i].position = at;
-    bankRing_[i].increment = at + lanes;
-    bankRing_[i].amplitude = at + 2 * lanes;
-    bankRing_[i].step = at + 3 * lanes;
+    bankRing_[i].lanes = {at, at + lanes, at + 2 * lanes, at + 3 * lanes};
     bankRing_[i].output = at + 4 * lanes;
   }
-  here_ = {w_.bankPosition, w_.bankIncrement, w_.bankAmplitude, w_.bankStep, w_.output};
   return stored;
 }
 
 void SpectralRun::StartThreads(ThreadPlan plan) {
-  analysisCrew_.Start(plan.analysers, [this](uint64_t read, int32_t thread) {
+  analysisCrew_.Start(plan.analysers, FrameCrew::Share::kInTurn, [this](uint64_t read, int32_t thread) {
     const size_t at = read % kAheadFrames;
     AnalyseFrame(analysis_, analysers_[thread], w_.slotSamples + at * nw_, slots_[at].time,
                  w_.slotBins + at * (n_ + 2));
   });
-  bankCrew_.Start(plan.banks, [this](uint64_t frame, int32_t) {
-    RunBankFrame(form_.run, w_.table, samples_, &bankRing_[frame % kBankFrames]);
+  trackerCrew_.Start(plan.trackers, FrameCrew::Share::kEvery,
+                     [this](uint64_t frame, int32_t slice) { Track(frame, slice); });
+  if (trackerCrew_.started() == 0) SetSlices(1);
+  bankCrew_.Start(plan.banks, FrameCrew::Share::kInTurn, [this](uint64_t frame, int32_t) {
+    RunBankFrame(form_.run, w_.table, samples_, slices_, sliceCount_, &Frame(frame));
   });
-  const int32_t analysers = analysisCrew_.started(), banks = bankCrew_.started();
-  lead_ = analysers > 0 ? kAheadFrames : 1;
-  analysisBatch_ = analysers > 0 ? kAheadFrames / (4 * analysers) : 1;
-  lag_ = banks > 0 ? kBankFrames - 1 : 0;
+  const int32_t analysers = analysisCrew_.started(), trackers = trackerCrew_.started(), banks = bankCrew_.started();
+  positionsAhead_ = trackers > 0 || banks > 0;
+  trackLag_ = trackers > 0 ? kTrackLag : 0;
+  writeLag_ = banks > 0 ? kBankFrames - 1 : trackLag_;
+  // The analysis slot of a frame is free once the trackers are done with
+  // it, up to trackLag_ frames behind.
+  lead_ = analysers > 0 ? kAheadFrames - trackLag_ : 1;
+  analysisBatch_ = analysers > 0 ? std::max<uint64_t>(1, lead_ / (4 * analysers)) : 1;
+  trackBatch_ = std::max<uint64_t>(1, trackLag_ / 4);
   bankBatch_ = banks > 0 ? std::max(1, (kBankFrames - 1) / (4 * banks)) : 1;
 }
 
@@ -1198,26 +1283,36 @@ void SpectralRun::ReadAhead(uint32_t ch) {
   }
 }
 
-void SpectralRun::RunOscillators(const double* bins, const Slot& slot) {
-  const BankLanes lanes = SetOscillators(rule_, bins, &w_);
-  BankFrame& f = Frame(frame_);
-  f.sounding = lanes.sounding;
-  f.count = lanes.count;
-  // Written once the frame's centre has reached the range; a frame before
-  // that belongs before the range and is let go.
-  f.written = slot.time + nw_ / 2 + d_ >= 0;
-  if (bankCrew_.started() > 0) {
-    const size_t bytes = static_cast<size_t>(lanes.count) * sizeof(double);
-    std::memcpy(f.position, lanes.position, bytes);
-    std::memcpy(f.increment, lanes.increment, bytes);
-    std::memcpy(f.amplitude, lanes.amplitude, bytes);
-    std::memcpy(f.step, lanes.step, bytes);
-    bankCrew_.Hand(frame_);
-    form_.advance(samples_, lanes);
-  } else {
-    RunBankFrame(form_.run, w_.table, samples_, &f);  // f holds the lanes
+void SpectralRun::Track(uint64_t frame, int32_t s) {
+  const Slice& slice = slices_[s];
+  BankFrame& f = Frame(frame);
+  const BankLanes lanes =
+      SetOscillators(rule_, Bins(frame), slice.from, slice.to, &w_, LanesFrom(f.lanes, slice.offset), slice.bin);
+  f.sounding[s] = lanes.sounding;
+  f.count[s] = lanes.count;
+  if (!positionsAhead_) return;
+  std::memcpy(slice.position, lanes.position, static_cast<size_t>(lanes.count) * sizeof(double));
+  form_.advance(samples_, {slice.position, lanes.increment, lanes.amplitude, lanes.step, lanes.sounding, lanes.count});
+  KeepPhases(slice.position, slice.bin, lanes.sounding, w_.oscPhase);
+}
+
+void SpectralRun::TrackHere(uint64_t frame) {
+  Track(frame, 0);
+  if (positionsAhead_) return;
+  BankFrame& f = Frame(frame);
+  RunBankFrame(form_.run, w_.table, samples_, slices_, 1, &f);
+  KeepPhases(f.lanes.position + slices_[0].offset, slices_[0].bin, f.sounding[0], w_.oscPhase);
+}
+
+void SpectralRun::BankFrames(uint64_t until) {
+  for (; banked_ < until; ++banked_) {
+    if (trackerCrew_.started() > 0) trackerCrew_.WaitFor(banked_, trackBatch_);
+    if (bankCrew_.started() > 0) {
+      bankCrew_.Hand(banked_);
+    } else if (positionsAhead_) {
+      RunBankFrame(form_.run, w_.table, samples_, slices_, sliceCount_, &Frame(banked_));
+    }
   }
-  KeepPhases(lanes, &w_);
 }
 
 void SpectralRun::WriteFrames(uint64_t until, uint32_t ch) {
@@ -1242,6 +1337,7 @@ bool SpectralRun::Channel(uint32_t ch, uint32_t progressBase) {
   uint64_t shown = first_;  // the reader's place when the bank reaches a frame
   for (;; ++frame_) {
     if (ProgressUpdateEx(&ModuleProgress, 0, static_cast<uint32_t>(shown - first_) + progressBase, 1) == 0) {
+      BankFrames(frame_);
       WriteFrames(frame_, ch);
       return false;
     }
@@ -1249,13 +1345,22 @@ bool SpectralRun::Channel(uint32_t ch, uint32_t progressBase) {
     if (analysisCrew_.started() > 0) analysisCrew_.WaitFor(frame_, analysisBatch_);
     const Slot& slot = slots_[frame_ % kAheadFrames];
     shown = slot.readTo;
-    RunOscillators(w_.slotBins + frame_ % kAheadFrames * (n_ + 2), slot);
-    WriteFrames(frame_ + 1 > lag_ ? frame_ + 1 - lag_ : 0, ch);
+    // Written once the frame's centre has reached the range; a frame before
+    // that belongs before the range and is let go.
+    Frame(frame_).written = slot.time + nw_ / 2 + d_ >= 0;
+    if (trackerCrew_.started() > 0) {
+      trackerCrew_.Hand(frame_);
+    } else {
+      TrackHere(frame_);
+    }
+    BankFrames(frame_ + 1 > trackLag_ ? frame_ + 1 - trackLag_ : 0);
+    WriteFrames(frame_ + 1 > writeLag_ ? frame_ + 1 - writeLag_ : 0, ch);
     if (slot.last) {
       ++frame_;
       break;
     }
   }
+  BankFrames(frame_);
   WriteFrames(frame_, ch);
   return true;
 }

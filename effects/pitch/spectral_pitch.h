@@ -28,15 +28,19 @@ enum class SpectralBankForm : int32_t { kWidest, kEight, kFour, kPlain };
 bool ChooseSpectralBankForm(SpectralBankForm form);
 
 // The threads that the runs that follow start besides the calling one:
-// analysers, which transform frames ahead of the oscillator bank, and bank
+// analysers, which transform frames ahead of the oscillator bank (up to
+// 4); trackers, which take a slice of the bins each from frame to frame
+// (phase changes, amplitudes, the oscillators' positions; up to 2); bank
 // threads, which run the banks of frames in turn ahead of the writing of
-// their samples. Negative: as many as the processor's cores suggest (the
-// default; none on a single core). The output is the same with any.
+// their samples (up to 4). Negative: as many as the processor's cores
+// suggest (the default; none on a single core). The output is the same
+// with any.
 struct SpectralThreads {
   int32_t analysers;
+  int32_t trackers;
   int32_t banks;
 };
-inline constexpr SpectralThreads kSpectralThreadsByCores = {-1, -1};
+inline constexpr SpectralThreads kSpectralThreadsByCores = {-1, -1, -1};
 void ChooseSpectralThreads(SpectralThreads threads);
 
 // Processes frames first .. first + count - 1 in place. 0 done, 1 cancelled

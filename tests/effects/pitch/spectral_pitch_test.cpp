@@ -84,12 +84,14 @@ constexpr SpectralParams kC01Fast = {1024, 1024, 128, 128, 1.0, 10};
 constexpr SpectralParams kC02Fast = {256, 256, 64, 64, 1.0, 40};
 
 // The plans of threads the engine is checked with: all on the calling
-// thread first, then by the cores, analysers or bank threads alone, and
-// the most of each.
-constexpr SpectralThreads kThreadPlans[] = {{0, 0}, kSpectralThreadsByCores, {1, 0}, {0, 1}, {2, 3}, {4, 4}};
+// thread first, then by the cores, each kind alone, two kinds, and the
+// most of each.
+constexpr SpectralThreads kThreadPlans[] = {{0, 0, 0}, kSpectralThreadsByCores, {1, 0, 0}, {0, 1, 0}, {0, 0, 1},
+                                            {0, 2, 1}, {2, 1, 0}, {2, 0, 3}, {4, 2, 4}};
 
 std::string PlanName(SpectralThreads threads) {
-  return "analysers " + std::to_string(threads.analysers) + " banks " + std::to_string(threads.banks);
+  return "analysers " + std::to_string(threads.analysers) + " trackers " + std::to_string(threads.trackers) +
+         " banks " + std::to_string(threads.banks);
 }
 
 // A plain reading of the engine's steps for a mono sound processed whole,
