@@ -761,9 +761,11 @@ struct Slot {
 };
 
 // A count that one thread raises and the other waits to see pass a value.
-// The waiter spins a little, then sleeps until the count passes its wake
-// mark, which the raiser checks: a waiter that is behind can sleep through
-// a batch of frames instead of being woken for each.
+// The waiter spins a little, then gives its processor to any other thread
+// that is ready between its looks (where the processors are all busy, the
+// thread it waits for may be one of those), then sleeps until the count
+// passes its wake mark, which the raiser checks: a waiter that is behind
+// can sleep through a batch of frames instead of being woken for each.
 class alignas(64) Count {
  public:
   void Raise() {
@@ -776,7 +778,11 @@ class alignas(64) Count {
     const auto until = std::chrono::steady_clock::now() + kSpin;
     for (int32_t i = 0;; ++i) {
       if (value_.load() > target || stop.load()) return;
-      Pause();
+      if (i < kPauses) {
+        Pause();
+      } else {
+        std::this_thread::yield();
+      }
       if (i % 16 == 15 && std::chrono::steady_clock::now() > until) break;
     }
     std::unique_lock<std::mutex> lock(mutex_);
@@ -796,6 +802,8 @@ class alignas(64) Count {
   // Longer than the other thread takes for a frame or two, so that a
   // sleep means it is held up.
   static constexpr std::chrono::microseconds kSpin{50};
+  // A few microseconds of pauses before the first yield.
+  static constexpr int32_t kPauses = 256;
   static void Pause() {
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_ia32_pause();
