@@ -7,15 +7,18 @@
 #include "effects/pitch/spectral_pitch.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <new>
 #include <thread>
+#include <utility>
 
 #if defined(__x86_64__) && defined(__ELF__)
 #include <immintrin.h>
@@ -33,12 +36,19 @@ constexpr double kTwoPi = 6.28318530718;
 constexpr double kPi = 3.14159265356;
 constexpr int32_t kTableSize = 8192;
 constexpr int32_t kMaxLanes = 8;  // the widest oscillator bank's vector (RunBank8)
-// Frames read and handed to the analysis thread ahead of the bank: the
-// slots of the ring between them.
+// Frames read and handed to the analysers ahead of the bank: the slots of
+// the ring between them.
 constexpr int32_t kAheadFrames = 64;
-// Threads that analyse frames besides the calling one, at most; frame F
-// goes to thread F mod kAnalysers.
-constexpr int32_t kAnalysers = 2;
+// Frames handed to the bank threads and not yet written: the slots of the
+// ring between them.
+constexpr int32_t kBankFrames = 32;
+// Analysers or bank threads of a run, at most each; trackers (and slices
+// of the bins), at most; all of them by default, at most.
+constexpr int32_t kMaxCrew = 4;
+constexpr int32_t kMaxSlices = 2;
+constexpr uint32_t kMaxHelpers = 7;
+// Frames handed to the trackers before the calling thread waits for them.
+constexpr uint64_t kTrackLag = 8;
 
 // Four doubles side by side (two SSE2 registers where there is no wider one).
 using Quad = double __attribute__((vector_size(32)));
@@ -50,19 +60,12 @@ struct SpectralWork {
   double* window = nullptr;
   double* input = nullptr;
   double* transform = nullptr;
-  double* output = nullptr;
+  // What carries from frame to frame for each bin.
   double* lastAmplitude = nullptr;
   double* oscPhase = nullptr;
   double* lastPhase = nullptr;
   double* amplitude = nullptr;  // the bins' amplitudes while a frame is converted
   float* table = nullptr;
-  // The frame's sounding oscillators in ascending bin order, padded to a
-  // whole number of lanes (see RunBank).
-  int32_t* bankBin = nullptr;
-  double* bankPosition = nullptr;
-  double* bankIncrement = nullptr;
-  double* bankAmplitude = nullptr;
-  double* bankStep = nullptr;
   // The ring of frames between the reader and the analysis: each slot's
   // input frame (Nw samples) and, once analysed, its bins (amplitude,
   // phase).
@@ -74,17 +77,11 @@ void FreeWork(SpectralWork* w) {
   std::free(w->window);
   std::free(w->input);
   std::free(w->transform);
-  std::free(w->output);
   std::free(w->lastAmplitude);
   std::free(w->oscPhase);
   std::free(w->lastPhase);
   std::free(w->table);
   std::free(w->amplitude);
-  std::free(w->bankBin);
-  std::free(w->bankPosition);
-  std::free(w->bankIncrement);
-  std::free(w->bankAmplitude);
-  std::free(w->bankStep);
   std::free(w->slotSamples);
   std::free(w->slotBins);
   *w = {};
@@ -99,27 +96,19 @@ bool AllocWork(SpectralWork* w, int32_t n, int32_t nw) {
   w->window = AllocZero<double>(nw);
   w->input = AllocZero<double>(nw);
   w->transform = AllocZero<double>(n);
-  w->output = AllocZero<double>(nw);
   w->lastAmplitude = AllocZero<double>(n + 1);
   w->oscPhase = AllocZero<double>(n + 1);
   w->lastPhase = AllocZero<double>(n / 2 + 1);
   w->table = AllocZero<float>(kTableSize);
   w->amplitude = AllocZero<double>(n / 2 + 1);
-  const int32_t bank = n / 2 + kMaxLanes;
-  w->bankBin = AllocZero<int32_t>(bank);
-  w->bankPosition = AllocZero<double>(bank);
-  w->bankIncrement = AllocZero<double>(bank);
-  w->bankAmplitude = AllocZero<double>(bank);
-  w->bankStep = AllocZero<double>(bank);
   w->slotSamples = AllocZero<double>(kAheadFrames * nw);
   w->slotBins = AllocZero<double>(kAheadFrames * (n + 2));
-  return w->window && w->input && w->transform && w->output && w->lastAmplitude && w->oscPhase && w->lastPhase &&
-         w->table && w->amplitude && w->bankBin && w->bankPosition && w->bankIncrement && w->bankAmplitude &&
-         w->bankStep && w->slotSamples && w->slotBins;
+  return w->window && w->input && w->transform && w->lastAmplitude && w->oscPhase && w->lastPhase && w->table &&
+         w->amplitude && w->slotSamples && w->slotBins;
 }
 
 void ZeroChannelState(SpectralWork* w, int32_t n, int32_t nw) {
-  for (int32_t i = 0; i < nw; ++i) w->input[i] = w->output[i] = 0.0;
+  for (int32_t i = 0; i < nw; ++i) w->input[i] = 0.0;
   for (int32_t i = 0; i < n; ++i) w->transform[i] = 0.0;
   for (int32_t i = 0; i < n + 1; ++i) w->lastAmplitude[i] = w->oscPhase[i] = 0.0;
   for (int32_t i = 0; i <= n / 2; ++i) w->lastPhase[i] = 0.0;
@@ -153,8 +142,18 @@ void MakeWindow(double* a, int32_t n, int32_t nw) {
 // one subtraction and one addition of 8192, which is what the plain loop's
 // repeated ones come to while the position starts in 0 .. 8192 and
 // |increment| is at most 8191: a group of lanes with a larger or undefined
-// increment goes through the plain loop. Unused lanes at the end carry
-// amplitude and step 0 and add zeros.
+// increment goes through the plain loop. Unused lanes carry amplitude and
+// step 0 and add zeros.
+//
+// A position's step: advanced by its increment, wrapped by whole table
+// lengths.
+inline double Advance(double position, double increment) {
+  position += increment;
+  while (position >= kTableSize) position -= kTableSize;
+  while (position < 0.0) position += kTableSize;
+  return position;
+}
+
 void RunOscillator(const float* table, double* out, int32_t samples, double* positionAt, double increment, double a,
                    double step) {
   double position = *positionAt;
@@ -163,9 +162,7 @@ void RunOscillator(const float* table, double* out, int32_t samples, double* pos
     if (index < 0) index = 0;
     if (index > kTableSize - 1) index = kTableSize - 1;
     out[i] += a * table[index];
-    position += increment;
-    while (position >= kTableSize) position -= kTableSize;
-    while (position < 0.0) position += kTableSize;
+    position = Advance(position, increment);
     a += step;
   }
   *positionAt = position;
@@ -183,6 +180,15 @@ struct BankLanes {
 void RunPlain(const float* table, double* out, int32_t samples, int32_t from, int32_t to, const BankLanes& bank) {
   for (int32_t k = from; k < to; ++k) {
     RunOscillator(table, out, samples, &bank.position[k], bank.increment[k], bank.amplitude[k], bank.step[k]);
+  }
+}
+
+// The positions alone of lanes from .. to - 1, as RunPlain leaves them.
+void AdvancePlain(int32_t samples, int32_t from, int32_t to, const BankLanes& bank) {
+  for (int32_t k = from; k < to; ++k) {
+    double position = bank.position[k];
+    for (int32_t i = 0; i < samples; ++i) position = Advance(position, bank.increment[k]);
+    bank.position[k] = position;
   }
 }
 
@@ -218,20 +224,22 @@ struct Lanes8 {
   __m512d position, a, increment, step;
 };
 
+// A position's step with one wrap, eight lanes.
+template <bool kRising>
+__attribute__((target("avx512f"), always_inline)) inline __m512d Advance8(__m512d position, __m512d increment) {
+  const __m512d size = _mm512_set1_pd(kTableSize);
+  const __m512d p = _mm512_add_pd(position, increment);
+  if (kRising) return _mm512_mask_sub_pd(p, _mm512_cmp_pd_mask(p, size, _CMP_GE_OQ), p, size);
+  const __m512d kept = _mm512_mask_mov_pd(p, _mm512_cmp_pd_mask(p, size, _CMP_GE_OQ), _mm512_sub_pd(p, size));
+  return _mm512_mask_mov_pd(kept, _mm512_cmp_pd_mask(p, _mm512_setzero_pd(), _CMP_LT_OQ), _mm512_add_pd(p, size));
+}
+
 template <bool kRising>
 __attribute__((target("avx512f"), always_inline)) inline __m512d Next8(const float* table, Lanes8& l) {
-  const __m512d size = _mm512_set1_pd(kTableSize);
   __m256i index = _mm512_cvttpd_epi32(l.position);
   if (!kRising) index = _mm256_min_epi32(index, _mm256_set1_epi32(kTableSize - 1));
   const __m512d term = _mm512_mul_pd(l.a, _mm512_cvtps_pd(_mm256_i32gather_ps(table, index, 4)));
-  const __m512d p = _mm512_add_pd(l.position, l.increment);
-  if (kRising) {
-    l.position = _mm512_mask_sub_pd(p, _mm512_cmp_pd_mask(p, size, _CMP_GE_OQ), p, size);
-  } else {
-    const __m512d kept = _mm512_mask_mov_pd(p, _mm512_cmp_pd_mask(p, size, _CMP_GE_OQ), _mm512_sub_pd(p, size));
-    l.position =
-        _mm512_mask_mov_pd(kept, _mm512_cmp_pd_mask(p, _mm512_setzero_pd(), _CMP_LT_OQ), _mm512_add_pd(p, size));
-  }
+  l.position = Advance8<kRising>(l.position, l.increment);
   l.a = _mm512_add_pd(l.a, l.step);
   return term;
 }
@@ -309,16 +317,20 @@ struct Lanes4 {
 };
 
 template <bool kRising>
-__attribute__((target("avx2"), always_inline)) inline __m256d Next4(const float* table, Lanes4& l) {
+__attribute__((target("avx2"), always_inline)) inline __m256d Advance4(__m256d position, __m256d increment) {
   const __m256d size = _mm256_set1_pd(kTableSize);
+  const __m256d p = _mm256_add_pd(position, increment);
+  const __m256d kept = _mm256_blendv_pd(p, _mm256_sub_pd(p, size), _mm256_cmp_pd(p, size, _CMP_GE_OQ));
+  if (kRising) return kept;
+  return _mm256_blendv_pd(kept, _mm256_add_pd(p, size), _mm256_cmp_pd(p, _mm256_setzero_pd(), _CMP_LT_OQ));
+}
+
+template <bool kRising>
+__attribute__((target("avx2"), always_inline)) inline __m256d Next4(const float* table, Lanes4& l) {
   __m128i index = _mm256_cvttpd_epi32(l.position);
   if (!kRising) index = _mm_min_epi32(index, _mm_set1_epi32(kTableSize - 1));
   const __m256d term = _mm256_mul_pd(l.a, _mm256_cvtps_pd(_mm_i32gather_ps(table, index, 4)));
-  const __m256d p = _mm256_add_pd(l.position, l.increment);
-  const __m256d kept = _mm256_blendv_pd(p, _mm256_sub_pd(p, size), _mm256_cmp_pd(p, size, _CMP_GE_OQ));
-  l.position = kRising
-                   ? kept
-                   : _mm256_blendv_pd(kept, _mm256_add_pd(p, size), _mm256_cmp_pd(p, _mm256_setzero_pd(), _CMP_LT_OQ));
+  l.position = Advance4<kRising>(l.position, l.increment);
   l.a = _mm256_add_pd(l.a, l.step);
   return term;
 }
@@ -403,14 +415,102 @@ void RunBank8(const float* table, double* out, int32_t samples, const BankLanes&
 void RunBank4(const float* table, double* out, int32_t samples, const BankLanes& bank) {
   RunGroups<4, Groups4>(table, out, samples, bank);
 }
+
+// The positions alone of kGroups groups of lanes within the one-wrap
+// bound, side by side through the samples: a position's chain of steps is
+// serial, the groups' chains are independent, so the vector unit need not
+// wait for one.
+template <int kGroups, bool kRising>
+__attribute__((target("avx512f"))) void AdvanceBlock8(int32_t samples, double* position, const double* increment) {
+  __m512d p[kGroups], step[kGroups];
+  for (int h = 0; h < kGroups; ++h) {
+    p[h] = _mm512_loadu_pd(position + 8 * h);
+    step[h] = _mm512_loadu_pd(increment + 8 * h);
+  }
+  for (int32_t i = 0; i < samples; ++i) {
+#pragma GCC unroll 8
+    for (int h = 0; h < kGroups; ++h) p[h] = Advance8<kRising>(p[h], step[h]);
+  }
+  for (int h = 0; h < kGroups; ++h) _mm512_storeu_pd(position + 8 * h, p[h]);
+}
+
+template <int kGroups, bool kRising>
+__attribute__((target("avx2"))) void AdvanceBlock4(int32_t samples, double* position, const double* increment) {
+  __m256d p[kGroups], step[kGroups];
+  for (int h = 0; h < kGroups; ++h) {
+    p[h] = _mm256_loadu_pd(position + 4 * h);
+    step[h] = _mm256_loadu_pd(increment + 4 * h);
+  }
+  for (int32_t i = 0; i < samples; ++i) {
+#pragma GCC unroll 4
+    for (int h = 0; h < kGroups; ++h) p[h] = Advance4<kRising>(p[h], step[h]);
+  }
+  for (int h = 0; h < kGroups; ++h) _mm256_storeu_pd(position + 4 * h, p[h]);
+}
+
+using AdvanceBlock = void (*)(int32_t samples, double* position, const double* increment);
+
+// Blocks of 1 .. kMost groups, rising or not.
+template <int kMost, template <int, bool> class Block>
+struct AdvanceBlocks {
+  template <size_t... kIndex>
+  static constexpr std::array<std::array<AdvanceBlock, kMost>, 2> Make(std::index_sequence<kIndex...>) {
+    return {{{Block<kIndex + 1, false>::kRun...}, {Block<kIndex + 1, true>::kRun...}}};
+  }
+  static constexpr std::array<std::array<AdvanceBlock, kMost>, 2> kTable = Make(std::make_index_sequence<kMost>{});
+};
+
+template <int kGroups, bool kRising>
+struct Block8 {
+  static constexpr AdvanceBlock kRun = AdvanceBlock8<kGroups, kRising>;
+};
+template <int kGroups, bool kRising>
+struct Block4 {
+  static constexpr AdvanceBlock kRun = AdvanceBlock4<kGroups, kRising>;
+};
+
+// A run of `groups` consecutive groups within the one-wrap bound, in
+// blocks of at most kMost.
+template <int kLanes, int kMost, template <int, bool> class Block>
+void AdvanceRun(int32_t samples, double* position, const double* increment, int32_t groups) {
+  const auto& blocks = AdvanceBlocks<kMost, Block>::kTable[Rising(increment, groups * kLanes) ? 1 : 0];
+  for (int32_t g = 0; g < groups; g += kMost) {
+    const int32_t size = std::min(kMost, groups - g);
+    blocks[size - 1](samples, position + g * kLanes, increment + g * kLanes);
+  }
+}
+
+// The positions alone, as the bank of kLanes a group leaves them: a group
+// beyond the one-wrap bound by AdvancePlain, each run of groups within it
+// by kRun (rising or not: for rising lanes the two forms are the same
+// steps).
+template <int kLanes, void (*kRun)(int32_t, double*, const double*, int32_t)>
+void AdvanceGroups(int32_t samples, const BankLanes& bank) {
+  int32_t g = 0;
+  while (g < bank.count) {
+    if (!OneWrapIsExact(bank.increment + g, kLanes)) {
+      AdvancePlain(samples, g, g + kLanes, bank);
+      g += kLanes;
+      continue;
+    }
+    int32_t end = g + kLanes;
+    while (end < bank.count && OneWrapIsExact(bank.increment + end, kLanes)) end += kLanes;
+    kRun(samples, bank.position + g, bank.increment + g, (end - g) / kLanes);
+    g = end;
+  }
+}
 #pragma GCC diagnostic pop
 #endif
 
 using BankRunner = void (*)(const float* table, double* out, int32_t samples, const BankLanes& bank);
+// Leaves in bank.position what the bank leaves there, adding nothing.
+using PositionRunner = void (*)(int32_t samples, const BankLanes& bank);
 
 void RunBankPlain(const float* table, double* out, int32_t samples, const BankLanes& bank) {
   RunPlain(table, out, samples, 0, bank.sounding, bank);
 }
+
+void AdvanceBankPlain(int32_t samples, const BankLanes& bank) { AdvancePlain(samples, 0, bank.sounding, bank); }
 
 SpectralBankForm g_bankForm = SpectralBankForm::kWidest;
 
@@ -435,17 +535,24 @@ bool CanRun(SpectralBankForm form) {
   return false;
 }
 
+struct BankForm {
+  BankRunner run;
+  PositionRunner advance;
+};
+
 // The chosen form, or the widest the processor runs.
-BankRunner ChooseBank() {
+BankForm ChooseBank() {
 #ifdef TSY_SPECTRAL_WIDE
-  if (g_bankForm == SpectralBankForm::kEight) return RunBank8;
-  if (g_bankForm == SpectralBankForm::kFour) return RunBank4;
+  constexpr BankForm kEight = {RunBank8, AdvanceGroups<8, AdvanceRun<8, 8, Block8>>};
+  constexpr BankForm kFour = {RunBank4, AdvanceGroups<4, AdvanceRun<4, 4, Block4>>};
+  if (g_bankForm == SpectralBankForm::kEight) return kEight;
+  if (g_bankForm == SpectralBankForm::kFour) return kFour;
   if (g_bankForm == SpectralBankForm::kWidest) {
-    if (CanRun(SpectralBankForm::kEight)) return RunBank8;
-    if (CanRun(SpectralBankForm::kFour)) return RunBank4;
+    if (CanRun(SpectralBankForm::kEight)) return kEight;
+    if (CanRun(SpectralBankForm::kFour)) return kFour;
   }
 #endif
-  return RunBankPlain;
+  return {RunBankPlain, AdvanceBankPlain};
 }
 
 // A bin's amplitude, hypot(re, im); hypot(x, +-0) is |x| and hypot(+-0, y)
@@ -461,8 +568,8 @@ double Amplitude(double re, double im) {
 // libc's hypot (2.35 and later, its form without fused multiply-add): with
 // x the larger and y the smaller magnitude, h = sqrt(x x + y y), corrected
 // once by (t1 + t2) / 2h, with one of two forms of t1 and t2 as h <= 2y;
-// so the results are the library's, as the engine's test checks against
-// it. Other bins go to the library one by one.
+// so the results are those of tsymath::Hypot, which takes the same steps,
+// as the engine's test checks. Other bins go to it one by one.
 __attribute__((target("avx2"))) void Amplitudes(const double* transform, int32_t count, double* amplitude) {
   const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFF));
   const __m256d two = _mm256_set1_pd(2.0);
@@ -539,13 +646,7 @@ int32_t RescaleRange(SoundData* sound, uint32_t first, uint32_t count, int32_t i
   return 0;
 }
 
-// The frames of a channel's pass. A frame's transform, amplitudes and
-// phases depend on its input samples alone, so they are worked out by
-// analysis threads up to kAheadFrames frames ahead of the oscillator bank,
-// which needs the previous frame's oscillators. The reader (the host's
-// samples), the phase changes from frame to frame, the bank and the output,
-// progress and cancel stay on the calling thread; each frame's arithmetic
-// is the same on whichever thread it runs.
+// What every analyser of a run shares.
 struct Analysis {
   const double* window;
   int32_t n, nw;
@@ -661,9 +762,11 @@ struct Slot {
 };
 
 // A count that one thread raises and the other waits to see pass a value.
-// The waiter spins a little, then sleeps until the count passes its wake
-// mark, which the raiser checks: a waiter that is behind can sleep through
-// a batch of frames instead of being woken for each.
+// The waiter spins a little, then gives its processor to any other thread
+// that is ready between its looks (where the processors are all busy, the
+// thread it waits for may be one of those), then sleeps until the count
+// passes its wake mark, which the raiser checks: a waiter that is behind
+// can sleep through a batch of frames instead of being woken for each.
 class alignas(64) Count {
  public:
   void Raise() {
@@ -676,7 +779,11 @@ class alignas(64) Count {
     const auto until = std::chrono::steady_clock::now() + kSpin;
     for (int32_t i = 0;; ++i) {
       if (value_.load() > target || stop.load()) return;
-      Pause();
+      if (i < kPauses) {
+        Pause();
+      } else {
+        std::this_thread::yield();
+      }
       if (i % 16 == 15 && std::chrono::steady_clock::now() > until) break;
     }
     std::unique_lock<std::mutex> lock(mutex_);
@@ -696,6 +803,8 @@ class alignas(64) Count {
   // Longer than the other thread takes for a frame or two, so that a
   // sleep means it is held up.
   static constexpr std::chrono::microseconds kSpin{50};
+  // A few microseconds of pauses before the first yield.
+  static constexpr int32_t kPauses = 256;
   static void Pause() {
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_ia32_pause();
@@ -710,35 +819,40 @@ class alignas(64) Count {
   std::condition_variable woken_;
 };
 
-// An analysis thread: frames index, index + threads, ... of the run as the
-// reader hands them over, until stopped.
-class AnalysisThread {
+// A thread that does one job a frame, for the frames handed to it in turn,
+// until stopped.
+class FrameThread {
  public:
-  AnalysisThread() = default;
-  AnalysisThread(const AnalysisThread&) = delete;
-  AnalysisThread& operator=(const AnalysisThread&) = delete;
-  ~AnalysisThread() { Stop(); }
+  // The job for one frame (numbered from the run's first) on the crew's
+  // thread number `thread`.
+  using Job = std::function<void(uint64_t frame, int32_t thread)>;
 
-  // False, and no thread, when it cannot start.
-  bool Start(const Analysis* analysis, const Analyser* own, const double* slotInput, double* slotBins,
-             const Slot* slots, int32_t index, int32_t threads) {
+  FrameThread() = default;
+  FrameThread(const FrameThread&) = delete;
+  FrameThread& operator=(const FrameThread&) = delete;
+  ~FrameThread() { Stop(); }
+
+  // Its count-th frame is first + count x stride. False, and no thread,
+  // when it cannot start.
+  bool Start(const Job* job, int32_t index, uint64_t first, uint64_t stride) {
     try {
-      thread_ = std::thread([=, this] { Run(*analysis, *own, slotInput, slotBins, slots, index, threads); });
+      thread_ = std::thread([=, this] { Run(*job, index, first, stride); });
     } catch (...) {
       return false;
     }
     return true;
   }
-  // Its next frame's input and slot are in place.
+  // Its next frame is in place.
   void Hand() { handed_.Raise(); }
-  // Until its count-th frame (from 0) is analysed; a sleep lasts until the
+  // Until its count-th frame (from 0) is done; a sleep lasts until the
   // frames handed to it are, or the next batch.
   void WaitFor(uint64_t count, uint64_t batch) {
-    if (analysed_.Value() > count) return;
+    if (done_.Value() > count) return;
     if (handed_.Sleeping()) handed_.Wake();
     const uint64_t last = handed_.Value() - 1;
-    analysed_.WaitAbove(count, std::min<uint64_t>(last, count + batch), stop_);
+    done_.WaitAbove(count, std::min<uint64_t>(last, count + batch), stop_);
   }
+  // Once the frames handed to it are done.
   void Stop() {
     if (!thread_.joinable()) return;
     stop_.store(true);
@@ -747,31 +861,518 @@ class AnalysisThread {
   }
 
  private:
-  void Run(const Analysis& a, const Analyser& own, const double* slotInput, double* slotBins, const Slot* slots,
-           int32_t index, int32_t threads) {
+  void Run(const Job& job, int32_t index, uint64_t first, uint64_t stride) {
     for (uint64_t count = 0;; ++count) {
       handed_.WaitAbove(count, count, stop_);
       if (handed_.Value() <= count) return;  // stopped
-      const size_t slot = (count * threads + index) % kAheadFrames;
-      AnalyseFrame(a, own, slotInput + slot * a.nw, slots[slot].time, slotBins + slot * (a.n + 2));
-      analysed_.Raise();
+      job(first + count * stride, index);
+      done_.Raise();
     }
   }
 
   Count handed_;
-  Count analysed_;
+  Count done_;
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };
 
-// The analysing threads to start: none on a single processor.
-int32_t AnalysersWanted() {
-  const uint32_t cores = std::thread::hardware_concurrency();
-  if (cores < 2) return 0;
-  return cores < 3 ? 1 : kAnalysers;
+// Threads that share a run's frames: each frame to one of them in turn
+// (frame F to thread F mod the threads started), or to every one of them
+// (each does its own part of it).
+class FrameCrew {
+ public:
+  enum class Share { kInTurn, kEvery };
+
+  // Starts `wanted` threads doing job, or none when one cannot start (the
+  // frames are then the caller's to do).
+  void Start(int32_t wanted, Share share, FrameThread::Job job) {
+    job_ = std::move(job);
+    every_ = share == Share::kEvery;
+    while (started_ < wanted &&
+           threads_[started_].Start(&job_, started_, every_ ? 0 : started_, every_ ? 1 : wanted)) {
+      ++started_;
+    }
+    if (started_ < wanted) Stop();
+  }
+  int32_t started() const { return started_; }
+  void Hand(uint64_t frame) {
+    if (!every_) {
+      threads_[frame % started_].Hand();
+      return;
+    }
+    for (int32_t i = 0; i < started_; ++i) threads_[i].Hand();
+  }
+  // Until the frame is done.
+  void WaitFor(uint64_t frame, uint64_t batch) {
+    if (!every_) {
+      threads_[frame % started_].WaitFor(frame / started_, batch);
+      return;
+    }
+    for (int32_t i = 0; i < started_; ++i) threads_[i].WaitFor(frame, batch);
+  }
+  void Stop() {
+    for (int32_t i = 0; i < started_; ++i) threads_[i].Stop();
+    started_ = 0;
+  }
+
+ private:
+  FrameThread::Job job_;
+  FrameThread threads_[kMaxCrew];
+  int32_t started_ = 0;
+  bool every_ = false;
+};
+
+// The rules that turn a frame's bins into oscillators.
+struct OscillatorRule {
+  int32_t oscillators;  // the bins that drive one
+  int32_t hop;          // I
+  double binWidth;
+  double changeScale;     // phase change to Hz
+  double incrementScale;  // Hz to table places a sample, times P
+  double incrementLimit;
+  double threshold;
+};
+
+// Where oscillators go in the bank's lanes.
+struct LaneArrays {
+  double* position;
+  double* increment;
+  double* amplitude;
+  double* step;
+};
+
+// Per bin from .. to - 1 the frequency from the phase change since the
+// last frame; the oscillators that sound in this hop (a ramp from or to a
+// non-zero amplitude) go to the lanes in bin order (their bins to `bin`),
+// and unused lanes up to a whole number of groups; a silent one keeps its
+// phase.
+BankLanes SetOscillators(const OscillatorRule& rule, const double* bins, int32_t from, int32_t to, SpectralWork* w,
+                         const LaneArrays& lanes, int32_t* bin) {
+  int32_t sounding = 0;
+  for (int32_t k = from; k < to; ++k) {
+    double amplitude = bins[2 * k];
+    double change = 0.0;
+    if (amplitude != 0.0) {
+      const double phase = bins[2 * k + 1];
+      change = phase - w->lastPhase[k];
+      w->lastPhase[k] = phase;
+      // Into -pi .. pi by whole turns: the first turn of each loop without
+      // a branch (the phases decide it, which a branch cannot foresee);
+      // x - 0 and x + -0 are x, -0 included.
+      change -= change > kPi ? kTwoPi : 0.0;
+      while (change > kPi) change -= kTwoPi;
+      change += change < -kPi ? kTwoPi : -0.0;
+      while (change < -kPi) change += kTwoPi;
+    }
+    const double frequency = change * rule.changeScale + k * rule.binWidth;
+    double increment = frequency * rule.incrementScale;
+    if (increment > rule.incrementLimit) {
+      increment = rule.incrementLimit;
+      amplitude = 0.0;
+    }
+    if (amplitude < rule.threshold) amplitude = 0.0;
+    const double a = w->lastAmplitude[k];
+    const double step = (amplitude - a) / rule.hop;
+    double position = w->oscPhase[k];
+    if (position < 0.0) position = 0.0;
+    if (position >= kTableSize) position = kTableSize - 1;
+    if (a != 0.0 || step != 0.0) {
+      bin[sounding] = k;
+      lanes.position[sounding] = position;
+      lanes.increment[sounding] = increment;
+      lanes.amplitude[sounding] = a;
+      lanes.step[sounding] = step;
+      ++sounding;
+    } else {
+      w->oscPhase[k] = position;
+    }
+    w->lastAmplitude[k] = amplitude;
+  }
+  int32_t count = sounding;
+  for (; count % kMaxLanes != 0; ++count) {
+    lanes.position[count] = lanes.increment[count] = lanes.amplitude[count] = lanes.step[count] = 0.0;
+  }
+  return {lanes.position, lanes.increment, lanes.amplitude, lanes.step, sounding, count};
 }
 
-bool g_analysisAhead = true;
+// The sounding oscillators' phases where the hop leaves their positions.
+void KeepPhases(const double* position, const int32_t* bin, int32_t sounding, double* oscPhase) {
+  for (int32_t j = 0; j < sounding; ++j) oscPhase[bin[j]] = position[j] > kTableSize - 1 ? kTableSize - 1 : position[j];
+}
+
+// A frame's oscillators as the bank takes them, in slices of ascending
+// bins, and the I samples they add up to. Each slice's lanes are padded
+// with unused ones, whose terms are +0: a sum that starts from +0 never
+// becomes -0, so adding +0 leaves every sum as it was, and the frame's
+// samples are those of its oscillators in one run of lanes. Only these I
+// samples leave the output buffer of Nw: the bank adds to its first I
+// places (at most Nw) and shifts them out, so the places after them are
+// always 0 and each frame's samples are sums from 0.
+struct BankFrame {
+  LaneArrays lanes = {};  // the oscillators and a group of unused lanes per slice
+  double* output = nullptr;
+  int32_t sounding[kMaxSlices] = {};
+  int32_t count[kMaxSlices] = {};  // the lanes of each slice
+  bool written = false;            // its centre has reached the range: its samples are written
+};
+
+// A slice of the bins, from .. to - 1, and where the hop leaves the
+// positions of those that sound.
+struct Slice {
+  int32_t from = 0, to = 0;
+  int32_t offset = 0;  // its first lane in a frame's lanes
+  int32_t* bin = nullptr;
+  double* position = nullptr;
+};
+
+LaneArrays LanesFrom(const LaneArrays& lanes, int32_t offset) {
+  return {lanes.position + offset, lanes.increment + offset, lanes.amplitude + offset, lanes.step + offset};
+}
+
+void RunBankFrame(BankRunner runBank, const float* table, int32_t samples, const Slice* slices, int32_t count,
+                  BankFrame* f) {
+  std::fill(f->output, f->output + samples, 0.0);
+  for (int32_t s = 0; s < count; ++s) {
+    const LaneArrays lanes = LanesFrom(f->lanes, slices[s].offset);
+    runBank(table, f->output, samples,
+            {lanes.position, lanes.increment, lanes.amplitude, lanes.step, f->sounding[s], f->count[s]});
+  }
+}
+
+// The threads besides the calling one that a run starts.
+struct ThreadPlan {
+  int32_t analysers;
+  int32_t trackers;
+  int32_t banks;
+};
+
+SpectralThreads g_threads = kSpectralThreadsByCores;
+
+// By the helpers besides the calling thread, up to kMaxHelpers. Per frame
+// the analysis costs about half the bank, the trackers' steps (the last
+// frame's phases and amplitudes, the positions a hop leaves) about two
+// fifths; the calling thread reads, writes and hands frames over.
+constexpr ThreadPlan kPlans[kMaxHelpers + 1] = {
+    {0, 0, 0}, {0, 0, 1}, {1, 0, 1}, {1, 0, 2}, {2, 0, 2}, {2, 1, 2}, {2, 1, 3}, {2, 2, 3},
+};
+
+// Reading ahead is what one pass does when the output never overtakes the
+// input (I at most D): every sample is read before its place is written,
+// however late. None on a single processor.
+ThreadPlan PlanThreads(bool readAhead) {
+  if (!readAhead) return {0, 0, 0};
+  const uint32_t cores = std::thread::hardware_concurrency();
+  ThreadPlan plan = kPlans[cores < 2 ? 0 : std::min<uint32_t>(cores - 1, kMaxHelpers)];
+  if (g_threads.analysers >= 0) plan.analysers = std::min(g_threads.analysers, kMaxCrew);
+  if (g_threads.trackers >= 0) plan.trackers = std::min(g_threads.trackers, kMaxSlices);
+  if (g_threads.banks >= 0) plan.banks = std::min(g_threads.banks, kMaxCrew);
+  return plan;
+}
+
+// One run of the engine over a range: its storage, its threads and what
+// carries from frame to frame. A frame's transform, amplitudes and phases
+// depend on its input samples alone, so analysers work them out up to
+// kAheadFrames frames ahead. Each bin's phase, amplitude and oscillator
+// position carry from frame to frame, independently of the other bins':
+// trackers take a slice of the bins each through the frames in order,
+// working out where the hop leaves each position without adding a term.
+// The bank's sums do not carry, so bank threads run the frames' banks in
+// turn, and a frame's samples are written up to kBankFrames - 1 frames
+// later. The host's samples, the output, progress and cancel stay on the
+// calling thread, which hands the frames from stage to stage; each frame's
+// arithmetic is the same on whichever thread it runs.
+class SpectralRun {
+ public:
+  SpectralRun(SoundData* sound, const SpectralParams& params, uint32_t first, uint32_t count)
+      : sound_(sound),
+        n_(params.fftSize / 2 * 2),
+        nw_(params.windowSize),
+        d_(params.analysisHop),
+        samples_(std::min(params.synthesisHop, params.windowSize)),
+        first_(first),
+        end_(static_cast<uint64_t>(first) + count) {
+    const double p = params.pitchFactor;
+    const double rate = sound->sampleRate;
+    const int32_t n2 = n_ / 2;
+    rule_ = {p > 1.0 ? static_cast<int32_t>(std::trunc(n2 / p)) : n2,
+             params.synthesisHop,
+             rate / (2.0 * n2),
+             rate / (d_ * kTwoPi),
+             p / rate * kTableSize,
+             rate * 0.5 - 1.0,
+             params.threshold / 1000.0};
+  }
+  SpectralRun(const SpectralRun&) = delete;
+  SpectralRun& operator=(const SpectralRun&) = delete;
+  ~SpectralRun() {
+    Stop();
+    FreeWork(&w_);
+    for (int32_t i = 0; i < kMaxCrew; ++i) {
+      if (i > 0) {
+        std::free(analysers_[i].transform);
+        std::free(analysers_[i].amplitude);
+      }
+      if (analysers_[i].fft != nullptr) TsSig_UnprepareFFT(analysers_[i].fft);
+    }
+    for (Slice& slice : slices_) {
+      std::free(slice.bin);
+      std::free(slice.position);
+    }
+    std::free(bankStore_);
+  }
+
+  // The storage, the window and the table, and the threads of the plan
+  // (those that start); false when the storage runs out.
+  bool Prepare(ThreadPlan plan);
+  // One channel's frames; false when cancelled, with every frame before
+  // the one cancelled written.
+  bool Channel(uint32_t ch, uint32_t progressBase);
+  // Once the threads' frames are done.
+  void Stop() {
+    analysisCrew_.Stop();
+    trackerCrew_.Stop();
+    bankCrew_.Stop();
+  }
+  int32_t inputPeak() const { return inputPeak_; }
+  int32_t outputPeak() const { return outputPeak_; }
+
+ private:
+  // The bins in `count` slices of about the same size.
+  void SetSlices(int32_t count);
+  bool Allocate(ThreadPlan plan);
+  void StartThreads(ThreadPlan plan);
+  // Reads and hands over (or analyses here) the frames up to the lead.
+  void ReadAhead(uint32_t ch);
+  const double* Bins(uint64_t frame) const { return w_.slotBins + frame % kAheadFrames * (n_ + 2); }
+  BankFrame& Frame(uint64_t frame) { return bankRing_[frame % kBankFrames]; }
+  // Slice s of the frame's oscillators into its lanes and the bins' state
+  // past the frame.
+  void Track(uint64_t frame, int32_t s);
+  // The frame tracked (and, with no threads, its bank run) here.
+  void TrackHere(uint64_t frame);
+  // The tracked frames before `until` to the bank threads, or through the
+  // bank here.
+  void BankFrames(uint64_t until);
+  // The samples of the frames before `until`, in order.
+  void WriteFrames(uint64_t until, uint32_t ch);
+
+  SoundData* sound_;
+  const int32_t n_, nw_, d_, samples_;
+  const uint32_t first_;
+  const uint64_t end_;
+  OscillatorRule rule_;
+  SpectralWork w_;
+  Analyser analysers_[kMaxCrew];  // the first one's storage is w_'s
+  Analysis analysis_ = {};
+  Slot slots_[kAheadFrames] = {};
+  Slice slices_[kMaxSlices];
+  int32_t sliceCount_ = 1;
+  // Whether the trackers work out the positions (the bank runs later,
+  // elsewhere) or the bank leaves them (all on this thread).
+  bool positionsAhead_ = false;
+  BankForm form_ = {};
+  double* bankStore_ = nullptr;
+  BankFrame bankRing_[kBankFrames];
+  FrameCrew analysisCrew_;
+  FrameCrew trackerCrew_;
+  FrameCrew bankCrew_;
+  uint64_t lead_ = 1, trackLag_ = 0, writeLag_ = 0;
+  uint64_t analysisBatch_ = 1, trackBatch_ = 1, bankBatch_ = 1;
+
+  // The run's frames (both channels), how many the reader has handed
+  // over, how many went to the bank and how many are written.
+  uint64_t frame_ = 0, read_ = 0, banked_ = 0, written_ = 0;
+  // The channel's reader and its frame's start relative to the range.
+  Reader reader_ = {0, 0};
+  int64_t t_ = 0;
+  bool allRead_ = false;
+  uint64_t outFrame_ = 0;
+  int32_t inputPeak_ = 0;
+  int32_t outputPeak_ = 0;
+};
+
+void SpectralRun::SetSlices(int32_t count) {
+  sliceCount_ = count;
+  for (int32_t s = 0; s < count; ++s) {
+    Slice& slice = slices_[s];
+    slice.from = static_cast<int32_t>(static_cast<int64_t>(rule_.oscillators) * s / count);
+    slice.to = static_cast<int32_t>(static_cast<int64_t>(rule_.oscillators) * (s + 1) / count);
+    slice.offset = slice.from + kMaxLanes * s;
+  }
+}
+
+bool SpectralRun::Allocate(ThreadPlan plan) {
+  const int32_t n2 = n_ / 2;
+  bool stored = AllocWork(&w_, n_, nw_);
+  analysers_[0] = {w_.transform, w_.amplitude, nullptr};
+  for (int32_t i = 1; stored && i < plan.analysers; ++i) {
+    analysers_[i].transform = AllocZero<double>(n_);
+    analysers_[i].amplitude = AllocZero<double>(n2 + 1);
+    stored = analysers_[i].transform != nullptr && analysers_[i].amplitude != nullptr;
+  }
+  for (int32_t i = 0; stored && i < std::max(plan.analysers, 1); ++i) {
+    analysers_[i].fft = TsSig_PrepareFFT(0, n_, 0);
+    stored = analysers_[i].fft != nullptr;
+  }
+  SetSlices(std::max(plan.trackers, 1));
+  for (int32_t s = 0; stored && s < sliceCount_; ++s) {
+    // Room for every bin: with fewer trackers than planned the slices grow.
+    slices_[s].bin = AllocZero<int32_t>(rule_.oscillators + 1);
+    slices_[s].position = AllocZero<double>(rule_.oscillators + kMaxLanes);
+    stored = slices_[s].bin != nullptr && slices_[s].position != nullptr;
+  }
+  const int32_t lanes = rule_.oscillators + kMaxLanes * sliceCount_;
+  const int32_t each = 4 * lanes + samples_;
+  if (stored) {
+    bankStore_ = AllocZero<double>(kBankFrames * each);
+    stored = bankStore_ != nullptr;
+  }
+  for (int32_t i = 0; stored && i < kBankFrames; ++i) {
+    double* at = bankStore_ + static_cast<size_t>(i) * each;
+    bankRing_[i].lanes = {at, at + lanes, at + 2 * lanes, at + 3 * lanes};
+    bankRing_[i].output = at + 4 * lanes;
+  }
+  return stored;
+}
+
+void SpectralRun::StartThreads(ThreadPlan plan) {
+  analysisCrew_.Start(plan.analysers, FrameCrew::Share::kInTurn, [this](uint64_t read, int32_t thread) {
+    const size_t at = read % kAheadFrames;
+    AnalyseFrame(analysis_, analysers_[thread], w_.slotSamples + at * nw_, slots_[at].time,
+                 w_.slotBins + at * (n_ + 2));
+  });
+  trackerCrew_.Start(plan.trackers, FrameCrew::Share::kEvery,
+                     [this](uint64_t frame, int32_t slice) { Track(frame, slice); });
+  if (trackerCrew_.started() == 0) SetSlices(1);
+  bankCrew_.Start(plan.banks, FrameCrew::Share::kInTurn, [this](uint64_t frame, int32_t) {
+    RunBankFrame(form_.run, w_.table, samples_, slices_, sliceCount_, &Frame(frame));
+  });
+  const int32_t analysers = analysisCrew_.started(), trackers = trackerCrew_.started(), banks = bankCrew_.started();
+  positionsAhead_ = trackers > 0 || banks > 0;
+  trackLag_ = trackers > 0 ? kTrackLag : 0;
+  writeLag_ = banks > 0 ? kBankFrames - 1 : trackLag_;
+  // The analysis slot of a frame is free once the trackers are done with
+  // it, up to trackLag_ frames behind.
+  lead_ = analysers > 0 ? kAheadFrames - trackLag_ : 1;
+  analysisBatch_ = analysers > 0 ? std::max<uint64_t>(1, lead_ / (4 * analysers)) : 1;
+  trackBatch_ = std::max<uint64_t>(1, trackLag_ / 4);
+  bankBatch_ = banks > 0 ? std::max(1, (kBankFrames - 1) / (4 * banks)) : 1;
+}
+
+bool SpectralRun::Prepare(ThreadPlan plan) {
+  if (!Allocate(plan)) return false;
+  MakeWindow(w_.window, n_, nw_);
+  for (int32_t i = 0; i < kTableSize; ++i) {
+    w_.table[i] = static_cast<float>(n_ / 2 * tsymath::Cos(i * kTwoPi / kTableSize));
+  }
+  form_ = ChooseBank();
+#ifdef TSY_SPECTRAL_WIDE
+  const bool wideAmplitudes = __builtin_cpu_supports("avx2");
+#else
+  const bool wideAmplitudes = false;
+#endif
+  analysis_ = {w_.window, n_, nw_, rule_.oscillators, wideAmplitudes};
+  StartThreads(plan);
+  return true;
+}
+
+void SpectralRun::ReadAhead(uint32_t ch) {
+  for (; !allRead_ && read_ < frame_ + lead_; ++read_) {
+    const size_t at = read_ % kAheadFrames;
+    double* input = w_.slotSamples + at * nw_;
+    allRead_ = ReadFrame(sound_, ch, nw_, d_, &reader_, w_.input, &inputPeak_);
+    std::memcpy(input, w_.input, static_cast<size_t>(nw_) * sizeof(double));
+    t_ += d_;
+    slots_[at] = {t_, reader_.inFrame, allRead_};
+    if (analysisCrew_.started() > 0) {
+      analysisCrew_.Hand(read_);
+    } else {
+      AnalyseFrame(analysis_, analysers_[0], input, t_, w_.slotBins + at * (n_ + 2));
+    }
+  }
+}
+
+void SpectralRun::Track(uint64_t frame, int32_t s) {
+  const Slice& slice = slices_[s];
+  BankFrame& f = Frame(frame);
+  const BankLanes lanes =
+      SetOscillators(rule_, Bins(frame), slice.from, slice.to, &w_, LanesFrom(f.lanes, slice.offset), slice.bin);
+  f.sounding[s] = lanes.sounding;
+  f.count[s] = lanes.count;
+  if (!positionsAhead_) return;
+  std::memcpy(slice.position, lanes.position, static_cast<size_t>(lanes.count) * sizeof(double));
+  form_.advance(samples_, {slice.position, lanes.increment, lanes.amplitude, lanes.step, lanes.sounding, lanes.count});
+  KeepPhases(slice.position, slice.bin, lanes.sounding, w_.oscPhase);
+}
+
+void SpectralRun::TrackHere(uint64_t frame) {
+  Track(frame, 0);
+  if (positionsAhead_) return;
+  BankFrame& f = Frame(frame);
+  RunBankFrame(form_.run, w_.table, samples_, slices_, 1, &f);
+  KeepPhases(f.lanes.position + slices_[0].offset, slices_[0].bin, f.sounding[0], w_.oscPhase);
+}
+
+void SpectralRun::BankFrames(uint64_t until) {
+  for (; banked_ < until; ++banked_) {
+    if (trackerCrew_.started() > 0) trackerCrew_.WaitFor(banked_, trackBatch_);
+    if (bankCrew_.started() > 0) {
+      bankCrew_.Hand(banked_);
+    } else if (positionsAhead_) {
+      RunBankFrame(form_.run, w_.table, samples_, slices_, sliceCount_, &Frame(banked_));
+    }
+  }
+}
+
+void SpectralRun::WriteFrames(uint64_t until, uint32_t ch) {
+  for (; written_ < until; ++written_) {
+    if (bankCrew_.started() > 0) bankCrew_.WaitFor(written_, bankBatch_);
+    const BankFrame& f = Frame(written_);
+    for (int32_t i = 0; f.written && i < samples_ && outFrame_ < end_; ++i) {
+      const int16_t v = Limit16(f.output[i]);
+      WriteSample(sound_, static_cast<uint32_t>(outFrame_), ch, v);
+      if (std::abs(static_cast<int32_t>(v)) > outputPeak_) outputPeak_ = std::abs(static_cast<int32_t>(v));
+      ++outFrame_;
+    }
+  }
+}
+
+bool SpectralRun::Channel(uint32_t ch, uint32_t progressBase) {
+  reader_ = {first_, end_};
+  allRead_ = false;
+  t_ = -nw_;
+  outFrame_ = first_;
+  ZeroChannelState(&w_, n_, nw_);
+  uint64_t shown = first_;  // the reader's place when the bank reaches a frame
+  for (;; ++frame_) {
+    if (ProgressUpdateEx(&ModuleProgress, 0, static_cast<uint32_t>(shown - first_) + progressBase, 1) == 0) {
+      BankFrames(frame_);
+      WriteFrames(frame_, ch);
+      return false;
+    }
+    ReadAhead(ch);
+    if (analysisCrew_.started() > 0) analysisCrew_.WaitFor(frame_, analysisBatch_);
+    const Slot& slot = slots_[frame_ % kAheadFrames];
+    shown = slot.readTo;
+    // Written once the frame's centre has reached the range; a frame before
+    // that belongs before the range and is let go.
+    Frame(frame_).written = slot.time + nw_ / 2 + d_ >= 0;
+    if (trackerCrew_.started() > 0) {
+      trackerCrew_.Hand(frame_);
+    } else {
+      TrackHere(frame_);
+    }
+    BankFrames(frame_ + 1 > trackLag_ ? frame_ + 1 - trackLag_ : 0);
+    WriteFrames(frame_ + 1 > writeLag_ ? frame_ + 1 - writeLag_ : 0, ch);
+    if (slot.last) {
+      ++frame_;
+      break;
+    }
+  }
+  BankFrames(frame_);
+  WriteFrames(frame_, ch);
+  return true;
+}
 
 }  // namespace
 
@@ -781,210 +1382,40 @@ bool ChooseSpectralBankForm(SpectralBankForm form) {
   return true;
 }
 
-void ChooseSpectralAnalysisAhead(bool ahead) { g_analysisAhead = ahead; }
+void ChooseSpectralThreads(SpectralThreads threads) { g_threads = threads; }
 
 int32_t SpectralPitchShift(SoundData* sound, const SpectralParams* params, uint32_t first, uint32_t count) {
   if (CreateUndo(kSpectralName, sound, first, count, 2) == 2) {
     FlushBuffer(sound);
     return -21;
   }
-  const int32_t n = params->fftSize / 2 * 2;
-  const int32_t nw = params->windowSize;
-  const int32_t d = params->analysisHop;
-  const int32_t hop = params->synthesisHop;
-  const double p = params->pitchFactor;
-  const int32_t n2 = n / 2;
-  const double rate = sound->sampleRate;
-  if (n < 2 || nw < 2 || d < 1 || hop < 1 || d > nw || !(p > 0.0)) return -1;
-
+  const SpectralParams& sp = *params;
+  if (sp.fftSize / 2 * 2 < 2 || sp.windowSize < 2 || sp.analysisHop < 1 || sp.synthesisHop < 1 ||
+      sp.analysisHop > sp.windowSize || !(sp.pitchFactor > 0.0)) {
+    return -1;
+  }
   const bool both = sound->channelSelect >= 2;
   const uint32_t firstChannel = both ? 0 : static_cast<uint32_t>(sound->channelSelect);
   const uint32_t lastChannel = both ? 1 : firstChannel;
-  const uint32_t total = both ? 2 * count : count;
-  ProgressInitEx(nullptr, &ModuleProgress, kSpectralName, total);
+  ProgressInitEx(nullptr, &ModuleProgress, kSpectralName, both ? 2 * count : count);
 
-  // Reading ahead is what one pass does when the output never overtakes
-  // the input (I at most D): every sample is read before its place is
-  // written, however early.
-  const int32_t threads = g_analysisAhead && hop <= d ? AnalysersWanted() : 0;
-  // The calling thread's storage serves the first analysing thread; each
-  // further one has its own.
-  SpectralWork w;
-  Analyser analysers[kAnalysers];
-  const auto freeAll = [&] {
-    FreeWork(&w);
-    for (int32_t i = 1; i < kAnalysers; ++i) {
-      std::free(analysers[i].transform);
-      std::free(analysers[i].amplitude);
-      if (analysers[i].fft != nullptr) TsSig_UnprepareFFT(analysers[i].fft);
-    }
-    if (analysers[0].fft != nullptr) TsSig_UnprepareFFT(analysers[0].fft);
-  };
-  bool stored = AllocWork(&w, n, nw);
-  analysers[0] = {w.transform, w.amplitude, nullptr};
-  for (int32_t i = 1; stored && i < threads; ++i) {
-    analysers[i].transform = AllocZero<double>(n);
-    analysers[i].amplitude = AllocZero<double>(n2 + 1);
-    stored = analysers[i].transform != nullptr && analysers[i].amplitude != nullptr;
-  }
-  if (stored) MakeWindow(w.window, n, nw);
-  for (int32_t i = 0; stored && i < (threads > 1 ? threads : 1); ++i) {
-    analysers[i].fft = TsSig_PrepareFFT(0, n, 0);
-    stored = analysers[i].fft != nullptr;
-  }
-  if (!stored) {
-    freeAll();
+  SpectralRun run(sound, sp, first, count);
+  if (!run.Prepare(PlanThreads(sp.synthesisHop <= sp.analysisHop))) {
     ShowLowMemory(nullptr, 0);
     ProgressEnd(&ModuleProgress);
     return -1;
   }
-  const BankRunner runBank = ChooseBank();
-  for (int32_t i = 0; i < kTableSize; ++i) w.table[i] = static_cast<float>(n2 * tsymath::Cos(i * kTwoPi / kTableSize));
-  const int32_t oscillators = p > 1.0 ? static_cast<int32_t>(std::trunc(n2 / p)) : n2;
-  const double binWidth = rate / (2.0 * n2);
-  const double changeScale = rate / (d * kTwoPi);
-  const double incrementScale = p / rate * kTableSize;
-  const double incrementLimit = rate * 0.5 - 1.0;
-  const double threshold = params->threshold / 1000.0;
-#ifdef TSY_SPECTRAL_WIDE
-  const bool wideAmplitudes = __builtin_cpu_supports("avx2");
-#else
-  const bool wideAmplitudes = false;
-#endif
-  const Analysis analysis = {w.window, n, nw, oscillators, wideAmplitudes};
-  Slot slots[kAheadFrames] = {};
-  AnalysisThread ahead[kAnalysers];
-  int32_t started = 0;
-  while (started < threads &&
-         ahead[started].Start(&analysis, &analysers[started], w.slotSamples, w.slotBins, slots, started, threads)) {
-    ++started;
-  }
-  if (started < threads) {
-    // One that cannot start leaves its frames to nobody: all on this thread.
-    for (int32_t i = 0; i < started; ++i) ahead[i].Stop();
-    started = 0;
-  }
-  const uint64_t lead = started > 0 ? kAheadFrames : 1;
-  const uint64_t batch = started > 0 ? kAheadFrames / (4 * started) : 1;
-  const auto stopAll = [&] {
-    for (AnalysisThread& thread : ahead) thread.Stop();
-    freeAll();
-  };
-
-  int32_t inputPeak = 0;
-  int32_t outputPeak = 0;
-  const uint64_t end = static_cast<uint64_t>(first) + count;
-  uint64_t frame = 0;  // the run's frames, both channels
-  uint64_t read = 0;   // and how many of them the reader has handed over
-
   for (uint32_t ch = firstChannel; ch <= lastChannel; ++ch) {
-    Reader reader = {first, end};
-    uint64_t shown = first;  // the reader's place when the bank reaches a frame
-    bool allRead = false;
-    ZeroChannelState(&w, n, nw);
-    const uint32_t base = (both && ch == 1) ? count : 0;
-    uint64_t outFrame = first;
-    int64_t t = -nw;
-    for (;; ++frame) {
-      if (ProgressUpdateEx(&ModuleProgress, 0, static_cast<uint32_t>(shown - first) + base, 1) == 0) {
-        stopAll();
-        ProgressEnd(&ModuleProgress);
-        FlushBuffer(sound);
-        return 1;
-      }
-      for (; !allRead && read < frame + lead; ++read) {
-        const size_t at = read % kAheadFrames;
-        double* input = w.slotSamples + at * nw;
-        allRead = ReadFrame(sound, ch, nw, d, &reader, w.input, &inputPeak);
-        std::memcpy(input, w.input, static_cast<size_t>(nw) * sizeof(double));
-        t += d;
-        slots[at] = {t, reader.inFrame, allRead};
-        if (started > 0) {
-          ahead[read % started].Hand();
-        } else {
-          AnalyseFrame(analysis, analysers[0], input, t, w.slotBins + at * (n + 2));
-        }
-      }
-      if (started > 0) ahead[frame % started].WaitFor(frame / started, batch);
-      const Slot& slot = slots[frame % kAheadFrames];
-      const double* bins = w.slotBins + frame % kAheadFrames * (n + 2);
-      shown = slot.readTo;
-
-      // Per bin the frequency from the phase change since the last frame;
-      // the oscillators that sound in this hop (a ramp from or to a
-      // non-zero amplitude) go to the bank in bin order; a silent one keeps
-      // its phase.
-      int32_t sounding = 0;
-      for (int32_t k = 0; k < oscillators; ++k) {
-        double amplitude = bins[2 * k];
-        double change = 0.0;
-        if (amplitude != 0.0) {
-          const double phase = bins[2 * k + 1];
-          change = phase - w.lastPhase[k];
-          w.lastPhase[k] = phase;
-          while (change > kPi) change -= kTwoPi;
-          while (change < -kPi) change += kTwoPi;
-        }
-        const double frequency = change * changeScale + k * binWidth;
-        double increment = frequency * incrementScale;
-        if (increment > incrementLimit) {
-          increment = incrementLimit;
-          amplitude = 0.0;
-        }
-        if (amplitude < threshold) amplitude = 0.0;
-        const double a = w.lastAmplitude[k];
-        const double step = (amplitude - a) / hop;
-        double position = w.oscPhase[k];
-        if (position < 0.0) position = 0.0;
-        if (position >= kTableSize) position = kTableSize - 1;
-        if (a != 0.0 || step != 0.0) {
-          w.bankBin[sounding] = k;
-          w.bankPosition[sounding] = position;
-          w.bankIncrement[sounding] = increment;
-          w.bankAmplitude[sounding] = a;
-          w.bankStep[sounding] = step;
-          ++sounding;
-        } else {
-          w.oscPhase[k] = position;
-        }
-        w.lastAmplitude[k] = amplitude;
-      }
-      int32_t lanes = sounding;
-      for (; lanes % kMaxLanes != 0; ++lanes) {
-        w.bankPosition[lanes] = w.bankIncrement[lanes] = w.bankAmplitude[lanes] = w.bankStep[lanes] = 0.0;
-      }
-      const BankLanes bank = {w.bankPosition, w.bankIncrement, w.bankAmplitude, w.bankStep, sounding, lanes};
-      runBank(w.table, w.output, hop < nw ? hop : nw, bank);
-      for (int32_t j = 0; j < sounding; ++j) {
-        const double position = w.bankPosition[j];
-        w.oscPhase[w.bankBin[j]] = position > kTableSize - 1 ? kTableSize - 1 : position;
-      }
-
-      // Shift out I samples: written once the frame's centre has reached
-      // the range; a frame before that belongs before the range and is let
-      // go (every frame's I samples leave the buffer).
-      const int64_t outTime = slot.time + nw / 2 + d;
-      if (outTime >= 0) {
-        for (int32_t i = 0; i < hop && i < nw && outFrame < end; ++i) {
-          const int16_t v = Limit16(w.output[i]);
-          WriteSample(sound, static_cast<uint32_t>(outFrame), ch, v);
-          if (std::abs(static_cast<int32_t>(v)) > outputPeak) outputPeak = std::abs(static_cast<int32_t>(v));
-          ++outFrame;
-        }
-      }
-      const int32_t keep = nw > hop ? nw - hop : 0;
-      std::memmove(w.output, w.output + (nw - keep), static_cast<size_t>(keep) * sizeof(double));
-      std::fill(w.output + keep, w.output + nw, 0.0);
-      if (slot.last) {
-        ++frame;
-        break;
-      }
+    if (!run.Channel(ch, both && ch == 1 ? count : 0)) {
+      run.Stop();
+      ProgressEnd(&ModuleProgress);
+      FlushBuffer(sound);
+      return 1;
     }
   }
-  for (AnalysisThread& thread : ahead) thread.Stop();
+  run.Stop();
   ProgressEnd(&ModuleProgress);
-  const int32_t result = RescaleRange(sound, first, count, inputPeak, outputPeak);
-  freeAll();
+  const int32_t result = RescaleRange(sound, first, count, run.inputPeak(), run.outputPeak());
   FlushBuffer(sound);
   return result;
 }

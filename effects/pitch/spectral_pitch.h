@@ -27,10 +27,21 @@ static_assert(sizeof(SpectralParams) == 28);
 enum class SpectralBankForm : int32_t { kWidest, kEight, kFour, kPlain };
 bool ChooseSpectralBankForm(SpectralBankForm form);
 
-// Whether the runs that follow analyse frames ahead on a second thread
-// (the default, where the processor has more than one core) or do all on
-// the calling thread; the output is the same.
-void ChooseSpectralAnalysisAhead(bool ahead);
+// The threads that the runs that follow start besides the calling one:
+// analysers, which transform frames ahead of the oscillator bank (up to
+// 4); trackers, which take a slice of the bins each from frame to frame
+// (phase changes, amplitudes, the oscillators' positions; up to 2); bank
+// threads, which run the banks of frames in turn ahead of the writing of
+// their samples (up to 4). Negative: as many as the processor's cores
+// suggest (the default; none on a single core). The output is the same
+// with any.
+struct SpectralThreads {
+  int32_t analysers;
+  int32_t trackers;
+  int32_t banks;
+};
+inline constexpr SpectralThreads kSpectralThreadsByCores = {-1, -1, -1};
+void ChooseSpectralThreads(SpectralThreads threads);
 
 // Processes frames first .. first + count - 1 in place. 0 done, 1 cancelled
 // in the main pass, -1 out of memory or cancelled while rescaling, -21 the

@@ -8,11 +8,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "effects/pitch/pitch_shift/pitch_shift.h"
 #include "frame/host/tsykrn32.h"
+#include "frame/math.h"
 #include "frame/protocol.h"
 #include "host/document.h"
 #include "host/session.h"
@@ -82,6 +84,17 @@ constexpr SpectralParams kC02 = {128, 256, 64, 64, 1.0, 100};
 constexpr SpectralParams kC01Fast = {1024, 1024, 128, 128, 1.0, 10};
 constexpr SpectralParams kC02Fast = {256, 256, 64, 64, 1.0, 40};
 
+// The plans of threads the engine is checked with: all on the calling
+// thread first, then by the cores, each kind alone, two kinds, and the
+// most of each.
+constexpr SpectralThreads kThreadPlans[] = {{0, 0, 0}, kSpectralThreadsByCores, {1, 0, 0}, {0, 1, 0}, {0, 0, 1},
+                                            {0, 2, 1}, {2, 1, 0}, {2, 0, 3}, {4, 2, 4}};
+
+std::string PlanName(SpectralThreads threads) {
+  return "analysers " + std::to_string(threads.analysers) + " trackers " + std::to_string(threads.trackers) +
+         " banks " + std::to_string(threads.banks);
+}
+
 // A plain reading of the engine's steps for a mono sound processed whole,
 // slow and step by step: the Hann window (times the sinc when it is longer
 // than the transform, then scaled to a sum of 2); per frame of D samples
@@ -105,11 +118,11 @@ std::vector<int16_t> ReferenceSpectral(const std::vector<int16_t>& x, const Spec
   const int64_t count = static_cast<int64_t>(x.size());
 
   std::vector<double> window(nw);
-  for (int i = 0; i < nw; ++i) window[i] = 0.5 - 0.5 * std::cos(twoPi * i / (nw - 1));
+  for (int i = 0; i < nw; ++i) window[i] = 0.5 - 0.5 * tsymath::Cos(twoPi * i / (nw - 1));
   if (nw > n) {
     for (int i = 0; i < nw; ++i) {
       const double at = i - (nw - 1) / 2.0;
-      if (at != 0.0) window[i] = window[i] * (n * std::sin(pi * at / n) / (pi * at));
+      if (at != 0.0) window[i] = window[i] * (n * tsymath::Sin(pi * at / n) / (pi * at));
     }
   }
   double sum = 0.0;
@@ -119,7 +132,7 @@ std::vector<int16_t> ReferenceSpectral(const std::vector<int16_t>& x, const Spec
   std::vector<double> input(nw, 0.0), transform(n, 0.0), amplitude(n2 + 1, 0.0), frequency(n2 + 1, 0.0);
   std::vector<double> output(nw, 0.0), lastAmplitude(n + 1, 0.0), oscPhase(n + 1, 0.0), lastPhase(n2 + 1, 0.0);
   std::vector<float> table(8192);
-  for (int i = 0; i < 8192; ++i) table[i] = static_cast<float>(n2 * std::cos(i * twoPi / 8192));
+  for (int i = 0; i < 8192; ++i) table[i] = static_cast<float>(n2 * tsymath::Cos(i * twoPi / 8192));
   const int oscillators = factor > 1.0 ? static_cast<int>(std::trunc(n2 / factor)) : n2;
   const double incrementScale = factor / rate * 8192;
   const double incrementLimit = rate * 0.5 - 1.0;
@@ -161,10 +174,10 @@ std::vector<int16_t> ReferenceSpectral(const std::vector<int16_t>& x, const Spec
     for (int k = 0; k <= n2; ++k) {
       const double re = k == n2 ? transform[1] : transform[2 * k];
       const double im = k == 0 || k == n2 ? 0.0 : transform[2 * k + 1];
-      amplitude[k] = std::hypot(re, im);
+      amplitude[k] = tsymath::Hypot(re, im);
       double change = 0.0;
       if (amplitude[k] != 0.0) {
-        const double phase = -std::atan2(im, re);
+        const double phase = -tsymath::Atan2(im, re);
         change = phase - lastPhase[k];
         lastPhase[k] = phase;
         while (change > pi) change = change - twoPi;
@@ -253,7 +266,7 @@ TEST_F(SpectralPitchTest, SteadyToneShiftedWithTheLengthKept) {
 // places a sample, and a 250 Hz tone at a factor of 200, which bin 1 sees
 // at times below 0 Hz (the tone is more than R / 2D away from the bin), so
 // that its oscillator steps backwards. Every form of the oscillator bank that the processor runs gives
-// the same samples, with the frames analysed ahead on other threads and all on the calling one.
+// the same samples, with each plan of threads (kThreadPlans).
 TEST_F(SpectralPitchTest, FollowsTheStatedStepsSampleForSample) {
   struct Case {
     SpectralParams params;
@@ -275,14 +288,14 @@ TEST_F(SpectralPitchTest, FollowsTheStatedStepsSampleForSample) {
   }
   cases.push_back({kC01Fast, 44100, 400.0, 2});
   cases.push_back({kC01Fast, 44100, 200.0, 3});
-  for (const bool ahead : {true, false}) {
-    ChooseSpectralAnalysisAhead(ahead);
+  for (const SpectralThreads threads : kThreadPlans) {
+    ChooseSpectralThreads(threads);
     for (const SpectralBankForm form :
          {SpectralBankForm::kEight, SpectralBankForm::kFour, SpectralBankForm::kPlain, SpectralBankForm::kWidest}) {
       if (!ChooseSpectralBankForm(form)) continue;
       for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(ahead ? "ahead" : "one thread") + " form " + std::to_string(static_cast<int>(form)) +
-                     " N " + std::to_string(c.params.fftSize) + " rate " + std::to_string(c.rate) + " factor " +
+        SCOPED_TRACE(PlanName(threads) + " form " + std::to_string(static_cast<int>(form)) + " N " +
+                     std::to_string(c.params.fftSize) + " rate " + std::to_string(c.rate) + " factor " +
                      std::to_string(c.factor) + " signal " + std::to_string(c.signal));
         constexpr uint32_t kFrames = 3000;
         std::vector<int16_t> input = Tone(kFrames, 1, c.rate, 440.0, 10000.0);
@@ -304,15 +317,16 @@ TEST_F(SpectralPitchTest, FollowsTheStatedStepsSampleForSample) {
       }
     }
   }
-  ChooseSpectralAnalysisAhead(true);
+  ChooseSpectralThreads(kSpectralThreadsByCores);
   ChooseSpectralBankForm(SpectralBankForm::kWidest);
 }
 
-// Stereo, both channels or the right one, a range inside the sound: the
-// frames analysed ahead on other threads give the samples of the run on
-// the calling thread alone, and so does a run cancelled at an update of
-// the main pass (nothing written beyond what that run had written).
-TEST_F(SpectralPitchTest, AnalysedAheadOrNotTheSameSamples) {
+// Stereo, both channels or the right one, a range inside the sound: every
+// plan of threads gives the samples of the run on the calling thread
+// alone, and so does a run cancelled at an update of the main pass (every
+// frame before it written, as that run had written them, and nothing
+// after).
+TEST_F(SpectralPitchTest, EveryPlanOfThreadsTheSameSamples) {
   constexpr uint32_t kRate = 44100, kFrames = 9000, kFirst = 700, kCount = 7300;
   std::vector<int16_t> input = Tone(kFrames, 2, kRate, 440.0, 9000.0);
   const std::vector<int16_t> second = Tone(kFrames, 2, kRate, 1234.5, 6000.0);
@@ -332,19 +346,20 @@ TEST_F(SpectralPitchTest, AnalysedAheadOrNotTheSameSamples) {
                  " cancel after " + std::to_string(c.cancelAfter));
     SpectralParams params = c.params;
     params.pitchFactor = c.factor;
-    std::vector<int16_t> outputs[2];
-    for (const bool ahead : {false, true}) {
-      ChooseSpectralAnalysisAhead(ahead);
+    std::vector<int16_t> outputs[std::size(kThreadPlans)];
+    for (size_t plan = 0; plan < std::size(kThreadPlans); ++plan) {
+      SCOPED_TRACE(PlanName(kThreadPlans[plan]));
+      ChooseSpectralThreads(kThreadPlans[plan]);
       auto document = MakeDocument(input, 2, kRate);
       document->SetChannelSelect(c.channelSelect);
       tsyhost::CancelAfterUpdates(c.cancelAfter);
       EXPECT_EQ(SpectralPitchShift(document->sound(), &params, kFirst, kCount), c.cancelAfter == 0 ? 0 : 1);
       tsyhost::CancelAfterUpdates(0);
-      outputs[ahead] = ReadAll(*document);
+      outputs[plan] = ReadAll(*document);
+      EXPECT_EQ(tsytest::SampleDifference(outputs[plan], outputs[0]), "");
     }
-    ChooseSpectralAnalysisAhead(true);
+    ChooseSpectralThreads(kSpectralThreadsByCores);
     EXPECT_NE(outputs[0], input);
-    EXPECT_EQ(tsytest::SampleDifference(outputs[1], outputs[0]), "");
   }
 }
 
