@@ -15,9 +15,6 @@
 
 namespace tsyhost::gdi {
 
-Bitmap::Bitmap(int w, int h, COLORREF fill)
-    : width(std::max(w, 0)), height(std::max(h, 0)), pixels(static_cast<size_t>(width) * height, fill) {}
-
 namespace {
 
 enum class ObjectKind { Bitmap, Pen, Brush, Font };
