@@ -403,6 +403,7 @@ int CommandHelp(const Module& module, const std::string& slug) {
 // The chart --plot asks for, of the accepted block over the document's
 // selection; a command that tsyfx draws no chart for is a usage error.
 Plot RequirePlot(const Command& command, const tsyhost::PresetOutcome& outcome, tsyhost::Document& document) {
+  if (!PlotsAvailable()) throw Error(ExitStatus::kUsage, std::string("--plot: ") + kNoPlotsReason);
   std::optional<Plot> plot = outcome.opened ? CommandPlot(command, outcome, document) : std::nullopt;
   if (!plot) {
     throw Error(ExitStatus::kUsage, command.slug + ": --plot draws no chart for this command (it draws envelope, " +
@@ -785,7 +786,8 @@ void AddGraphOption(CLI::App* sub, ParameterOptions* options) {
   sub->add_option("--graph", options->graph, "Save the graph of the command's dialog as a PNG file")->type_name("PATH");
   sub->add_option("--plot", options->plot,
                   "Draw the parameters' curve as a labelled chart, a PNG file (envelope, pitch-bend, "
-                  "graphic-dynamics, multi-tap-delay, multi-band-dynamics)")
+                  "graphic-dynamics, multi-tap-delay, multi-band-dynamics)" +
+                      std::string(PlotsAvailable() ? "" : std::string("; not in this build: ") + kNoPlotsReason))
       ->type_name("PATH")
       ->check(kNotEmpty);
 }
@@ -992,7 +994,11 @@ int Main(int argc, char** argv) {
       ->type_name("EXT");
   run->add_option("-o,--output", runOptions.output,
                   "Output file; its extension picks the format: " + OutputExtensions() +
-                      " (default: CMD.wav, or INPUT-STEM.CMD.EXT for an input, in the current directory)")
+                      " (default: CMD.wav, or INPUT-STEM.CMD.EXT for an input, in the current directory)" +
+                      (MissingOutputExtensions().empty()
+                           ? std::string()
+                           : "; not in this build (its libsndfile has no FLAC or Ogg codecs): " +
+                                 MissingOutputExtensions()))
       ->type_name("OUTPUT")
       ->check(kNotEmpty);
   AddParameterOptions(run, &runOptions.parameters);

@@ -16,6 +16,10 @@
 
 namespace tsyhost {
 
+// Where the last directory separator of path is ('/', and on Windows '\\'
+// too), or npos.
+size_t LastPathSeparator(const std::string& path);
+
 // Why a read or write failed, in a few words ("no space left on the
 // device" for ENOSPC, ...), for messages of the form "PATH: cannot write:
 // REASON".

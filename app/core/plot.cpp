@@ -437,6 +437,8 @@ std::vector<double> AxisTicks(double lo, double hi, int count) {
   return ticks;
 }
 
+bool PlotsAvailable() { return true; }
+
 std::optional<Plot> CommandPlot(const Command& command, const tsyhost::PresetOutcome& outcome,
                                 tsyhost::Document& document) {
   if (command.slug == "envelope") return EnvelopePlot(outcome, document);

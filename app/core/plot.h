@@ -61,6 +61,11 @@ struct Plot {
   std::vector<PlotSeries> series;
 };
 
+// Whether this build draws charts (the Windows build has no cairo; there
+// --plot is a usage error, for the reason below).
+bool PlotsAvailable();
+inline constexpr const char* kNoPlotsReason = "charts are not drawn by the Windows build, which has no cairo";
+
 // The chart of the command for the accepted block (outcome) over the
 // document's selection; nothing when tsyfx draws no chart for the command.
 std::optional<Plot> CommandPlot(const Command& command, const tsyhost::PresetOutcome& outcome,

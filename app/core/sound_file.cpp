@@ -401,6 +401,32 @@ void AppendWaveRegions(tsyhost::AtomicWrite& temp, tsyhost::Document& document, 
   std::fprintf(stderr, "tsyfx: %zu regions are not written: %s\n", regions.size(), why.c_str());
 }
 
+// Whether libsndfile has the row's container (its major formats are those
+// compiled in: FLAC and Ogg need the external codecs).
+bool Writable(const OutputFormat& row) {
+  int count = 0;
+  sf_command(nullptr, SFC_GET_FORMAT_MAJOR_COUNT, &count, sizeof count);
+  for (int i = 0; i < count; ++i) {
+    SF_FORMAT_INFO info{};
+    info.format = i;
+    if (sf_command(nullptr, SFC_GET_FORMAT_MAJOR, &info, sizeof info) == 0 &&
+        info.format == (row.format & SF_FORMAT_TYPEMASK)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string ExtensionList(bool writable) {
+  std::string list;
+  for (const auto& row : kOutputFormats) {
+    if (Writable(row) != writable) continue;
+    if (!list.empty()) list += ", ";
+    list += row.extension;
+  }
+  return list;
+}
+
 }  // namespace
 
 std::optional<OutputFormat> OutputFormatForPath(const std::string& path) {
@@ -408,19 +434,14 @@ std::optional<OutputFormat> OutputFormatForPath(const std::string& path) {
   if (extension.size() < 2) return std::nullopt;
   extension = Lower(extension.substr(1));
   for (const auto& row : kOutputFormats) {
-    if (extension == row.extension) return row;
+    if (extension == row.extension) return Writable(row) ? std::optional<OutputFormat>(row) : std::nullopt;
   }
   return std::nullopt;
 }
 
-std::string OutputExtensions() {
-  std::string list;
-  for (const auto& row : kOutputFormats) {
-    if (!list.empty()) list += ", ";
-    list += row.extension;
-  }
-  return list;
-}
+std::string OutputExtensions() { return ExtensionList(true); }
+
+std::string MissingOutputExtensions() { return ExtensionList(false); }
 
 LoadedSound LoadSoundFile(const std::string& path, const std::string& tempDir) {
   SF_INFO sfinfo{};

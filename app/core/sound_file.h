@@ -37,10 +37,15 @@ struct OutputFormat {
   const char* description;
 };
 
-// The format for an output path, or nothing when its extension names none.
+// The format for an output path, or nothing when its extension names none
+// that this build's libsndfile writes.
 std::optional<OutputFormat> OutputFormatForPath(const std::string& path);
 // Every writable extension, for help texts and errors ("wav, aiff, ...").
 std::string OutputExtensions();
+// The extensions of the table that this build's libsndfile lacks (the
+// Windows build's has no external codecs: "flac, ogg, oga"); empty when it
+// has them all.
+std::string MissingOutputExtensions();
 
 // Opens path as a new Document (temp file in tempDir; empty: $TMPDIR or
 // /tmp). Samples, sampler loops and cue markers (as one-frame regions) are

@@ -78,10 +78,16 @@ std::optional<TimePosition> ParseTimePosition(const std::string& text) {
 
 uint64_t FrameAt(const TimePosition& position, uint32_t rate) {
   if (position.frames) return position.frame;
-  const unsigned __int128 scaled = static_cast<unsigned __int128>(position.digits) * rate;
+  // digits x rate / unit, half away from zero (the times are not negative),
+  // exact in 64 bits (no 32-bit target has a wider type): with digits =
+  // q x unit + r and rate = high x 2^16 + low, r x high = qh x unit + rh,
+  // so digits x rate = (q x rate + qh x 2^16) x unit + rh x 2^16 + r x low,
+  // where r < unit <= 10^12 keeps every product below 2^57.
   const uint64_t unit = Power10(position.decimals);
-  // Half away from zero (the times are not negative).
-  return static_cast<uint64_t>((scaled + unit / 2) / unit);
+  const uint64_t q = position.digits / unit, r = position.digits % unit;
+  const uint64_t high = rate >> 16, low = rate & 0xFFFFu;
+  const uint64_t qh = r * high / unit, rh = r * high % unit;
+  return q * rate + (qh << 16) + ((rh << 16) + r * low + unit / 2) / unit;
 }
 
 }  // namespace tsyfx

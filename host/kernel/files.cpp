@@ -62,6 +62,8 @@ int MakeTemp(const std::string& pattern, std::string* name) {
 
 }  // namespace
 
+size_t LastPathSeparator(const std::string& path) { return path.find_last_of('/'); }
+
 std::string FileErrorText(int error) {
   switch (error) {
     case ENOSPC:

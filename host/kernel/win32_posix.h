@@ -27,7 +27,60 @@
 #define O_CLOEXEC (_O_NOINHERIT | _O_BINARY)
 #endif
 
+#ifndef O_NOFOLLOW
+#define O_NOFOLLOW 0
+#endif
+#ifndef O_NONBLOCK
+#define O_NONBLOCK 0
+#endif
+#ifndef O_NOCTTY
+#define O_NOCTTY 0
+#endif
+#ifndef LOCK_EX
+#define LOCK_SH 1
+#define LOCK_EX 2
+#define LOCK_NB 4
+#define LOCK_UN 8
+#endif
+
 namespace tsywin32 {
+
+// The errno value of a Win32 error code, for the messages the POSIX code
+// paths make (FileErrorText).
+inline int ErrnoOf(DWORD error) {
+  switch (error) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+      return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT:
+      return EACCES;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return EBUSY;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return EEXIST;
+    case ERROR_FILENAME_EXCED_RANGE:
+      return ENAMETOOLONG;
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_DIRECTORY:
+      return EINVAL;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      return ENOMEM;
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return EMFILE;
+    default:
+      return EIO;
+  }
+}
 
 // One Win32 read or write of at most 1 GiB at offset; answers the bytes
 // moved, 0 at the end of the file, -1 with errno set on failure.
@@ -46,7 +99,7 @@ inline ssize_t TransferAt(int fd, void* buffer, size_t bytes, uint64_t offset, b
   if (!ok) {
     const DWORD error = GetLastError();
     if (!write && error == ERROR_HANDLE_EOF) return 0;
-    errno = error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ? ENOSPC : EIO;
+    errno = ErrnoOf(error);
     return -1;
   }
   return static_cast<ssize_t>(done);
@@ -99,5 +152,34 @@ inline char* mkdtemp(char* templ) {
   const bool made = tsywin32::MakeUnique(templ, 0, [](const char* name) { return _mkdir(name) == 0; });
   return made ? templ : nullptr;
 }
+
+// flock on the whole file through LockFileEx: exclusive or shared, and
+// with LOCK_NB failing at once (EWOULDBLOCK) when another handle holds it.
+// The lock goes with the handle's close, as flock's with the descriptor.
+inline int flock(int fd, int operation) {
+  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  if (handle == INVALID_HANDLE_VALUE) {
+    errno = EBADF;
+    return -1;
+  }
+  OVERLAPPED whole{};
+  BOOL ok;
+  if ((operation & LOCK_UN) != 0) {
+    ok = UnlockFileEx(handle, 0, MAXDWORD, MAXDWORD, &whole);
+  } else {
+    const DWORD flags = ((operation & LOCK_EX) != 0 ? LOCKFILE_EXCLUSIVE_LOCK : 0) |
+                        ((operation & LOCK_NB) != 0 ? LOCKFILE_FAIL_IMMEDIATELY : 0);
+    ok = LockFileEx(handle, flags, 0, MAXDWORD, MAXDWORD, &whole);
+  }
+  if (!ok) {
+    const DWORD error = GetLastError();
+    errno = error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING ? EWOULDBLOCK : tsywin32::ErrnoOf(error);
+    return -1;
+  }
+  return 0;
+}
+
+// mkdir with a mode, which Windows directories do not take.
+inline int mkdir(const char* path, int /*mode*/) { return _mkdir(path); }
 
 #endif  // _WIN32

@@ -157,7 +157,7 @@ bool MakeDirectories(const std::string& dir) {
   if (dir.empty()) return true;
   struct stat st {};
   if (stat(dir.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
-  const size_t slash = dir.find_last_of('/');
+  const size_t slash = LastPathSeparator(dir);
   if (slash != std::string::npos && slash > 0 && !MakeDirectories(dir.substr(0, slash))) return false;
   return mkdir(dir.c_str(), 0755) == 0 || errno == EEXIST;
 }
@@ -172,7 +172,7 @@ bool PrepareStoreTarget(std::string* target, std::string* error) {
     if (error != nullptr) *error = "cannot write the preset store '" + path + "': " + why;
     return false;
   }
-  const size_t slash = target->find_last_of('/');
+  const size_t slash = LastPathSeparator(*target);
   if (slash != std::string::npos && slash > 0 && !MakeDirectories(target->substr(0, slash))) {
     if (error != nullptr) *error = "cannot write the preset store '" + path + "': " + FileErrorText(errno);
     return false;
@@ -495,6 +495,12 @@ void SetPresetStorePath(const std::string& path) { storePath = path; }
 std::string PresetStorePath() {
   if (!storePath.empty()) return storePath;
   if (const char* env = std::getenv("TSY_PRESETS"); env != nullptr && *env != '\0') return env;
+#ifdef _WIN32
+  // The user's roaming application data, where Windows programs keep theirs.
+  if (const char* appData = std::getenv("APPDATA"); appData != nullptr && *appData != '\0') {
+    return std::string(appData) + "\\tessaly\\tsycfx.presets";
+  }
+#endif
   if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && *xdg != '\0') {
     return std::string(xdg) + "/tessaly/tsycfx.presets";
   }

@@ -31,6 +31,28 @@ TEST(TimePositionTest, FormsAndTheirFrames) {
   }
 }
 
+// digits x rate passes 64 bits here; the frame is exact. Worked by hand,
+// with R = 4294967295: (10^9 - 10^-9) s x R = 4294967295000000000 -
+// 4.294967295 = 4294967294999999995.7..., up to ...996; (10^9 - 10^-9) ms
+// x R = 4294967295000000 - 0.0042... rounds up to 4294967295000000;
+// 10^-9 s x 5 x 10^8 = 0.5 frames, away from zero to 1.
+TEST(TimePositionTest, FramesAreExactWhereTheProductPassesSixtyFourBits) {
+  struct Case {
+    const char* text;
+    uint32_t rate;
+    uint64_t frame;
+  };
+  const Case cases[] = {{"999999999.999999999s", 4294967295u, 4294967294999999996u},
+                        {"999999999.999999999ms", 4294967295u, 4294967295000000u},
+                        {"0.000000001s", 500000000u, 1},
+                        {"0.000000001ms", 4294967295u, 0}};
+  for (const Case& c : cases) {
+    const auto position = ParseTimePosition(c.text);
+    ASSERT_TRUE(position) << c.text;
+    EXPECT_EQ(FrameAt(*position, c.rate), c.frame) << c.text;
+  }
+}
+
 TEST(LabelsTest, TextRoundTripsTheRegions) {
   const std::vector<RegionRow> regions = {{4000, 7999, "Verse"}, {2000, 2000, "Cue"}, {0, 0, "tab\there"}};
   const std::string text = LabelText(regions, 8000);

@@ -4,6 +4,7 @@
 // layer gives on Linux: the message pump and the pictures.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "host/session.h"
 
@@ -63,6 +64,22 @@ void PumpMessages() {
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
   }
+}
+
+std::string WindowClassName(HWND window) {
+  char name[256];
+  const int n = GetClassNameA(window, name, sizeof name);
+  return n > 0 ? std::string(name, static_cast<size_t>(n)) : std::string();
+}
+
+// The direct children, in the order the system keeps them (a dialog's
+// controls in their template's order).
+std::vector<HWND> ChildWindows(HWND window) {
+  std::vector<HWND> children;
+  for (HWND child = GetWindow(window, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+    children.push_back(child);
+  }
+  return children;
 }
 
 bool SaveWindowPng(HWND, const std::string& path, std::string* error) {
