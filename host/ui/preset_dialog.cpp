@@ -530,6 +530,17 @@ int32_t RunPresetDialogBox(HWND owner, PresetDialogBlock* block, const PresetReq
       return -1;
     }
   }
+  if (!request.dialogPath.empty()) {
+    if (!DialogPicturesAvailable()) {
+      out->error = kNoDialogPicturesReason;
+      return -1;
+    }
+    if (!SaveWindowPng(dialog, request.dialogPath, &error)) {
+      out->error = error;
+      out->fileError = true;
+      return -1;
+    }
+  }
   // OK: the dialog reads its controls into the block and validates it.
   if (Ask(dialog, PDM_GETPARAMS, 0xFFFF, block->params) == 0) {
     out->error = "the dialog rejected the parameters";

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/session.h"
 #include "win32/host/host_dll.h"
 
 namespace tsyhost {
@@ -186,6 +187,16 @@ void Draw(Picture& picture, HWND window, POINT origin, const RECT& clip) {
   }
 }
 
+// A bitmap of 32-bit DIB pixels (0x00RRGGBB, top row first).
+gdi::Bitmap FromDibPixels(const std::vector<uint32_t>& pixels, int width, int height) {
+  gdi::Bitmap picture(width, height);
+  for (size_t i = 0; i < picture.pixels.size(); ++i) {
+    const uint32_t p = pixels[i];
+    picture.pixels[i] = RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+  }
+  return picture;
+}
+
 }  // namespace
 
 bool CaptureWindow(HWND window, gdi::Bitmap* picture, std::string* error) {
@@ -209,14 +220,45 @@ bool CaptureWindow(HWND window, gdi::Bitmap* picture, std::string* error) {
   Picture drawn{width, height, std::vector<uint32_t>(static_cast<size_t>(width) * height, faceRgb)};
   Draw(drawn, window, {outer.left, outer.top}, RECT{0, 0, width, height});
 
-  *picture = gdi::Bitmap(width, height);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const uint32_t p = drawn.At(x, y);
-      picture->At(x, y) = RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
-    }
-  }
+  *picture = FromDibPixels(drawn.pixels, width, height);
   return true;
+}
+
+bool DialogPicturesAvailable() { return true; }
+
+bool SaveWindowPng(HWND window, const std::string& path, std::string* error) {
+  gdi::Bitmap picture(0, 0);
+  std::string why;
+  if (!CaptureWindow(window, &picture, &why)) {
+    if (error != nullptr) *error = "cannot picture the window for '" + path + "': " + why;
+    return false;
+  }
+  return gdi::WritePng(picture, path, error);
+}
+
+bool SaveBitmapPng(HBITMAP bitmap, const std::string& path, std::string* error) {
+  BITMAP info{};
+  if (bitmap == nullptr || GetObjectA(bitmap, sizeof info, &info) != static_cast<int>(sizeof info) ||
+      info.bmWidth <= 0 || info.bmHeight <= 0) {
+    if (error != nullptr) *error = "no such bitmap";
+    return false;
+  }
+  BITMAPINFO format{};
+  format.bmiHeader.biSize = sizeof format.bmiHeader;
+  format.bmiHeader.biWidth = info.bmWidth;
+  format.bmiHeader.biHeight = -info.bmHeight;  // top row first
+  format.bmiHeader.biPlanes = 1;
+  format.bmiHeader.biBitCount = 32;
+  format.bmiHeader.biCompression = BI_RGB;
+  std::vector<uint32_t> pixels(static_cast<size_t>(info.bmWidth) * info.bmHeight);
+  HDC dc = CreateCompatibleDC(nullptr);
+  const int rows = GetDIBits(dc, bitmap, 0, static_cast<UINT>(info.bmHeight), pixels.data(), &format, DIB_RGB_COLORS);
+  DeleteDC(dc);
+  if (rows != info.bmHeight) {
+    if (error != nullptr) *error = "cannot read the bitmap for '" + path + "'";
+    return false;
+  }
+  return gdi::WritePng(FromDibPixels(pixels, info.bmWidth, info.bmHeight), path, error);
 }
 
 }  // namespace tsyhost
