@@ -127,6 +127,25 @@ TEST_F(CliTest, ParamsShowsTheValidatedBlock) {
   }
 }
 
+// The headless window layer draws no real dialog: --dialog-png is a usage
+// error before anything runs, for params and run, and no file is made.
+TEST_F(CliTest, DialogPictureIsRefusedByTheHeadlessBuild) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"params", "chorus", "--dialog-png", "d.png"},
+      {"run", "chorus", "-o", "out.wav", "--quiet", "--dialog-png", "d.png"},
+      {"run", "statistics", "--dialog-png", "d.png"},
+  };
+  for (const auto& args : cases) {
+    const Result r = Tsyfx(args);
+    EXPECT_EQ(r.status, kUsage) << args[1] << "\n" << r.err;
+    EXPECT_NE(r.err.find("--dialog-png: pictures of dialogs are made by the Windows build"), std::string::npos)
+        << r.err;
+    EXPECT_TRUE(r.out.empty()) << r.out;
+    EXPECT_FALSE(std::filesystem::exists(Path("d.png")));
+    EXPECT_FALSE(std::filesystem::exists(Path("out.wav")));
+  }
+}
+
 TEST_F(CliTest, ParamsShowsUnits) {
   const Result r = Tsyfx({"params", "amplitude-modulation"});
   ASSERT_EQ(r.status, 0) << r.err;

@@ -279,6 +279,94 @@ TEST_P(DialogPicture, ControlsDoNotOverlap) {
   }
 }
 
+// tsyfx.exe beside this program, run with the arguments; its exit status.
+DWORD RunTsyfx(const std::string& arguments) {
+  char self[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, self, sizeof self);
+  std::string program(self);
+  program = program.substr(0, program.find_last_of("\\/") + 1) + "tsyfx.exe";
+  std::string line = "\"" + program + "\" " + arguments;
+  // Its standard output (a report's text) goes nowhere.
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE nowhere = CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = nowhere;
+  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION process{};
+  const BOOL started =
+      CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+  CloseHandle(nowhere);
+  if (!started) {
+    ADD_FAILURE() << "cannot start " << program << ": error " << GetLastError();
+    return 0xFFFFFFFF;
+  }
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD status = 0xFFFFFFFF;
+  GetExitCodeProcess(process.hProcess, &status);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return status;
+}
+
+// The width and height of a PNG file, from its header; {0, 0} when the
+// file is not one.
+std::pair<uint32_t, uint32_t> PngSize(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes(24, '\0');
+  if (!in.read(bytes.data(), 24) || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n", 8) != 0) return {0, 0};
+  auto word = [&bytes](size_t at) {
+    uint32_t value = 0;
+    for (size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<uint8_t>(bytes[at + i]);
+    return value;
+  };
+  return {word(16), word(20)};
+}
+
+// --dialog-png: tsyfx.exe writes the picture of the dialog, of the
+// dialog's size; for Statistics, which has no parameter dialog, run
+// pictures the report it shows.
+TEST(TsyfxDialogPng, WritesThePictureOfTheDialog) {
+  char temp[MAX_PATH] = {};
+  GetTempPathA(sizeof temp, temp);
+  const std::string base = std::string(temp) + "tsy-dialog-png-" + std::to_string(GetCurrentProcessId());
+  struct Case {
+    const char* text;  // the row's menu text
+    std::string arguments;
+  };
+  const Case cases[] = {
+      {"Delay/Echo", "params multi-tap-delay --set taps=3 --dialog-png \"" + base + "-taps.png\""},
+      {"Statistics...", "run statistics --quiet --dialog-png \"" + base + "-statistics.png\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const std::string path = c.arguments.substr(c.arguments.find('"') + 1, c.arguments.rfind('"') - c.arguments.find('"') - 1);
+    ASSERT_EQ(RunTsyfx(c.arguments), 0u);
+    const auto [width, height] = PngSize(path);
+    DeleteFileA(path.c_str());
+    // The same dialog pictured here has the same size.
+    uint32_t row = 0;
+    while (row < kEffectCount && std::strcmp(EffectTable[row].text, c.text) != 0) ++row;
+    ASSERT_LT(row, kEffectCount);
+    g_shot = Shot{};
+    g_hook = SetWindowsHookExA(WH_CALLWNDPROC, BeforeCall, nullptr, GetCurrentThreadId());
+    tsyhost::SetModalDialogHandler([](HWND dialog) {
+      Take(dialog);
+      SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    auto document = tsytest::MakeDocument(tsytest::Ramp(44100, 2), 2, 44100);
+    tsyhost::PresetRequest request;
+    request.action = tsyhost::PresetRequest::Action::Capture;
+    tsytest::RunCommand(EffectTable[row].entry, *document, request);
+    UnhookWindowsHookEx(g_hook);
+    tsyhost::SetModalDialogHandler(nullptr);
+    EXPECT_EQ(width, static_cast<uint32_t>(g_shot.picture.width));
+    EXPECT_EQ(height, static_cast<uint32_t>(g_shot.picture.height));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryCommand, DialogPicture, ::testing::Range(0u, kEffectCount), tsytest::EffectRowName);
 
 }  // namespace
