@@ -1,8 +1,8 @@
 // Pictures of windows on Windows: the window and its visible children
 // drawn by their own window procedures into a 32-bit bitmap in memory,
 // through WM_PRINT (the non-client area), WM_ERASEBKGND and WM_PRINTCLIENT.
-// Nothing is read from the screen, so the windows need not be shown (the
-// preset dialog never is) and no display is needed. The system's
+// Nothing is read from the screen, so the windows need not be seen (the
+// preset dialog stands far off the screen) and no display is needed. The system's
 // WM_PRINT does not draw the children itself: each child is drawn here,
 // at its place, clipped to its parent's client area.
 #include <algorithm>
@@ -22,20 +22,26 @@ bool IsGroupBox(HWND window) {
   return _stricmp(name, "Button") == 0 && (GetWindowLongA(window, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX;
 }
 
+// The format of a 32-bit bitmap in memory, top row first: pixels 0x00RRGGBB.
+BITMAPINFO TopDown32(int width, int height) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  return info;
+}
+
 // A 32-bit bitmap in memory, top row first, selected into a DC of its own,
 // whose device origin is the bitmap's corner: the system's controls clip
 // their drawing to their client rectangle in device units, so each window
 // part is drawn into a bitmap of its own size and then copied into place.
 class Canvas {
  public:
-  Canvas(int width, int height) : width_(width), height_(height) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+  Canvas(int width, int height) : width_(width) {
+    const BITMAPINFO info = TopDown32(width, height);
     dc_ = CreateCompatibleDC(nullptr);
     void* bits = nullptr;
     if (dc_ != nullptr) bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
@@ -57,7 +63,7 @@ class Canvas {
   uint32_t& At(int x, int y) { return bits_[static_cast<size_t>(y) * width_ + x]; }
 
  private:
-  int width_, height_;
+  int width_;
   HDC dc_ = nullptr;
   HBITMAP bitmap_ = nullptr;
   HGDIOBJ old_ = nullptr;
@@ -70,6 +76,7 @@ struct Picture {
   int height;
   std::vector<uint32_t> pixels;
   uint32_t& At(int x, int y) { return pixels[static_cast<size_t>(y) * width + x]; }
+  uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 };
 
 // The window's rectangle, and its client area's, in the picture's pixels
@@ -91,6 +98,14 @@ Placement PlaceIn(HWND window, POINT origin) {
   p.client = {clientOrigin.x - origin.x, clientOrigin.y - origin.y, clientOrigin.x - origin.x + client.right,
               clientOrigin.y - origin.y + client.bottom};
   return p;
+}
+
+// Copies what the picture holds within `within` into the canvas, whose
+// corner is at `at` in the picture: what lies below the window.
+void CopyIn(const Picture& picture, Canvas& canvas, POINT at, const RECT& within) {
+  for (int y = within.top; y < within.bottom; ++y) {
+    for (int x = within.left; x < within.right; ++x) canvas.At(x - at.x, y - at.y) = picture.At(x, y);
+  }
 }
 
 // Copies the canvas, whose corner is at `at` in the picture, into the
@@ -144,9 +159,7 @@ void Draw(Picture& picture, HWND window, POINT origin, const RECT& clip) {
   if (!EqualRect(&p.window, &p.client)) {
     Canvas frame(p.window.right - p.window.left, p.window.bottom - p.window.top);
     if (!frame.ok()) return;
-    for (int y = visible.top; y < visible.bottom; ++y) {
-      for (int x = visible.left; x < visible.right; ++x) frame.At(x - p.window.left, y - p.window.top) = picture.At(x, y);
-    }
+    CopyIn(picture, frame, {p.window.left, p.window.top}, visible);
     const int width = p.window.right - p.window.left, height = p.window.bottom - p.window.top;
     const std::vector<uint32_t> before(&frame.At(0, 0), &frame.At(0, 0) + static_cast<size_t>(width) * height);
     SendMessageA(window, WM_PRINT, reinterpret_cast<WPARAM>(frame.dc()), PRF_NONCLIENT);
@@ -165,9 +178,7 @@ void Draw(Picture& picture, HWND window, POINT origin, const RECT& clip) {
   {
     Canvas client(p.client.right - p.client.left, p.client.bottom - p.client.top);
     if (!client.ok()) return;
-    for (int y = inside.top; y < inside.bottom; ++y) {
-      for (int x = inside.left; x < inside.right; ++x) client.At(x - p.client.left, y - p.client.top) = picture.At(x, y);
-    }
+    CopyIn(picture, client, {p.client.left, p.client.top}, inside);
     SendMessageA(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(client.dc()), 0);
     SendMessageA(window, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(client.dc()), PRF_CLIENT);
     GdiFlush();
@@ -243,13 +254,7 @@ bool SaveBitmapPng(HBITMAP bitmap, const std::string& path, std::string* error) 
     if (error != nullptr) *error = "no such bitmap";
     return false;
   }
-  BITMAPINFO format{};
-  format.bmiHeader.biSize = sizeof format.bmiHeader;
-  format.bmiHeader.biWidth = info.bmWidth;
-  format.bmiHeader.biHeight = -info.bmHeight;  // top row first
-  format.bmiHeader.biPlanes = 1;
-  format.bmiHeader.biBitCount = 32;
-  format.bmiHeader.biCompression = BI_RGB;
+  BITMAPINFO format = TopDown32(info.bmWidth, info.bmHeight);
   std::vector<uint32_t> pixels(static_cast<size_t>(info.bmWidth) * info.bmHeight);
   HDC dc = CreateCompatibleDC(nullptr);
   const int rows = GetDIBits(dc, bitmap, 0, static_cast<UINT>(info.bmHeight), pixels.data(), &format, DIB_RGB_COLORS);
