@@ -194,36 +194,35 @@ std::string Describe(const Shot::Control& c) {
   return c.className + " '" + c.text + "' id " + std::to_string(c.id);
 }
 
-class DialogPicture : public ::testing::TestWithParam<uint32_t> {
- protected:
-  void SetUp() override {
-    g_shot = Shot{};
-    g_hook = SetWindowsHookExA(WH_CALLWNDPROC, BeforeCall, nullptr, GetCurrentThreadId());
-    ASSERT_NE(g_hook, nullptr);
-    // Statistics' report: pictured when its modal loop starts, then OK.
-    tsyhost::SetModalDialogHandler([](HWND dialog) {
-      Take(dialog);
-      SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-    });
-  }
-  void TearDown() override {
-    UnhookWindowsHookEx(g_hook);
-    tsyhost::SetModalDialogHandler(nullptr);
-  }
-};
-
-TEST_P(DialogPicture, ShowsEveryControlAndTheirTextsFit) {
-  const EffectEntry& row = EffectTable[GetParam()];
+// Runs the command of the effect table's row with its defaults, its preset
+// dialog answering "cancelled" once the block is recorded, and pictures
+// its dialog into g_shot: the preset dialog, or the report that a command
+// without one (Statistics) shows, before its OK.
+void PictureCommand(uint32_t row) {
+  g_shot = Shot{};
+  g_hook = SetWindowsHookExA(WH_CALLWNDPROC, BeforeCall, nullptr, GetCurrentThreadId());
+  ASSERT_NE(g_hook, nullptr);
+  tsyhost::SetModalDialogHandler([](HWND dialog) {
+    Take(dialog);
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
   // A stereo second of a ramp, all selected: every dialog has its stereo
   // controls and a sound to draw.
   auto document = tsytest::MakeDocument(tsytest::Ramp(44100, 2), 2, 44100);
-  ASSERT_NE(document, nullptr);
   tsyhost::PresetRequest request;
   request.action = tsyhost::PresetRequest::Action::Capture;
   tsytest::MessageCapture messages(tsyhost::QuestionPolicy::Yes);
-  tsytest::RunCommand(row.entry, *document, request);
+  if (document != nullptr) tsytest::RunCommand(EffectTable[row].entry, *document, request);
+  UnhookWindowsHookEx(g_hook);
+  tsyhost::SetModalDialogHandler(nullptr);
   ASSERT_NE(g_shot.dialog, nullptr) << "no dialog was pictured: " << tsyhost::LastPresetOutcome().error;
   ASSERT_TRUE(g_shot.error.empty()) << g_shot.error;
+}
+
+using DialogPicture = ::testing::TestWithParam<uint32_t>;
+
+TEST_P(DialogPicture, ShowsEveryControlAndTheirTextsFit) {
+  ASSERT_NO_FATAL_FAILURE(PictureCommand(GetParam()));
   const Bitmap& picture = g_shot.picture;
   ASSERT_GT(picture.width, 0);
 
@@ -253,14 +252,7 @@ TEST_P(DialogPicture, ShowsEveryControlAndTheirTextsFit) {
 // No two controls cover each other, and a control is either inside a group
 // box or clear of it.
 TEST_P(DialogPicture, ControlsDoNotOverlap) {
-  const EffectEntry& row = EffectTable[GetParam()];
-  auto document = tsytest::MakeDocument(tsytest::Ramp(44100, 2), 2, 44100);
-  ASSERT_NE(document, nullptr);
-  tsyhost::PresetRequest request;
-  request.action = tsyhost::PresetRequest::Action::Capture;
-  tsytest::MessageCapture messages(tsyhost::QuestionPolicy::Yes);
-  tsytest::RunCommand(row.entry, *document, request);
-  ASSERT_NE(g_shot.dialog, nullptr) << "no dialog was pictured: " << tsyhost::LastPresetOutcome().error;
+  ASSERT_NO_FATAL_FAILURE(PictureCommand(GetParam()));
   const std::vector<Shot::Control>& controls = g_shot.controls;
   for (size_t i = 0; i < controls.size(); ++i) {
     for (size_t j = i + 1; j < controls.size(); ++j) {
@@ -350,18 +342,7 @@ TEST(TsyfxDialogPng, WritesThePictureOfTheDialog) {
     uint32_t row = 0;
     while (row < kEffectCount && std::strcmp(EffectTable[row].text, c.text) != 0) ++row;
     ASSERT_LT(row, kEffectCount);
-    g_shot = Shot{};
-    g_hook = SetWindowsHookExA(WH_CALLWNDPROC, BeforeCall, nullptr, GetCurrentThreadId());
-    tsyhost::SetModalDialogHandler([](HWND dialog) {
-      Take(dialog);
-      SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-    });
-    auto document = tsytest::MakeDocument(tsytest::Ramp(44100, 2), 2, 44100);
-    tsyhost::PresetRequest request;
-    request.action = tsyhost::PresetRequest::Action::Capture;
-    tsytest::RunCommand(EffectTable[row].entry, *document, request);
-    UnhookWindowsHookEx(g_hook);
-    tsyhost::SetModalDialogHandler(nullptr);
+    ASSERT_NO_FATAL_FAILURE(PictureCommand(row));
     EXPECT_EQ(width, static_cast<uint32_t>(g_shot.picture.width));
     EXPECT_EQ(height, static_cast<uint32_t>(g_shot.picture.height));
   }
