@@ -63,6 +63,7 @@ struct ParameterOptions {
   std::string preset;
   std::vector<std::string> sets;
   std::string graph;    // params and run: where the dialog's graph is saved as PNG
+  std::string dialogPng;  // params and run: where a picture of the dialog is saved as PNG
   std::string plot;     // params and run: where the chart of the parameters is drawn as PNG
   bool strict = false;  // a value the dialog changes is an error
 };
@@ -412,8 +413,17 @@ Plot RequirePlot(const Command& command, const tsyhost::PresetOutcome& outcome, 
   return *plot;
 }
 
+// --dialog-png asks for a picture that only a window layer drawing the
+// real dialog makes: elsewhere a usage error before anything runs.
+void RequireDialogPictures(const ParameterOptions& options) {
+  if (!options.dialogPng.empty() && !tsyhost::DialogPicturesAvailable()) {
+    throw Error(ExitStatus::kUsage, std::string("--dialog-png: ") + tsyhost::kNoDialogPicturesReason);
+  }
+}
+
 int Params(const Module& module, const ParameterOptions& options, const std::string& input) {
   const Command& command = FindCommand(module, options.command);
+  RequireDialogPictures(options);
   LoadedSound loaded;
   if (input.empty()) {
     loaded.document = CreateDefaultSound();
@@ -422,11 +432,16 @@ int Params(const Module& module, const ParameterOptions& options, const std::str
   }
   ApplySelection(*loaded.document, Selection{});
   const FieldSets sets = ResolveParameters(options.preset, ParseSets(options.sets), command, *loaded.document);
-  const auto outcome = CaptureParameters(command, *loaded.document, options.preset, sets, options.graph);
+  const auto outcome =
+      CaptureParameters(command, *loaded.document, options.preset, sets, options.graph, options.dialogPng);
   if (!outcome.opened) {
     if (!options.plot.empty()) RequirePlot(command, outcome, *loaded.document);
     if (!options.graph.empty()) {
       throw Error(ExitStatus::kUsage, command.slug + ": the command has no parameter dialog, so no graph");
+    }
+    if (!options.dialogPng.empty()) {
+      throw Error(ExitStatus::kUsage, command.slug + ": the command has no parameter dialog; 'tsyfx run " +
+                                          command.slug + " --dialog-png PATH' pictures the dialog it shows");
     }
     if (!options.preset.empty() || !sets.empty()) {
       throw Error(ExitStatus::kUsage,
@@ -586,6 +601,12 @@ RunOutput PrepareOutput(const RunOptions& options, const std::string& slug) {
   if (same(plot, options.input) || (!out.toStdout && same(plot, out.path)) || same(plot, options.labelsOut)) {
     throw Error(ExitStatus::kFile, plot + ": the chart must not be the input, the output or the label file");
   }
+  const std::string& picture = options.parameters.dialogPng;
+  if (same(picture, options.input) || (!out.toStdout && same(picture, out.path)) ||
+      same(picture, options.labelsOut) || same(picture, plot)) {
+    throw Error(ExitStatus::kFile,
+                picture + ": the dialog's picture must not be the input, the output, the label file or the chart");
+  }
   return out;
 }
 
@@ -632,6 +653,7 @@ tsyhost::PresetRequest PrepareRequest(const RunOptions& options, const Command& 
   request.action = tsyhost::PresetRequest::Action::Accept;
   request.preset = options.parameters.preset;
   request.graphPath = options.parameters.graph;
+  request.dialogPath = options.parameters.dialogPng;
   request.sets = ResolveParameters(request.preset, ParseSets(options.parameters.sets), command, document);
   if (!request.graphPath.empty() && !ListPresets(command, document).opened) {
     throw Error(ExitStatus::kUsage, command.slug + ": the command has no parameter dialog, so no graph");
@@ -680,6 +702,7 @@ OutputFormat KeptFormat(const OutputFormat& format, const LoadedSound& loaded, c
 
 int Run(const Module& module, const RunOptions& options) {
   const Command& command = FindCommand(module, options.parameters.command);
+  RequireDialogPictures(options.parameters);
   const Selection selection = ParseSelection(options);
   const RunOutput output = PrepareOutput(options, command.slug);
   FILE* const text = output.text;
@@ -705,9 +728,15 @@ int Run(const Module& module, const RunOptions& options) {
   tsyhost::SetProgressVisible(!options.quiet);
   ApplyTestHooks();
   // A dialog the command opens (a report) is shown as text and closed with
-  // OK; with --json its record goes into the summary object.
-  tsyhost::SetModalDialogHandler([&options, &summary, &document, text](HWND dialog) {
+  // OK; with --json its record goes into the summary object. A command
+  // without a parameter dialog has its report pictured for --dialog-png.
+  std::string pictureError;
+  tsyhost::SetModalDialogHandler([&options, &summary, &document, text, &pictureError](HWND dialog) {
     const tsyhost::ModalDialogInfo info = tsyhost::CurrentModalDialog();
+    if (!options.parameters.dialogPng.empty() && !tsyhost::LastPresetOutcome().opened && pictureError.empty() &&
+        !tsyhost::SaveWindowPng(dialog, options.parameters.dialogPng, &pictureError) && pictureError.empty()) {
+      pictureError = options.parameters.dialogPng + ": cannot write the dialog's picture";
+    }
     const std::string json = options.json ? DialogRecordJson(info) : std::string();
     if (json.empty()) {
       std::fputs(DialogText(dialog).c_str(), text);
@@ -728,6 +757,7 @@ int Run(const Module& module, const RunOptions& options) {
   const uint32_t markBefore = document.sound()->cursorMark;
 
   const EffectCall call = RunAnswering(command, document, request);
+  if (!pictureError.empty()) throw Error(ExitStatus::kFile, pictureError);
   ReportChangedValues(command, call.outcome, request.sets, !request.preset.empty(), false);
 
   if (document.sound()->cursorPos != cursorBefore || document.sound()->cursorMark != markBefore) {
@@ -783,6 +813,11 @@ const CLI::Validator kNotEmpty(
 
 void AddGraphOption(CLI::App* sub, ParameterOptions* options) {
   sub->add_option("--graph", options->graph, "Save the graph of the command's dialog as a PNG file")->type_name("PATH");
+  sub->add_option("--dialog-png", options->dialogPng,
+                  "Save a picture of the command's dialog, after the preset and --set values, as a PNG file" +
+                      std::string(tsyhost::DialogPicturesAvailable() ? "" : " (Windows build only)"))
+      ->type_name("PATH")
+      ->check(kNotEmpty);
   sub->add_option("--plot", options->plot,
                   "Draw the parameters' curve as a labelled chart, a PNG file (envelope, pitch-bend, "
                   "graphic-dynamics, multi-tap-delay, multi-band-dynamics)" +

@@ -9,3 +9,27 @@
 inline WNDPROC SetWindowProc(HWND window, WNDPROC proc) {
   return reinterpret_cast<WNDPROC>(SetWindowLongPtr(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc)));
 }
+
+// The DC a subclassed control draws into: for WM_PAINT its own, between
+// BeginPaint and EndPaint; for WM_PRINTCLIENT the one the message gives (a
+// picture of the window being made).
+class ControlPaint {
+ public:
+  ControlPaint(HWND window, UINT message, WPARAM wParam) : window_(window), printing_(message == WM_PRINTCLIENT) {
+    dc_ = printing_ ? reinterpret_cast<HDC>(wParam) : BeginPaint(window, &paint_);
+  }
+  ~ControlPaint() {
+    if (!printing_) EndPaint(window_, &paint_);
+  }
+  ControlPaint(const ControlPaint&) = delete;
+  ControlPaint& operator=(const ControlPaint&) = delete;
+  HDC dc() const { return dc_; }
+
+  static bool IsPaintMessage(UINT message) { return message == WM_PAINT || message == WM_PRINTCLIENT; }
+
+ private:
+  HWND window_;
+  bool printing_;
+  PAINTSTRUCT paint_{};
+  HDC dc_ = nullptr;
+};

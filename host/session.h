@@ -58,6 +58,9 @@ struct PresetRequest {
   // selection), with that range selected, so frame numbers stay the same.
   bool preview = false;
   std::string graphPath;  // save the dialog's graph control as PNG, when non-empty
+  // Save a picture of the whole dialog as PNG, when non-empty: as it stands
+  // after the preset, the fields and the read-out moves, before OK.
+  std::string dialogPath;
 };
 
 struct PresetOutcome {
@@ -219,6 +222,14 @@ void SetPointerPosition(POINT screen);
 
 // Pictures of bitmaps and windows, written atomically as 8-bit RGB PNG.
 // SaveWindowPng paints the window and its visible children first.
+// Pictures of whole dialogs (PresetRequest::dialogPath) show them as the
+// system draws them, with its controls and fonts: the Windows build makes
+// them; the headless window layer, whose stand-in look and font show
+// nothing of a real layout, refuses with kNoDialogPicturesReason.
+bool DialogPicturesAvailable();
+inline constexpr char kNoDialogPicturesReason[] =
+    "pictures of dialogs are made by the Windows build (tsyfx.exe), which draws the real dialog; "
+    "this build's window layer is headless";
 [[nodiscard]] bool SaveBitmapPng(HBITMAP bitmap, const std::string& path, std::string* error = nullptr);
 [[nodiscard]] bool SaveWindowPng(HWND window, const std::string& path, std::string* error = nullptr);
 

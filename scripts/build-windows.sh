@@ -13,7 +13,7 @@ run_tests=1
 [[ ${1:-} == --no-test ]] && run_tests=0
 
 ./scripts/setup.sh
-packages=(mingw-w64 g++-mingw-w64-i686-posix googletest wine wine32:i386 libz-mingw-w64-dev dpkg-dev)
+packages=(mingw-w64 g++-mingw-w64-i686-posix googletest wine wine32:i386 fonts-wine libz-mingw-w64-dev dpkg-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

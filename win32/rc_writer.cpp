@@ -50,8 +50,15 @@ constexpr DWORD kSetFont = 0x40;  // DS_SETFONT: the template names its font
 
 void WriteDialog(std::ostream& out, const rsrc::DialogTemplate& d) {
   out << d.id << " DIALOGEX 0, 0, " << d.cx << ", " << d.cy << "\n";
-  out << "STYLE " << Hex(d.style | kSetFont) << "\n";
-  if (d.caption != nullptr && d.caption[0] != '\0') out << "CAPTION " << Quote(d.caption) << "\n";
+  // CAPTION gives the dialog its title text and, to the resource compiler,
+  // the caption style too; STYLE, after it, takes away what the template
+  // does not have: an effect dialog, a child of the host's preset dialog,
+  // has its title text but no title bar of its own.
+  const bool caption = d.caption != nullptr && d.caption[0] != '\0';
+  if (caption) out << "CAPTION " << Quote(d.caption) << "\n";
+  out << "STYLE " << Hex(d.style | kSetFont);
+  if (caption && (d.style & WS_CAPTION) != WS_CAPTION) out << " | NOT " << Hex(WS_CAPTION & ~d.style);
+  out << "\n";
   out << "FONT 8, \"MS Shell Dlg\"\n";
   out << "BEGIN\n";
   for (uint32_t i = 0; i < d.controlCount; ++i) {

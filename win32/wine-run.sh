@@ -23,6 +23,18 @@ if [[ ${1:-} == --init ]]; then
   mkdir -p "$(dirname "$prefix")"
   timeout --kill-after=10 "$limit" wineboot -i
   timeout --kill-after=10 "$limit" wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null
+  # Dialog text in the metrics of the system's dialog font: Wine's own
+  # fonts (fonts-wine) in the prefix, and "MS Shell Dlg" as MS Sans Serif,
+  # whose metrics Microsoft Sans Serif keeps (Wine's default, its Tahoma,
+  # is wider, and without its fonts Wine falls back to a wider one still).
+  if [[ -d /usr/share/wine/fonts ]]; then
+    fonts=$prefix/drive_c/windows/Fonts
+    for font in /usr/share/wine/fonts/*; do
+      [[ -e $fonts/${font##*/} ]] || ln -s "$font" "$fonts/"
+    done
+  fi
+  timeout --kill-after=10 "$limit" wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes' \
+    /v 'MS Shell Dlg' /d 'MS Sans Serif' /f >/dev/null
   timeout --kill-after=10 "$limit" wineserver -w
   # A server that outlives each program for a while, and the prefix's own
   # processes (services.exe, ..., and explorer.exe, the desktop, which the

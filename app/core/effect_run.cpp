@@ -275,12 +275,13 @@ std::vector<FieldValue> DescribeBlock(HINSTANCE instance, uint32_t dialogId, con
 
 tsyhost::PresetOutcome CaptureParameters(const Command& command, tsyhost::Document& document, const std::string& preset,
                                          const std::vector<std::pair<std::string, std::string>>& sets,
-                                         const std::string& graphPath) {
+                                         const std::string& graphPath, const std::string& dialogPath) {
   tsyhost::PresetRequest request;
   request.action = tsyhost::PresetRequest::Action::Capture;
   request.preset = preset;
   request.sets = sets;
   request.graphPath = graphPath;
+  request.dialogPath = dialogPath;
   return AskDialog(command, document, request);
 }
 

@@ -83,10 +83,11 @@ RecordLayout LayoutOf(const rsrc::FieldTable& table);
 // field values, without running the command. A command without parameters
 // opens no dialog (outcome.opened is false). Throws Error (kUsage for
 // unknown names or bad values, kFailed when the command failed).
-// With a graphPath the dialog's graph is saved there as a PNG file.
+// With a graphPath the dialog's graph is saved there as a PNG file, with a
+// dialogPath a picture of the whole dialog.
 tsyhost::PresetOutcome CaptureParameters(const Command& command, tsyhost::Document& document, const std::string& preset,
                                          const std::vector<std::pair<std::string, std::string>>& sets,
-                                         const std::string& graphPath = {});
+                                         const std::string& graphPath = {}, const std::string& dialogPath = {});
 
 // The built-in and user presets the dialog offers. Throws as CaptureParameters.
 tsyhost::PresetOutcome ListPresets(const Command& command, tsyhost::Document& document);

@@ -58,12 +58,15 @@ struct OpenDialog {
   }
 };
 
-// A preset-dialog message; the answer is the dialog's result word.
+// A preset-dialog message; the answer is the dialog's result word, read
+// before the messages it posted are delivered (the dialog manager resets
+// the word for each message it handles, such as a shown dialog's paints).
 int32_t Ask(HWND dialog, UINT msg, WPARAM wParam, void* params) {
   SetWindowLongPtr(dialog, DWLP_MSGRESULT, 0);
   SendMessage(dialog, msg, wParam, reinterpret_cast<LPARAM>(params));
+  const auto answer = static_cast<int32_t>(GetWindowLong(dialog, DWLP_MSGRESULT));
   PumpMessages();
-  return GetWindowLong(dialog, DWLP_MSGRESULT);
+  return answer;
 }
 
 bool EqualNoCase(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
@@ -385,13 +388,19 @@ INT_PTR CALLBACK StartPresetDialog(HWND dialog, UINT msg, WPARAM wParam, LPARAM 
 }
 
 // The effect's dialog, created from the module's template as a child of a
-// frame window that is never shown (a shown window costs time and needs a
-// display, and tsyfx drives the dialog itself), initialised.
+// frame window, initialised. The frame is shown, as the host's preset
+// dialog is, so that the dialog and its controls behave as they do for a
+// user (a dialog draws its waveform, a combo box its choice, only when
+// visible), but far off the screen, without activation and without a
+// taskbar button: nobody sees it, and tsyfx drives the dialog itself.
+constexpr int kOffScreen = -32000;
+
 bool CreatePresetDialog(HWND owner, PresetDialogBlock* block, const rsrc::DialogTemplate&, const std::string& title,
                         OpenDialog* open, std::string* error) {
-  open->frame = CreateWindowExA(0, "Static", title.c_str(), WS_POPUP | WS_CAPTION, 40, 40, 100, 100, owner, nullptr,
-                                nullptr, nullptr);
+  open->frame = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, "Static", title.c_str(), WS_POPUP | WS_CAPTION,
+                                kOffScreen, kOffScreen, 100, 100, owner, nullptr, nullptr, nullptr);
   if (open->frame != nullptr) {
+    ShowWindow(open->frame, SW_SHOWNOACTIVATE);
     open->dialog = CreateDialogParamA(block->instance, MAKEINTRESOURCEA(block->templateId), open->frame,
                                       StartPresetDialog, reinterpret_cast<LPARAM>(block));
   }
@@ -516,6 +525,17 @@ int32_t RunPresetDialogBox(HWND owner, PresetDialogBlock* block, const PresetReq
       return -1;
     }
     if (!SaveWindowPng(graph, request.graphPath, &error)) {
+      out->error = error;
+      out->fileError = true;
+      return -1;
+    }
+  }
+  if (!request.dialogPath.empty()) {
+    if (!DialogPicturesAvailable()) {
+      out->error = kNoDialogPicturesReason;
+      return -1;
+    }
+    if (!SaveWindowPng(dialog, request.dialogPath, &error)) {
       out->error = error;
       out->fileError = true;
       return -1;

@@ -536,6 +536,8 @@ void Render(HWND hwnd, gdi::Bitmap& target, POINT offset, bool top) {
 
 }  // namespace
 
+bool DialogPicturesAvailable() { return false; }
+
 bool SaveWindowPng(HWND window, const std::string& path, std::string* error) {
   Window* w = Find(window);
   if (w == nullptr) {

@@ -17,7 +17,8 @@ struct Bitmap {
   int height = 0;
   std::vector<COLORREF> pixels;  // row-major, top row first
 
-  Bitmap(int w, int h, COLORREF fill = RGB(0, 0, 0));
+  Bitmap(int w, int h, COLORREF fill = RGB(0, 0, 0))
+      : width(w > 0 ? w : 0), height(h > 0 ? h : 0), pixels(static_cast<size_t>(width) * height, fill) {}
   bool Contains(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
   COLORREF& At(int x, int y) { return pixels[static_cast<size_t>(y) * width + x]; }
   COLORREF At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }

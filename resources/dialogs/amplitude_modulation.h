@@ -24,11 +24,11 @@ inline constexpr rsrc::ControlTemplate kAmplitudeModulationControls[] = {
     dlg::Edit(kEditFrequency, 142, 68, 60, 12),
     dlg::Spinner(kSpinnerFrequency, 203, 68, 10, 12),
 
-    dlg::CheckBox(kCheckOutOfPhase, "Modulate &channels out of phase (pan)", 142, 96, 120, 20),
+    dlg::CheckBox(kCheckOutOfPhase, "Modulate &channels out of phase (pan)", 142, 96, 132, 20),
 };
 
 }  // namespace amplitude_modulation_ids
 
 inline constexpr rsrc::DialogTemplate kAmplitudeModulationDialogTemplate =
-    dlg::MakeDialog(kAmplitudeModulationDialogId, kAmplitudeModulationName, 268, 152,
+    dlg::MakeDialog(kAmplitudeModulationDialogId, kAmplitudeModulationName, 276, 152,
                     amplitude_modulation_ids::kAmplitudeModulationControls);

@@ -29,7 +29,7 @@ inline constexpr rsrc::ControlTemplate kAutoTrimCropControls[] = {
     dlg::LabelText(kLabelSilence, "&Minimum inter-phrase silence (0.1 to 3.0 seconds):", 6, 170, 170, 9, SS_LEFT),
     dlg::Edit(kEditSilence, 178, 168, 30, 12),
     dlg::Spinner(kSpinnerSilence, 209, 168, 10, 12),
-    dlg::LabelText(kLabelTail, "Minimum &length following loop end (0 to 48,000 samples):", 6, 186, 170, 9, SS_LEFT),
+    dlg::LabelText(kLabelTail, "Minimum &length following loop end (0 to 48,000 samples):", 6, 186, 170, 16, SS_LEFT),
     dlg::Edit(kEditTail, 178, 184, 30, 12),
     dlg::Spinner(kSpinnerTail, 209, 184, 10, 12),
 };

@@ -42,7 +42,7 @@ inline constexpr rsrc::ControlTemplate kChorusControls[] = {
     dlg::ValueText(kTextDepth, 136, 152, 30, 9, SS_RIGHT),
     dlg::Trackbar(kTrackbarDepth, 6, 162, 160, 14),
 
-    dlg::CheckBox(kCheckAttenuate, "Attenuate frequencies ab&ove (100 to 10,000 Hz):", 176, 150, 160, 10),
+    dlg::CheckBox(kCheckAttenuate, "Attenuate frequencies ab&ove (100 to 10,000 Hz):", 176, 150, 165, 10),
     dlg::Edit(kEditAttenuateFrequency, 186, 163, 60, 12),
     dlg::Spinner(kSpinnerAttenuateFrequency, 247, 163, 10, 12),
 };

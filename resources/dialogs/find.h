@@ -17,9 +17,9 @@ inline constexpr rsrc::ControlTemplate kFindControls[] = {
 
     dlg::LabelText(kLabelSensitivity, "S&ensitivity\n(0 to 100)", 90, 26, 70, 18),
     dlg::ValueText(kTextSensitivity, 90, 46, 70, 10),
-    dlg::LabelText(kLabelMore, "More", 130, 66, 30, 9, SS_LEFT),
+    dlg::LabelText(kLabelMore, "More", 136, 66, 30, 9, SS_LEFT),
     dlg::Fader(kFaderSensitivity, 106, 66, 28, 100),
-    dlg::LabelText(kLabelLess, "Less", 130, 157, 30, 9, SS_LEFT),
+    dlg::LabelText(kLabelLess, "Less", 136, 157, 30, 9, SS_LEFT),
 };
 
 }  // namespace find_ids

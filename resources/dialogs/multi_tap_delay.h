@@ -20,15 +20,15 @@ namespace multi_tap_delay_ids {
 inline constexpr rsrc::ControlTemplate kMultiTapControls[] = {
     dlg::Label("&Input gain\n(-Inf. to 0 dB)", 4, 6, 44, 18, SS_CENTER),
     dlg::ValueText(kTextInput, 4, 26, 44, 18),
-    dlg::Fader(kFaderInput, 12, 46, 28, 96),
+    dlg::Fader(kFaderInput, 12, 46, 28, 78),
 
     dlg::Label("Dr&y out\n(-Inf. to 0 dB)", 50, 6, 44, 18, SS_CENTER),
     dlg::ValueText(kTextDry, 50, 26, 44, 18),
-    dlg::Fader(kFaderDry, 58, 46, 28, 96),
+    dlg::Fader(kFaderDry, 58, 46, 28, 78),
 
     dlg::Label("We&t out\n(-Inf. to 0 dB)", 96, 6, 44, 18, SS_CENTER),
     dlg::ValueText(kTextWet, 96, 26, 44, 18),
-    dlg::Fader(kFaderWet, 104, 46, 28, 96),
+    dlg::Fader(kFaderWet, 104, 46, 28, 78),
 
     dlg::Label("Mod. &rate (0.1 to 10.0 Hz):", 148, 8, 110, 9),
     dlg::Edit(kEditRate, 262, 6, 40, 12),

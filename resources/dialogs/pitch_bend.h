@@ -18,10 +18,10 @@ inline constexpr rsrc::ControlTemplate kPitchBendControls[] = {
     {"TsEnvelope", "", kCurve, dlg::kChild | WS_BORDER | WS_TABSTOP, 58, 14, 236, 104},
 
     dlg::LabelText(kFirstTimeLabel, "0 %", 44, 120, 50, 9, SS_LEFT),
-    dlg::LabelText(kFirstTimeLabel + 1, "25 %", 94, 120, 50, 9),
-    dlg::LabelText(kFirstTimeLabel + 2, "50 %", 151, 120, 50, 9),
-    dlg::LabelText(kFirstTimeLabel + 3, "75 %", 208, 120, 50, 9),
-    dlg::LabelText(kFirstTimeLabel + 4, "100 %", 244, 120, 50, 9, SS_RIGHT),
+    dlg::LabelText(kFirstTimeLabel + 1, "25 %", 97, 120, 40, 9),
+    dlg::LabelText(kFirstTimeLabel + 2, "50 %", 156, 120, 40, 9),
+    dlg::LabelText(kFirstTimeLabel + 3, "75 %", 213, 120, 40, 9),
+    dlg::LabelText(kFirstTimeLabel + 4, "100 %", 254, 120, 40, 9, SS_RIGHT),
 
     dlg::HostStatic(kStatusLine, 58, 132, 236, 10),
 

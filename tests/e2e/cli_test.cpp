@@ -127,6 +127,47 @@ TEST_F(CliTest, ParamsShowsTheValidatedBlock) {
   }
 }
 
+// --dialog-png: the Windows build writes a picture of the dialog (for
+// Statistics, of the report that run shows); a build whose window layer is
+// headless draws no real dialog and refuses it, a usage error before
+// anything runs, for params and run, with no file made. Which build this
+// is, its help says.
+TEST_F(CliTest, DialogPictureIsWrittenOrRefusedBeforeAnythingRuns) {
+  const Result help = Tsyfx({"params", "chorus", "--help"});
+  ASSERT_EQ(help.status, 0) << help.err;
+  ASSERT_NE(help.out.find("--dialog-png"), std::string::npos) << help.out;
+  const bool headless = help.out.find("(Windows build only)") != std::string::npos;
+  const std::vector<std::vector<std::string>> cases = {
+      {"params", "chorus", "--dialog-png", "d.png"},
+      {"run", "chorus", "-o", "out.wav", "--quiet", "--dialog-png", "d.png"},
+      {"run", "statistics", "--quiet", "--dialog-png", "d.png"},
+  };
+  for (const auto& args : cases) {
+    SCOPED_TRACE(args[0] + " " + args[1]);
+    std::filesystem::remove(Path("d.png"));
+    std::filesystem::remove(Path("out.wav"));
+    const Result r = Tsyfx(args);
+    if (headless) {
+      EXPECT_EQ(r.status, kUsage) << r.err;
+      EXPECT_NE(r.err.find("--dialog-png: pictures of dialogs are made by the Windows build"), std::string::npos)
+          << r.err;
+      EXPECT_TRUE(r.out.empty()) << r.out;
+      EXPECT_FALSE(std::filesystem::exists(Path("d.png")));
+      EXPECT_FALSE(std::filesystem::exists(Path("out.wav")));
+    } else {
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(ReadBytes(Path("d.png")).substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    }
+  }
+  // Statistics has no parameter dialog for params to picture: a usage
+  // error that names run.
+  const Result r = Tsyfx({"params", "statistics", "--dialog-png", "d.png"});
+  EXPECT_EQ(r.status, kUsage) << r.err;
+  if (!headless) {
+    EXPECT_NE(r.err.find("'tsyfx run statistics --dialog-png PATH'"), std::string::npos) << r.err;
+  }
+}
+
 TEST_F(CliTest, ParamsShowsUnits) {
   const Result r = Tsyfx({"params", "amplitude-modulation"});
   ASSERT_EQ(r.status, 0) << r.err;

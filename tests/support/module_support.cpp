@@ -55,6 +55,20 @@ tsyhost::PresetRequest AcceptPreset(const std::string& preset) {
   return request;
 }
 
+MemoryCanvas::MemoryCanvas(int width, int height) {
+  HDC screen = GetDC(nullptr);
+  dc_ = CreateCompatibleDC(screen);
+  bitmap_ = CreateCompatibleBitmap(screen, width, height);
+  ReleaseDC(nullptr, screen);
+  old_ = SelectObject(dc_, bitmap_);
+}
+
+MemoryCanvas::~MemoryCanvas() {
+  SelectObject(dc_, old_);
+  DeleteObject(bitmap_);
+  DeleteDC(dc_);
+}
+
 MessageCapture::MessageCapture(tsyhost::QuestionPolicy policy) {
   tsyhost::SetQuestionPolicy(policy);
   tsyhost::SetMessageSink([this](const std::string& text, uint32_t style) { messages_.emplace_back(text, style); });

@@ -100,6 +100,23 @@ class ClearedHooks {
   static void Clear();
 };
 
+// A bitmap in the screen's colour format selected into a memory DC, to read
+// a drawing back pixel by pixel (the bitmap compatible with a memory DC of
+// its own is one bit per pixel on Windows).
+class MemoryCanvas {
+ public:
+  MemoryCanvas(int width, int height);
+  ~MemoryCanvas();
+  MemoryCanvas(const MemoryCanvas&) = delete;
+  MemoryCanvas& operator=(const MemoryCanvas&) = delete;
+  HDC dc() const { return dc_; }
+
+ private:
+  HDC dc_ = nullptr;
+  HBITMAP bitmap_ = nullptr;
+  HGDIOBJ old_ = nullptr;
+};
+
 // A directory removed with everything in it at the end.
 class TempDir {
  public:

@@ -10,6 +10,7 @@
 #include <new>
 
 #include "frame/host/tsyusr32.h"
+#include "frame/subclass.h"
 #include "host/ui/control_state.h"
 #include "host/win/gdi.h"
 #include "win32/host/host_dll.h"
@@ -43,9 +44,8 @@ double RangeFraction(const RangeState& r) {
   return static_cast<double>(r.pos - r.min) / static_cast<double>(r.max - r.min);
 }
 
-void Paint(HWND hwnd, const ControlWindow& c) {
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(hwnd, &ps);
+// Draws the control into dc, its client area's corner at the DC's origin.
+void Paint(HWND hwnd, HDC dc, const ControlWindow& c) {
   RECT client;
   GetClientRect(hwnd, &client);
   const int width = client.right, height = client.bottom;
@@ -108,7 +108,6 @@ void Paint(HWND hwnd, const ControlWindow& c) {
       break;
     }
   }
-  EndPaint(hwnd, &ps);
 }
 
 ControlAnswer ControlMessage(HWND hwnd, ControlWindow& c, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -163,8 +162,9 @@ LRESULT CALLBACK ControlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     if (answer.repaint) InvalidateRect(hwnd, nullptr, TRUE);
     return answer.result;
   }
-  if (msg == WM_PAINT) {
-    Paint(hwnd, *c);
+  if (ControlPaint::IsPaintMessage(msg)) {
+    const ControlPaint paint(hwnd, msg, wParam);
+    Paint(hwnd, paint.dc(), *c);
     return 0;
   }
   if (msg == WM_ERASEBKGND) return 1;  // WM_PAINT fills the whole control

@@ -3,8 +3,11 @@
 // when it is unloaded.
 #pragma once
 
+#include <string>
+
 #include "frame/host/win32.h"
 #include "host/ui/control_state.h"
+#include "host/win/gdi.h"
 
 namespace tsyhost {
 
@@ -16,6 +19,12 @@ EnvelopeCurve* FindEnvelopeCurve(HWND control);
 // (SetModalDialogHandler).
 void InstallModalHooks();
 void RemoveModalHooks();
+
+// A picture of the window and its visible children as their own window
+// procedures draw them (WM_PRINT, WM_PRINTCLIENT) into a bitmap in memory:
+// the window need not be shown. False, with the reason, when no picture
+// can be made.
+bool CaptureWindow(HWND window, gdi::Bitmap* picture, std::string* error);
 
 namespace gdi {
 void ReleaseUIObjects();

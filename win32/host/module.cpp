@@ -1,7 +1,7 @@
 // The module loaded as the host loads it on Windows (LoadLibrary and its
 // one export), its resource directory found in the image's ".tsyrsrc"
 // section, and the parts of the host's session that the headless window
-// layer gives on Linux: the message pump and the pictures.
+// layer gives on Linux: the message pump.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -81,12 +81,5 @@ std::vector<HWND> ChildWindows(HWND window) {
   }
   return children;
 }
-
-bool SaveWindowPng(HWND, const std::string& path, std::string* error) {
-  if (error != nullptr) *error = "cannot write " + path + ": pictures are not made on Windows yet";
-  return false;
-}
-
-bool SaveBitmapPng(HBITMAP, const std::string& path, std::string* error) { return SaveWindowPng(nullptr, path, error); }
 
 }  // namespace tsyhost

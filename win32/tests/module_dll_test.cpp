@@ -184,6 +184,11 @@ TEST(ModuleDll, EveryDialogTemplateIsCreated) {
       EXPECT_STREQ(caption, "Statistics");
     } else {
       EXPECT_EQ(style & (WS_POPUP | WS_CHILD), static_cast<DWORD>(WS_CHILD));
+      // Inside the host's preset dialog: its title, but no title bar or frame.
+      EXPECT_EQ(style & (WS_CAPTION | WS_BORDER | WS_DLGFRAME), 0u);
+      char caption[64] = {};
+      GetWindowTextA(dialog, caption, sizeof caption);
+      EXPECT_STREQ(caption, tmpl->caption);
     }
     // Every control of the template is there, of its class, with its text.
     int children = 0;

@@ -168,11 +168,12 @@ int32_t SelectedGraphLength(HWND dialog) {
 }
 
 // The graph control's window procedure while the dialog is open: each
-// paint draws the graph into an off-screen bitmap and copies it.
+// paint (or picture) draws the graph into an off-screen bitmap and copies
+// it.
 LRESULT CALLBACK EchoGraphWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message != WM_PAINT) return CallWindowProc(State.graphProc, window, message, wParam, lParam);
-  PAINTSTRUCT paint;
-  HDC dc = BeginPaint(window, &paint);
+  if (!ControlPaint::IsPaintMessage(message)) return CallWindowProc(State.graphProc, window, message, wParam, lParam);
+  const ControlPaint paint(window, message, wParam);
+  HDC dc = paint.dc();
   RECT area;
   GetClientRect(window, &area);
   const int32_t width = area.right - area.left;
@@ -187,7 +188,6 @@ LRESULT CALLBACK EchoGraphWndProc(HWND window, UINT message, WPARAM wParam, LPAR
     DeleteObject(bitmap);
     DeleteDC(memory);
   }
-  EndPaint(window, &paint);
   return 0;
 }
 

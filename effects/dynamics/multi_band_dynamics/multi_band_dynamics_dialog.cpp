@@ -149,9 +149,9 @@ void PlaceExtraButtons(HWND dialog) {
 }
 
 LRESULT CALLBACK BandGraphWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message != WM_PAINT) return CallWindowProc(State.graphProc, window, message, wParam, lParam);
-  PAINTSTRUCT paint;
-  HDC dc = BeginPaint(window, &paint);
+  if (!ControlPaint::IsPaintMessage(message)) return CallWindowProc(State.graphProc, window, message, wParam, lParam);
+  const ControlPaint paint(window, message, wParam);
+  HDC dc = paint.dc();
   RECT area;
   GetClientRect(window, &area);
   const int32_t width = area.right - area.left;
@@ -172,7 +172,6 @@ LRESULT CALLBACK BandGraphWndProc(HWND window, UINT message, WPARAM wParam, LPAR
     }
     if (memory != nullptr) DeleteDC(memory);
   }
-  EndPaint(window, &paint);
   return 0;
 }
 

@@ -493,21 +493,10 @@ TEST(EchoResponse, TapsAddAndTheResultIsLimited) {
 
 class EchoGraphPaint : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dc_ = CreateCompatibleDC(nullptr);
-    bitmap_ = CreateCompatibleBitmap(dc_, kWidth, kHeight);
-    old_ = SelectObject(dc_, bitmap_);
-  }
-  void TearDown() override {
-    SelectObject(dc_, old_);
-    DeleteObject(bitmap_);
-    DeleteDC(dc_);
-  }
   static constexpr int kWidth = 102;  // bars over 1 .. 100: x = 1 + n * 99 / L
   static constexpr int kHeight = 41;  // middle line 20, half height 20
-  HDC dc_ = nullptr;
-  HBITMAP bitmap_ = nullptr;
-  HGDIOBJ old_ = nullptr;
+  tsytest::MemoryCanvas canvas_{kWidth, kHeight};
+  HDC dc_ = canvas_.dc();
 };
 
 TEST_F(EchoGraphPaint, DrawsAxesTapsAndResponseInTheirColours) {

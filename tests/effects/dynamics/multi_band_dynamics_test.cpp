@@ -468,19 +468,8 @@ class BandGraphPaint : public ::testing::Test {
  protected:
   static constexpr int kWidth = 202;
   static constexpr int kHeight = 61;
-  void SetUp() override {
-    dc_ = CreateCompatibleDC(nullptr);
-    bitmap_ = CreateCompatibleBitmap(dc_, kWidth, kHeight);
-    old_ = SelectObject(dc_, bitmap_);
-  }
-  void TearDown() override {
-    SelectObject(dc_, old_);
-    DeleteObject(bitmap_);
-    DeleteDC(dc_);
-  }
-  HDC dc_ = nullptr;
-  HBITMAP bitmap_ = nullptr;
-  HGDIOBJ old_ = nullptr;
+  tsytest::MemoryCanvas canvas_{kWidth, kHeight};
+  HDC dc_ = canvas_.dc();
 };
 
 TEST_F(BandGraphPaint, ShelvesAtTheirDepths) {
