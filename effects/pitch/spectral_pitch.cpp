@@ -25,6 +25,7 @@
 #define TSY_SPECTRAL_WIDE 1
 #endif
 
+#include "frame/dsp.h"
 #include "frame/host/tsykrn32.h"
 #include "frame/host/tsyusr32.h"
 #include "frame/math.h"
@@ -32,8 +33,8 @@
 
 namespace {
 
-constexpr double kTwoPi = 6.28318530718;
-constexpr double kPi = 3.14159265356;
+using dsp::kPi;
+using dsp::kTwoPi;
 constexpr int32_t kTableSize = 8192;
 constexpr int32_t kMaxLanes = 8;  // the widest oscillator bank's vector (RunBank8)
 // Frames read and handed to the analysers ahead of the bank: the slots of
@@ -1385,9 +1386,9 @@ bool ChooseSpectralBankForm(SpectralBankForm form) {
 void ChooseSpectralThreads(SpectralThreads threads) { g_threads = threads; }
 
 int32_t SpectralPitchShift(SoundData* sound, const SpectralParams* params, uint32_t first, uint32_t count) {
-  if (CreateUndo(kSpectralName, sound, first, count, 2) == 2) {
+  if (MakeUndoStep(kSpectralName, sound, first, count) == UndoStep::kCancelled) {
     FlushBuffer(sound);
-    return -21;
+    return kResultUndoCancelled;
   }
   const SpectralParams& sp = *params;
   if (sp.fftSize / 2 * 2 < 2 || sp.windowSize < 2 || sp.analysisHop < 1 || sp.synthesisHop < 1 ||
