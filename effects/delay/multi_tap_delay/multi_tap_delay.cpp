@@ -26,6 +26,7 @@
 #include "effects/delay/delay_shared.h"
 #include "frame/effect_proc.h"
 #include "frame/math.h"
+#include "frame/rotating_sine.h"
 #include "frame/sample_window.h"
 #include "frame/validate.h"
 #include "frame/vector_clones.h"
@@ -81,13 +82,14 @@ int64_t RingAt(int64_t W, int64_t j, int64_t back, int64_t M) {
   return at;
 }
 
-// The sine and the cosine the sweep takes as exact: the one place where
-// the run evaluates them.
+// The sine and the cosine the sweep takes as exact: the module's sweep
+// sine and cosine (frame/rotating_sine.h), the one place where every
+// modulated command evaluates them.
 struct SineCosine {
   double sin;
   double cos;
 };
-SineCosine ExactSineCosine(double x) { return {tsymath::Sin(x), tsymath::Cos(x)}; }
+SineCosine ExactSineCosine(double x) { return {ExactSin(x), ExactCos(x)}; }
 
 // The block's steps that run over all of its frames, four lanes at a time
 // where the vector unit allows, with the same operations in the same order
