@@ -21,8 +21,9 @@ uint32_t AllocationsCounted();
 // The n-th temp-space request from now fails as on a full disk (0: none
 // fails) and the count starts again. A request is a write that needs new
 // space in the temp file: the header and each block of the new temp file
-// that InsertSpaceInTmpFile and CutFromTmpFile write, and frames appended
-// to a sound.
+// that InsertSpaceInTmpFile and CutFromTmpFile write, each block of silence
+// an insert at the end appends, and frames appended to a sound. A cut at
+// the end shortens the file and needs no space.
 void FailTempSpaceAt(uint32_t n);
 // Temp-space requests counted since the last FailTempSpaceAt.
 uint32_t TempSpaceRequestsCounted();

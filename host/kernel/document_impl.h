@@ -213,12 +213,9 @@ class DocumentImpl {
   int32_t checkAnswer = 0;
   int32_t handleAnswer = 0;
 
- private:
   // Counts bytes that need new space in the temp directory (the rebuilt
   // file of an insert or cut, appended frames) against the write limit.
   bool Charge(uint64_t bytes);
-  friend class FileRebuild;
-  friend class Document;
 };
 
 DocumentImpl* ImplFromSound(const SoundData* sound);

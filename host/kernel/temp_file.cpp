@@ -7,6 +7,11 @@
 // file and leaves the sound exactly as it was. The rename keeps the temp
 // file's name, so tempFileName stays valid. The price is temporary space
 // for one more copy of the sound, also when cutting.
+//
+// At the end of the sound neither needs the copy: an insert there appends
+// silence to the file (taken off again on a cancel or failure) and a cut
+// there shortens the file, which needs no new space. Both keep the same
+// progress reports and the same all-or-nothing outcome.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -133,6 +138,40 @@ class FileRebuild {
 
 namespace {
 
+// Appends count samples of silence to the file, reporting as FileRebuild
+// does (0, 100 first, then the percent of the silence written); a cancel or
+// a write failure shortens the file to its old end again.
+int32_t AppendSilence(DocumentImpl& d, uint64_t count, ProgressCallbackFn callback) {
+  const uint64_t end = kDataOffset + d.Samples() * 2;
+  if (callback != nullptr && callback(0, 100) == 0) return kCancelled;
+  std::vector<int16_t> zeros(std::min<uint64_t>(count, kCopySamples), 0);
+  int32_t result = 0;
+  uint32_t reported = 0;
+  for (uint64_t done = 0; done < count && result == 0;) {
+    const uint64_t n = std::min<uint64_t>(count - done, kCopySamples);
+    if (!d.Charge(n * 2) || !PwriteAll(d.fd, zeros.data(), n * 2, end + done * 2)) {
+      result = kNoSpace;
+      break;
+    }
+    done += n;
+    const uint32_t percent = static_cast<uint32_t>(done * 100 / count);
+    if (callback != nullptr && percent > reported) {
+      reported = percent;
+      if (callback(1, percent) == 0) result = kCancelled;
+    }
+  }
+  if (result != 0 && ftruncate(d.fd, static_cast<off_t>(end)) != 0) return kIoError;
+  return result;
+}
+
+// Cuts everything from sample first to the end by shortening the file,
+// after the same two reports as a rebuild that copies nothing (0, 100 and
+// 1, 100); a cancel at either changes nothing.
+int32_t TruncateAt(DocumentImpl& d, uint64_t first, ProgressCallbackFn callback) {
+  if (callback != nullptr && (callback(0, 100) == 0 || callback(1, 100) == 0)) return kCancelled;
+  return ftruncate(d.fd, static_cast<off_t>(kDataOffset + first * 2)) == 0 ? 0 : kIoError;
+}
+
 // Records a structural change in the open undo entry; without one, older
 // entries no longer match the sound and the history is dropped.
 void Journal(DocumentImpl& d, UndoStep step) {
@@ -155,13 +194,17 @@ int32_t DocumentImpl::Insert(uint64_t position, uint64_t count, ProgressCallback
   if (samples + count > kMaxSamples) return kNoSpace;
 
   FlushAll();
-  FileRebuild rebuild(*this, samples + count, callback);
-  int32_t result = rebuild.Begin();
-  if (result == 0) result = rebuild.Copy(0, position);
-  if (result == 0) result = rebuild.Zeros(count);
-  if (result == 0) result = rebuild.Copy(position, samples - position);
-  if (result == 0) result = rebuild.Commit();
-  if (result != 0) return result;
+  if (position == samples) {
+    if (const int32_t result = AppendSilence(*this, count, callback); result != 0) return result;
+  } else {
+    FileRebuild rebuild(*this, samples + count, callback);
+    int32_t result = rebuild.Begin();
+    if (result == 0) result = rebuild.Copy(0, position);
+    if (result == 0) result = rebuild.Zeros(count);
+    if (result == 0) result = rebuild.Copy(position, samples - position);
+    if (result == 0) result = rebuild.Commit();
+    if (result != 0) return result;
+  }
 
   sound.length += static_cast<uint32_t>(count / channels);
   InvalidateAll();
@@ -197,6 +240,16 @@ int32_t DocumentImpl::Cut(uint64_t firstFrame, uint64_t frames, int32_t channel,
   }
 
   const uint64_t outputFrames = channel < 0 ? length - frames : length;
+  if (channel < 0 && firstFrame + frames == length) {
+    if (const int32_t result = TruncateAt(*this, firstFrame * channels, callback); result != 0) {
+      if (!step.dataPath.empty()) unlink(step.dataPath.c_str());
+      return result;
+    }
+    sound.length -= static_cast<uint32_t>(frames);
+    InvalidateAll();
+    Journal(*this, std::move(step));
+    return 0;
+  }
   FileRebuild rebuild(*this, outputFrames * channels, callback);
   int32_t result = rebuild.Begin();
   if (result == 0) result = rebuild.Copy(0, firstFrame * channels);

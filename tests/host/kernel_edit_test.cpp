@@ -141,6 +141,72 @@ TEST_F(Edit, FullDiskFailsWithTheDataIntact) {
   EXPECT_EQ(InsertSpaceInTmpFile(s, 1000, 2000, nullptr), 0);
 }
 
+// At the end of the sound an insert appends its silence and a cut shortens
+// the file: neither copies the sound, so they need only the silence's space
+// (a cut none), and they stay all or nothing.
+TEST_F(Edit, EditsAtTheEndNeedNoCopyAndStayAllOrNothing) {
+  constexpr uint32_t kFrames = 600000;
+  auto doc = MakeSound(dir, 2, kFrames);
+  SoundData* s = doc->sound();
+  const std::string before = FileBytes(s->tempFileName);
+  // Room for 100,000 bytes: a copy of the sound (2.4 MB) does not fit.
+  doc->SetWriteLimit(100000);
+  EXPECT_EQ(CutFromTmpFile(s, 1000, 1009, 2, nullptr), -2);  // inside: a copy
+  ReadSample(s, kFrames - 1, 1);                             // a window over the end
+  ASSERT_EQ(InsertSpaceInTmpFile(s, kFrames * 2, 20000, nullptr), 0);
+  EXPECT_EQ(doc->length(), kFrames + 10000);
+  std::vector<int16_t> data = AllFrames(*doc);
+  for (uint32_t f = kFrames - 2; f < kFrames + 10000; ++f) {
+    for (uint32_t c = 0; c < 2; ++c) ASSERT_EQ(data[f * 2 + c], f < kFrames ? Pattern(f, c) : 0) << f;
+  }
+  ASSERT_EQ(CutFromTmpFile(s, kFrames - 100000, kFrames + 9999, 2, nullptr), 0);
+  EXPECT_EQ(doc->length(), kFrames - 100000);
+  EXPECT_EQ(std::filesystem::file_size(s->tempFileName), before.size() - 100000 * 4);
+  EXPECT_EQ(ReadSample(s, kFrames - 100001, 1), Pattern(kFrames - 100001, 1));
+  EXPECT_EQ(GetSampleValue16(s, kFrames - 100000, 0, 1), 0);  // beyond the end
+  data = AllFrames(*doc);
+  EXPECT_TRUE(std::equal(data.begin(), data.end(), kerneltest::PatternFrames(kFrames, 2).begin()));
+
+  // Out of room halfway through the silence: the file as it was.
+  doc->SetWriteLimit(0);
+  const std::string shorter = FileBytes(s->tempFileName);
+  doc->SetWriteLimit(1);  // the first block already fails
+  EXPECT_EQ(InsertSpaceInTmpFile(s, doc->length() * 2, 800000, nullptr), -2);
+  EXPECT_TRUE(FileBytes(s->tempFileName) == shorter);
+  doc->SetWriteLimit(0);
+  tsyhost::FailTempSpaceAt(2);  // the second block of silence
+  EXPECT_EQ(InsertSpaceInTmpFile(s, doc->length() * 2, 800000, nullptr), -2);
+  tsyhost::FailTempSpaceAt(0);
+  EXPECT_EQ(doc->length(), kFrames - 100000);
+  EXPECT_TRUE(FileBytes(s->tempFileName) == shorter);
+
+  // A cancel at each report changes nothing; the reports are a rebuild's.
+  for (size_t cancelAt : {1u, 2u, 3u}) {
+    log = ProgressLog{};
+    log.cancelAt = cancelAt;
+    EXPECT_EQ(InsertSpaceInTmpFile(s, doc->length() * 2, 800000, RecordProgress), -20);
+    EXPECT_EQ(log.calls.size(), cancelAt);
+    EXPECT_EQ(log.calls.front(), std::make_pair(0, 100u));
+    if (cancelAt > 2) continue;
+    log = ProgressLog{};
+    log.cancelAt = cancelAt;
+    EXPECT_EQ(CutFromTmpFile(s, 10, doc->length() - 1, 2, RecordProgress), -20);
+    EXPECT_EQ(log.calls.size(), cancelAt);
+    EXPECT_EQ(doc->length(), kFrames - 100000);
+    EXPECT_TRUE(FileBytes(s->tempFileName) == shorter);
+  }
+  log = ProgressLog{};
+  ASSERT_EQ(CutFromTmpFile(s, 10, doc->length() - 1, 2, RecordProgress), 0);
+  EXPECT_EQ(log.calls, (std::vector<std::pair<int32_t, uint32_t>>{{0, 100u}, {1, 100u}}));
+  EXPECT_EQ(doc->length(), 10u);
+  log = ProgressLog{};
+  ASSERT_EQ(InsertSpaceInTmpFile(s, 20, 800000, RecordProgress), 0);
+  ASSERT_GE(log.calls.size(), 3u);
+  for (size_t i = 2; i < log.calls.size(); ++i) EXPECT_GT(log.calls[i].second, log.calls[i - 1].second);
+  EXPECT_EQ(log.calls.back(), std::make_pair(1, 100u));
+  EXPECT_EQ(doc->length(), 400010u);
+}
+
 TEST_F(Edit, FailTempSpaceAfterFailsTheNthInsertOrCutOnly) {
   auto doc = MakeSound(dir, 2, 1000);
   SoundData* s = doc->sound();

@@ -13,6 +13,7 @@
 
 #include "frame/module.h"
 #include "host/document.h"
+#include "host/faults.h"
 #include "host/session.h"
 #include "tests/support/module_support.h"
 #include "tools/auto_region/add_region.h"
@@ -267,9 +268,10 @@ TEST_F(AutoTrimCropTest, FailedCutIsReported) {
   std::vector<int16_t> samples(100, 0);
   Fill(samples, 30, 60, 10000);
   auto document = MakeDocument(samples, 1, 1000);
-  document->SetWriteLimit(1);
+  tsyhost::FailTempSpaceAfter(1);
   tsytest::MessageCapture messages;
   EXPECT_EQ(tsytest::RunCommand(AutoTrimCropProc, *document, Request(0, 0, 0)), -1);
+  tsyhost::FailTempSpaceAfter(0);
   ASSERT_EQ(messages.messages().size(), 1u);
   EXPECT_EQ(messages.messages()[0].first, "An error has occured while reducing the size of the temporary file.");
   EXPECT_EQ(messages.messages()[0].second, 48u);

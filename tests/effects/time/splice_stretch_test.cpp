@@ -14,6 +14,7 @@
 #include "effects/time/stretch_modes.h"
 #include "frame/protocol.h"
 #include "host/document.h"
+#include "host/faults.h"
 #include "host/session.h"
 #include "tests/support/module_support.h"
 
@@ -671,12 +672,14 @@ TEST(SpliceStretchTest, FullTempSpaceStopsInsertAndCut) {
     EXPECT_EQ(messages.messages()[0].first, "You do not have enough temporary disk space to complete the operation.");
   }
   {
-    // No room to shrink: -1 after the message.
+    // The cut fails as on a full disk: -1 after the message. (A cut at the
+    // end needs no new space; the host's hook makes it fail.)
     tsytest::MessageCapture messages;
     auto document = MakeDocument(input, 2, 8000);
     ASSERT_NE(document, nullptr);
-    document->SetWriteLimit(1);
+    tsyhost::FailTempSpaceAfter(1);
     EXPECT_EQ(Stretch(*document, Mode(2, 8000), 0, 6000), -1);
+    tsyhost::FailTempSpaceAfter(0);
     EXPECT_EQ(document->length(), 6000u);
     ASSERT_EQ(messages.messages().size(), 1u);
     EXPECT_EQ(messages.messages()[0].first, "An error has occured while reducing the size of the temporary file.");
