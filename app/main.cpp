@@ -700,6 +700,20 @@ OutputFormat KeptFormat(const OutputFormat& format, const LoadedSound& loaded, c
   return format;
 }
 
+// The host's answers for a run. tsyfx never undoes what it runs: a command
+// that fails or is cancelled leaves the input as it was and nothing is
+// written, so the undo steps record what the command did but save no
+// samples (no copy of the selection, no temp space for it).
+void PrepareToRun(tsyhost::Document& document, const RunOptions& options) {
+  document.SetUndoAnswers(0, 2);
+  document.KeepUndoData(false);
+  tsyhost::SetQuestionPolicy(options.yes  ? tsyhost::QuestionPolicy::Yes
+                             : options.no ? tsyhost::QuestionPolicy::No
+                                          : tsyhost::QuestionPolicy::Ask);
+  tsyhost::SetProgressVisible(!options.quiet);
+  ApplyTestHooks();
+}
+
 int Run(const Module& module, const RunOptions& options) {
   const Command& command = FindCommand(module, options.parameters.command);
   RequireDialogPictures(options.parameters);
@@ -719,14 +733,7 @@ int Run(const Module& module, const RunOptions& options) {
     plot = RequirePlot(command, CaptureParameters(command, document, request.preset, request.sets), document);
   }
 
-  // Undo data is kept so that a cancel can be rolled back; when it cannot
-  // be saved the command stops before it changes anything.
-  document.SetUndoAnswers(0, 2);
-  tsyhost::SetQuestionPolicy(options.yes  ? tsyhost::QuestionPolicy::Yes
-                             : options.no ? tsyhost::QuestionPolicy::No
-                                          : tsyhost::QuestionPolicy::Ask);
-  tsyhost::SetProgressVisible(!options.quiet);
-  ApplyTestHooks();
+  PrepareToRun(document, options);
   // A dialog the command opens (a report) is shown as text and closed with
   // OK; with --json its record goes into the summary object. A command
   // without a parameter dialog has its report pictured for --dialog-png.
@@ -873,7 +880,7 @@ RunOptions ParseChainStep(const std::vector<std::string>& args) {
 
 // tsyfx chain: several commands in order on one sound, as an editor runs
 // them; the output is written once, when all succeeded. When one fails or is
-// cancelled, every step before it is undone and nothing is written.
+// cancelled, nothing is written: the steps before it are undone with it.
 int Chain(const Module& module, const RunOptions& chain, const std::vector<std::vector<std::string>>& stepArgs) {
   if (stepArgs.empty())
     throw Error(ExitStatus::kUsage, "chain: name the commands after --, e.g. -- reverb -- normalize");
@@ -892,12 +899,7 @@ int Chain(const Module& module, const RunOptions& chain, const std::vector<std::
   LoadedSound loaded = LoadRunInput(chain, Selection{}, &summary);
   tsyhost::Document& document = *loaded.document;
 
-  document.SetUndoAnswers(0, 2);
-  tsyhost::SetQuestionPolicy(chain.yes  ? tsyhost::QuestionPolicy::Yes
-                             : chain.no ? tsyhost::QuestionPolicy::No
-                                        : tsyhost::QuestionPolicy::Ask);
-  tsyhost::SetProgressVisible(!chain.quiet);
-  ApplyTestHooks();
+  PrepareToRun(document, chain);
   // A report is shown as text, or with --json its record goes into its step.
   std::string stepReport;
   tsyhost::SetModalDialogHandler([text, &chain, &stepReport](HWND dialog) {
@@ -914,7 +916,6 @@ int Chain(const Module& module, const RunOptions& chain, const std::vector<std::
 
   summary.before = ShapeOf(document);
   const std::vector<RegionRow> regionsBefore = RegionRows(document);
-  const size_t undoStart = document.UndoCount();
   std::string stepsJson;
   for (size_t i = 0; i < steps.size(); ++i) {
     const Command& command = *commands[i];
@@ -933,8 +934,7 @@ int Chain(const Module& module, const RunOptions& chain, const std::vector<std::
       ReportChangedValues(command, call.outcome, request.sets, !request.preset.empty(), false);
       clipped = NewlyClipped(document, fullScale);
     } catch (const Error& e) {
-      // Back to the input: the steps before this one are undone too.
-      UndoEntries(document, document.UndoCount() - undoStart);
+      // Nothing is written: the steps before this one are dropped with it.
       const std::string where = "chain step " + std::to_string(i + 1) + " of " + std::to_string(steps.size());
       const std::string undone = i > 0 ? "; the steps before it were undone" : "";
       throw Error(e.status(), *e.what() ? where + ": " + e.what() + undone : "");

@@ -85,6 +85,11 @@ class Document {
   // Undo log. CheckUndoOK answers checkAnswer (0 save, 1 go on without
   // undo, 2 cancel); HandleUndoError answers handleAnswer.
   void SetUndoAnswers(int32_t checkAnswer, int32_t handleAnswer);
+  // Whether undo entries keep the samples that Undo needs (the default).
+  // Without them an entry still records what the command did (UndoCount,
+  // UndoRecords) and saving it takes neither time nor temp space, but Undo
+  // refuses it. For a caller that never undoes what it runs.
+  void KeepUndoData(bool keep);
   // Entries are numbered from the oldest (0) to the latest (UndoCount() - 1).
   size_t UndoCount() const;
   std::string UndoText(size_t index) const;

@@ -118,31 +118,25 @@ void UndoEntries(tsyhost::Document& document, size_t count) {
 EffectCall RunEffect(const Command& command, tsyhost::Document& document, const tsyhost::PresetRequest& request) {
   EffectCall call = CallEffect(command, document, request);
   if (!call.outcome.error.empty()) {
-    UndoEntries(document, call.undoEntries);
     throw Error(DialogErrorStatus(call.outcome), command.slug + ": " + call.outcome.error);
   }
   // The module has said what ran out; some paths still answer 0 after it.
   if (call.reports.tempSpace || call.reports.lowMemory) {
-    UndoEntries(document, call.undoEntries);
     throw Error(ExitStatus::kFailed, command.slug + ": stopped for lack of " +
                                          (call.reports.tempSpace ? "temporary disk space" : "memory") +
                                          "; nothing was written (result " + std::to_string(call.result) + ")");
   }
   if (call.cancelled) {
-    UndoEntries(document, call.undoEntries);
     throw Error(ExitStatus::kCancelled, command.slug + ": cancelled; nothing was written");
   }
   if (call.result == kResultNothingFound) {
     // A search that found nothing has said so in its own message.
-    UndoEntries(document, call.undoEntries);
     throw Error(ExitStatus::kNothingFound, "");
   }
   if (call.result != 0) {
-    UndoEntries(document, call.undoEntries);
     throw Error(ExitStatus::kFailed, FailureText(command, call.result, call.beeped));
   }
   if (!call.outcome.opened && (!request.preset.empty() || !request.sets.empty())) {
-    UndoEntries(document, call.undoEntries);
     throw Error(ExitStatus::kUsage, command.slug + ": the command has no parameters; --preset and --set do not apply");
   }
   return call;

@@ -48,9 +48,9 @@ EffectCall CallEffect(const Command& command, tsyhost::Document& document, const
 // Undoes the latest count entries. Throws Error (kFailed) when one fails.
 void UndoEntries(tsyhost::Document& document, size_t count);
 
-// Runs the command and answers only when it succeeded. Otherwise the
-// command's undo entries are undone and the Error for the outcome is thrown:
-// kUsage for an unknown preset or field or a bad value, kFailed when the
+// Runs the command and answers only when it succeeded. Otherwise the Error
+// for the outcome is thrown and the sound is left as the command left it
+// (tsyfx then writes nothing and drops it; it keeps no undo data): kUsage for an unknown preset or field or a bad value, kFailed when the
 // module said that temp space or memory ran out (whatever it answered),
 // kCancelled for a cancel, kFailed for any other non-zero result.
 EffectCall RunEffect(const Command& command, tsyhost::Document& document, const tsyhost::PresetRequest& request);

@@ -113,6 +113,7 @@ struct UndoEntry {
   std::vector<uint32_t> playlist;
   std::vector<SampleLoop> loops;
   std::vector<UndoStep> steps;
+  bool restorable = true;  // false when samples it needs were not kept
 };
 
 // The handle behind SoundData::regionList.
@@ -212,6 +213,7 @@ class DocumentImpl {
   uint32_t nextSerial = 1;
   int32_t checkAnswer = 0;
   int32_t handleAnswer = 0;
+  bool keepUndoData = true;
 
   // Counts bytes that need new space in the temp directory (the rebuilt
   // file of an insert or cut, appended frames) against the write limit.

@@ -230,7 +230,9 @@ int32_t DocumentImpl::Cut(uint64_t firstFrame, uint64_t frames, int32_t channel,
   step.start = firstFrame;
   step.count = frames;
   step.channel = channel;
-  if (!replaying && OpenEntry() != nullptr) {
+  if (!replaying && OpenEntry() != nullptr && !keepUndoData) {
+    OpenEntry()->restorable = false;
+  } else if (!replaying && OpenEntry() != nullptr) {
     step.dataPath = UndoPath("cut-" + std::to_string(nextSerial++) + ".dat");
     if (SaveSamples(firstFrame * channels, frames * channels, step.dataPath, nullptr) != 0) {
       unlink(step.dataPath.c_str());

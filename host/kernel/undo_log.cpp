@@ -17,6 +17,10 @@
 // callback) drops the whole entry: the command goes on without undo. An
 // insert or cut made while no entry is open drops the history, whose
 // positions no longer hold; so does CheckUndoOK answering 1.
+//
+// A document that keeps no undo data (KeepUndoData(false)) records its
+// entries and records as always but saves no samples, neither ranges nor
+// the frames a cut removes; such an entry cannot be undone.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -48,6 +52,10 @@ void RemoveEntryFiles(const UndoEntry& entry) {
 
 int32_t SaveRange(DocumentImpl& d, UndoEntry& entry, UndoStep::Kind kind, uint64_t first, uint64_t count,
                   ProgressCallbackFn callback) {
+  if (!d.keepUndoData) {
+    entry.restorable = false;
+    return 0;
+  }
   const uint64_t samples = d.Samples();
   if (first >= samples) count = 0;
   count = std::min(count, samples - std::min(first, samples));
@@ -225,6 +233,10 @@ bool DocumentImpl::UndoLatest(std::string* error) {
     return false;
   }
   UndoEntry& entry = undo.back();
+  if (!entry.restorable) {
+    if (error != nullptr) *error = "its undo data was not kept";
+    return false;
+  }
   replaying = true;
   FlushAll();
   bool ok = true;
@@ -368,6 +380,8 @@ void Document::SetUndoAnswers(int32_t checkAnswer, int32_t handleAnswer) {
   impl_->checkAnswer = checkAnswer;
   impl_->handleAnswer = handleAnswer;
 }
+
+void Document::KeepUndoData(bool keep) { impl_->keepUndoData = keep; }
 
 size_t Document::UndoCount() const { return impl_->undo.size(); }
 

@@ -164,7 +164,7 @@ class SignalTest : public Workspace {
   void SetUp() override {
     Workspace::SetUp();
     // 20 s of stereo: the spectral pitch shift works on it for a good part
-    // of a second after its undo data is saved.
+    // of a second after its undo step is made.
     WriteSound(Path("in.wav"), 44100, 2, kWav16, RampStereo(20 * 44100));
   }
 
@@ -178,13 +178,14 @@ class SignalTest : public Workspace {
             "--set", "finalLength=12000"};
   }
 
-  // Undo directories in the temp dir that hold saved samples.
-  size_t UndoDirsWithData() const {
+  // Undo directories in the temp dir that hold an undo entry: the command
+  // has made its undo step and is at work.
+  size_t UndoDirsWithAnEntry() const {
     size_t n = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir_ + "/tmp")) {
       if (!entry.is_directory()) continue;
       for (const auto& file : std::filesystem::directory_iterator(entry.path())) {
-        if (file.path().filename().string().rfind("data-", 0) == 0) {
+        if (file.path().filename().string().rfind("entry-", 0) == 0) {
           ++n;
           break;
         }
@@ -199,7 +200,7 @@ class SignalTest : public Workspace {
 TEST_F(SignalTest, TerminateHangUpAndInterruptCancelTheRun) {
   for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
     const Process run = Start(SlowRun("out.wav"));
-    ASSERT_TRUE(WaitUntil([this] { return UndoDirsWithData() > 0; })) << signal;
+    ASSERT_TRUE(WaitUntil([this] { return UndoDirsWithAnEntry() > 0; })) << signal;
     kill(run.pid, signal);
     int status = 0;
     const Result r = Finish(run, &status);
@@ -253,12 +254,12 @@ TEST_F(SignalTest, SecondInterruptCleansUpBeforeItQuits) {
 // only that: the files of a run still going stay.
 TEST_F(SignalTest, WhatAKilledRunLeftGoesAtTheNextStart) {
   const Process victim = Start(SlowRun("victim.wav"));
-  ASSERT_TRUE(WaitUntil([this] { return UndoDirsWithData() > 0; }));
+  ASSERT_TRUE(WaitUntil([this] { return UndoDirsWithAnEntry() > 0; }));
   kill(victim.pid, SIGKILL);
   int status = 0;
   Finish(victim, &status);
   ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-  EXPECT_EQ(TempFiles().size(), 2u);  // the temp file and the undo directory with its data
+  EXPECT_EQ(TempFiles().size(), 2u);  // the temp file and the undo directory with its entry
 
   Terminal terminal;
   ASSERT_GE(terminal.slave(), 0);

@@ -2,6 +2,7 @@
 // cuts, rate and list changes, each undone exactly.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 
 #include "frame/host/tsykrn32.h"
@@ -213,6 +214,60 @@ TEST(Undo, EverySequenceIsUndoneExactly) {
     EXPECT_EQ(after.loops, before.loops);
     // The window serves the restored data.
     EXPECT_EQ(ReadSample(s, 1234, 0), kerneltest::Pattern(1234, 0));
+  }
+}
+
+// Without undo data every sequence does the same to the sound and leaves the
+// same records, but saves no samples; an entry that needed some cannot be
+// undone (one of lists only still can).
+TEST(Undo, WithoutUndoDataTheEntriesRecordButSaveNoSamples) {
+  for (const Sequence& sequence : kSequences) {
+    SCOPED_TRACE(sequence.name);
+    State withData;
+    std::vector<UndoRecord> recordsWithData;
+    size_t filesWithData = 0;
+    for (const bool keep : {true, false}) {
+      TempDir dir;
+      auto doc = MakeSound(dir, sequence.channels, kFrames);
+      doc->KeepUndoData(keep);
+      SoundData* s = doc->sound();
+      doc->regions() = {{100, 199, "a", {}}, {1200, 1800, "inside the cut", {}}, {2500, 4999, "after", {}}};
+      doc->playlist() = {2, 0, 1, 2};
+      doc->SetLoops({{0, 0, 2200, 3000, 0, 0}, {1, 0, 1500, 1600, 0, 0}});
+      const State before = Capture(*doc);
+      sequence.run(*doc, s);
+      FlushBuffer(s);
+      ASSERT_EQ(doc->UndoCount(), 1u);
+      size_t savedFiles = 0;
+      for (const auto& file : std::filesystem::recursive_directory_iterator(dir.path())) {
+        const std::string name = file.path().filename().string();
+        if (name.rfind("data-", 0) == 0 || name.rfind("cut-", 0) == 0) ++savedFiles;
+      }
+      if (keep) {
+        withData = Capture(*doc);
+        recordsWithData = doc->UndoRecords(0);
+        filesWithData = savedFiles;
+        continue;
+      }
+      EXPECT_EQ(savedFiles, 0u);
+      EXPECT_TRUE(Capture(*doc) == withData);
+      const std::vector<UndoRecord> records = doc->UndoRecords(0);
+      ASSERT_EQ(records.size(), recordsWithData.size());
+      for (size_t i = 0; i < records.size(); ++i) {
+        EXPECT_EQ(records[i].kind, recordsWithData[i].kind) << i;
+        EXPECT_EQ(records[i].start, recordsWithData[i].start) << i;
+        EXPECT_EQ(records[i].count, recordsWithData[i].count) << i;
+      }
+      std::string error;
+      if (filesWithData == 0) {
+        ASSERT_TRUE(doc->Undo(&error)) << error;
+        EXPECT_TRUE(Capture(*doc) == before);
+        continue;
+      }
+      EXPECT_FALSE(doc->Undo(&error));
+      EXPECT_EQ(error, "its undo data was not kept");
+      EXPECT_TRUE(Capture(*doc) == withData);
+    }
   }
 }
 
