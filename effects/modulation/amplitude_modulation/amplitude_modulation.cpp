@@ -10,28 +10,21 @@
 // right channel takes the cosine (a quarter period on) or the other level.
 #include "effects/modulation/amplitude_modulation/amplitude_modulation.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "effects/modulation/one_period_sine.h"
 #include "frame/effect_proc.h"
 #include "frame/selection.h"
 #include "frame/validate.h"
+#include "frame/vector_clones.h"
+#include "frame/vector_lanes.h"
 
 namespace {
 
 constexpr double kLimit = 32767.0;
 
 double LevelGain(int32_t level) { return TsGetPercentFromdB(level, 3, 2, kLevelSilent) * 1e-5; }
-
-inline void ModulateSample(SoundData* sound, uint32_t frame, uint32_t channel, double gain) {
-  double value = ReadSample(sound, frame, channel) * gain;
-  if (value > kLimit) {
-    value = kLimit;
-  } else if (value < -kLimit) {
-    value = -kLimit;
-  }
-  WriteSample(sound, frame, channel, static_cast<int16_t>(value));
-}
 
 // The modulator's period in whole frames; 0 when it is too short (or the
 // rate or frequency is 0) to modulate.
@@ -66,22 +59,117 @@ struct Modulation {
   double gDry;
 };
 
-template <typename Wave>
-int32_t ModulateSineWith(SoundData* sound, const Modulation& run, const Wave& wave) {
-  ProgressCounter progress;
-  const uint32_t end = run.first + run.frames;
-  uint32_t k = 0;
-  for (uint32_t frame = run.first; frame != end; ++frame) {
-    if (!progress.Step()) return kResultFailed;
-    double gain = wave.Sin(k) * run.gMod + run.gDry;
-    if (++k == run.period) k = 0;
-    ModulateSample(sound, frame, run.channel, gain);
-    if (run.both) {
-      if (run.outOfPhase) gain = wave.Cos(k) * run.gMod + run.gDry;
-      ModulateSample(sound, frame, 1, gain);
+// Frames per block: the progress rule reports at most every 1000 frames.
+constexpr uint32_t kBlockFrames = 1000;
+
+// sample x gain, limited to +-32767 and truncated toward zero. (The limits
+// as a max and a min: the same for every value that is not NaN, and no
+// product here is.)
+inline int16_t Scaled(int16_t sample, double gain) {
+  const double value = std::min(std::max(sample * gain, -kLimit), kLimit);
+  return static_cast<int16_t>(static_cast<int32_t>(value));
+}
+
+// Scaled for count consecutive samples, each with its own gain, four lanes
+// at a time where the vector unit allows.
+TSY_VECTOR_CLONES void ScaleSamples(int16_t* data, const double* gains, uint32_t count) {
+  uint32_t j = 0;
+#if defined(TSY_HAVE_LANES)
+  const Lanes4 high = {kLimit, kLimit, kLimit, kLimit};
+  const Lanes4 low = -high;
+  for (; j + 4 <= count; j += 4) {
+    Shorts4 samples;
+    Lanes4 gain;
+    LoadLanes(samples, data + j);
+    LoadLanes(gain, gains + j);
+    Lanes4 value = __builtin_convertvector(samples, Lanes4) * gain;
+    value = value < low ? low : value;
+    value = value > high ? high : value;
+    StoreLanes(data + j, __builtin_convertvector(__builtin_convertvector(value, Ints4), Shorts4));
+  }
+#endif
+  for (; j < count; ++j) data[j] = Scaled(data[j], gains[j]);
+}
+
+// The same for one channel of a stereo sound: every second sample.
+void ScaleEverySecond(int16_t* data, const double* gains, uint32_t count) {
+  for (uint32_t j = 0; j < count; ++j) data[2 * j] = Scaled(data[2 * j], gains[j]);
+}
+
+// The gains of one block: first[i] for the channel processed first,
+// second[i] for channel 1 when both are (then also interleaved in
+// frames[2 i] and frames[2 i + 1], so that a run of whole frames scales in
+// one pass).
+struct BlockGains {
+  double first[kBlockFrames];
+  double second[kBlockFrames];
+  double frames[2 * kBlockFrames];
+};
+
+// Scales frames [frame, frame + n) by the block's gains: runs the sound's
+// window holds in place, any other frame through the host (channel first,
+// then channel 1), which moves the window.
+void ModulateBlock(SoundData* sound, const Modulation& run, uint32_t frame, uint32_t n, const BlockGains& gains) {
+  const uint32_t channels = sound->channels;
+  for (uint32_t i = 0; i < n;) {
+    int16_t* data = nullptr;
+    int16_t* last = nullptr;
+    uint32_t held = WindowRun(sound, frame + i, run.channel, n - i, &data);
+    if (run.both) held = std::min(held, WindowRun(sound, frame + i, 1, n - i, &last));
+    if (held == 0) {
+      WriteSample(sound, frame + i, run.channel, Scaled(ReadSample(sound, frame + i, run.channel), gains.first[i]));
+      if (run.both) WriteSample(sound, frame + i, 1, Scaled(ReadSample(sound, frame + i, 1), gains.second[i]));
+      ++i;
+      continue;
     }
+    if (run.both) {
+      ScaleSamples(data, gains.frames + 2 * i, 2 * held);
+    } else if (channels == 1) {
+      ScaleSamples(data, gains.first + i, held);
+    } else {
+      ScaleEverySecond(data, gains.first + i, held);
+    }
+    sound->cacheDirty = 1;
+    i += held;
+  }
+}
+
+// Runs the range block by block, reporting as the frame loop does;
+// gain(first, second) gives the next frame's gains, in frame order.
+template <typename Gain>
+int32_t ModulateWith(SoundData* sound, const Modulation& run, Gain gain) {
+  ProgressCounter progress;
+  BlockGains gains;
+  const uint32_t end = run.first + run.frames;
+  for (uint32_t frame = run.first; frame != end;) {
+    uint32_t n = std::min(progress.Quiet(), end - frame);
+    if (n == 0) {
+      if (!progress.Step()) return kResultFailed;
+      n = 1;
+    } else {
+      progress.Advance(n);
+    }
+    for (uint32_t i = 0; i < n; ++i) gain(gains.first[i], gains.second[i]);
+    if (run.both) {
+      for (uint32_t i = 0; i < n; ++i) {
+        gains.frames[2 * i] = gains.first[i];
+        gains.frames[2 * i + 1] = gains.second[i];
+      }
+    }
+    ModulateBlock(sound, run, frame, n, gains);
+    frame += n;
   }
   return 0;
+}
+
+template <typename Wave>
+int32_t ModulateSineWith(SoundData* sound, const Modulation& run, const Wave& wave) {
+  uint32_t k = 0;
+  return ModulateWith(sound, run, [&](double& first, double& second) {
+    first = wave.Sin(k) * run.gMod + run.gDry;
+    if (++k == run.period) k = 0;
+    second = run.both && run.outOfPhase ? wave.Cos(k) * run.gMod + run.gDry : first;
+  });
 }
 
 int32_t ModulateSine(SoundData* sound, const Modulation& run) {
@@ -103,20 +191,16 @@ int32_t ModulateSquare(SoundData* sound, const Modulation& run) {
   const double high = run.gDry + run.gMod;
   const double low = run.gDry;
   const uint32_t half = run.period / 2;
-  ProgressCounter progress;
-  const uint32_t end = run.first + run.frames;
   double level = high;
   uint32_t k = 0;
-  for (uint32_t frame = run.first; frame != end; ++frame) {
-    if (!progress.Step()) return kResultFailed;
+  return ModulateWith(sound, run, [&](double& first, double& second) {
     if (++k == half) {
       k = 0;
       level = level == high ? low : high;
     }
-    ModulateSample(sound, frame, run.channel, level);
-    if (run.both) ModulateSample(sound, frame, 1, run.outOfPhase ? (level == high ? low : high) : level);
-  }
-  return 0;
+    first = level;
+    second = run.outOfPhase ? (level == high ? low : high) : level;
+  });
 }
 
 }  // namespace

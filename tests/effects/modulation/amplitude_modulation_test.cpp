@@ -121,6 +121,11 @@ TEST(AmplitudeModulationTest, MatchesTheFormulas) {
       {"long period", {10, 0, -8000, 1, kSine}, {8000, 2, 2, 0, 500}, 0, 0},
       // Odd period, dry level kept.
       {"odd period", {3000, 0, 0, 0, kSquare}, {44100, 1, 0, 0, 2000}, 12000, 0},
+      // Ranges over several of the host's sample windows (64 Ki stereo
+      // frames each), starting inside one, with clipped products.
+      {"windows stereo pan", {4410, 0, 0, 1, kSine}, {44100, 2, 2, 1001, 200003}, 0, 0},
+      {"windows right only", {4410, 0, 0, 0, kSine}, {44100, 2, 1, 70001, 140000}, 0, 0},
+      {"windows mono square", {170, 0, -8000, 1, kSquare}, {44100, 1, 0, 3, 300000}, 0, 0},
   };
   for (const ProcessCase& c : cases) {
     SCOPED_TRACE(c.name);
