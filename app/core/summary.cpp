@@ -88,17 +88,23 @@ FullScaleScan ScanFullScale(tsyhost::Document& document) {
   scan.first = static_cast<uint32_t>(std::max<int32_t>(sound->selStart, 0));
   scan.last = static_cast<uint32_t>(std::max<int32_t>(sound->selEnd, 0));
   if (scan.length > 0) scan.last = std::min(scan.last, scan.length - 1);
-  ForFullScale(document, scan.first, scan.last, scan.channelSelect, [&](uint64_t i) { scan.samples.push_back(i); });
+  ForFullScale(document, scan.first, scan.last, scan.channelSelect, [&](uint64_t i) {
+    if (++scan.count > kListedFullScale && scan.listed) {
+      scan.listed = false;
+      std::vector<uint32_t>().swap(scan.samples);
+    }
+    if (scan.listed) scan.samples.push_back(static_cast<uint32_t>(i));
+  });
   return scan;
 }
 
 uint64_t NewlyClipped(tsyhost::Document& document, const FullScaleScan& before) {
   const uint32_t length = document.length();
   if (length == 0) return 0;
-  if (length == before.length && document.channels() == before.channels) {
+  if (length == before.length && document.channels() == before.channels && before.listed) {
     uint64_t count = 0;
     ForFullScale(document, before.first, before.last, before.channelSelect, [&](uint64_t i) {
-      if (!std::binary_search(before.samples.begin(), before.samples.end(), i)) ++count;
+      if (!std::binary_search(before.samples.begin(), before.samples.end(), static_cast<uint32_t>(i))) ++count;
     });
     return count;
   }
@@ -106,7 +112,7 @@ uint64_t NewlyClipped(tsyhost::Document& document, const FullScaleScan& before) 
   uint64_t count = 0;
   ForFullScale(document, std::min(before.first, length - 1), static_cast<uint32_t>(last), before.channelSelect,
                [&](uint64_t) { ++count; });
-  return count > before.samples.size() ? count - before.samples.size() : 0;
+  return count > before.count ? count - before.count : 0;
 }
 
 namespace {

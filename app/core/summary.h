@@ -19,21 +19,27 @@ struct SoundShape {
 SoundShape ShapeOf(tsyhost::Document& document);
 
 // The samples at full scale (-32768 or 32767) in the processed range before
-// a command: frames first to last of the selected channels.
+// a command: frames first to last of the selected channels. Their positions
+// are listed up to kListedFullScale of them, so that memory stays flat
+// however loud the sound is.
+inline constexpr uint64_t kListedFullScale = 1u << 19;
 struct FullScaleScan {
   uint32_t first = 0;
   uint32_t last = 0;
   uint32_t length = 0;        // the sound's frames
   int32_t channelSelect = 2;  // 0 left, 1 right, 2 both
   uint32_t channels = 0;
-  std::vector<uint64_t> samples;  // frame * channels + channel, ascending
+  uint64_t count = 0;             // samples at full scale
+  bool listed = true;             // samples holds all of them
+  std::vector<uint32_t> samples;  // frame * channels + channel, ascending
 };
 FullScaleScan ScanFullScale(tsyhost::Document& document);
 
 // Samples at full scale in the processed range after the command that were
-// not before. When the length stayed, sample by sample; when it changed
-// (positions moved), the growth of the count, over the range moved by the
-// change of length.
+// not before. When the length stayed and the positions are listed, sample
+// by sample; otherwise (positions moved, or more than kListedFullScale of
+// them) the growth of the count, over the range moved by the change of
+// length.
 uint64_t NewlyClipped(tsyhost::Document& document, const FullScaleScan& before);
 
 // "24-bit", "32-bit float", "8-bit", "Vorbis"...: the input's sample format
