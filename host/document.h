@@ -63,6 +63,9 @@ class Document {
   // Bulk sample access for loading, saving and inspection; coherent with the
   // sample window and the quick caches.
   [[nodiscard]] bool AppendFrames(const int16_t* interleaved, uint32_t frames, std::string* error);
+  // Reserves temp-file space for that many frames more (a hint that makes
+  // the appends cheaper; see ReserveSpace in host/files.h).
+  void ReserveFrames(uint64_t frames);
   [[nodiscard]] bool ReadFrames(uint32_t first, uint32_t frames, int16_t* interleaved);
   [[nodiscard]] bool WriteFrames(uint32_t first, uint32_t frames, const int16_t* interleaved);
   uint32_t length() const;

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace tsyhost {
@@ -33,6 +34,14 @@ std::string FileErrorText(int error);
 // descriptor (blocking mode, close-on-exec), or -1 with the reason in
 // *error; *missing, when given, is set when the file does not exist.
 [[nodiscard]] int OpenRegularFile(const std::string& path, std::string* error, bool* missing = nullptr);
+
+// Reserves disk space for bytes more beyond the end of the file open on fd,
+// without changing its size: a hint that makes the writes that follow
+// cheaper where the file system allocates ahead (Linux); elsewhere, or when
+// it cannot, nothing happens. Space reserved and never written stays taken
+// until the file is shortened or removed: reserve no more than will be
+// written.
+void ReserveSpace(int fd, uint64_t bytes);
 
 // The path a write of path ends up at: path itself, or the final target of
 // the symbolic links it names (relative links resolve against the link's

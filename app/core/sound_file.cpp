@@ -23,6 +23,7 @@
 
 #include "app/core/error.h"
 #include "app/core/riff_markers.h"
+#include "app/core/summary.h"
 #include "host/files.h"
 #include "host/session.h"
 
@@ -485,6 +486,7 @@ LoadedSound LoadSoundFile(const std::string& path, const std::string& tempDir) {
   loaded.info.format = sfinfo.format;
   loaded.document = tsyhost::Document::Create(format, &error, tempDir);
   if (!loaded.document) throw Error(ExitStatus::kFile, "cannot create the temp file: " + error);
+  loaded.document->ReserveFrames(static_cast<uint64_t>(sfinfo.frames));
 
   // A second thread decodes the file while this one stores the chunks in
   // the temp file.
@@ -553,6 +555,10 @@ void SaveSoundFile(tsyhost::Document& document, const SoundFileInfo* source, con
   }
   const bool wave = IsWave(format.format);
   WriteMarkers(file.get(), document, source, !wave);
+  // A WAV file holds its samples as they are: their space is known.
+  if (wave) {
+    tsyhost::ReserveSpace(temp.fd(), uint64_t{document.length()} * document.channels() * (InputBits(format.format) / 8));
+  }
 
   // A second thread encodes and writes the chunks that this one reads from
   // the temp file.

@@ -19,6 +19,7 @@
 #include <unordered_set>
 
 #include "host/faults.h"
+#include "host/files.h"
 #include "host/kernel/audio_stream.h"
 #include "host/kernel/document_impl.h"
 
@@ -659,6 +660,8 @@ bool Document::AppendFrames(const int16_t* interleaved, uint32_t frames, std::st
   if (d.selection == DocumentImpl::Selection::Cursor) SetCursorOnly(d.sound.cursorPos);
   return true;
 }
+
+void Document::ReserveFrames(uint64_t frames) { ReserveSpace(impl_->fd, frames * impl_->sound.channels * 2); }
 
 bool Document::ReadFrames(uint32_t first, uint32_t frames, int16_t* interleaved) {
   DocumentImpl& d = *impl_;

@@ -84,6 +84,17 @@ std::string FileErrorText(int error) {
   }
 }
 
+void ReserveSpace(int fd, uint64_t bytes) {
+#if defined(__linux__)
+  struct stat info {};
+  if (bytes == 0 || fstat(fd, &info) != 0) return;
+  (void)fallocate(fd, FALLOC_FL_KEEP_SIZE, info.st_size, static_cast<off_t>(bytes));
+#else
+  (void)fd;
+  (void)bytes;
+#endif
+}
+
 int OpenRegularFile(const std::string& path, std::string* error, bool* missing) {
   if (missing != nullptr) *missing = false;
   // Looking first keeps a device from being opened at all; the check of the

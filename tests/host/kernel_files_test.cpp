@@ -153,6 +153,25 @@ TEST_F(FilesTest, ReadingRefusesWhatIsNotARegularFileWithoutBlocking) {
   EXPECT_TRUE(missing);
 }
 
+// Reserving space is a hint: the file keeps its size and its bytes, and what
+// is written afterwards lands as without it.
+TEST_F(FilesTest, ReservedSpaceChangesNeitherSizeNorContent) {
+  Write("a.dat", std::string(100, 'x'));
+  tsyhost::AtomicWrite file;
+  std::string error;
+  ASSERT_TRUE(file.Begin(Path("b.dat"), &error)) << error;
+  ASSERT_TRUE(file.Write("head", 4, &error)) << error;
+  tsyhost::ReserveSpace(file.fd(), 1 << 20);
+  struct stat info {};
+  ASSERT_EQ(fstat(file.fd(), &info), 0);
+  EXPECT_EQ(info.st_size, 4);
+  const std::string body(3000, 'y');
+  ASSERT_TRUE(file.Write(body.data(), body.size(), &error)) << error;
+  ASSERT_TRUE(file.Commit(&error)) << error;
+  EXPECT_EQ(Read("b.dat"), "head" + body);
+  EXPECT_EQ(Read("a.dat"), std::string(100, 'x'));
+}
+
 TEST(FileErrorText, SpaceAndSizeFailuresSayWhatHappened) {
   EXPECT_EQ(tsyhost::FileErrorText(ENOSPC), "no space left on the device");
   EXPECT_NE(tsyhost::FileErrorText(EFBIG).find("size"), std::string::npos);

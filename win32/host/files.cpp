@@ -128,6 +128,9 @@ std::string FileErrorText(int error) {
   }
 }
 
+// NTFS allocates as it writes; nothing to gain here.
+void ReserveSpace(int, uint64_t) {}
+
 int OpenRegularFile(const std::string& path, std::string* error, bool* missing) {
   if (missing != nullptr) *missing = false;
   if (InDeviceNamespace(path)) {
