@@ -236,9 +236,11 @@ void ThrowIfCancelled() {
 }
 
 // Chunks handed from one thread to another: the producer fills an empty
-// chunk and passes it on, the consumer empties it and gives it back. Two
+// chunk and passes it on, the consumer empties it and gives it back. A few
 // chunks, so that reading the file and writing it overlap while memory
-// stays at two chunks.
+// stays small; a side that has to wait is woken when half of them are
+// ready for it (or at the end), not for every chunk, so that the threads
+// do not spend their time waking each other.
 struct Chunk {
   std::vector<int16_t> samples;
   sf_count_t frames = 0;
@@ -273,9 +275,15 @@ class ChunkRelay {
   }
 
  private:
+  static constexpr size_t kChunks = 8;
+
   Chunk* Take(std::deque<Chunk*>& queue) {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return stopped_ || !queue.empty() || (&queue == &full_ && finished_); });
+    if (queue.empty() && !stopped_ && !(&queue == &full_ && finished_)) {
+      ++waiting_;
+      changed_.wait(lock, [&] { return stopped_ || queue.size() >= kChunks / 2 || (&queue == &full_ && finished_); });
+      --waiting_;
+    }
     if (stopped_ || queue.empty()) return nullptr;
     Chunk* chunk = queue.front();
     queue.pop_front();
@@ -284,16 +292,17 @@ class ChunkRelay {
   void Put(std::deque<Chunk*>& queue, Chunk* chunk) {
     std::lock_guard lock(mutex_);
     queue.push_back(chunk);
-    changed_.notify_all();
+    if (waiting_ > 0 && queue.size() >= kChunks / 2) changed_.notify_all();
   }
 
-  Chunk chunks_[2];
+  Chunk chunks_[kChunks];
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<Chunk*> empty_;
   std::deque<Chunk*> full_;
   bool finished_ = false;
   bool stopped_ = false;
+  int waiting_ = 0;
 };
 
 // A thread that runs one side of a relay. Signals stay with the main
