@@ -758,7 +758,8 @@ int Run(const Module& module, const RunOptions& options) {
   } resetHandler;
 
   summary.before = ShapeOf(document);
-  const FullScaleScan fullScale = ScanFullScale(document);
+  // Nothing has changed the sound since it was loaded.
+  const FullScaleScan fullScale = ScanFullScale(document, &loaded.fullScale);
   const std::vector<RegionRow> regionsBefore = RegionRows(document);
   const uint32_t cursorBefore = document.sound()->cursorPos;
   const uint32_t markBefore = document.sound()->cursorMark;

@@ -523,10 +523,17 @@ LoadedSound LoadSoundFile(const std::string& path, const std::string& tempDir) {
     relay.Finish();
   });
   sf_count_t total = 0;
+  loaded.fullScale.blockFrames = kChunkFrames;
   while (Chunk* chunk = relay.TakeFull()) {
     ThrowIfCancelled();
     if (!loaded.document->AppendFrames(chunk->samples.data(), static_cast<uint32_t>(chunk->frames), &error)) {
       throw Error(ExitStatus::kFile, "cannot write the temp file: " + error);
+    }
+    // The blocks stay whole chunks only if every chunk but the last is full.
+    if (!loaded.fullScale.any.empty() && total % kChunkFrames != 0) loaded.fullScale = {};
+    if (loaded.fullScale.blockFrames != 0) {
+      loaded.fullScale.any.push_back(
+          AnyAtFullScale(chunk->samples.data(), static_cast<size_t>(chunk->frames) * format.channels));
     }
     total += chunk->frames;
     relay.GiveBack(chunk);

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "app/core/summary.h"
 #include "host/document.h"
 
 namespace tsyfx {
@@ -28,6 +29,7 @@ struct SoundFileInfo {
 struct LoadedSound {
   std::unique_ptr<tsyhost::Document> document;
   SoundFileInfo info;
+  FullScaleBlocks fullScale;  // as loaded; empty for a sound made otherwise
 };
 
 // One writable format, found from the output's extension.

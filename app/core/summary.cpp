@@ -14,8 +14,9 @@ constexpr uint32_t kScanFrames = 65536;
 
 bool AtFullScale(int16_t sample) { return sample == 32767 || sample == -32768; }
 
-// Whether any of n samples is at full scale, in runs of a fixed length
-// that the compiler turns into vector compares.
+}  // namespace
+
+// In runs of a fixed length that the compiler turns into vector compares.
 bool AnyAtFullScale(const int16_t* samples, size_t n) {
   constexpr size_t kRun = 64;
   size_t i = 0;
@@ -30,19 +31,35 @@ bool AnyAtFullScale(const int16_t* samples, size_t n) {
   return false;
 }
 
+namespace {
+
+// Whether the loader saw no full-scale sample in frames [first, first + n).
+bool LoadedClean(const FullScaleBlocks* loaded, uint64_t first, uint64_t n) {
+  if (loaded == nullptr || loaded->blockFrames == 0) return false;
+  for (uint64_t b = first / loaded->blockFrames; b <= (first + n - 1) / loaded->blockFrames; ++b) {
+    if (b >= loaded->any.size() || loaded->any[b]) return false;
+  }
+  return true;
+}
+
 bool ChannelSelected(int32_t channelSelect, uint32_t channel) {
   return channelSelect == 2 || static_cast<uint32_t>(channelSelect) == channel;
 }
 
 // Calls visit(index) for every full-scale sample of the selected channels
-// in frames first to last.
+// in frames first to last; blocks the loader saw clean are not read.
 template <typename Visit>
-void ForFullScale(tsyhost::Document& document, uint32_t first, uint32_t last, int32_t channelSelect, Visit visit) {
+void ForFullScale(tsyhost::Document& document, uint32_t first, uint32_t last, int32_t channelSelect, Visit visit,
+                  const FullScaleBlocks* loaded = nullptr) {
   const uint32_t channels = document.channels();
   if (document.length() == 0 || first > last) return;
   std::vector<int16_t> buffer(static_cast<size_t>(kScanFrames) * channels);
   for (uint64_t frame = first; frame <= last;) {
     const auto frames = static_cast<uint32_t>(std::min<uint64_t>(kScanFrames, uint64_t{last} - frame + 1));
+    if (LoadedClean(loaded, frame, frames)) {
+      frame += frames;
+      continue;
+    }
     if (!document.ReadFrames(static_cast<uint32_t>(frame), frames, buffer.data())) return;
     // Most blocks hold no full-scale sample at all: a plain scan says so.
     if (!AnyAtFullScale(buffer.data(), static_cast<size_t>(frames) * channels)) {
@@ -79,7 +96,7 @@ SoundShape ShapeOf(tsyhost::Document& document) {
   return {document.channels(), document.sound()->sampleRate, document.length()};
 }
 
-FullScaleScan ScanFullScale(tsyhost::Document& document) {
+FullScaleScan ScanFullScale(tsyhost::Document& document, const FullScaleBlocks* loaded) {
   FullScaleScan scan;
   const SoundData* sound = document.sound();
   scan.length = document.length();
@@ -94,7 +111,7 @@ FullScaleScan ScanFullScale(tsyhost::Document& document) {
       std::vector<uint32_t>().swap(scan.samples);
     }
     if (scan.listed) scan.samples.push_back(static_cast<uint32_t>(i));
-  });
+  }, loaded);
   return scan;
 }
 

@@ -33,7 +33,18 @@ struct FullScaleScan {
   bool listed = true;             // samples holds all of them
   std::vector<uint32_t> samples;  // frame * channels + channel, ascending
 };
-FullScaleScan ScanFullScale(tsyhost::Document& document);
+// Which blocks of a sound hold a sample at full scale, as the loader saw
+// them (block b: frames b x blockFrames to (b + 1) x blockFrames - 1). It
+// lets the scan before a command pass over the other blocks unread; it is
+// true of the sound only until the sound changes.
+struct FullScaleBlocks {
+  uint32_t blockFrames = 0;
+  std::vector<bool> any;
+};
+// Whether any of n samples is at full scale.
+bool AnyAtFullScale(const int16_t* samples, size_t n);
+
+FullScaleScan ScanFullScale(tsyhost::Document& document, const FullScaleBlocks* loaded = nullptr);
 
 // Samples at full scale in the processed range after the command that were
 // not before. When the length stayed and the positions are listed, sample

@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sndfile.h>
+
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "app/core/sound_file.h"
 #include "host/document.h"
 #include "tests/support/module_support.h"
 
@@ -53,6 +57,37 @@ TEST(SummaryTest, NewlyClippedCountsTheSamplesThatReachFullScale) {
     ASSERT_TRUE(document->WriteFrames(0, frames, samples.data()));
     EXPECT_EQ(tsyfx::NewlyClipped(*document, before), c.expected);
   }
+}
+
+// The loader notes which of its chunks hold a full-scale sample; the scan
+// before the command reads only those blocks and finds the same samples.
+TEST(SummaryTest, TheScanReadsOnlyTheBlocksTheLoaderSawLoud) {
+  tsytest::TempDir dir;
+  const std::string path = dir.path() + "/loud.wav";
+  constexpr uint32_t kFrames = 300000;
+  std::vector<int16_t> samples(2 * size_t{kFrames}, 100);
+  samples[2 * 140000 + 1] = -32768;  // the third chunk of 65,536 frames
+  samples[2 * 299999] = 32767;       // the last, short one
+  SF_INFO info{};
+  info.samplerate = 44100;
+  info.channels = 2;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+  ASSERT_NE(file, nullptr);
+  ASSERT_EQ(sf_writef_short(file, samples.data(), kFrames), kFrames);
+  sf_close(file);
+
+  tsyfx::LoadedSound loaded = tsyfx::LoadSoundFile(path, dir.path());
+  ASSERT_EQ(loaded.fullScale.blockFrames, 65536u);
+  EXPECT_EQ(loaded.fullScale.any, (std::vector<bool>{false, false, true, false, true}));
+  loaded.document->SelectAll();
+  const tsyfx::FullScaleScan scan = tsyfx::ScanFullScale(*loaded.document, &loaded.fullScale);
+  EXPECT_EQ(scan.samples, (std::vector<uint32_t>{2 * 140000 + 1, 2 * 299999}));
+  // A block the map calls clean is not read at all.
+  tsyfx::FullScaleBlocks quiet = loaded.fullScale;
+  quiet.any[2] = false;
+  EXPECT_EQ(tsyfx::ScanFullScale(*loaded.document, &quiet).samples, std::vector<uint32_t>{2 * 299999});
+  EXPECT_EQ(tsyfx::ScanFullScale(*loaded.document).count, 2u);
 }
 
 }  // namespace
