@@ -80,6 +80,11 @@ class AtomicWrite {
   }
   int Failure() const { return failure_; }
 
+  // Starts writing what has been written so far to disk and does not wait
+  // for it, so that Commit's flush has less left to wait for (Linux; a
+  // no-op elsewhere).
+  void StartFlush();
+
   // Flushes the data to disk, sets the permissions and renames the
   // temporary file onto the target.
   [[nodiscard]] bool Commit(std::string* error);

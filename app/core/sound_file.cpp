@@ -33,6 +33,8 @@ namespace {
 // Frames moved per libsndfile call. Load and save keep two such chunks: one
 // is filled while the other is emptied, on a second thread.
 constexpr uint32_t kChunkFrames = 65536;
+// Chunks written between two starts of the output's flush to disk.
+constexpr uint32_t kChunksPerFlush = 16;
 // Cue markers a file can carry through libsndfile's fixed cue record.
 constexpr size_t kMaxCues = 100;
 // Sample loops of the instrument record.
@@ -584,6 +586,7 @@ void SaveSoundFile(tsyhost::Document& document, const SoundFileInfo* source, con
   SNDFILE* encoder = file.get();
   bool writeFailed = false;
   RelayThread writer(relay, [&relay, &temp, encoder, &writeFailed] {
+    uint32_t written = 0;
     while (Chunk* chunk = relay.TakeFull()) {
       if (sf_writef_short(encoder, chunk->samples.data(), chunk->frames) != chunk->frames || temp.Failure() != 0) {
         writeFailed = true;
@@ -591,6 +594,8 @@ void SaveSoundFile(tsyhost::Document& document, const SoundFileInfo* source, con
         return;
       }
       relay.GiveBack(chunk);
+      // The disk takes the file as it is written, not all at the end.
+      if (++written % kChunksPerFlush == 0) temp.StartFlush();
     }
   });
   for (uint32_t first = 0; first < length;) {

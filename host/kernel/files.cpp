@@ -232,6 +232,12 @@ bool AtomicWrite::Write(const void* data, size_t size, std::string* error) {
   return true;
 }
 
+void AtomicWrite::StartFlush() {
+#if defined(__linux__)
+  if (fd_ >= 0) (void)sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+}
+
 bool AtomicWrite::Commit(std::string* error) {
   auto fail = [&](int code) {
     SetError(error, FileErrorText(code));

@@ -276,6 +276,8 @@ bool AtomicWrite::Write(const void* data, size_t size, std::string* error) {
   return true;
 }
 
+void AtomicWrite::StartFlush() {}
+
 bool AtomicWrite::Commit(std::string* error) {
   auto fail = [&](int code) {
     SetError(error, FileErrorText(code));
