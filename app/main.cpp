@@ -531,7 +531,8 @@ std::string EventsJsonMember(const std::vector<std::pair<uint32_t, std::string>>
 // The sound written as a file of the format to a temp file of our own, then
 // copied to standard output (a pipe cannot take the headers that are
 // written last), and the temp file removed.
-void WriteToStandardOutput(tsyhost::Document& document, const SoundFileInfo* source, const OutputFormat& format) {
+void WriteToStandardOutput(tsyhost::Document& document, const SoundFileInfo* source, const OutputFormat& format,
+                           ClipCounter* clips = nullptr) {
   std::string path = tsyhost::DefaultTempDir() + "/tsyfx-out-XXXXXX." + format.extension;
   const int fd = mkstemps(path.data(), static_cast<int>(std::strlen(format.extension)) + 1);
   if (fd < 0)
@@ -542,7 +543,7 @@ void WriteToStandardOutput(tsyhost::Document& document, const SoundFileInfo* sou
     std::string path;
     ~Remove() { unlink(path.c_str()); }
   } remove{path};
-  SaveSoundFile(document, source, path, format);
+  SaveSoundFile(document, source, path, format, clips);
   std::FILE* in = std::fopen(path.c_str(), "rb");
   if (in == nullptr) throw Error(ExitStatus::kFile, "cannot read the temp file: " + std::string(std::strerror(errno)));
   char buffer[65536];
@@ -782,8 +783,10 @@ int Run(const Module& module, const RunOptions& options) {
     }
   }
   summary.after = ShapeOf(document);
-  // Nothing changed (a report, a search): nothing was clipped.
-  summary.clipped = call.undoEntries == 0 ? 0 : NewlyClipped(document, fullScale);
+  // Nothing changed (a report, a search): nothing was clipped. Otherwise the
+  // save, which is always made then, counts them as it reads the sound.
+  std::optional<ClipCounter> clips;
+  if (call.undoEntries != 0) clips.emplace(fullScale, document.length(), document.channels());
   // Regions a command made or moved are shown: all of them, as they are now.
   const std::vector<RegionRow> regions = RegionRows(document);
   if (regions != regionsBefore && !options.json) {
@@ -799,11 +802,13 @@ int Run(const Module& module, const RunOptions& options) {
     const OutputFormat format = options.keepFormat && source != nullptr
                                     ? KeptFormat(output.format, loaded, summary.inputFormat)
                                     : output.format;
+    ClipCounter* counter = clips ? &*clips : nullptr;
     if (output.toStdout) {
-      WriteToStandardOutput(document, source, format);
+      WriteToStandardOutput(document, source, format, counter);
     } else {
-      SaveSoundFile(document, source, output.path, format);
+      SaveSoundFile(document, source, output.path, format, counter);
     }
+    if (clips) summary.clipped = clips->Count();
     summary.output = output.path;
     if (!options.quiet && !options.json) std::fprintf(text, "%s\n", SummaryLine(summary).c_str());
   }

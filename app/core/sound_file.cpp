@@ -550,7 +550,7 @@ LoadedSound LoadSoundFile(const std::string& path, const std::string& tempDir) {
 }
 
 void SaveSoundFile(tsyhost::Document& document, const SoundFileInfo* source, const std::string& path,
-                   const OutputFormat& format) {
+                   const OutputFormat& format, ClipCounter* clips) {
   SF_INFO sfinfo{};
   // The rate as the module left it in the record (Resample writes it there).
   sfinfo.samplerate = static_cast<int>(document.sound()->sampleRate);
@@ -606,6 +606,7 @@ void SaveSoundFile(tsyhost::Document& document, const SoundFileInfo* source, con
     if (!document.ReadFrames(first, frames, chunk->samples.data())) {
       throw Error(ExitStatus::kFile, "cannot read the temp file");
     }
+    if (clips != nullptr) clips->Add(first, frames, chunk->samples.data());
     chunk->frames = frames;
     relay.PassFull(chunk);
     first += frames;

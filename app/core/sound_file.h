@@ -57,9 +57,10 @@ LoadedSound LoadSoundFile(const std::string& path, const std::string& tempDir = 
 // Writes document to path in the given format: first to a temporary file
 // beside path, which is renamed over path only when everything was written.
 // A failure or cancel leaves path as it was. source, when given, supplies
-// the instrument header of the input. Throws Error (kFile, kCancelled).
+// the instrument header of the input. clips, when given, is handed every
+// frame as it is read. Throws Error (kFile, kCancelled).
 void SaveSoundFile(tsyhost::Document& document, const SoundFileInfo* source, const std::string& path,
-                   const OutputFormat& format);
+                   const OutputFormat& format, ClipCounter* clips = nullptr);
 
 // True when both paths name the same existing file.
 bool SameFile(const std::string& a, const std::string& b);

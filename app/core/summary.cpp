@@ -47,7 +47,22 @@ bool ChannelSelected(int32_t channelSelect, uint32_t channel) {
 }
 
 // Calls visit(index) for every full-scale sample of the selected channels
-// in frames first to last; blocks the loader saw clean are not read.
+// among frames first .. first + frames - 1, interleaved in samples.
+template <typename Visit>
+void VisitFullScale(const int16_t* samples, uint64_t first, uint32_t frames, uint32_t channels, int32_t channelSelect,
+                    Visit visit) {
+  // Most blocks hold no full-scale sample at all: a plain scan says so.
+  if (!AnyAtFullScale(samples, static_cast<size_t>(frames) * channels)) return;
+  for (uint32_t i = 0; i < frames; ++i) {
+    for (uint32_t c = 0; c < channels; ++c) {
+      if (ChannelSelected(channelSelect, c) && AtFullScale(samples[static_cast<size_t>(i) * channels + c]))
+        visit((first + i) * channels + c);
+    }
+  }
+}
+
+// The same for frames first to last of the sound; blocks the loader saw
+// clean are not read.
 template <typename Visit>
 void ForFullScale(tsyhost::Document& document, uint32_t first, uint32_t last, int32_t channelSelect, Visit visit,
                   const FullScaleBlocks* loaded = nullptr) {
@@ -56,21 +71,9 @@ void ForFullScale(tsyhost::Document& document, uint32_t first, uint32_t last, in
   std::vector<int16_t> buffer(static_cast<size_t>(kScanFrames) * channels);
   for (uint64_t frame = first; frame <= last;) {
     const auto frames = static_cast<uint32_t>(std::min<uint64_t>(kScanFrames, uint64_t{last} - frame + 1));
-    if (LoadedClean(loaded, frame, frames)) {
-      frame += frames;
-      continue;
-    }
-    if (!document.ReadFrames(static_cast<uint32_t>(frame), frames, buffer.data())) return;
-    // Most blocks hold no full-scale sample at all: a plain scan says so.
-    if (!AnyAtFullScale(buffer.data(), static_cast<size_t>(frames) * channels)) {
-      frame += frames;
-      continue;
-    }
-    for (uint32_t i = 0; i < frames; ++i) {
-      for (uint32_t c = 0; c < channels; ++c) {
-        if (ChannelSelected(channelSelect, c) && AtFullScale(buffer[static_cast<size_t>(i) * channels + c]))
-          visit((frame + i) * channels + c);
-      }
+    if (!LoadedClean(loaded, frame, frames)) {
+      if (!document.ReadFrames(static_cast<uint32_t>(frame), frames, buffer.data())) return;
+      VisitFullScale(buffer.data(), frame, frames, channels, channelSelect, visit);
     }
     frame += frames;
   }
@@ -115,21 +118,57 @@ FullScaleScan ScanFullScale(tsyhost::Document& document, const FullScaleBlocks* 
   return scan;
 }
 
-uint64_t NewlyClipped(tsyhost::Document& document, const FullScaleScan& before) {
-  const uint32_t length = document.length();
-  if (length == 0) return 0;
-  if (length == before.length && document.channels() == before.channels && before.listed) {
-    uint64_t count = 0;
-    ForFullScale(document, before.first, before.last, before.channelSelect, [&](uint64_t i) {
-      if (!std::binary_search(before.samples.begin(), before.samples.end(), static_cast<uint32_t>(i))) ++count;
-    });
-    return count;
+ClipCounter::ClipCounter(const FullScaleScan& before, uint32_t length, uint32_t channels)
+    : before_(before), channels_(channels) {
+  if (length == 0) return;
+  exact_ = length == before.length && channels == before.channels && before.listed;
+  if (exact_) {
+    first_ = before.first;
+    last_ = before.last;
+  } else {
+    first_ = std::min(before.first, length - 1);
+    last_ = static_cast<uint32_t>(
+        std::clamp<int64_t>(int64_t{before.last} + int64_t{length} - before.length, 0, length - 1));
   }
-  const int64_t last = std::clamp<int64_t>(int64_t{before.last} + int64_t{length} - before.length, 0, length - 1);
-  uint64_t count = 0;
-  ForFullScale(document, std::min(before.first, length - 1), static_cast<uint32_t>(last), before.channelSelect,
-               [&](uint64_t) { ++count; });
-  return count > before.count ? count - before.count : 0;
+  empty_ = first_ > last_;
+}
+
+void ClipCounter::Add(uint32_t firstFrame, uint32_t frames, const int16_t* samples) {
+  if (empty_ || frames == 0) return;
+  const uint64_t from = std::max<uint64_t>(firstFrame, first_);
+  const uint64_t to = std::min<uint64_t>(uint64_t{firstFrame} + frames - 1, last_);
+  if (from > to) return;
+  const int16_t* start = samples + (from - firstFrame) * channels_;
+  const auto n = static_cast<uint32_t>(to - from + 1);
+  if (exact_) {
+    VisitFullScale(start, from, n, channels_, before_.channelSelect, [&](uint64_t i) {
+      if (!std::binary_search(before_.samples.begin(), before_.samples.end(), static_cast<uint32_t>(i))) ++found_;
+    });
+  } else {
+    VisitFullScale(start, from, n, channels_, before_.channelSelect, [&](uint64_t) { ++found_; });
+  }
+}
+
+uint64_t ClipCounter::Count() const {
+  if (exact_) return found_;
+  return found_ > before_.count ? found_ - before_.count : 0;
+}
+
+uint64_t NewlyClipped(tsyhost::Document& document, const FullScaleScan& before) {
+  ClipCounter counter(before, document.length(), document.channels());
+  const uint32_t channels = document.channels();
+  std::vector<int16_t> buffer(static_cast<size_t>(kScanFrames) * channels);
+  for (uint32_t frame = 0; frame < document.length();) {
+    const uint32_t frames = std::min(kScanFrames, document.length() - frame);
+    if (!counter.Wants(frame, frames)) {
+      frame += frames;
+      continue;
+    }
+    if (!document.ReadFrames(frame, frames, buffer.data())) break;
+    counter.Add(frame, frames, buffer.data());
+    frame += frames;
+  }
+  return counter.Count();
 }
 
 namespace {

@@ -53,6 +53,28 @@ FullScaleScan ScanFullScale(tsyhost::Document& document, const FullScaleBlocks* 
 // length.
 uint64_t NewlyClipped(tsyhost::Document& document, const FullScaleScan& before);
 
+// NewlyClipped from the frames of the sound after the command, handed to it
+// in ascending order by a pass that reads them anyway (the save).
+class ClipCounter {
+ public:
+  ClipCounter(const FullScaleScan& before, uint32_t length, uint32_t channels);
+  // Whether frames [firstFrame, firstFrame + frames) touch the counted range.
+  bool Wants(uint32_t firstFrame, uint32_t frames) const {
+    return !empty_ && frames > 0 && firstFrame <= last_ && uint64_t{firstFrame} + frames > first_;
+  }
+  void Add(uint32_t firstFrame, uint32_t frames, const int16_t* samples);
+  uint64_t Count() const;
+
+ private:
+  const FullScaleScan& before_;
+  uint32_t channels_;
+  uint32_t first_ = 0;
+  uint32_t last_ = 0;
+  bool exact_ = false;
+  bool empty_ = true;
+  uint64_t found_ = 0;
+};
+
 // "24-bit", "32-bit float", "8-bit", "Vorbis"...: the input's sample format
 // when it is not 16-bit PCM, else empty.
 std::string InputSampleFormat(int sndfileFormat);
