@@ -189,15 +189,20 @@ const Sequence kSequences[] = {
      }},
 };
 
+// Regions, a playlist and loops for a sequence to move.
+void GiveLists(Document& doc) {
+  doc.regions() = {{100, 199, "a", {}}, {1200, 1800, "inside the cut", {}}, {2500, 4999, "after", {}}};
+  doc.playlist() = {2, 0, 1, 2};
+  doc.SetLoops({{0, 0, 2200, 3000, 0, 0}, {1, 0, 1500, 1600, 0, 0}});
+}
+
 TEST(Undo, EverySequenceIsUndoneExactly) {
   for (const Sequence& sequence : kSequences) {
     SCOPED_TRACE(sequence.name);
     TempDir dir;
     auto doc = MakeSound(dir, sequence.channels, kFrames);
     SoundData* s = doc->sound();
-    doc->regions() = {{100, 199, "a", {}}, {1200, 1800, "inside the cut", {}}, {2500, 4999, "after", {}}};
-    doc->playlist() = {2, 0, 1, 2};
-    doc->SetLoops({{0, 0, 2200, 3000, 0, 0}, {1, 0, 1500, 1600, 0, 0}});
+    GiveLists(*doc);
     const State before = Capture(*doc);
     sequence.run(*doc, s);
     ASSERT_EQ(doc->UndoCount(), 1u);
@@ -231,9 +236,7 @@ TEST(Undo, WithoutUndoDataTheEntriesRecordButSaveNoSamples) {
       auto doc = MakeSound(dir, sequence.channels, kFrames);
       doc->KeepUndoData(keep);
       SoundData* s = doc->sound();
-      doc->regions() = {{100, 199, "a", {}}, {1200, 1800, "inside the cut", {}}, {2500, 4999, "after", {}}};
-      doc->playlist() = {2, 0, 1, 2};
-      doc->SetLoops({{0, 0, 2200, 3000, 0, 0}, {1, 0, 1500, 1600, 0, 0}});
+      GiveLists(*doc);
       const State before = Capture(*doc);
       sequence.run(*doc, s);
       FlushBuffer(s);
