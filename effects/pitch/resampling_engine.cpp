@@ -53,11 +53,64 @@ class StepReporter {
     ++count_;
     return true;
   }
+  // Steps that can follow without a report.
+  uint32_t Quiet() const { return count_ >= interval_ ? 0 : interval_ - count_; }
+  // Takes k steps without a report; k at most Quiet().
+  void Skip(uint32_t k) { count_ += k; }
 
  private:
   uint32_t interval_;
   uint32_t count_;
 };
+
+#if defined(__GNUC__)
+using Lanes4 = double __attribute__((vector_size(32)));
+using Lanes2 = double __attribute__((vector_size(16)));
+using Words4 = int64_t __attribute__((vector_size(32)));
+using Ints4 = int32_t __attribute__((vector_size(16)));
+using Shorts4 = int16_t __attribute__((vector_size(8)));
+#endif
+
+// The samples as doubles, four at a time where the vector unit allows.
+TSY_VECTOR_CLONES void SamplesToDoubles(const int16_t* in, uint32_t count, double* out) {
+  uint32_t k = 0;
+#if defined(__GNUC__)
+  for (; k + 4 <= count; k += 4) {
+    Shorts4 s;
+    std::memcpy(&s, in + k, sizeof s);
+    const Lanes4 v = __builtin_convertvector(s, Lanes4);
+    std::memcpy(out + k, &v, sizeof v);
+  }
+#endif
+  for (; k < count; ++k) out[k] = in[k];
+}
+
+// ToSample16 of each value, four at a time where the vector unit allows:
+// the same steps lane by lane (NaN to 0, the half with the value's sign,
+// the limits as a max and a min, truncation toward zero).
+TSY_VECTOR_CLONES void DoublesToSamples(const double* in, uint32_t count, int16_t* out) {
+  uint32_t k = 0;
+#if defined(__GNUC__)
+  const Words4 sign = {INT64_MIN, INT64_MIN, INT64_MIN, INT64_MIN};
+  const Lanes4 half = {0.5, 0.5, 0.5, 0.5};
+  const Lanes4 low = {-32768.0, -32768.0, -32768.0, -32768.0};
+  const Lanes4 high = {32767.0, 32767.0, 32767.0, 32767.0};
+  const Lanes4 zero = {0.0, 0.0, 0.0, 0.0};
+  for (; k + 4 <= count; k += 4) {
+    Lanes4 v;
+    std::memcpy(&v, in + k, sizeof v);
+    const Lanes4 signedHalf = reinterpret_cast<Lanes4>((reinterpret_cast<Words4>(v) & sign) |
+                                                       reinterpret_cast<Words4>(half));
+    Lanes4 r = v + signedHalf;
+    r = r < low ? low : r;
+    r = high < r ? high : r;
+    r = v != v ? zero : r;
+    const Shorts4 samples = __builtin_convertvector(__builtin_convertvector(r, Ints4), Shorts4);
+    std::memcpy(out + k, &samples, sizeof samples);
+  }
+#endif
+  for (; k < count; ++k) out[k] = ToSample16(in[k]);
+}
 
 // Writes the output backwards from the range's end so that no input frame
 // is overwritten before it is read. Each input frame is read once, as the
@@ -168,12 +221,16 @@ void HeldFrames(const QuickCache& cache, uint32_t channels, int64_t* low, int64_
 // The forward walk of Shrink: output frame out from source position p =
 // start + n step (n counting the output frames), i = trunc(p), y = x[i] +
 // (p - i) (x[i + 1] - x[i]) per channel. Where the quick cache holds x[i]
-// and x[i + 1] and the sound's window holds frame out, the values are taken
-// and stored in place; otherwise through ReadSampleQC and WriteSample,
-// which move the windows. Sets *out to the first frame not written; 1 when
-// the user cancelled.
+// and x[i + 1] and the sound's window holds frame out, the frames run in
+// chunks that end before the next progress report: their values are
+// computed as doubles and then stored in place, several at a time. Frames
+// outside the windows go through ReadSampleQC and WriteSample, which move
+// them. Sets *written to the first frame not written; 1 when the user
+// cancelled (the frames before the report that was cancelled are written).
 template <uint32_t kChannels>
 int32_t ShrinkSteps(SoundData* sound, uint32_t start, uint32_t length, double step, uint32_t* written) {
+  constexpr uint32_t kChunk = 256;
+  double values[kChunk * kChannels];
   const double first = start;
   const double limit = static_cast<double>(start) + static_cast<double>(length) - 2.0;
   uint32_t out = start;
@@ -184,28 +241,44 @@ int32_t ShrinkSteps(SoundData* sound, uint32_t start, uint32_t length, double st
     int64_t heldLow = 0;
     int64_t heldHigh = 0;
     HeldFrames(ReadCache, kChannels, &heldLow, &heldHigh);
+    // Positions below bound have x[i + 1] in the cache (i + 1 <= heldHigh)
+    // and lie inside the range's walk; the walk only moves up, so heldLow
+    // is checked once.
+    const double bound = std::min(limit, static_cast<double>(heldHigh));
     int16_t* target = nullptr;
     int16_t* lastChannel = nullptr;
     const uint32_t run = std::min(WindowRun(sound, out, 0, 0xFFFFFFFFu - out, &target),
                                   WindowRun(sound, out, kChannels - 1, 0xFFFFFFFFu - out, &lastChannel));
     uint32_t done = 0;
-    for (; done < run && p < limit; ++done) {
-      const int64_t i = static_cast<int64_t>(p);
-      if (i < heldLow || i + 1 > heldHigh) break;
-      if (!progress.Step(static_cast<uint32_t>(i) - start)) {
-        if (done > 0) sound->cacheDirty = 1;
-        *written = out + done;
-        return 1;
+    if (static_cast<int64_t>(p) >= heldLow) {
+      const int16_t* const held = ReadCache.buffer;
+      const int64_t heldFirst = ReadCache.first / 2;
+      while (done < run && p < bound) {
+        if (!progress.Step(static_cast<uint32_t>(static_cast<int64_t>(p)) - start)) {
+          if (done > 0) sound->cacheDirty = 1;
+          *written = out + done;
+          return 1;
+        }
+        // This frame and those before the next report, in one chunk.
+        const uint32_t most = std::min({kChunk, run - done, progress.Quiet() + 1});
+        uint32_t k = 0;
+        do {
+          const int64_t i = static_cast<int64_t>(p);
+          const int16_t* x = held + (i * kChannels - heldFirst);
+          const double fraction = p - static_cast<double>(i);
+          for (uint32_t ch = 0; ch < kChannels; ++ch) {
+            const double low = x[ch];
+            const double high = x[kChannels + ch];
+            values[k * kChannels + ch] = low + fraction * (high - low);
+          }
+          p = first + static_cast<double>(n) * step;
+          ++n;
+          ++k;
+        } while (k < most && p < bound);
+        progress.Skip(k - 1);
+        DoublesToSamples(values, k * kChannels, target + done * kChannels);
+        done += k;
       }
-      const int16_t* x = ReadCache.buffer + (i * kChannels - ReadCache.first / 2);
-      const double fraction = p - static_cast<double>(i);
-      for (uint32_t ch = 0; ch < kChannels; ++ch) {
-        const double low = x[ch];
-        const double high = x[kChannels + ch];
-        target[done * kChannels + ch] = ToSample16(low + fraction * (high - low));
-      }
-      p = first + static_cast<double>(n) * step;
-      ++n;
     }
     if (done > 0) {
       sound->cacheDirty = 1;
@@ -337,11 +410,6 @@ template <typename V>
   std::memcpy(out, &sum, sizeof(V));
 }
 
-#if defined(__GNUC__)
-using Lanes4 = double __attribute__((vector_size(32)));
-using Lanes2 = double __attribute__((vector_size(16)));
-#endif
-
 template <typename V>
 [[gnu::always_inline]] inline void SumLanes(bool symmetric, const double* c, const double* top, uint32_t n,
                                             ptrdiff_t channels, double* out) {
@@ -393,53 +461,6 @@ void FirFrames(const double* c, uint32_t n, bool symmetric, uint32_t channels, c
   } else {
     MonoFirFrames(c, n, symmetric, line, count, out);
   }
-}
-
-#if defined(__GNUC__)
-using Words4 = int64_t __attribute__((vector_size(32)));
-using Ints4 = int32_t __attribute__((vector_size(16)));
-using Shorts4 = int16_t __attribute__((vector_size(8)));
-#endif
-
-// The samples as doubles, four at a time where the vector unit allows.
-TSY_VECTOR_CLONES void SamplesToDoubles(const int16_t* in, uint32_t count, double* out) {
-  uint32_t k = 0;
-#if defined(__GNUC__)
-  for (; k + 4 <= count; k += 4) {
-    Shorts4 s;
-    std::memcpy(&s, in + k, sizeof s);
-    const Lanes4 v = __builtin_convertvector(s, Lanes4);
-    std::memcpy(out + k, &v, sizeof v);
-  }
-#endif
-  for (; k < count; ++k) out[k] = in[k];
-}
-
-// ToSample16 of each value, four at a time where the vector unit allows:
-// the same steps lane by lane (NaN to 0, the half with the value's sign,
-// the limits as a max and a min, truncation toward zero).
-TSY_VECTOR_CLONES void DoublesToSamples(const double* in, uint32_t count, int16_t* out) {
-  uint32_t k = 0;
-#if defined(__GNUC__)
-  const Words4 sign = {INT64_MIN, INT64_MIN, INT64_MIN, INT64_MIN};
-  const Lanes4 half = {0.5, 0.5, 0.5, 0.5};
-  const Lanes4 low = {-32768.0, -32768.0, -32768.0, -32768.0};
-  const Lanes4 high = {32767.0, 32767.0, 32767.0, 32767.0};
-  const Lanes4 zero = {0.0, 0.0, 0.0, 0.0};
-  for (; k + 4 <= count; k += 4) {
-    Lanes4 v;
-    std::memcpy(&v, in + k, sizeof v);
-    const Lanes4 signedHalf = reinterpret_cast<Lanes4>((reinterpret_cast<Words4>(v) & sign) |
-                                                       reinterpret_cast<Words4>(half));
-    Lanes4 r = v + signedHalf;
-    r = r < low ? low : r;
-    r = high < r ? high : r;
-    r = v != v ? zero : r;
-    const Shorts4 samples = __builtin_convertvector(__builtin_convertvector(r, Ints4), Shorts4);
-    std::memcpy(out + k, &samples, sizeof samples);
-  }
-#endif
-  for (; k < count; ++k) out[k] = ToSample16(in[k]);
 }
 
 bool IsSymmetric(const double* c, uint32_t n) {
