@@ -13,6 +13,10 @@
 #include "frame/sample_window.h"
 #include "frame/vector_clones.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr const char* kAntiAliasCaption = "Anti-Alias Filtering";
@@ -218,6 +222,59 @@ void HeldFrames(const QuickCache& cache, uint32_t channels, int64_t* low, int64_
   *high = (lastSample + 1) / channels - 1;
 }
 
+// The interpolated values of count frames at source positions p = first +
+// n step, n from n0 on: y = x[i] + (p - i) (x[i + 1] - x[i]) per channel
+// with i = trunc(p), into out (interleaved). Channel ch of frame i is
+// held[i * channels + ch - heldFirst].
+template <uint32_t kChannels>
+[[gnu::always_inline]] inline void InterpolateFrames(const int16_t* held, int64_t heldFirst, double first,
+                                                     double step, int64_t n0, uint32_t count, double* out) {
+  for (uint32_t k = 0; k < count; ++k) {
+    const double p = first + static_cast<double>(n0 + k) * step;
+    const int64_t i = static_cast<int64_t>(p);
+    const int16_t* x = held + (i * kChannels - heldFirst);
+    const double fraction = p - static_cast<double>(i);
+#if defined(__SSE2__)
+    if constexpr (kChannels == 2) {
+      // Both frames' four samples in one load, widened to 32 bits (each
+      // sample beside itself, shifted down with its sign), the pairs
+      // converted to doubles.
+      const __m128i samples = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(x));
+      const __m128i wide = _mm_srai_epi32(_mm_unpacklo_epi16(samples, samples), 16);
+      const __m128d low = _mm_cvtepi32_pd(wide);
+      const __m128d high = _mm_cvtepi32_pd(_mm_unpackhi_epi64(wide, wide));
+      const __m128d y = _mm_add_pd(low, _mm_mul_pd(_mm_set1_pd(fraction), _mm_sub_pd(high, low)));
+      _mm_storeu_pd(out + 2 * k, y);
+      continue;
+    }
+#endif
+    for (uint32_t ch = 0; ch < kChannels; ++ch) {
+      const double low = x[ch];
+      const double high = x[kChannels + ch];
+      out[k * kChannels + ch] = low + fraction * (high - low);
+    }
+  }
+}
+
+TSY_VECTOR_CLONES void MonoInterpolate(const int16_t* held, int64_t heldFirst, double first, double step, int64_t n0,
+                                       uint32_t count, double* out) {
+  InterpolateFrames<1>(held, heldFirst, first, step, n0, count, out);
+}
+
+TSY_VECTOR_CLONES void StereoInterpolate(const int16_t* held, int64_t heldFirst, double first, double step,
+                                         int64_t n0, uint32_t count, double* out) {
+  InterpolateFrames<2>(held, heldFirst, first, step, n0, count, out);
+}
+
+void Interpolate(uint32_t channels, const int16_t* held, int64_t heldFirst, double first, double step, int64_t n0,
+                 uint32_t count, double* out) {
+  if (channels == 2) {
+    StereoInterpolate(held, heldFirst, first, step, n0, count, out);
+  } else {
+    MonoInterpolate(held, heldFirst, first, step, n0, count, out);
+  }
+}
+
 // The forward walk of Shrink: output frame out from source position p =
 // start + n step (n counting the output frames), i = trunc(p), y = x[i] +
 // (p - i) (x[i + 1] - x[i]) per channel. Where the quick cache holds x[i]
@@ -259,22 +316,22 @@ int32_t ShrinkSteps(SoundData* sound, uint32_t start, uint32_t length, double st
           *written = out + done;
           return 1;
         }
-        // This frame and those before the next report, in one chunk.
+        // This frame and those before the next report, in one chunk: the
+        // frames whose position lies below bound (the positions only grow).
         const uint32_t most = std::min({kChunk, run - done, progress.Quiet() + 1});
-        uint32_t k = 0;
-        do {
-          const int64_t i = static_cast<int64_t>(p);
-          const int16_t* x = held + (i * kChannels - heldFirst);
-          const double fraction = p - static_cast<double>(i);
-          for (uint32_t ch = 0; ch < kChannels; ++ch) {
-            const double low = x[ch];
-            const double high = x[kChannels + ch];
-            values[k * kChannels + ch] = low + fraction * (high - low);
+        uint32_t k = 1;
+        uint32_t beyond = most + 1;  // the first count known to reach bound
+        while (beyond - k > 1) {
+          const uint32_t mid = k + (beyond - k) / 2;
+          if (first + static_cast<double>(n + mid - 2) * step < bound) {
+            k = mid;
+          } else {
+            beyond = mid;
           }
-          p = first + static_cast<double>(n) * step;
-          ++n;
-          ++k;
-        } while (k < most && p < bound);
+        }
+        Interpolate(kChannels, held, heldFirst, first, step, n - 1, k, values);
+        n += k;
+        p = first + static_cast<double>(n - 1) * step;
         progress.Skip(k - 1);
         DoublesToSamples(values, k * kChannels, target + done * kChannels);
         done += k;
@@ -410,6 +467,43 @@ template <typename V>
   std::memcpy(out, &sum, sizeof(V));
 }
 
+// FoldedLanes for two vectors at once, the second `width` values after the
+// first: each coefficient is loaded once for both, and where the two
+// vectors' inputs overlap (stereo: the second vector's h[m] is the first's
+// h[m - 2]) the compiler loads them once as well.
+template <typename V>
+[[gnu::always_inline]] inline void FoldedPair(const double* c, const double* top, uint32_t n, ptrdiff_t channels,
+                                              ptrdiff_t width, double* out) {
+  const uint32_t half = n / 2;
+  const double* up = top;
+  const double* down = top - (n - 1) * channels;
+  V a0 = {}, a1 = {}, a2 = {}, a3 = {};
+  V b0 = {}, b1 = {}, b2 = {}, b3 = {};
+  const double* const mid = c + half;
+  for (; c + 4 <= mid; c += 4, up -= 4 * channels, down += 4 * channels) {
+    a0 += c[0] * (Load<V>(up) + Load<V>(down));
+    b0 += c[0] * (Load<V>(up + width) + Load<V>(down + width));
+    a1 += c[1] * (Load<V>(up - channels) + Load<V>(down + channels));
+    b1 += c[1] * (Load<V>(up - channels + width) + Load<V>(down + channels + width));
+    a2 += c[2] * (Load<V>(up - 2 * channels) + Load<V>(down + 2 * channels));
+    b2 += c[2] * (Load<V>(up - 2 * channels + width) + Load<V>(down + 2 * channels + width));
+    a3 += c[3] * (Load<V>(up - 3 * channels) + Load<V>(down + 3 * channels));
+    b3 += c[3] * (Load<V>(up - 3 * channels + width) + Load<V>(down + 3 * channels + width));
+  }
+  for (; c < mid; ++c, up -= channels, down += channels) {
+    a0 += c[0] * (Load<V>(up) + Load<V>(down));
+    b0 += c[0] * (Load<V>(up + width) + Load<V>(down + width));
+  }
+  if (n % 2 != 0) {
+    a1 += c[0] * Load<V>(up);
+    b1 += c[0] * Load<V>(up + width);
+  }
+  const V first = (a0 + a1) + (a2 + a3);
+  const V second = (b0 + b1) + (b2 + b3);
+  std::memcpy(out, &first, sizeof(V));
+  std::memcpy(out + width, &second, sizeof(V));
+}
+
 template <typename V>
 [[gnu::always_inline]] inline void SumLanes(bool symmetric, const double* c, const double* top, uint32_t n,
                                             ptrdiff_t channels, double* out) {
@@ -433,7 +527,11 @@ template <uint32_t kChannels>
   const uint32_t values = count * kChannels;
   uint32_t v = 0;
 #if defined(__GNUC__)
-  // Four lanes: two stereo frames or four mono ones.
+  // Four lanes: two stereo frames or four mono ones; for symmetric
+  // coefficients two such vectors at a time.
+  if (symmetric) {
+    for (; v + 8 <= values; v += 8) FoldedPair<Lanes4>(c, line + (n - 1) * kChannels + v, n, kChannels, 4, out + v);
+  }
   for (; v + 4 <= values; v += 4) {
     SumLanes<Lanes4>(symmetric, c, line + (n - 1) * kChannels + v, n, kChannels, out + v);
   }
