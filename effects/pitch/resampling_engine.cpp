@@ -70,9 +70,14 @@ class StepReporter {
 #if defined(__GNUC__)
 using Lanes4 = double __attribute__((vector_size(32)));
 using Lanes2 = double __attribute__((vector_size(16)));
+using Lanes8 = double __attribute__((vector_size(64)));
+// The widest vector of the plain instruction set (SSE2 on x86).
+using NativeLanes = Lanes2;
 using Words4 = int64_t __attribute__((vector_size(32)));
 using Ints4 = int32_t __attribute__((vector_size(16)));
 using Shorts4 = int16_t __attribute__((vector_size(8)));
+#else
+using NativeLanes = double;
 #endif
 
 // The samples as doubles, four at a time where the vector unit allows.
@@ -520,36 +525,64 @@ template <typename V>
 
 // Outputs of count frames into out (interleaved doubles); line holds the
 // n frames before the first of them and the count frames themselves,
-// oldest first.
-template <uint32_t kChannels>
+// oldest first. V is the widest vector the instruction set holds in one
+// register (one lane a value); symmetric coefficients run two of them at
+// a time, the rest and the tail run narrower.
+template <uint32_t kChannels, typename V>
 [[gnu::always_inline]] inline void FirFrames(const double* c, uint32_t n, bool symmetric, const double* line,
                                              uint32_t count, double* out) {
   const uint32_t values = count * kChannels;
+  const double* const top = line + (n - 1) * kChannels;
   uint32_t v = 0;
-#if defined(__GNUC__)
-  // Four lanes: two stereo frames or four mono ones; for symmetric
-  // coefficients two such vectors at a time.
+  constexpr uint32_t kLanes = sizeof(V) / sizeof(double);
   if (symmetric) {
-    for (; v + 8 <= values; v += 8) FoldedPair<Lanes4>(c, line + (n - 1) * kChannels + v, n, kChannels, 4, out + v);
+    for (; v + 2 * kLanes <= values; v += 2 * kLanes) FoldedPair<V>(c, top + v, n, kChannels, kLanes, out + v);
   }
-  for (; v + 4 <= values; v += 4) {
-    SumLanes<Lanes4>(symmetric, c, line + (n - 1) * kChannels + v, n, kChannels, out + v);
+  for (; v + kLanes <= values; v += kLanes) SumLanes<V>(symmetric, c, top + v, n, kChannels, out + v);
+#if defined(__GNUC__)
+  if constexpr (kLanes > 4) {
+    for (; v + 4 <= values; v += 4) SumLanes<Lanes4>(symmetric, c, top + v, n, kChannels, out + v);
   }
-  for (; v + 2 <= values; v += 2) {
-    SumLanes<Lanes2>(symmetric, c, line + (n - 1) * kChannels + v, n, kChannels, out + v);
+  if constexpr (kLanes > 2) {
+    for (; v + 2 <= values; v += 2) SumLanes<Lanes2>(symmetric, c, top + v, n, kChannels, out + v);
   }
 #endif
-  for (; v < values; ++v) SumLanes<double>(symmetric, c, line + (n - 1) * kChannels + v, n, kChannels, out + v);
+  for (; v < values; ++v) SumLanes<double>(symmetric, c, top + v, n, kChannels, out + v);
 }
 
-TSY_VECTOR_CLONES void MonoFirFrames(const double* c, uint32_t n, bool symmetric, const double* line, uint32_t count,
-                                     double* out) {
-  FirFrames<1>(c, n, symmetric, line, count, out);
+// One build of the FIR frames per instruction set, the vector width chosen
+// for each: 512-bit registers with AVX-512, 256-bit with AVX2, 128-bit with
+// SSE2 (wider vectors there would be split and spilled).
+#if TSY_TARGET_VERSIONS
+[[gnu::target("avx512f")]] void MonoFirFrames(const double* c, uint32_t n, bool symmetric, const double* line,
+                                              uint32_t count, double* out) {
+  FirFrames<1, Lanes8>(c, n, symmetric, line, count, out);
 }
 
-TSY_VECTOR_CLONES void StereoFirFrames(const double* c, uint32_t n, bool symmetric, const double* line,
-                                       uint32_t count, double* out) {
-  FirFrames<2>(c, n, symmetric, line, count, out);
+[[gnu::target("avx512f")]] void StereoFirFrames(const double* c, uint32_t n, bool symmetric, const double* line,
+                                                uint32_t count, double* out) {
+  FirFrames<2, Lanes8>(c, n, symmetric, line, count, out);
+}
+
+[[gnu::target("avx2")]] void MonoFirFrames(const double* c, uint32_t n, bool symmetric, const double* line,
+                                           uint32_t count, double* out) {
+  FirFrames<1, Lanes4>(c, n, symmetric, line, count, out);
+}
+
+[[gnu::target("avx2")]] void StereoFirFrames(const double* c, uint32_t n, bool symmetric, const double* line,
+                                             uint32_t count, double* out) {
+  FirFrames<2, Lanes4>(c, n, symmetric, line, count, out);
+}
+#endif
+
+TSY_TARGET_DEFAULT void MonoFirFrames(const double* c, uint32_t n, bool symmetric, const double* line, uint32_t count,
+                                      double* out) {
+  FirFrames<1, NativeLanes>(c, n, symmetric, line, count, out);
+}
+
+TSY_TARGET_DEFAULT void StereoFirFrames(const double* c, uint32_t n, bool symmetric, const double* line,
+                                        uint32_t count, double* out) {
+  FirFrames<2, NativeLanes>(c, n, symmetric, line, count, out);
 }
 
 void FirFrames(const double* c, uint32_t n, bool symmetric, uint32_t channels, const double* line, uint32_t count,
