@@ -121,100 +121,6 @@ TSY_VECTOR_CLONES void DoublesToSamples(const double* in, uint32_t count, int16_
   for (; k < count; ++k) out[k] = ToSample16(in[k]);
 }
 
-// Writes the output backwards from the range's end so that no input frame
-// is overwritten before it is read. Each input frame is read once, as the
-// source position passes it: since the step is below one frame the source
-// frame never lies beyond the output frame, and the pair x[i], x[i + 1]
-// held here keeps the values from before the run.
-int32_t Grow(SoundData* sound, uint32_t start, uint32_t length, uint32_t added, bool keepUndo, double step,
-             uint32_t oldRate, const char* name) {
-  const uint32_t channels = sound->channels;
-  const uint32_t end = start + length;  // first frame after the range
-  if (added > 0) {
-    const int32_t inserted = InsertSpace(sound, end * channels, added * channels);
-    if (inserted == kResultCancelled) return kResultCancelled;
-    if (inserted != 0) {
-      ReportNoTempSpace(sound);
-      return kResultFailed;
-    }
-  }
-  ProgressInitEx(nullptr, &ModuleProgress, name, length);
-  if (keepUndo) {
-    AddRecord(sound, 4, end, added);
-    AddRecord(sound, 8, 0, oldRate);
-  }
-  FillListFix(sound, start, length, added, static_cast<double>(length + added) / length);
-
-  if (!AllocQC(sound, &ReadCache, 1, end - 1)) {
-    ShowLowMemory(nullptr, 0);
-    ProgressEnd(&ModuleProgress);
-    return kResultFailed;
-  }
-  if (!AllocQC(sound, &WriteCache, 1, end + added - 1)) {
-    FreeQC(&ReadCache);
-    ShowLowMemory(nullptr, 0);
-    ProgressEnd(&ModuleProgress);
-    return kResultFailed;
-  }
-
-  const double first = start;
-  const double origin = static_cast<double>(end) - 1.0;
-  int64_t out = static_cast<int64_t>(end) + added - 1;
-  int64_t loaded = end - 1;  // frame whose value is in low
-  double low[2] = {0.0, 0.0};
-  double high[2];
-  for (uint32_t ch = 0; ch < channels; ++ch) {
-    low[ch] = ReadSampleQC(&ReadCache, static_cast<uint32_t>(loaded), ch);
-    // The frame after the range enters with weight zero.
-    high[ch] = low[ch];
-  }
-
-  StepReporter progress(2000);
-  int32_t result = 0;
-  double p = origin;
-  for (int64_t n = 1;; ++n) {
-    const int64_t i = static_cast<int64_t>(p);
-    if (!progress.Step(length - static_cast<uint32_t>(i) + start)) {
-      result = 1;
-      break;
-    }
-    while (loaded > i) {
-      --loaded;
-      for (uint32_t ch = 0; ch < channels; ++ch) {
-        high[ch] = low[ch];
-        low[ch] = ReadSampleQC(&ReadCache, static_cast<uint32_t>(loaded), ch);
-      }
-    }
-    const double fraction = p - static_cast<double>(i);
-    for (uint32_t ch = 0; ch < channels; ++ch) {
-      const double y = low[ch] + fraction * (high[ch] - low[ch]);
-      WriteSampleQC(&WriteCache, static_cast<uint32_t>(out), ch, ToSample16(y));
-    }
-    --out;
-    if (out < static_cast<int64_t>(start)) break;
-    p = origin - static_cast<double>(n) * step;
-    if (p < first) break;
-  }
-
-  if (result == 0) {
-    // The frames whose source would lie before the range repeat its first
-    // frame; the walk ended on it, so low holds x[start].
-    for (int64_t f = start; f <= out; ++f) {
-      for (uint32_t ch = 0; ch < channels; ++ch) {
-        WriteSampleQC(&WriteCache, static_cast<uint32_t>(f), ch, static_cast<int16_t>(low[ch]));
-      }
-    }
-  }
-  // Written frames stay written on a cancel too; the sound's own window is
-  // reloaded so that it sees them.
-  FlushBufferQC(&WriteCache);
-  GetSampleValue16(sound, 0, 0, 1);
-  ProgressEnd(&ModuleProgress);
-  FreeQC(&ReadCache);
-  FreeQC(&WriteCache);
-  return result;
-}
-
 // Frames whose every channel a quick cache's window holds: [*low, *high],
 // empty when *low > *high.
 void HeldFrames(const QuickCache& cache, uint32_t channels, int64_t* low, int64_t* high) {
@@ -227,8 +133,18 @@ void HeldFrames(const QuickCache& cache, uint32_t channels, int64_t* low, int64_
   *high = (lastSample + 1) / channels - 1;
 }
 
+// The forward walk of Shrink: output frame out from source position p =
+// start + n step (n counting the output frames), i = trunc(p), y = x[i] +
+// (p - i) (x[i + 1] - x[i]) per channel. Where the quick cache holds x[i]
+// and x[i + 1] and the sound's window holds frame out, the frames run in
+// chunks that end before the next progress report: their values are
+// computed as doubles and then stored in place, several at a time. Frames
+// outside the windows go through ReadSampleQC and WriteSample, which move
+// them. Sets *written to the first frame not written; 1 when the user
+// cancelled (the frames before the report that was cancelled are written).
 // The interpolated values of count frames at source positions p = first +
-// n step, n from n0 on: y = x[i] + (p - i) (x[i + 1] - x[i]) per channel
+// n step, n from n0 on (a negative step walks down): y = x[i] + (p - i)
+// (x[i + 1] - x[i]) per channel
 // with i = trunc(p), into out (interleaved). Channel ch of frame i is
 // held[i * channels + ch - heldFirst].
 template <uint32_t kChannels>
@@ -280,15 +196,153 @@ void Interpolate(uint32_t channels, const int16_t* held, int64_t heldFirst, doub
   }
 }
 
-// The forward walk of Shrink: output frame out from source position p =
-// start + n step (n counting the output frames), i = trunc(p), y = x[i] +
-// (p - i) (x[i + 1] - x[i]) per channel. Where the quick cache holds x[i]
-// and x[i + 1] and the sound's window holds frame out, the frames run in
-// chunks that end before the next progress report: their values are
-// computed as doubles and then stored in place, several at a time. Frames
-// outside the windows go through ReadSampleQC and WriteSample, which move
-// them. Sets *written to the first frame not written; 1 when the user
-// cancelled (the frames before the report that was cancelled are written).
+// Writes the output backwards from the range's end so that no input frame
+// is overwritten before it is read. Each input frame is read once, as the
+// source position passes it: since the step is below one frame the source
+// frame never lies beyond the output frame, and the pair x[i], x[i + 1]
+// held here keeps the values from before the run.
+int32_t Grow(SoundData* sound, uint32_t start, uint32_t length, uint32_t added, bool keepUndo, double step,
+             uint32_t oldRate, const char* name) {
+  const uint32_t channels = sound->channels;
+  const uint32_t end = start + length;  // first frame after the range
+  if (added > 0) {
+    const int32_t inserted = InsertSpace(sound, end * channels, added * channels);
+    if (inserted == kResultCancelled) return kResultCancelled;
+    if (inserted != 0) {
+      ReportNoTempSpace(sound);
+      return kResultFailed;
+    }
+  }
+  ProgressInitEx(nullptr, &ModuleProgress, name, length);
+  if (keepUndo) {
+    AddRecord(sound, 4, end, added);
+    AddRecord(sound, 8, 0, oldRate);
+  }
+  FillListFix(sound, start, length, added, static_cast<double>(length + added) / length);
+
+  if (!AllocQC(sound, &ReadCache, 1, end - 1)) {
+    ShowLowMemory(nullptr, 0);
+    ProgressEnd(&ModuleProgress);
+    return kResultFailed;
+  }
+  if (!AllocQC(sound, &WriteCache, 1, end + added - 1)) {
+    FreeQC(&ReadCache);
+    ShowLowMemory(nullptr, 0);
+    ProgressEnd(&ModuleProgress);
+    return kResultFailed;
+  }
+
+  const double first = start;
+  const double origin = static_cast<double>(end) - 1.0;
+  int64_t out = static_cast<int64_t>(end) + added - 1;
+  int64_t loaded = end - 1;  // frame whose value is in low
+  double low[2] = {0.0, 0.0};
+  double high[2];
+  for (uint32_t ch = 0; ch < channels; ++ch) {
+    low[ch] = ReadSampleQC(&ReadCache, static_cast<uint32_t>(loaded), ch);
+    // The frame after the range enters with weight zero.
+    high[ch] = low[ch];
+  }
+
+  // Output frame j (j = n - 1) comes from p = origin - j step. Where both
+  // windows hold what a chunk of frames reads and writes, the chunk (ending
+  // before the next progress report) is computed as doubles, as origin +
+  // j (-step), which is the same number, and stored in place; the frames
+  // the walk reads on the way stay the state for the next frame.
+  constexpr uint32_t kChunk = 256;
+  double values[kChunk * 2];
+  int16_t samples[kChunk * 2];
+  StepReporter progress(2000);
+  int32_t result = 0;
+  double p = origin;
+  for (int64_t n = 1;; ++n) {
+    const int64_t i = static_cast<int64_t>(p);
+    int64_t readLow = 0;
+    int64_t readHigh = 0;
+    int64_t writeLow = 0;
+    int64_t writeHigh = 0;
+    HeldFrames(ReadCache, channels, &readLow, &readHigh);
+    HeldFrames(WriteCache, channels, &writeLow, &writeHigh);
+    // Positions at or above bound read frames the read window holds.
+    const double bound = std::max(first, static_cast<double>(readLow));
+    if (i + 2 <= static_cast<int64_t>(end) && i + 1 <= readHigh && loaded - 1 <= readHigh && p >= bound &&
+        out <= writeHigh && out >= writeLow) {
+      if (!progress.Step(length - static_cast<uint32_t>(i) + start)) {
+        result = 1;
+        break;
+      }
+      const uint32_t most = static_cast<uint32_t>(std::min<int64_t>(
+          {kChunk, out - writeLow + 1, out - static_cast<int64_t>(start) + 1, progress.Quiet() + 1}));
+      uint32_t k = 1;
+      uint32_t beyond = most + 1;  // the first count known to fall below bound
+      while (beyond - k > 1) {
+        const uint32_t mid = k + (beyond - k) / 2;
+        if (origin - static_cast<double>(n + mid - 2) * step >= bound) {
+          k = mid;
+        } else {
+          beyond = mid;
+        }
+      }
+      const int64_t readFirst = ReadCache.first / 2;
+      Interpolate(channels, ReadCache.buffer, readFirst, origin, -step, n - 1, k, values);
+      DoublesToSamples(values, k * channels, samples);
+      // Frame j of the chunk goes to out - j.
+      int16_t* target = WriteCache.buffer + (out * channels - WriteCache.first / 2);
+      for (uint32_t j = 0; j < k; ++j) {
+        for (uint32_t ch = 0; ch < channels; ++ch) target[ch - static_cast<ptrdiff_t>(j * channels)] = samples[j * channels + ch];
+      }
+      WriteCache.dirty = 1;
+      progress.Skip(k - 1);
+      n += k - 1;
+      loaded = static_cast<int64_t>(origin - static_cast<double>(n - 1) * step);
+      for (uint32_t ch = 0; ch < channels; ++ch) {
+        low[ch] = ReadCache.buffer[loaded * channels + ch - readFirst];
+        high[ch] = ReadCache.buffer[(loaded + 1) * channels + ch - readFirst];
+      }
+      out -= k;
+    } else {
+      if (!progress.Step(length - static_cast<uint32_t>(i) + start)) {
+        result = 1;
+        break;
+      }
+      while (loaded > i) {
+        --loaded;
+        for (uint32_t ch = 0; ch < channels; ++ch) {
+          high[ch] = low[ch];
+          low[ch] = ReadSampleQC(&ReadCache, static_cast<uint32_t>(loaded), ch);
+        }
+      }
+      const double fraction = p - static_cast<double>(i);
+      for (uint32_t ch = 0; ch < channels; ++ch) {
+        const double y = low[ch] + fraction * (high[ch] - low[ch]);
+        WriteSampleQC(&WriteCache, static_cast<uint32_t>(out), ch, ToSample16(y));
+      }
+      --out;
+    }
+    if (out < static_cast<int64_t>(start)) break;
+    p = origin - static_cast<double>(n) * step;
+    if (p < first) break;
+  }
+
+  if (result == 0) {
+    // The frames whose source would lie before the range repeat its first
+    // frame; the walk ended on it, so low holds x[start].
+    for (int64_t f = start; f <= out; ++f) {
+      for (uint32_t ch = 0; ch < channels; ++ch) {
+        WriteSampleQC(&WriteCache, static_cast<uint32_t>(f), ch, static_cast<int16_t>(low[ch]));
+      }
+    }
+  }
+  // Written frames stay written on a cancel too; the sound's own window is
+  // reloaded so that it sees them.
+  FlushBufferQC(&WriteCache);
+  GetSampleValue16(sound, 0, 0, 1);
+  ProgressEnd(&ModuleProgress);
+  FreeQC(&ReadCache);
+  FreeQC(&WriteCache);
+  return result;
+}
+
 template <uint32_t kChannels>
 int32_t ShrinkSteps(SoundData* sound, uint32_t start, uint32_t length, double step, uint32_t* written) {
   constexpr uint32_t kChunk = 256;
