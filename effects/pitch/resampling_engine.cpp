@@ -148,8 +148,8 @@ void HeldFrames(const QuickCache& cache, uint32_t channels, int64_t* low, int64_
 // with i = trunc(p), into out (interleaved). Channel ch of frame i is
 // held[i * channels + ch - heldFirst].
 template <uint32_t kChannels>
-[[gnu::always_inline]] inline void InterpolateFrames(const int16_t* held, int64_t heldFirst, double first,
-                                                     double step, int64_t n0, uint32_t count, double* out) {
+[[gnu::always_inline]] inline void InterpolateFrames(const int16_t* held, int64_t heldFirst, double first, double step,
+                                                     int64_t n0, uint32_t count, double* out) {
   for (uint32_t k = 0; k < count; ++k) {
     const double p = first + static_cast<double>(n0 + k) * step;
     const int64_t i = static_cast<int64_t>(p);
@@ -182,8 +182,8 @@ TSY_VECTOR_CLONES void MonoInterpolate(const int16_t* held, int64_t heldFirst, d
   InterpolateFrames<1>(held, heldFirst, first, step, n0, count, out);
 }
 
-TSY_VECTOR_CLONES void StereoInterpolate(const int16_t* held, int64_t heldFirst, double first, double step,
-                                         int64_t n0, uint32_t count, double* out) {
+TSY_VECTOR_CLONES void StereoInterpolate(const int16_t* held, int64_t heldFirst, double first, double step, int64_t n0,
+                                         uint32_t count, double* out) {
   InterpolateFrames<2>(held, heldFirst, first, step, n0, count, out);
 }
 
@@ -271,8 +271,8 @@ int32_t Grow(SoundData* sound, uint32_t start, uint32_t length, uint32_t added, 
         result = 1;
         break;
       }
-      const uint32_t most = static_cast<uint32_t>(std::min<int64_t>(
-          {kChunk, out - writeLow + 1, out - static_cast<int64_t>(start) + 1, progress.Quiet() + 1}));
+      const uint32_t most = static_cast<uint32_t>(
+          std::min<int64_t>({kChunk, out - writeLow + 1, out - static_cast<int64_t>(start) + 1, progress.Quiet() + 1}));
       uint32_t k = 1;
       uint32_t beyond = most + 1;  // the first count known to fall below bound
       while (beyond - k > 1) {
@@ -289,7 +289,8 @@ int32_t Grow(SoundData* sound, uint32_t start, uint32_t length, uint32_t added, 
       // Frame j of the chunk goes to out - j.
       int16_t* target = WriteCache.buffer + (out * channels - WriteCache.first / 2);
       for (uint32_t j = 0; j < k; ++j) {
-        for (uint32_t ch = 0; ch < channels; ++ch) target[ch - static_cast<ptrdiff_t>(j * channels)] = samples[j * channels + ch];
+        for (uint32_t ch = 0; ch < channels; ++ch)
+          target[ch - static_cast<ptrdiff_t>(j * channels)] = samples[j * channels + ch];
       }
       WriteCache.dirty = 1;
       progress.Skip(k - 1);
@@ -510,7 +511,7 @@ template <typename V>
 [[gnu::always_inline]] inline void FoldedLanes(const double* c, const double* top, uint32_t n, ptrdiff_t channels,
                                                double* out) {
   const uint32_t half = n / 2;
-  const double* up = top;                        // h[m], walking down
+  const double* up = top;                         // h[m], walking down
   const double* down = top - (n - 1) * channels;  // h[n - 1 - m], walking up
   V s0 = {}, s1 = {}, s2 = {}, s3 = {};
   const double* const mid = c + half;
@@ -634,8 +635,8 @@ TSY_TARGET_DEFAULT void MonoFirFrames(const double* c, uint32_t n, bool symmetri
   FirFrames<1, NativeLanes>(c, n, symmetric, line, count, out);
 }
 
-TSY_TARGET_DEFAULT void StereoFirFrames(const double* c, uint32_t n, bool symmetric, const double* line,
-                                        uint32_t count, double* out) {
+TSY_TARGET_DEFAULT void StereoFirFrames(const double* c, uint32_t n, bool symmetric, const double* line, uint32_t count,
+                                        double* out) {
   FirFrames<2, NativeLanes>(c, n, symmetric, line, count, out);
 }
 
@@ -694,7 +695,8 @@ int32_t ResampleRange(SoundData* sound, const ResampleParams* params, uint32_t s
   }
 
   if (params->antiAlias && oldRate > newRate) {
-    if (AntiAliasFilter(sound, newRate * 0.5, kStopAttenuation, start, length, kAntiAliasCaption) != 0) return kResultFailed;
+    if (AntiAliasFilter(sound, newRate * 0.5, kStopAttenuation, start, length, kAntiAliasCaption) != 0)
+      return kResultFailed;
   }
 
   const double step = static_cast<double>(oldRate) / newRate;
@@ -770,8 +772,8 @@ int32_t ApplyFir(SoundData* sound, const double* coefficients, int32_t taps, uin
       const uint32_t t = first + i;
       int16_t* left = nullptr;
       int16_t* last = nullptr;
-      const uint32_t run = std::min(WindowRun(sound, t, 0, frames - i, &left),
-                                    WindowRun(sound, t, channels - 1, frames - i, &last));
+      const uint32_t run =
+          std::min(WindowRun(sound, t, 0, frames - i, &left), WindowRun(sound, t, channels - 1, frames - i, &last));
       if (run == 0) {
         double* x = input + i * channels;
         FirFrames(coefficients, n, symmetric, channels, x - n * channels, 1, out);
