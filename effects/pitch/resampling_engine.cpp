@@ -80,45 +80,102 @@ using Shorts4 = int16_t __attribute__((vector_size(8)));
 using NativeLanes = double;
 #endif
 
-// The samples as doubles, four at a time where the vector unit allows.
-TSY_VECTOR_CLONES void SamplesToDoubles(const int16_t* in, uint32_t count, double* out) {
+#if defined(__GNUC__)
+// The vectors of the conversions, N values each: doubles, their bits, and
+// the 32- and 16-bit integers they end as.
+template <int N>
+struct ConversionLanes;
+template <>
+struct ConversionLanes<4> {
+  using Doubles = Lanes4;
+  using Words = Words4;
+  using Ints = Ints4;
+  using Shorts = Shorts4;
+};
+template <>
+struct ConversionLanes<8> {
+  using Doubles = Lanes8;
+  using Words = int64_t __attribute__((vector_size(64)));
+  using Ints = int32_t __attribute__((vector_size(32)));
+  using Shorts = int16_t __attribute__((vector_size(16)));
+};
+#endif
+
+// The samples as doubles, N at a time where the vector unit allows.
+template <int N>
+[[gnu::always_inline]] inline void SamplesToDoublesBy(const int16_t* in, uint32_t count, double* out) {
   uint32_t k = 0;
 #if defined(__GNUC__)
-  for (; k + 4 <= count; k += 4) {
-    Shorts4 s;
+  using Lanes = ConversionLanes<N>;
+  for (; k + N <= count; k += N) {
+    typename Lanes::Shorts s;
     std::memcpy(&s, in + k, sizeof s);
-    const Lanes4 v = __builtin_convertvector(s, Lanes4);
+    // Through 32-bit integers, which the vector unit converts directly.
+    const typename Lanes::Doubles v =
+        __builtin_convertvector(__builtin_convertvector(s, typename Lanes::Ints), typename Lanes::Doubles);
     std::memcpy(out + k, &v, sizeof v);
   }
 #endif
   for (; k < count; ++k) out[k] = in[k];
 }
 
-// ToSample16 of each value, four at a time where the vector unit allows:
-// the same steps lane by lane (NaN to 0, the half with the value's sign,
-// the limits as a max and a min, truncation toward zero).
-TSY_VECTOR_CLONES void DoublesToSamples(const double* in, uint32_t count, int16_t* out) {
+// ToSample16 of each value, N at a time where the vector unit allows: the
+// same steps lane by lane (NaN to 0, the half with the value's sign, the
+// limits as a max and a min, truncation toward zero).
+template <int N>
+[[gnu::always_inline]] inline void DoublesToSamplesBy(const double* in, uint32_t count, int16_t* out) {
   uint32_t k = 0;
 #if defined(__GNUC__)
-  const Words4 sign = {INT64_MIN, INT64_MIN, INT64_MIN, INT64_MIN};
-  const Lanes4 half = {0.5, 0.5, 0.5, 0.5};
-  const Lanes4 low = {-32768.0, -32768.0, -32768.0, -32768.0};
-  const Lanes4 high = {32767.0, 32767.0, 32767.0, 32767.0};
-  const Lanes4 zero = {0.0, 0.0, 0.0, 0.0};
-  for (; k + 4 <= count; k += 4) {
-    Lanes4 v;
+  using Lanes = ConversionLanes<N>;
+  using Doubles = typename Lanes::Doubles;
+  using Words = typename Lanes::Words;
+  const Words sign = Words{} + INT64_MIN;
+  const Doubles half = Doubles{} + 0.5;
+  const Doubles low = Doubles{} - 32768.0;
+  const Doubles high = Doubles{} + 32767.0;
+  const Doubles zero = {};
+  for (; k + N <= count; k += N) {
+    Doubles v;
     std::memcpy(&v, in + k, sizeof v);
-    const Lanes4 signedHalf = reinterpret_cast<Lanes4>((reinterpret_cast<Words4>(v) & sign) |
-                                                       reinterpret_cast<Words4>(half));
-    Lanes4 r = v + signedHalf;
+    const Doubles signedHalf = reinterpret_cast<Doubles>((reinterpret_cast<Words>(v) & sign) |
+                                                         reinterpret_cast<Words>(half));
+    Doubles r = v + signedHalf;
     r = r < low ? low : r;
     r = high < r ? high : r;
     r = v != v ? zero : r;
-    const Shorts4 samples = __builtin_convertvector(__builtin_convertvector(r, Ints4), Shorts4);
+    const typename Lanes::Shorts samples =
+        __builtin_convertvector(__builtin_convertvector(r, typename Lanes::Ints), typename Lanes::Shorts);
     std::memcpy(out + k, &samples, sizeof samples);
   }
 #endif
   for (; k < count; ++k) out[k] = ToSample16(in[k]);
+}
+
+// Eight at a time with AVX-512, four otherwise.
+#if TSY_TARGET_VERSIONS
+[[gnu::target("avx512f")]] void SamplesToDoubles(const int16_t* in, uint32_t count, double* out) {
+  SamplesToDoublesBy<8>(in, count, out);
+}
+
+[[gnu::target("avx2")]] void SamplesToDoubles(const int16_t* in, uint32_t count, double* out) {
+  SamplesToDoublesBy<4>(in, count, out);
+}
+
+[[gnu::target("avx512f")]] void DoublesToSamples(const double* in, uint32_t count, int16_t* out) {
+  DoublesToSamplesBy<8>(in, count, out);
+}
+
+[[gnu::target("avx2")]] void DoublesToSamples(const double* in, uint32_t count, int16_t* out) {
+  DoublesToSamplesBy<4>(in, count, out);
+}
+#endif
+
+TSY_TARGET_DEFAULT void SamplesToDoubles(const int16_t* in, uint32_t count, double* out) {
+  SamplesToDoublesBy<4>(in, count, out);
+}
+
+TSY_TARGET_DEFAULT void DoublesToSamples(const double* in, uint32_t count, int16_t* out) {
+  DoublesToSamplesBy<4>(in, count, out);
 }
 
 // Frames whose every channel a quick cache's window holds: [*low, *high],
