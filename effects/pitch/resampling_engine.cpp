@@ -662,48 +662,34 @@ template <uint32_t kChannels, typename V>
   for (; v < values; ++v) SumLanes<double>(symmetric, c, top + v, n, kChannels, out + v);
 }
 
+template <typename V>
+[[gnu::always_inline]] inline void FirFramesOf(const double* c, uint32_t n, bool symmetric, uint32_t channels,
+                                               const double* line, uint32_t count, double* out) {
+  if (channels == 2) {
+    FirFrames<2, V>(c, n, symmetric, line, count, out);
+  } else {
+    FirFrames<1, V>(c, n, symmetric, line, count, out);
+  }
+}
+
 // One build of the FIR frames per instruction set, the vector width chosen
 // for each: 512-bit registers with AVX-512, 256-bit with AVX2, 128-bit with
 // SSE2 (wider vectors there would be split and spilled).
 #if TSY_TARGET_VERSIONS
-[[gnu::target("avx512f")]] void MonoFirFrames(const double* c, uint32_t n, bool symmetric, const double* line,
-                                              uint32_t count, double* out) {
-  FirFrames<1, Lanes8>(c, n, symmetric, line, count, out);
+[[gnu::target("avx512f")]] void FilterFrames(const double* c, uint32_t n, bool symmetric, uint32_t channels,
+                                             const double* line, uint32_t count, double* out) {
+  FirFramesOf<Lanes8>(c, n, symmetric, channels, line, count, out);
 }
 
-[[gnu::target("avx512f")]] void StereoFirFrames(const double* c, uint32_t n, bool symmetric, const double* line,
-                                                uint32_t count, double* out) {
-  FirFrames<2, Lanes8>(c, n, symmetric, line, count, out);
-}
-
-[[gnu::target("avx2")]] void MonoFirFrames(const double* c, uint32_t n, bool symmetric, const double* line,
-                                           uint32_t count, double* out) {
-  FirFrames<1, Lanes4>(c, n, symmetric, line, count, out);
-}
-
-[[gnu::target("avx2")]] void StereoFirFrames(const double* c, uint32_t n, bool symmetric, const double* line,
-                                             uint32_t count, double* out) {
-  FirFrames<2, Lanes4>(c, n, symmetric, line, count, out);
+[[gnu::target("avx2")]] void FilterFrames(const double* c, uint32_t n, bool symmetric, uint32_t channels,
+                                          const double* line, uint32_t count, double* out) {
+  FirFramesOf<Lanes4>(c, n, symmetric, channels, line, count, out);
 }
 #endif
 
-TSY_TARGET_DEFAULT void MonoFirFrames(const double* c, uint32_t n, bool symmetric, const double* line, uint32_t count,
-                                      double* out) {
-  FirFrames<1, NativeLanes>(c, n, symmetric, line, count, out);
-}
-
-TSY_TARGET_DEFAULT void StereoFirFrames(const double* c, uint32_t n, bool symmetric, const double* line, uint32_t count,
-                                        double* out) {
-  FirFrames<2, NativeLanes>(c, n, symmetric, line, count, out);
-}
-
-void FirFrames(const double* c, uint32_t n, bool symmetric, uint32_t channels, const double* line, uint32_t count,
-               double* out) {
-  if (channels == 2) {
-    StereoFirFrames(c, n, symmetric, line, count, out);
-  } else {
-    MonoFirFrames(c, n, symmetric, line, count, out);
-  }
+TSY_TARGET_DEFAULT void FilterFrames(const double* c, uint32_t n, bool symmetric, uint32_t channels, const double* line,
+                                     uint32_t count, double* out) {
+  FirFramesOf<NativeLanes>(c, n, symmetric, channels, line, count, out);
 }
 
 bool IsSymmetric(const double* c, uint32_t n) {
@@ -833,7 +819,7 @@ int32_t ApplyFir(SoundData* sound, const double* coefficients, int32_t taps, uin
           std::min(WindowRun(sound, t, 0, frames - i, &left), WindowRun(sound, t, channels - 1, frames - i, &last));
       if (run == 0) {
         double* x = input + i * channels;
-        FirFrames(coefficients, n, symmetric, channels, x - n * channels, 1, out);
+        FilterFrames(coefficients, n, symmetric, channels, x - n * channels, 1, out);
         for (uint32_t ch = channels; ch-- > 0;) {
           x[ch] = ReadSample(sound, t, ch);
           WriteSample(sound, t, ch, ToSample16(out[ch]));
@@ -844,7 +830,7 @@ int32_t ApplyFir(SoundData* sound, const double* coefficients, int32_t taps, uin
       double* x = input + i * channels;
       const uint32_t values = run * channels;
       SamplesToDoubles(left, values, x);
-      FirFrames(coefficients, n, symmetric, channels, x - n * channels, run, out);
+      FilterFrames(coefficients, n, symmetric, channels, x - n * channels, run, out);
       DoublesToSamples(out, values, left);
       sound->cacheDirty = 1;
       i += run;
