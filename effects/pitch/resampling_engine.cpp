@@ -201,9 +201,8 @@ void HeldFrames(const QuickCache& cache, uint32_t channels, int64_t* low, int64_
 // cancelled (the frames before the report that was cancelled are written).
 // The interpolated values of count frames at source positions p = first +
 // n step, n from n0 on (a negative step walks down): y = x[i] + (p - i)
-// (x[i + 1] - x[i]) per channel
-// with i = trunc(p), into out (interleaved). Channel ch of frame i is
-// held[i * channels + ch - heldFirst].
+// (x[i + 1] - x[i]) per channel with i = trunc(p), into out (interleaved).
+// Channel ch of frame i is held[i * channels + ch - heldFirst].
 template <uint32_t kChannels>
 [[gnu::always_inline]] inline void InterpolateFrames(const int16_t* held, int64_t heldFirst, double first, double step,
                                                      int64_t n0, uint32_t count, double* out) {
@@ -586,8 +585,9 @@ template <typename V>
 
 // FoldedLanes for two vectors at once, the second `width` values after the
 // first: each coefficient is loaded once for both, and where the two
-// vectors' inputs overlap (stereo: the second vector's h[m] is the first's
-// h[m - 2]) the compiler loads them once as well.
+// vectors' inputs overlap (the second vector's h[m] is the first's h[m -
+// width / channels], which the same four terms of the other may load) the
+// compiler loads them once as well.
 template <typename V>
 [[gnu::always_inline]] inline void FoldedPair(const double* c, const double* top, uint32_t n, ptrdiff_t channels,
                                               ptrdiff_t width, double* out) {
