@@ -13,6 +13,10 @@
 #include "frame/sample_window.h"
 #include "frame/vector_clones.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr const char* kAntiAliasCaption = "Anti-Alias Filtering";
@@ -53,11 +57,200 @@ class StepReporter {
     ++count_;
     return true;
   }
+  // Steps that can follow without a report.
+  uint32_t Quiet() const { return count_ >= interval_ ? 0 : interval_ - count_; }
+  // Takes k steps without a report; k at most Quiet().
+  void Skip(uint32_t k) { count_ += k; }
 
  private:
   uint32_t interval_;
   uint32_t count_;
 };
+
+#if defined(__GNUC__)
+using Lanes4 = double __attribute__((vector_size(32)));
+using Lanes2 = double __attribute__((vector_size(16)));
+using Lanes8 = double __attribute__((vector_size(64)));
+// The widest vector of the plain instruction set (SSE2 on x86).
+using NativeLanes = Lanes2;
+using Words4 = int64_t __attribute__((vector_size(32)));
+using Ints4 = int32_t __attribute__((vector_size(16)));
+using Shorts4 = int16_t __attribute__((vector_size(8)));
+#else
+using NativeLanes = double;
+#endif
+
+#if defined(__GNUC__)
+// The vectors of the conversions, N values each: doubles, their bits, and
+// the 32- and 16-bit integers they end as.
+template <int N>
+struct ConversionLanes;
+template <>
+struct ConversionLanes<4> {
+  using Doubles = Lanes4;
+  using Words = Words4;
+  using Ints = Ints4;
+  using Shorts = Shorts4;
+};
+template <>
+struct ConversionLanes<8> {
+  using Doubles = Lanes8;
+  using Words = int64_t __attribute__((vector_size(64)));
+  using Ints = int32_t __attribute__((vector_size(32)));
+  using Shorts = int16_t __attribute__((vector_size(16)));
+};
+#endif
+
+// The samples as doubles, N at a time where the vector unit allows.
+template <int N>
+[[gnu::always_inline]] inline void SamplesToDoublesBy(const int16_t* in, uint32_t count, double* out) {
+  uint32_t k = 0;
+#if defined(__GNUC__)
+  using Lanes = ConversionLanes<N>;
+  for (; k + N <= count; k += N) {
+    typename Lanes::Shorts s;
+    std::memcpy(&s, in + k, sizeof s);
+    // Through 32-bit integers, which the vector unit converts directly.
+    const typename Lanes::Doubles v =
+        __builtin_convertvector(__builtin_convertvector(s, typename Lanes::Ints), typename Lanes::Doubles);
+    std::memcpy(out + k, &v, sizeof v);
+  }
+#endif
+  for (; k < count; ++k) out[k] = in[k];
+}
+
+// ToSample16 of each value, N at a time where the vector unit allows: the
+// same steps lane by lane (NaN to 0, the half with the value's sign, the
+// limits as a max and a min, truncation toward zero).
+template <int N>
+[[gnu::always_inline]] inline void DoublesToSamplesBy(const double* in, uint32_t count, int16_t* out) {
+  uint32_t k = 0;
+#if defined(__GNUC__)
+  using Lanes = ConversionLanes<N>;
+  using Doubles = typename Lanes::Doubles;
+  using Words = typename Lanes::Words;
+  const Words sign = Words{} + INT64_MIN;
+  const Doubles half = Doubles{} + 0.5;
+  const Doubles low = Doubles{} - 32768.0;
+  const Doubles high = Doubles{} + 32767.0;
+  const Doubles zero = {};
+  for (; k + N <= count; k += N) {
+    Doubles v;
+    std::memcpy(&v, in + k, sizeof v);
+    const Doubles signedHalf = reinterpret_cast<Doubles>((reinterpret_cast<Words>(v) & sign) |
+                                                         reinterpret_cast<Words>(half));
+    Doubles r = v + signedHalf;
+    r = r < low ? low : r;
+    r = high < r ? high : r;
+    r = v != v ? zero : r;
+    const typename Lanes::Shorts samples =
+        __builtin_convertvector(__builtin_convertvector(r, typename Lanes::Ints), typename Lanes::Shorts);
+    std::memcpy(out + k, &samples, sizeof samples);
+  }
+#endif
+  for (; k < count; ++k) out[k] = ToSample16(in[k]);
+}
+
+// Eight at a time with AVX-512, four otherwise.
+#if TSY_TARGET_VERSIONS
+[[gnu::target("avx512f")]] void SamplesToDoubles(const int16_t* in, uint32_t count, double* out) {
+  SamplesToDoublesBy<8>(in, count, out);
+}
+
+[[gnu::target("avx2")]] void SamplesToDoubles(const int16_t* in, uint32_t count, double* out) {
+  SamplesToDoublesBy<4>(in, count, out);
+}
+
+[[gnu::target("avx512f")]] void DoublesToSamples(const double* in, uint32_t count, int16_t* out) {
+  DoublesToSamplesBy<8>(in, count, out);
+}
+
+[[gnu::target("avx2")]] void DoublesToSamples(const double* in, uint32_t count, int16_t* out) {
+  DoublesToSamplesBy<4>(in, count, out);
+}
+#endif
+
+TSY_TARGET_DEFAULT void SamplesToDoubles(const int16_t* in, uint32_t count, double* out) {
+  SamplesToDoublesBy<4>(in, count, out);
+}
+
+TSY_TARGET_DEFAULT void DoublesToSamples(const double* in, uint32_t count, int16_t* out) {
+  DoublesToSamplesBy<4>(in, count, out);
+}
+
+// Frames whose every channel a quick cache's window holds: [*low, *high],
+// empty when *low > *high.
+void HeldFrames(const QuickCache& cache, uint32_t channels, int64_t* low, int64_t* high) {
+  *low = 1;
+  *high = 0;
+  if (cache.buffer == nullptr || cache.first > cache.last) return;
+  const int64_t firstSample = cache.first / 2;
+  const int64_t lastSample = cache.last / 2;
+  *low = (firstSample + channels - 1) / channels;
+  *high = (lastSample + 1) / channels - 1;
+}
+
+// The forward walk of Shrink: output frame out from source position p =
+// start + n step (n counting the output frames), i = trunc(p), y = x[i] +
+// (p - i) (x[i + 1] - x[i]) per channel. Where the quick cache holds x[i]
+// and x[i + 1] and the sound's window holds frame out, the frames run in
+// chunks that end before the next progress report: their values are
+// computed as doubles and then stored in place, several at a time. Frames
+// outside the windows go through ReadSampleQC and WriteSample, which move
+// them. Sets *written to the first frame not written; 1 when the user
+// cancelled (the frames before the report that was cancelled are written).
+// The interpolated values of count frames at source positions p = first +
+// n step, n from n0 on (a negative step walks down): y = x[i] + (p - i)
+// (x[i + 1] - x[i]) per channel with i = trunc(p), into out (interleaved).
+// Channel ch of frame i is held[i * channels + ch - heldFirst].
+template <uint32_t kChannels>
+[[gnu::always_inline]] inline void InterpolateFrames(const int16_t* held, int64_t heldFirst, double first, double step,
+                                                     int64_t n0, uint32_t count, double* out) {
+  for (uint32_t k = 0; k < count; ++k) {
+    const double p = first + static_cast<double>(n0 + k) * step;
+    const int64_t i = static_cast<int64_t>(p);
+    const int16_t* x = held + (i * kChannels - heldFirst);
+    const double fraction = p - static_cast<double>(i);
+#if defined(__SSE2__)
+    if constexpr (kChannels == 2) {
+      // Both frames' four samples in one load, widened to 32 bits (each
+      // sample beside itself, shifted down with its sign), the pairs
+      // converted to doubles.
+      const __m128i samples = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(x));
+      const __m128i wide = _mm_srai_epi32(_mm_unpacklo_epi16(samples, samples), 16);
+      const __m128d low = _mm_cvtepi32_pd(wide);
+      const __m128d high = _mm_cvtepi32_pd(_mm_unpackhi_epi64(wide, wide));
+      const __m128d y = _mm_add_pd(low, _mm_mul_pd(_mm_set1_pd(fraction), _mm_sub_pd(high, low)));
+      _mm_storeu_pd(out + 2 * k, y);
+      continue;
+    }
+#endif
+    for (uint32_t ch = 0; ch < kChannels; ++ch) {
+      const double low = x[ch];
+      const double high = x[kChannels + ch];
+      out[k * kChannels + ch] = low + fraction * (high - low);
+    }
+  }
+}
+
+TSY_VECTOR_CLONES void MonoInterpolate(const int16_t* held, int64_t heldFirst, double first, double step, int64_t n0,
+                                       uint32_t count, double* out) {
+  InterpolateFrames<1>(held, heldFirst, first, step, n0, count, out);
+}
+
+TSY_VECTOR_CLONES void StereoInterpolate(const int16_t* held, int64_t heldFirst, double first, double step, int64_t n0,
+                                         uint32_t count, double* out) {
+  InterpolateFrames<2>(held, heldFirst, first, step, n0, count, out);
+}
+
+void Interpolate(uint32_t channels, const int16_t* held, int64_t heldFirst, double first, double step, int64_t n0,
+                 uint32_t count, double* out) {
+  if (channels == 2) {
+    StereoInterpolate(held, heldFirst, first, step, n0, count, out);
+  } else {
+    MonoInterpolate(held, heldFirst, first, step, n0, count, out);
+  }
+}
 
 // Writes the output backwards from the range's end so that no input frame
 // is overwritten before it is read. Each input frame is read once, as the
@@ -107,28 +300,82 @@ int32_t Grow(SoundData* sound, uint32_t start, uint32_t length, uint32_t added, 
     high[ch] = low[ch];
   }
 
+  // Output frame j (j = n - 1) comes from p = origin - j step. Where both
+  // windows hold what a chunk of frames reads and writes, the chunk (ending
+  // before the next progress report) is computed as doubles, as origin +
+  // j (-step), which is the same number, and stored in place; the frames
+  // the walk reads on the way stay the state for the next frame.
+  constexpr uint32_t kChunk = 256;
+  double values[kChunk * 2];
+  int16_t samples[kChunk * 2];
   StepReporter progress(2000);
   int32_t result = 0;
   double p = origin;
   for (int64_t n = 1;; ++n) {
     const int64_t i = static_cast<int64_t>(p);
-    if (!progress.Step(length - static_cast<uint32_t>(i) + start)) {
-      result = 1;
-      break;
-    }
-    while (loaded > i) {
-      --loaded;
-      for (uint32_t ch = 0; ch < channels; ++ch) {
-        high[ch] = low[ch];
-        low[ch] = ReadSampleQC(&ReadCache, static_cast<uint32_t>(loaded), ch);
+    int64_t readLow = 0;
+    int64_t readHigh = 0;
+    int64_t writeLow = 0;
+    int64_t writeHigh = 0;
+    HeldFrames(ReadCache, channels, &readLow, &readHigh);
+    HeldFrames(WriteCache, channels, &writeLow, &writeHigh);
+    // Positions at or above bound read frames the read window holds.
+    const double bound = std::max(first, static_cast<double>(readLow));
+    if (i + 2 <= static_cast<int64_t>(end) && i + 1 <= readHigh && loaded - 1 <= readHigh && p >= bound &&
+        out <= writeHigh && out >= writeLow) {
+      if (!progress.Step(length - static_cast<uint32_t>(i) + start)) {
+        result = 1;
+        break;
       }
+      const uint32_t most = static_cast<uint32_t>(
+          std::min<int64_t>({kChunk, out - writeLow + 1, out - static_cast<int64_t>(start) + 1, progress.Quiet() + 1}));
+      uint32_t k = 1;
+      uint32_t beyond = most + 1;  // the first count known to fall below bound
+      while (beyond - k > 1) {
+        const uint32_t mid = k + (beyond - k) / 2;
+        if (origin - static_cast<double>(n + mid - 2) * step >= bound) {
+          k = mid;
+        } else {
+          beyond = mid;
+        }
+      }
+      const int64_t readFirst = ReadCache.first / 2;
+      Interpolate(channels, ReadCache.buffer, readFirst, origin, -step, n - 1, k, values);
+      DoublesToSamples(values, k * channels, samples);
+      // Frame j of the chunk goes to out - j.
+      int16_t* target = WriteCache.buffer + (out * channels - WriteCache.first / 2);
+      for (uint32_t j = 0; j < k; ++j) {
+        for (uint32_t ch = 0; ch < channels; ++ch)
+          target[ch - static_cast<ptrdiff_t>(j * channels)] = samples[j * channels + ch];
+      }
+      WriteCache.dirty = 1;
+      progress.Skip(k - 1);
+      n += k - 1;
+      loaded = static_cast<int64_t>(origin - static_cast<double>(n - 1) * step);
+      for (uint32_t ch = 0; ch < channels; ++ch) {
+        low[ch] = ReadCache.buffer[loaded * channels + ch - readFirst];
+        high[ch] = ReadCache.buffer[(loaded + 1) * channels + ch - readFirst];
+      }
+      out -= k;
+    } else {
+      if (!progress.Step(length - static_cast<uint32_t>(i) + start)) {
+        result = 1;
+        break;
+      }
+      while (loaded > i) {
+        --loaded;
+        for (uint32_t ch = 0; ch < channels; ++ch) {
+          high[ch] = low[ch];
+          low[ch] = ReadSampleQC(&ReadCache, static_cast<uint32_t>(loaded), ch);
+        }
+      }
+      const double fraction = p - static_cast<double>(i);
+      for (uint32_t ch = 0; ch < channels; ++ch) {
+        const double y = low[ch] + fraction * (high[ch] - low[ch]);
+        WriteSampleQC(&WriteCache, static_cast<uint32_t>(out), ch, ToSample16(y));
+      }
+      --out;
     }
-    const double fraction = p - static_cast<double>(i);
-    for (uint32_t ch = 0; ch < channels; ++ch) {
-      const double y = low[ch] + fraction * (high[ch] - low[ch]);
-      WriteSampleQC(&WriteCache, static_cast<uint32_t>(out), ch, ToSample16(y));
-    }
-    --out;
     if (out < static_cast<int64_t>(start)) break;
     p = origin - static_cast<double>(n) * step;
     if (p < first) break;
@@ -153,27 +400,10 @@ int32_t Grow(SoundData* sound, uint32_t start, uint32_t length, uint32_t added, 
   return result;
 }
 
-// Frames whose every channel a quick cache's window holds: [*low, *high],
-// empty when *low > *high.
-void HeldFrames(const QuickCache& cache, uint32_t channels, int64_t* low, int64_t* high) {
-  *low = 1;
-  *high = 0;
-  if (cache.buffer == nullptr || cache.first > cache.last) return;
-  const int64_t firstSample = cache.first / 2;
-  const int64_t lastSample = cache.last / 2;
-  *low = (firstSample + channels - 1) / channels;
-  *high = (lastSample + 1) / channels - 1;
-}
-
-// The forward walk of Shrink: output frame out from source position p =
-// start + n step (n counting the output frames), i = trunc(p), y = x[i] +
-// (p - i) (x[i + 1] - x[i]) per channel. Where the quick cache holds x[i]
-// and x[i + 1] and the sound's window holds frame out, the values are taken
-// and stored in place; otherwise through ReadSampleQC and WriteSample,
-// which move the windows. Sets *out to the first frame not written; 1 when
-// the user cancelled.
 template <uint32_t kChannels>
 int32_t ShrinkSteps(SoundData* sound, uint32_t start, uint32_t length, double step, uint32_t* written) {
+  constexpr uint32_t kChunk = 256;
+  double values[kChunk * kChannels];
   const double first = start;
   const double limit = static_cast<double>(start) + static_cast<double>(length) - 2.0;
   uint32_t out = start;
@@ -184,28 +414,44 @@ int32_t ShrinkSteps(SoundData* sound, uint32_t start, uint32_t length, double st
     int64_t heldLow = 0;
     int64_t heldHigh = 0;
     HeldFrames(ReadCache, kChannels, &heldLow, &heldHigh);
+    // Positions below bound have x[i + 1] in the cache (i + 1 <= heldHigh)
+    // and lie inside the range's walk; the walk only moves up, so heldLow
+    // is checked once.
+    const double bound = std::min(limit, static_cast<double>(heldHigh));
     int16_t* target = nullptr;
     int16_t* lastChannel = nullptr;
     const uint32_t run = std::min(WindowRun(sound, out, 0, 0xFFFFFFFFu - out, &target),
                                   WindowRun(sound, out, kChannels - 1, 0xFFFFFFFFu - out, &lastChannel));
     uint32_t done = 0;
-    for (; done < run && p < limit; ++done) {
-      const int64_t i = static_cast<int64_t>(p);
-      if (i < heldLow || i + 1 > heldHigh) break;
-      if (!progress.Step(static_cast<uint32_t>(i) - start)) {
-        if (done > 0) sound->cacheDirty = 1;
-        *written = out + done;
-        return 1;
+    if (static_cast<int64_t>(p) >= heldLow) {
+      const int16_t* const held = ReadCache.buffer;
+      const int64_t heldFirst = ReadCache.first / 2;
+      while (done < run && p < bound) {
+        if (!progress.Step(static_cast<uint32_t>(static_cast<int64_t>(p)) - start)) {
+          if (done > 0) sound->cacheDirty = 1;
+          *written = out + done;
+          return 1;
+        }
+        // This frame and those before the next report, in one chunk: the
+        // frames whose position lies below bound (the positions only grow).
+        const uint32_t most = std::min({kChunk, run - done, progress.Quiet() + 1});
+        uint32_t k = 1;
+        uint32_t beyond = most + 1;  // the first count known to reach bound
+        while (beyond - k > 1) {
+          const uint32_t mid = k + (beyond - k) / 2;
+          if (first + static_cast<double>(n + mid - 2) * step < bound) {
+            k = mid;
+          } else {
+            beyond = mid;
+          }
+        }
+        Interpolate(kChannels, held, heldFirst, first, step, n - 1, k, values);
+        n += k;
+        p = first + static_cast<double>(n - 1) * step;
+        progress.Skip(k - 1);
+        DoublesToSamples(values, k * kChannels, target + done * kChannels);
+        done += k;
       }
-      const int16_t* x = ReadCache.buffer + (i * kChannels - ReadCache.first / 2);
-      const double fraction = p - static_cast<double>(i);
-      for (uint32_t ch = 0; ch < kChannels; ++ch) {
-        const double low = x[ch];
-        const double high = x[kChannels + ch];
-        target[done * kChannels + ch] = ToSample16(low + fraction * (high - low));
-      }
-      p = first + static_cast<double>(n) * step;
-      ++n;
     }
     if (done > 0) {
       sound->cacheDirty = 1;
@@ -321,7 +567,7 @@ template <typename V>
 [[gnu::always_inline]] inline void FoldedLanes(const double* c, const double* top, uint32_t n, ptrdiff_t channels,
                                                double* out) {
   const uint32_t half = n / 2;
-  const double* up = top;                        // h[m], walking down
+  const double* up = top;                         // h[m], walking down
   const double* down = top - (n - 1) * channels;  // h[n - 1 - m], walking up
   V s0 = {}, s1 = {}, s2 = {}, s3 = {};
   const double* const mid = c + half;
@@ -337,10 +583,43 @@ template <typename V>
   std::memcpy(out, &sum, sizeof(V));
 }
 
-#if defined(__GNUC__)
-using Lanes4 = double __attribute__((vector_size(32)));
-using Lanes2 = double __attribute__((vector_size(16)));
-#endif
+// FoldedLanes for two vectors at once, the second `width` values after the
+// first: each coefficient is loaded once for both, and where the two
+// vectors' inputs overlap (the second vector's h[m] is the first's h[m -
+// width / channels], which the same four terms of the other may load) the
+// compiler loads them once as well.
+template <typename V>
+[[gnu::always_inline]] inline void FoldedPair(const double* c, const double* top, uint32_t n, ptrdiff_t channels,
+                                              ptrdiff_t width, double* out) {
+  const uint32_t half = n / 2;
+  const double* up = top;
+  const double* down = top - (n - 1) * channels;
+  V a0 = {}, a1 = {}, a2 = {}, a3 = {};
+  V b0 = {}, b1 = {}, b2 = {}, b3 = {};
+  const double* const mid = c + half;
+  for (; c + 4 <= mid; c += 4, up -= 4 * channels, down += 4 * channels) {
+    a0 += c[0] * (Load<V>(up) + Load<V>(down));
+    b0 += c[0] * (Load<V>(up + width) + Load<V>(down + width));
+    a1 += c[1] * (Load<V>(up - channels) + Load<V>(down + channels));
+    b1 += c[1] * (Load<V>(up - channels + width) + Load<V>(down + channels + width));
+    a2 += c[2] * (Load<V>(up - 2 * channels) + Load<V>(down + 2 * channels));
+    b2 += c[2] * (Load<V>(up - 2 * channels + width) + Load<V>(down + 2 * channels + width));
+    a3 += c[3] * (Load<V>(up - 3 * channels) + Load<V>(down + 3 * channels));
+    b3 += c[3] * (Load<V>(up - 3 * channels + width) + Load<V>(down + 3 * channels + width));
+  }
+  for (; c < mid; ++c, up -= channels, down += channels) {
+    a0 += c[0] * (Load<V>(up) + Load<V>(down));
+    b0 += c[0] * (Load<V>(up + width) + Load<V>(down + width));
+  }
+  if (n % 2 != 0) {
+    a1 += c[0] * Load<V>(up);
+    b1 += c[0] * Load<V>(up + width);
+  }
+  const V first = (a0 + a1) + (a2 + a3);
+  const V second = (b0 + b1) + (b2 + b3);
+  std::memcpy(out, &first, sizeof(V));
+  std::memcpy(out + width, &second, sizeof(V));
+}
 
 template <typename V>
 [[gnu::always_inline]] inline void SumLanes(bool symmetric, const double* c, const double* top, uint32_t n,
@@ -358,88 +637,59 @@ template <typename V>
 
 // Outputs of count frames into out (interleaved doubles); line holds the
 // n frames before the first of them and the count frames themselves,
-// oldest first.
-template <uint32_t kChannels>
+// oldest first. V is the widest vector the instruction set holds in one
+// register (one lane a value); symmetric coefficients run two of them at
+// a time, the rest and the tail run narrower.
+template <uint32_t kChannels, typename V>
 [[gnu::always_inline]] inline void FirFrames(const double* c, uint32_t n, bool symmetric, const double* line,
                                              uint32_t count, double* out) {
   const uint32_t values = count * kChannels;
+  const double* const top = line + (n - 1) * kChannels;
   uint32_t v = 0;
-#if defined(__GNUC__)
-  // Four lanes: two stereo frames or four mono ones.
-  for (; v + 4 <= values; v += 4) {
-    SumLanes<Lanes4>(symmetric, c, line + (n - 1) * kChannels + v, n, kChannels, out + v);
+  constexpr uint32_t kLanes = sizeof(V) / sizeof(double);
+  if (symmetric) {
+    for (; v + 2 * kLanes <= values; v += 2 * kLanes) FoldedPair<V>(c, top + v, n, kChannels, kLanes, out + v);
   }
-  for (; v + 2 <= values; v += 2) {
-    SumLanes<Lanes2>(symmetric, c, line + (n - 1) * kChannels + v, n, kChannels, out + v);
+  for (; v + kLanes <= values; v += kLanes) SumLanes<V>(symmetric, c, top + v, n, kChannels, out + v);
+#if defined(__GNUC__)
+  if constexpr (kLanes > 4) {
+    for (; v + 4 <= values; v += 4) SumLanes<Lanes4>(symmetric, c, top + v, n, kChannels, out + v);
+  }
+  if constexpr (kLanes > 2) {
+    for (; v + 2 <= values; v += 2) SumLanes<Lanes2>(symmetric, c, top + v, n, kChannels, out + v);
   }
 #endif
-  for (; v < values; ++v) SumLanes<double>(symmetric, c, line + (n - 1) * kChannels + v, n, kChannels, out + v);
+  for (; v < values; ++v) SumLanes<double>(symmetric, c, top + v, n, kChannels, out + v);
 }
 
-TSY_VECTOR_CLONES void MonoFirFrames(const double* c, uint32_t n, bool symmetric, const double* line, uint32_t count,
-                                     double* out) {
-  FirFrames<1>(c, n, symmetric, line, count, out);
-}
-
-TSY_VECTOR_CLONES void StereoFirFrames(const double* c, uint32_t n, bool symmetric, const double* line,
-                                       uint32_t count, double* out) {
-  FirFrames<2>(c, n, symmetric, line, count, out);
-}
-
-void FirFrames(const double* c, uint32_t n, bool symmetric, uint32_t channels, const double* line, uint32_t count,
-               double* out) {
+template <typename V>
+[[gnu::always_inline]] inline void FirFramesOf(const double* c, uint32_t n, bool symmetric, uint32_t channels,
+                                               const double* line, uint32_t count, double* out) {
   if (channels == 2) {
-    StereoFirFrames(c, n, symmetric, line, count, out);
+    FirFrames<2, V>(c, n, symmetric, line, count, out);
   } else {
-    MonoFirFrames(c, n, symmetric, line, count, out);
+    FirFrames<1, V>(c, n, symmetric, line, count, out);
   }
 }
 
-#if defined(__GNUC__)
-using Words4 = int64_t __attribute__((vector_size(32)));
-using Ints4 = int32_t __attribute__((vector_size(16)));
-using Shorts4 = int16_t __attribute__((vector_size(8)));
-#endif
-
-// The samples as doubles, four at a time where the vector unit allows.
-TSY_VECTOR_CLONES void SamplesToDoubles(const int16_t* in, uint32_t count, double* out) {
-  uint32_t k = 0;
-#if defined(__GNUC__)
-  for (; k + 4 <= count; k += 4) {
-    Shorts4 s;
-    std::memcpy(&s, in + k, sizeof s);
-    const Lanes4 v = __builtin_convertvector(s, Lanes4);
-    std::memcpy(out + k, &v, sizeof v);
-  }
-#endif
-  for (; k < count; ++k) out[k] = in[k];
+// One build of the FIR frames per instruction set, the vector width chosen
+// for each: 512-bit registers with AVX-512, 256-bit with AVX2, 128-bit with
+// SSE2 (wider vectors there would be split and spilled).
+#if TSY_TARGET_VERSIONS
+[[gnu::target("avx512f")]] void FilterFrames(const double* c, uint32_t n, bool symmetric, uint32_t channels,
+                                             const double* line, uint32_t count, double* out) {
+  FirFramesOf<Lanes8>(c, n, symmetric, channels, line, count, out);
 }
 
-// ToSample16 of each value, four at a time where the vector unit allows:
-// the same steps lane by lane (NaN to 0, the half with the value's sign,
-// the limits as a max and a min, truncation toward zero).
-TSY_VECTOR_CLONES void DoublesToSamples(const double* in, uint32_t count, int16_t* out) {
-  uint32_t k = 0;
-#if defined(__GNUC__)
-  const Words4 sign = {INT64_MIN, INT64_MIN, INT64_MIN, INT64_MIN};
-  const Lanes4 half = {0.5, 0.5, 0.5, 0.5};
-  const Lanes4 low = {-32768.0, -32768.0, -32768.0, -32768.0};
-  const Lanes4 high = {32767.0, 32767.0, 32767.0, 32767.0};
-  const Lanes4 zero = {0.0, 0.0, 0.0, 0.0};
-  for (; k + 4 <= count; k += 4) {
-    Lanes4 v;
-    std::memcpy(&v, in + k, sizeof v);
-    const Lanes4 signedHalf = reinterpret_cast<Lanes4>((reinterpret_cast<Words4>(v) & sign) |
-                                                       reinterpret_cast<Words4>(half));
-    Lanes4 r = v + signedHalf;
-    r = r < low ? low : r;
-    r = high < r ? high : r;
-    r = v != v ? zero : r;
-    const Shorts4 samples = __builtin_convertvector(__builtin_convertvector(r, Ints4), Shorts4);
-    std::memcpy(out + k, &samples, sizeof samples);
-  }
+[[gnu::target("avx2")]] void FilterFrames(const double* c, uint32_t n, bool symmetric, uint32_t channels,
+                                          const double* line, uint32_t count, double* out) {
+  FirFramesOf<Lanes4>(c, n, symmetric, channels, line, count, out);
+}
 #endif
-  for (; k < count; ++k) out[k] = ToSample16(in[k]);
+
+TSY_TARGET_DEFAULT void FilterFrames(const double* c, uint32_t n, bool symmetric, uint32_t channels, const double* line,
+                                     uint32_t count, double* out) {
+  FirFramesOf<NativeLanes>(c, n, symmetric, channels, line, count, out);
 }
 
 bool IsSymmetric(const double* c, uint32_t n) {
@@ -488,7 +738,8 @@ int32_t ResampleRange(SoundData* sound, const ResampleParams* params, uint32_t s
   }
 
   if (params->antiAlias && oldRate > newRate) {
-    if (AntiAliasFilter(sound, newRate * 0.5, kStopAttenuation, start, length, kAntiAliasCaption) != 0) return kResultFailed;
+    if (AntiAliasFilter(sound, newRate * 0.5, kStopAttenuation, start, length, kAntiAliasCaption) != 0)
+      return kResultFailed;
   }
 
   const double step = static_cast<double>(oldRate) / newRate;
@@ -564,11 +815,11 @@ int32_t ApplyFir(SoundData* sound, const double* coefficients, int32_t taps, uin
       const uint32_t t = first + i;
       int16_t* left = nullptr;
       int16_t* last = nullptr;
-      const uint32_t run = std::min(WindowRun(sound, t, 0, frames - i, &left),
-                                    WindowRun(sound, t, channels - 1, frames - i, &last));
+      const uint32_t run =
+          std::min(WindowRun(sound, t, 0, frames - i, &left), WindowRun(sound, t, channels - 1, frames - i, &last));
       if (run == 0) {
         double* x = input + i * channels;
-        FirFrames(coefficients, n, symmetric, channels, x - n * channels, 1, out);
+        FilterFrames(coefficients, n, symmetric, channels, x - n * channels, 1, out);
         for (uint32_t ch = channels; ch-- > 0;) {
           x[ch] = ReadSample(sound, t, ch);
           WriteSample(sound, t, ch, ToSample16(out[ch]));
@@ -579,7 +830,7 @@ int32_t ApplyFir(SoundData* sound, const double* coefficients, int32_t taps, uin
       double* x = input + i * channels;
       const uint32_t values = run * channels;
       SamplesToDoubles(left, values, x);
-      FirFrames(coefficients, n, symmetric, channels, x - n * channels, run, out);
+      FilterFrames(coefficients, n, symmetric, channels, x - n * channels, run, out);
       DoublesToSamples(out, values, left);
       sound->cacheDirty = 1;
       i += run;

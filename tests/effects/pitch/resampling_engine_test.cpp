@@ -591,3 +591,180 @@ TEST_F(ResamplingEngineTest, ShrinkingALongRangeMatchesTheInterpolation) {
     EXPECT_EQ(differ, 0u) << channels;
   }
 }
+
+namespace {
+
+// A value stored as a 16-bit sample, written out: halves away from zero,
+// limited to the 16-bit range.
+int16_t Stored(double v) {
+  const double r = v >= 0.0 ? std::min(v + 0.5, 32767.0) : std::max(v - 0.5, -32768.0);
+  return static_cast<int16_t>(r);
+}
+
+// The conversion written plainly, frame by frame, from the input as it was
+// (channels interleaved): the whole sound after the run. Shrinking: frame
+// start + j from p = start + j r while p < start + length - 2, then the
+// frames after the range. Growing: frame end + added - 1 - j from p = end
+// - 1 - j r (the frame after the range with weight zero) while the output
+// frame is not below start and p not below start; the frames left at the
+// range's start repeat its first frame.
+std::vector<int16_t> ReferenceConversion(const std::vector<int16_t>& x, uint32_t channels, uint32_t oldRate,
+                                         uint32_t newRate, uint32_t start, uint32_t length) {
+  const double r = static_cast<double>(oldRate) / newRate;
+  const uint32_t frames = static_cast<uint32_t>(x.size() / channels);
+  const uint32_t end = start + length;
+  auto at = [&](int64_t frame, uint32_t ch) -> double { return x[frame * channels + ch]; };
+  std::vector<int16_t> y(x.begin(), x.begin() + static_cast<ptrdiff_t>(start) * channels);
+  if (oldRate > newRate) {
+    for (uint32_t j = 0;; ++j) {
+      const double p = static_cast<double>(start) + j * r;
+      if (!(p < static_cast<double>(start) + length - 2.0)) break;
+      const auto i = static_cast<int64_t>(p);
+      for (uint32_t ch = 0; ch < channels; ++ch) y.push_back(Stored(at(i, ch) + (p - i) * (at(i + 1, ch) - at(i, ch))));
+    }
+  } else {
+    const auto added = static_cast<uint32_t>((static_cast<double>(newRate) / oldRate - 1.0) * length);
+    std::vector<int16_t> range(static_cast<size_t>(length + added) * channels);
+    int64_t k = length + added - 1;  // frame of the grown range
+    for (uint32_t j = 0; k >= 0; ++j, --k) {
+      const double p = static_cast<double>(end) - 1.0 - j * r;
+      if (p < start) break;
+      const auto i = static_cast<int64_t>(p);
+      for (uint32_t ch = 0; ch < channels; ++ch) {
+        const double high = i + 1 < end ? at(i + 1, ch) : at(i, ch);
+        range[k * channels + ch] = Stored(at(i, ch) + (p - i) * (high - at(i, ch)));
+      }
+    }
+    for (; k >= 0; --k) {
+      for (uint32_t ch = 0; ch < channels; ++ch) range[k * channels + ch] = static_cast<int16_t>(at(start, ch));
+    }
+    y.insert(y.end(), range.begin(), range.end());
+  }
+  y.insert(y.end(), x.begin() + static_cast<ptrdiff_t>(end) * channels,
+           x.begin() + static_cast<ptrdiff_t>(frames) * channels);
+  return y;
+}
+
+// Noise with stretches that swing between the extremes, so that the
+// interpolation meets halves next to -32768 and 32767.
+std::vector<int16_t> NoiseWithExtremes(uint32_t samples, uint32_t seed) {
+  std::vector<int16_t> v = Noise(samples, seed);
+  const int16_t extremes[] = {32767, 32766, -32768, -32767, 32767, -32768, 1, 0, -1, -2};
+  for (uint32_t n = 0; n < samples; ++n) {
+    if ((n / 5000) % 3 == 1) v[n] = extremes[(n + n / 7) % 10];
+  }
+  return v;
+}
+
+struct ConversionCase {
+  uint32_t oldRate, newRate;
+};
+
+const ConversionCase kConversionCases[] = {
+    {44100, 22050}, {44100, 32000}, {44100, 29400}, {48000, 44100}, {44100, 8000},
+    {22050, 44100}, {44100, 48000}, {8000, 44100},  {32000, 44100},
+};
+
+}  // namespace
+
+// Both directions through many window moves, from a range that neither
+// starts at 0 nor ends at the sound's end, of an odd length and of an even
+// one (where the shrinking steps of 1.5 and 2 land exactly on the range's
+// last position but one, which is not converted), in mono and stereo:
+// every frame of the sound equals the plainly written conversion.
+TEST_F(ResamplingEngineTest, ConversionMatchesThePlainWalk) {
+  constexpr uint32_t kFrames = 200003;
+  constexpr uint32_t kStart = 12345;
+  for (uint32_t kLength : {180001u, 180002u})
+    for (uint32_t channels : {1u, 2u}) {
+      const std::vector<int16_t> input = NoiseWithExtremes(kFrames * channels, 5 + channels);
+      for (const ConversionCase& c : kConversionCases) {
+        auto doc = MakeSound(c.oldRate, channels, input);
+        ASSERT_EQ(Run(*doc, c.newRate, kStart, kLength), 0);
+        const std::vector<int16_t> expected =
+            ReferenceConversion(input, channels, c.oldRate, c.newRate, kStart, kLength);
+        const std::vector<int16_t> out = Samples(*doc);
+        ASSERT_EQ(out.size(), expected.size()) << c.oldRate << " to " << c.newRate;
+        size_t differ = 0;
+        for (size_t i = 0; i < out.size(); ++i) differ += out[i] != expected[i];
+        EXPECT_EQ(differ, 0u) << channels << " channels, " << c.oldRate << " to " << c.newRate << ", " << kLength;
+      }
+    }
+}
+
+// A cancel at one of the conversion's reports: the frames before it (from
+// the start when shrinking, from the end when growing) are those of the
+// plain walk, a whole number of report intervals of them, and the others
+// are as they were.
+TEST_F(ResamplingEngineTest, CancelledConversionKeepsTheFramesBeforeTheReport) {
+  constexpr uint32_t kFrames = 120001;
+  constexpr uint32_t kStart = 777;
+  constexpr uint32_t kLength = 110001;
+  const std::vector<int16_t> input = NoiseWithExtremes(2 * kFrames, 9);
+  for (const ConversionCase& c : {ConversionCase{44100, 32000}, ConversionCase{44100, 48000}}) {
+    const bool growing = c.newRate > c.oldRate;
+    const std::vector<int16_t> converted = ReferenceConversion(input, 2, c.oldRate, c.newRate, kStart, kLength);
+    for (uint32_t updates : {20u, 37u}) {
+      auto doc = MakeSound(c.oldRate, 2, input);
+      const uint32_t before = doc->length();
+      EXPECT_EQ(tsytest::RunCancelledAfter(updates, [&] { return Run(*doc, c.newRate, kStart, kLength); }), 1);
+      const std::vector<int16_t> out = Samples(*doc);
+      const auto frames = static_cast<uint32_t>(out.size() / 2);
+      auto same = [&](uint32_t f, const std::vector<int16_t>& v, uint32_t g) {
+        return out[2 * f] == v[2 * g] && out[2 * f + 1] == v[2 * g + 1];
+      };
+      uint32_t written = 0;
+      if (growing) {
+        // The range has grown in place; its frames come from the end.
+        const uint32_t last = frames - (kFrames - kStart - kLength) - 1;
+        while (written < last - kStart && same(last - written, converted, last - written)) ++written;
+        EXPECT_EQ(written % 2001, 0u) << updates;
+        for (uint32_t f = 0; f < kStart; ++f) ASSERT_TRUE(same(f, input, f)) << f;
+      } else {
+        ASSERT_EQ(frames, before);  // nothing was cut
+        while (written < kLength && same(kStart + written, converted, kStart + written)) ++written;
+        EXPECT_EQ(written % 1001, 0u) << updates;
+        for (uint32_t f = kStart + written; f < frames; ++f) ASSERT_TRUE(same(f, input, f)) << f;
+      }
+      EXPECT_GE(written, 1001u) << updates;
+      // The cancel came before the walk's end.
+      EXPECT_LT(written, converted.size() / 2 - (kFrames - kLength)) << updates;
+      std::string error;
+      ASSERT_TRUE(doc->Undo(&error)) << error;
+      EXPECT_EQ(Samples(*doc), input);
+    }
+  }
+}
+
+// Coefficients whose sums leave the 16-bit range and land on halves: the
+// stored values are limited and rounded exactly as the plain sum's.
+TEST_F(ResamplingEngineTest, FirLimitsAndRoundsAsThePlainSum) {
+  const std::vector<std::vector<double>> cases = {
+      {0.5, 1.5, 0.5},
+      {0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5},
+      {0.25, 0.75, 1.25, 1.25, 0.75, 0.25},
+      std::vector<double>(29, 0.125),
+      {0.5, 1.5, 0.25},  // not symmetric
+  };
+  constexpr uint32_t kFrames = 30011;
+  for (uint32_t channels : {1u, 2u}) {
+    const std::vector<int16_t> input = NoiseWithExtremes(kFrames * channels, 21 + channels);
+    for (const std::vector<double>& c : cases) {
+      auto doc = MakeSound(44100, channels, input);
+      ProgressPrepare(nullptr, &ModuleProgress, nullptr, 0, 0);
+      ASSERT_EQ(
+          ApplyFir(doc->sound(), c.data(), static_cast<int32_t>(c.size()), 3, kFrames - 8, "Anti-Alias Filtering"), 0);
+      ProgressUnprepare(&ModuleProgress);
+      const std::vector<int16_t> expected = ReferenceFir(input, channels, c, 3, kFrames - 8);
+      const std::vector<int16_t> out = Samples(*doc);
+      size_t differ = 0;
+      size_t limited = 0;
+      for (size_t i = 0; i < out.size(); ++i) {
+        differ += out[i] != expected[i];
+        limited += expected[i] == 32767 || expected[i] == -32768;
+      }
+      EXPECT_EQ(differ, 0u) << channels << " channels, " << c.size() << " taps";
+      EXPECT_GT(limited, 100u);
+    }
+  }
+}
