@@ -40,6 +40,41 @@ namespace {
 constexpr double kEarlyOffsetsMs[kEarlyReflections] = {0.051, 0.151, 0.078};
 constexpr int kMaxCombRings = kReverbMaxCombs + 2;
 
+// Keeps the branch it stands in a branch: the compiler would otherwise
+// compute both sides and select, which puts the test on the path of a
+// recursion, where a foreseen branch costs nothing.
+[[gnu::always_inline]] inline void KeepBranch() {
+#if defined(__GNUC__)
+  asm volatile("");
+#endif
+}
+
+// The filters of the combs' input, a frame at a time: the high-cut
+// one-pole, whose output is silenced within half a step of zero, then,
+// where set, the bass cut, which takes away the resonator's output.
+struct InputFilter {
+  double a, b;
+  BassResonator bass;
+  double uPrev, y1, y2;
+
+  template <bool BassCut>
+  [[gnu::always_inline]] double Step(double x) {
+    double u = a * uPrev + b * x;
+    if (u > -0.5 && u < 0.5) {
+      u = 0.0;
+      KeepBranch();
+    }
+    uPrev = u;
+    if constexpr (BassCut) {
+      const double y = bass.gain * u - bass.c2 * y2 + bass.c1 * y1;
+      y2 = y1;
+      y1 = y;
+      u -= y;
+    }
+    return u;
+  }
+};
+
 // The order in which the combs' outputs of a frame are added: in groups
 // of up to eight (seven as four and three), each group's even and odd
 // members summed apart and the two sums then added, an odd member out
@@ -87,15 +122,16 @@ struct ReverbState {
   double* preR;
   int32_t P;
   int32_t prePos;
-  // The input history, linear: H frames before the block, then the
-  // block's own (in stereo the sum of both channels).
+  // The input history, linear (in stereo the sum of both channels): the
+  // block's frames go in at histEnd, after at least the H frames before
+  // them; when the room after the history is used up, its last H frames
+  // move back to the start.
   double* hist;
   int32_t H;
+  int32_t histEnd;
   EarlyTaps early;
-  double a, b;  // high-cut one-pole, also the combs' damping
+  InputFilter filter;  // its one-pole is also the combs' damping
   bool bassCut;
-  BassResonator bass;
-  double uPrev, y1, y2;
   double gRev, gDry, gEarly;
 };
 
@@ -186,22 +222,24 @@ namespace {
 // and the output, each stage a loop of its own over the block. Only the
 // input filters and the combs' damping carry a recursion from frame to
 // frame; the other steps run four frames at a time where the vector unit
-// allows, each lane with the operations of a frame by itself.
-constexpr uint32_t kBlock = 2048;
+// allows, each lane with the operations of a frame by itself. A block's
+// working arrays stay in the first-level cache from stage to stage.
+constexpr uint32_t kBlock = 256;
+// The room for blocks after the input history: it moves back once every
+// so many blocks.
+constexpr uint32_t kHistoryRoom = 32 * kBlock;
 
 // The working arrays of a block.
 struct ReverbBlock {
   double xL[kBlock];  // the inputs (one channel: xL)
   double xR[kBlock];
-  double x[kBlock];       // the combs' input before the filters
+  double x[kBlock];       // stereo: the combs' input before the filters
   double u[kBlock];       // ... and after them
   double shared[kBlock];  // combs that feed both sides (one channel: every comb)
-  double left[kBlock];    // stereo: combs 0 and 1, then the pre-delay's left input
-  double right[kBlock];   // stereo: their twins, then the pre-delay's right input
+  double left[kBlock];    // stereo: combs 0 and 1
+  double right[kBlock];   // stereo: their twins
   double rL[kBlock];      // the pre-delay's outputs
   double rR[kBlock];
-  double eL[kBlock];  // the early reflections
-  double eR[kBlock];
   double spare[kBlock];  // the ring of the unused lanes of the last comb quartet
   int16_t outL[kBlock];
   int16_t outR[kBlock];
@@ -212,44 +250,77 @@ struct ReverbBlock {
 #pragma GCC diagnostic ignored "-Wpsabi"
 #endif
 
-// acc[t] for the t < run frames of a stretch in which no ring wraps: the
-// sum of what the combs of the groups read at frame t. It is taken from
-// the rings before the combs write, which they do only where they have
-// read, one entry per frame.
-TSY_VECTOR_CLONES void CombSums(const double* const* at, const CombGroups& groups, uint32_t run,
-                                double* __restrict acc) {
+// One group of G combs over the t < run frames of a stretch in which no
+// ring wraps: the group's total of what its combs read at frame t goes to
+// acc[t] (the first group) or is added to it. It is taken from the rings
+// before the combs write, which they do only where they have read, one
+// entry per frame.
+template <int G>
+[[gnu::always_inline]] inline void GroupSum(const double* const* at, uint32_t run, bool first,
+                                            double* __restrict acc) {
+  const double* ring[G];
+  for (int j = 0; j < G; ++j) ring[j] = at[j];
   uint32_t t = 0;
 #if defined(__GNUC__)
   for (; t + 4 <= run; t += 4) {
-    Lanes4 sum = {};
-    for (int g = 0; g < groups.count; ++g) {
-      const int first = groups.first[g], size = groups.size[g];
-      Lanes4 even = {}, odd = {};
-      for (int p = 0; p + 1 < size; p += 2) {
-        even += Load<Lanes4>(at[first + p] + t);
-        odd += Load<Lanes4>(at[first + p + 1] + t);
-      }
-      Lanes4 total = even + odd;
-      if (size % 2 == 1) total += Load<Lanes4>(at[first + size - 1] + t);
-      sum += total;
+    Lanes4 even = {}, odd = {};
+    for (int p = 0; p + 1 < G; p += 2) {
+      even += Load<Lanes4>(ring[p] + t);
+      odd += Load<Lanes4>(ring[p + 1] + t);
     }
-    Store(acc + t, sum);
+    Lanes4 total = even + odd;
+    if constexpr (G % 2 == 1) total += Load<Lanes4>(ring[G - 1] + t);
+    Store(acc + t, first ? Lanes4{} + total : Load<Lanes4>(acc + t) + total);
   }
 #endif
   for (; t < run; ++t) {
-    double sum = 0.0;
-    for (int g = 0; g < groups.count; ++g) {
-      const int first = groups.first[g], size = groups.size[g];
-      double even = 0.0, odd = 0.0;
-      for (int p = 0; p + 1 < size; p += 2) {
-        even += at[first + p][t];
-        odd += at[first + p + 1][t];
-      }
-      double total = even + odd;
-      if (size % 2 == 1) total += at[first + size - 1][t];
-      sum += total;
+    double even = 0.0, odd = 0.0;
+    for (int p = 0; p + 1 < G; p += 2) {
+      even += ring[p][t];
+      odd += ring[p + 1][t];
     }
-    acc[t] = sum;
+    double total = even + odd;
+    if constexpr (G % 2 == 1) total += ring[G - 1][t];
+    acc[t] = (first ? 0.0 : acc[t]) + total;
+  }
+}
+
+// acc[t] = the sum of what the combs of the groups read at frame t, in
+// the groups' order.
+TSY_VECTOR_CLONES void CombSums(const double* const* at, const CombGroups& groups, uint32_t run,
+                                double* __restrict acc) {
+  if (groups.count == 0) {
+    for (uint32_t t = 0; t < run; ++t) acc[t] = 0.0;
+    return;
+  }
+  for (int g = 0; g < groups.count; ++g) {
+    const double* const* ring = at + groups.first[g];
+    switch (groups.size[g]) {
+      case 8:
+        GroupSum<8>(ring, run, g == 0, acc);
+        break;
+      case 7:
+        GroupSum<7>(ring, run, g == 0, acc);
+        break;
+      case 6:
+        GroupSum<6>(ring, run, g == 0, acc);
+        break;
+      case 5:
+        GroupSum<5>(ring, run, g == 0, acc);
+        break;
+      case 4:
+        GroupSum<4>(ring, run, g == 0, acc);
+        break;
+      case 3:
+        GroupSum<3>(ring, run, g == 0, acc);
+        break;
+      case 2:
+        GroupSum<2>(ring, run, g == 0, acc);
+        break;
+      default:
+        GroupSum<1>(ring, run, g == 0, acc);
+        break;
+    }
   }
 }
 
@@ -268,24 +339,33 @@ TSY_VECTOR_CLONES void CombSums(const double* const* at, const CombGroups& group
 }
 #endif
 
+
 // The combs of Q quartets over a stretch of run frames in which no ring
 // wraps: each reads its ring at[j][t], damps what it read with the high-cut
-// one-pole and writes back (damp + u) x g. Four frames of a quartet are
-// read as four vectors of one comb each and turned over, so that each
-// frame's step does the four combs side by side; what they write is turned
-// back.
-template <int Q>
-[[gnu::always_inline]] inline void CombQuartets(double* const* at, double* damp, const double* gain, double a, double b,
-                                                const double* __restrict u, uint32_t run) {
+// one-pole and writes back (damp + u) x g, u the filtered input x of the
+// frame. Four frames of a quartet are read as four vectors of one comb each
+// and turned over, so that each frame's step does the four combs side by
+// side; what they write is turned back. The input filter runs four frames
+// ahead of the combs in the same loop, so that its recursion overlaps
+// theirs.
+template <int Q, bool BassCut>
+[[gnu::always_inline]] inline void CombQuartets(double* const* at, double* damp, const double* gain,
+                                                InputFilter& filter, const double* __restrict x, double* __restrict u,
+                                                uint32_t run) {
+  InputFilter f = filter;  // in registers over the stretch
+  const double a = f.a, b = f.b;
   uint32_t t = 0;
+  uint32_t ready = 0;  // frames whose u is known
 #if defined(__GNUC__)
   Lanes4 d[Q], g[Q];
   for (int q = 0; q < Q; ++q) {
     d[q] = Load<Lanes4>(damp + 4 * q);
     g[q] = Load<Lanes4>(gain + 4 * q);
   }
+  for (; ready < std::min(run, 4u); ++ready) u[ready] = f.Step<BassCut>(x[ready]);
   for (; t + 4 <= run; t += 4) {
     const double u0 = u[t], u1 = u[t + 1], u2 = u[t + 2], u3 = u[t + 3];
+    for (const uint32_t ahead = std::min(run, t + 8); ready < ahead; ++ready) u[ready] = f.Step<BassCut>(x[ready]);
 #pragma GCC unroll 3
     for (int q = 0; q < Q; ++q) {
       double* const* ring = at + 4 * q;
@@ -309,6 +389,7 @@ template <int Q>
   }
   for (int q = 0; q < Q; ++q) Store(damp + 4 * q, d[q]);
 #endif
+  for (; ready < run; ++ready) u[ready] = f.Step<BassCut>(x[ready]);
   for (; t < run; ++t) {
     for (int j = 0; j < 4 * Q; ++j) {
       const double s = at[j][t];
@@ -316,81 +397,92 @@ template <int Q>
       at[j][t] = (damp[j] + u[t]) * gain[j];
     }
   }
+  filter = f;
 }
 
-TSY_VECTOR_CLONES void RunCombQuartets(int quartets, double* const* at, double* damp, const double* gain, double a,
-                                       double b, const double* u, uint32_t run) {
+template <bool BassCut>
+[[gnu::always_inline]] inline void CombQuartetsOf(int quartets, double* const* at, double* damp, const double* gain,
+                                                  InputFilter& filter, const double* x, double* u, uint32_t run) {
   switch (quartets) {
     case 1:
-      CombQuartets<1>(at, damp, gain, a, b, u, run);
+      CombQuartets<1, BassCut>(at, damp, gain, filter, x, u, run);
       break;
     case 2:
-      CombQuartets<2>(at, damp, gain, a, b, u, run);
+      CombQuartets<2, BassCut>(at, damp, gain, filter, x, u, run);
       break;
     default:
-      CombQuartets<3>(at, damp, gain, a, b, u, run);
+      CombQuartets<3, BassCut>(at, damp, gain, filter, x, u, run);
       break;
   }
 }
 
-// The input history of the block (in stereo the sum of both channels)
-// after the H frames before it, and the early reflections of its frames:
-// e = h[E3] x gain3 + h[E2] x gain2 + h[E1] x gain1, h[E] the input E frames
-// back, which frame k finds at H + k - E. The inputs are 16-bit samples
-// already, so they need no limiting, and the integer products are exact in
-// doubles.
-TSY_VECTOR_CLONES void EarlyReflections(const double* __restrict xL, const double* __restrict xR, uint32_t count,
-                                        double* __restrict hist, int32_t H, const EarlyTaps& early,
-                                        double* __restrict eL, double* __restrict eR) {
-  double* const h = hist + H;
+TSY_VECTOR_CLONES void RunCombQuartets(int quartets, bool bassCut, double* const* at, double* damp, const double* gain,
+                                       InputFilter& filter, const double* x, double* u, uint32_t run) {
+  if (bassCut) {
+    CombQuartetsOf<true>(quartets, at, damp, gain, filter, x, u, run);
+  } else {
+    CombQuartetsOf<false>(quartets, at, damp, gain, filter, x, u, run);
+  }
+}
+
+// out[k] = RoundToSample(e x gEarly + r[k] x gRev + x[k] x gDry), e the
+// early reflections h3[k] x g3 + h2[k] x g2 + h1[k] x g1, h_i the input
+// history as far back as reflection i; where any value of the block lies
+// outside the 16-bit range or on a half, the whole block is rounded by
+// RoundToSample itself. The history holds 16-bit samples (or sums of two),
+// so it needs no limiting, and the integer products are exact in doubles.
+struct Reflections {
+  const double* h3;
+  const double* h2;
+  const double* h1;
+  double g3, g2, g1;
+};
+TSY_VECTOR_CLONES void ReverbOutputs(const Reflections& early, const double* __restrict r, const double* __restrict x,
+                                     uint32_t count, double gEarly, double gRev, double gDry,
+                                     int16_t* __restrict out) {
+  const double* const h3 = early.h3;
+  const double* const h2 = early.h2;
+  const double* const h1 = early.h1;
+  const double g3 = early.g3, g2 = early.g2, g1 = early.g1;
+  uint32_t k = 0;
+#if defined(__GNUC__)
+  Mask4 odd = {};
+  for (; k + 4 <= count; k += 4) {
+    const Lanes4 e = Load<Lanes4>(h3 + k) * g3 + Load<Lanes4>(h2 + k) * g2 + Load<Lanes4>(h1 + k) * g1;
+    Store(out + k, RoundLanes(e * gEarly + Load<Lanes4>(r + k) * gRev + Load<Lanes4>(x + k) * gDry, odd));
+  }
+  if (AnyLane(odd)) k = 0;
+#endif
+  for (; k < count; ++k) {
+    const double e = h3[k] * g3 + h2[k] * g2 + h1[k] * g1;
+    out[k] = RoundToSample(e * gEarly + r[k] * gRev + x[k] * gDry);
+  }
+}
+
+// The history entries of the block: xL[k] + xR[k], or xL[k] alone.
+TSY_VECTOR_CLONES void HistoryOf(const double* __restrict xL, const double* __restrict xR, uint32_t count,
+                                 double* __restrict h) {
   if (xR != nullptr) {
     for (uint32_t k = 0; k < count; ++k) h[k] = xL[k] + xR[k];
   } else {
     for (uint32_t k = 0; k < count; ++k) h[k] = xL[k];
   }
-  const double* const h3 = h - early.delay[2];
-  const double* const h2 = h - early.delay[1];
-  const double* const h1 = h - early.delay[0];
-  const double gL3 = early.gainL[2], gL2 = early.gainL[1], gL1 = early.gainL[0];
-  for (uint32_t k = 0; k < count; ++k) eL[k] = h3[k] * gL3 + h2[k] * gL2 + h1[k] * gL1;
-  if (eR != nullptr) {
-    const double gR3 = early.gainR[2], gR2 = early.gainR[1], gR1 = early.gainR[0];
-    for (uint32_t k = 0; k < count; ++k) eR[k] = h3[k] * gR3 + h2[k] * gR2 + h1[k] * gR1;
-  }
 }
 
-// out[k] = RoundToSample(e[k] x gEarly + r[k] x gRev + x[k] x gDry); where
-// any value of the block lies outside the 16-bit range or on a half, the
-// whole block is rounded by RoundToSample itself.
-TSY_VECTOR_CLONES void ReverbOutputs(const double* __restrict e, const double* __restrict r,
-                                     const double* __restrict x, uint32_t count, double gEarly, double gRev,
-                                     double gDry, int16_t* __restrict out) {
-  uint32_t k = 0;
-#if defined(__GNUC__)
-  Mask4 odd = {};
-  for (; k + 4 <= count; k += 4)
-    Store(out + k,
-          RoundLanes(Load<Lanes4>(e + k) * gEarly + Load<Lanes4>(r + k) * gRev + Load<Lanes4>(x + k) * gDry, odd));
-  if (AnyLane(odd)) k = 0;
-#endif
-  for (; k < count; ++k) out[k] = RoundToSample(e[k] * gEarly + r[k] * gRev + x[k] * gDry);
-}
-
-// in[k] + other[k] into out[k].
-TSY_VECTOR_CLONES void AddBlock(const double* __restrict in, const double* other, uint32_t count, double* out) {
-  for (uint32_t k = 0; k < count; ++k) out[k] = in[k] + other[k];
+// The mid signal (xL[k] + xR[k]) x 0.5.
+TSY_VECTOR_CLONES void MidOf(const double* __restrict xL, const double* __restrict xR, uint32_t count,
+                             double* __restrict x) {
+  for (uint32_t k = 0; k < count; ++k) x[k] = (xL[k] + xR[k]) * 0.5;
 }
 
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
 
-// The block's inputs and the filtered comb input u. The filter states are
-// kept in locals over the block: the sample calls may reach the host, and
-// the state's address is known outside.
+// The block's inputs, and the combs' input before the filters: the one
+// channel, or the mid of both.
 template <bool Stereo>
-void ReverbInput(ReverbState& st, ReverbBlock& block, SoundData* sound, uint32_t first, uint32_t count,
-                 uint32_t channel) {
+void ReverbInput(ReverbBlock& block, SoundData* sound, uint32_t first, uint32_t count, uint32_t channel) {
   const uint32_t channels = sound->channels;
   if (const int16_t* window = WindowFrames(sound, first, count)) {
     ReadFrames(window, channels, channel, Stereo, count, 1.0, block.xL, block.xR);
@@ -400,35 +492,8 @@ void ReverbInput(ReverbState& st, ReverbBlock& block, SoundData* sound, uint32_t
       if constexpr (Stereo) block.xR[k] = ReadSample(sound, first + k, 1);
     }
   }
-  const double a = st.a, b = st.b;
-  const bool bassCut = st.bassCut;
-  const BassResonator bass = st.bass;
-  double uPrev = st.uPrev, y1 = st.y1, y2 = st.y2;
-  for (uint32_t k = 0; k < count; ++k) {
-    if constexpr (Stereo) {
-      block.x[k] = (block.xL[k] + block.xR[k]) * 0.5;
-    } else {
-      block.x[k] = block.xL[k];
-    }
-    double u = a * uPrev + b * block.x[k];
-    if (u > -0.5 && u < 0.5) u = 0.0;
-    uPrev = u;
-    if (bassCut) {
-      const double y = bass.gain * u - bass.c2 * y2 + bass.c1 * y1;
-      y2 = y1;
-      y1 = y;
-      u -= y;
-    }
-    block.u[k] = u;
-  }
-  st.uPrev = uPrev;
-  st.y1 = y1;
-  st.y2 = y2;
+  if constexpr (Stereo) MidOf(block.xL, block.xR, count, block.x);
 }
-
-// The frames of a stretch of the combs at most: the rings' entries of a
-// stretch stay in the first-level cache from the sums to the combs' steps.
-constexpr uint32_t kCombStretch = 256;
 
 // The combs over the block's frames, cut where a ring wraps. One channel:
 // every comb into shared. Both: combs 2 and up into shared, combs 0 and 1
@@ -440,7 +505,7 @@ void ReverbCombs(ReverbState& st, ReverbBlock& block, uint32_t count) {
   double* at[kMaxCombRings];
   for (int j = rings; j < 4 * quartets; ++j) at[j] = block.spare;
   for (uint32_t k = 0; k < count;) {
-    uint32_t run = std::min(count - k, kCombStretch);
+    uint32_t run = count - k;
     for (int j = 0; j < rings; ++j) run = std::min(run, static_cast<uint32_t>(st.length[j] - st.pos[j]));
     for (int j = 0; j < rings; ++j) at[j] = st.ring[j] + st.pos[j];
     CombSums(at, st.sharedGroups, run, block.shared + k);
@@ -448,7 +513,8 @@ void ReverbCombs(ReverbState& st, ReverbBlock& block, uint32_t count) {
       CombSums(at, st.leftGroups, run, block.left + k);
       CombSums(at, st.rightGroups, run, block.right + k);
     }
-    RunCombQuartets(quartets, at, st.damp, st.gain, st.a, st.b, block.u + k, run);
+    RunCombQuartets(quartets, st.bassCut, at, st.damp, st.gain, st.filter, (Stereo ? block.x : block.xL) + k,
+                    block.u + k, run);
     for (int j = 0; j < rings; ++j) {
       st.pos[j] += static_cast<int32_t>(run);
       if (st.pos[j] >= st.length[j]) st.pos[j] = 0;
@@ -457,16 +523,17 @@ void ReverbCombs(ReverbState& st, ReverbBlock& block, uint32_t count) {
   }
 }
 
-// The pre-delay ring of P entries: frame k stores in[k] at the position,
-// which then advances (wrapping to the start), and takes out the entry at
-// the new position, P - 1 frames old (with P = 1 the value just stored).
-// Between wraps the frames store and take out consecutive entries, each
-// taken out one frame before it is stored over.
-void PreDelay(double* ring, int32_t P, int32_t& pos, const double* __restrict in, uint32_t count,
-              double* __restrict out) {
+// The pre-delay ring of P entries: frame k stores in[k] (plus other[k]
+// where given) at the position, which then advances (wrapping to the
+// start), and takes out the entry at the new position, P - 1 frames old
+// (with P = 1 the value just stored). Between wraps the frames store and
+// take out consecutive entries, each taken out one frame before it is
+// stored over.
+void PreDelay(double* ring, int32_t P, int32_t& pos, const double* __restrict in, const double* __restrict other,
+              uint32_t count, double* __restrict out) {
   for (uint32_t k = 0; k < count;) {
     if (pos == P - 1) {
-      ring[pos] = in[k];
+      ring[pos] = other != nullptr ? in[k] + other[k] : in[k];
       pos = 0;
       out[k] = ring[0];
       ++k;
@@ -474,7 +541,12 @@ void PreDelay(double* ring, int32_t P, int32_t& pos, const double* __restrict in
     }
     const uint32_t n = std::min(count - k, static_cast<uint32_t>(P - 1 - pos));
     std::memcpy(out + k, ring + pos + 1, n * sizeof(double));
-    std::memcpy(ring + pos, in + k, n * sizeof(double));
+    double* const to = ring + pos;
+    if (other != nullptr) {
+      for (uint32_t i = 0; i < n; ++i) to[i] = in[k + i] + other[k + i];
+    } else {
+      std::memcpy(to, in + k, n * sizeof(double));
+    }
     pos += static_cast<int32_t>(n);
     k += n;
   }
@@ -486,23 +558,32 @@ void ReverbOutput(ReverbState& st, ReverbBlock& block, SoundData* sound, uint32_
                   uint32_t channel) {
   int32_t pos = st.prePos;
   if constexpr (Stereo) {
-    AddBlock(block.shared, block.left, count, block.left);
-    AddBlock(block.shared, block.right, count, block.right);
-    PreDelay(st.preL, st.P, pos, block.left, count, block.rL);
+    PreDelay(st.preL, st.P, pos, block.shared, block.left, count, block.rL);
     pos = st.prePos;
-    PreDelay(st.preR, st.P, pos, block.right, count, block.rR);
+    PreDelay(st.preR, st.P, pos, block.shared, block.right, count, block.rR);
   } else {
-    PreDelay(st.preL, st.P, pos, block.shared, count, block.rL);
+    PreDelay(st.preL, st.P, pos, block.shared, nullptr, count, block.rL);
   }
   st.prePos = pos;
 
-  EarlyReflections(block.xL, Stereo ? block.xR : nullptr, count, st.hist, st.H, st.early, block.eL,
-                   Stereo ? block.eR : nullptr);
-  // The last H frames stay for the next block.
-  std::memmove(st.hist, st.hist + count, static_cast<size_t>(st.H) * sizeof(double));
-
-  ReverbOutputs(block.eL, block.rL, block.xL, count, st.gEarly, st.gRev, st.gDry, block.outL);
-  if constexpr (Stereo) ReverbOutputs(block.eR, block.rR, block.xR, count, st.gEarly, st.gRev, st.gDry, block.outR);
+  // The block's history after the H frames before it, where frame k finds
+  // the input E frames back at h[k - E].
+  if (st.histEnd + count > st.H + kHistoryRoom) {
+    std::memmove(st.hist, st.hist + st.histEnd - st.H, static_cast<size_t>(st.H) * sizeof(double));
+    st.histEnd = st.H;
+  }
+  const double* const h = st.hist + st.histEnd;
+  HistoryOf(block.xL, Stereo ? block.xR : nullptr, count, st.hist + st.histEnd);
+  st.histEnd += static_cast<int32_t>(count);
+  const EarlyTaps& t = st.early;
+  const Reflections left = {h - t.delay[2], h - t.delay[1], h - t.delay[0], double(t.gainL[2]), double(t.gainL[1]),
+                            double(t.gainL[0])};
+  ReverbOutputs(left, block.rL, block.xL, count, st.gEarly, st.gRev, st.gDry, block.outL);
+  if constexpr (Stereo) {
+    const Reflections right = {h - t.delay[2], h - t.delay[1], h - t.delay[0], double(t.gainR[2]), double(t.gainR[1]),
+                               double(t.gainR[0])};
+    ReverbOutputs(right, block.rR, block.xR, count, st.gEarly, st.gRev, st.gDry, block.outR);
+  }
 
   const uint32_t channels = sound->channels;
   if (int16_t* window = WindowFrames(sound, first, count)) {
@@ -526,7 +607,7 @@ int32_t ReverbFrames(ReverbState& st, ReverbBlock& block, SoundData* sound, uint
     // before the frame at which it came.
     bool cancelled = false;
     const uint32_t count = progress.StepFrames(start, std::min(kBlock, frames - start), &cancelled);
-    ReverbInput<Stereo>(st, block, sound, first + start, count, Stereo ? 0 : channel);
+    ReverbInput<Stereo>(block, sound, first + start, count, Stereo ? 0 : channel);
     ReverbCombs<Stereo>(st, block, count);
     ReverbOutput<Stereo>(st, block, sound, first + start, count, Stereo ? 0 : channel);
     if (cancelled) return 1;
@@ -574,7 +655,8 @@ int32_t RunReverb(SoundData* sound, const ReverbParams* params, uint32_t first, 
 
   // The rings, the pre-delay and the history in one block, the working
   // arrays of a block of frames in another.
-  doubles += static_cast<uint64_t>(st.H) + kBlock;
+  st.histEnd = st.H;
+  doubles += static_cast<uint64_t>(st.H) + kHistoryRoom;
   const HostBlock ringMemory = DelayBlock<double>(doubles);
   double* memory = ringMemory.as<double>();
   HostBlock blockMemory;
@@ -597,16 +679,16 @@ int32_t RunReverb(SoundData* sound, const ReverbParams* params, uint32_t first, 
   st.gDry = LevelGain(p.dryLevel);
   st.gEarly = LevelGain(p.earlyLevel) * 0.01;
 
-  st.a = 0.0;
+  st.filter.a = 0.0;
   if (p.highCut != 0 && static_cast<uint32_t>(p.highCutFrequency) < R)
-    st.a = tsymath::Exp(-dsp::kFourPi * p.highCutFrequency / R);
-  st.b = 1.0 - st.a;
+    st.filter.a = tsymath::Exp(-dsp::kFourPi * p.highCutFrequency / R);
+  st.filter.b = 1.0 - st.filter.a;
 
   st.bassCut = p.lowCut != 0;
   if (st.bassCut) {
     double f = static_cast<double>(p.lowCutFrequency) / R;
     f = f < 0.011337868480725623 ? f * 0.45454545454545453 : f * 0.30303030303030304;
-    st.bass = DesignBassResonator(f, 0.1);
+    st.filter.bass = DesignBassResonator(f, 0.1);
   }
 
   if (MakeUndoStep(name, sound, first, frames) == UndoStep::kCancelled) return kResultUndoCancelled;
