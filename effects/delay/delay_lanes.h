@@ -1,9 +1,9 @@
-// The vector pieces of the delay and reverb block loops: four doubles side
-// by side, their loads and stores, the rounding of four values into 16-bit
-// samples, and the transfer of a block of frames between the host's sample
-// window and per-channel arrays. Every lane does the same operations in
-// the same order as a frame by itself, so the results are those of the
-// per-frame arithmetic.
+// The vector pieces of the delay and reverb block loops, over the lanes of
+// frame/vector_lanes.h: loads and stores that answer by value, the
+// rounding of four values into 16-bit samples, and the transfer of a block
+// of frames between the host's sample window and per-channel arrays. Every
+// lane does the same operations in the same order as a frame by itself, so
+// the results are those of the per-frame arithmetic.
 //
 // Load answers a wide vector by value; it is always built into its
 // caller, so no call between the vector clones ever passes one and the
@@ -14,26 +14,25 @@
 #include <cstdint>
 #include <cstring>
 
+#include "frame/vector_lanes.h"
+
 #if defined(__GNUC__)
 #if !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
 #endif
-using Lanes4 = double __attribute__((vector_size(32)));
 using Mask4 = decltype(Lanes4{} < 0.0);
-using Ints4 = int32_t __attribute__((vector_size(16)));
-using Shorts4 = int16_t __attribute__((vector_size(8)));
 using Shorts8 = int16_t __attribute__((vector_size(16)));
 
 template <typename T>
 [[gnu::always_inline]] inline T Load(const void* from) {
   T value;
-  std::memcpy(&value, from, sizeof value);
+  LoadLanes(value, from);
   return value;
 }
 template <typename T>
 [[gnu::always_inline]] inline void Store(void* to, const T& value) {
-  std::memcpy(to, &value, sizeof value);
+  StoreLanes(to, value);
 }
 
 // Four values rounded to the nearest integer by the addition that
