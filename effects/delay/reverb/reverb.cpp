@@ -285,6 +285,16 @@ template <int G>
   }
 }
 
+// GroupSum of the size given, from 1 to G.
+template <int G>
+[[gnu::always_inline]] inline void GroupSumOfSize(int size, const double* const* at, uint32_t run, bool first,
+                                                  double* acc) {
+  if constexpr (G > 1) {
+    if (size < G) return GroupSumOfSize<G - 1>(size, at, run, first, acc);
+  }
+  GroupSum<G>(at, run, first, acc);
+}
+
 // acc[t] = the sum of what the combs of the groups read at frame t, in
 // the groups' order.
 TSY_VECTOR_CLONES void CombSums(const double* const* at, const CombGroups& groups, uint32_t run,
@@ -295,32 +305,7 @@ TSY_VECTOR_CLONES void CombSums(const double* const* at, const CombGroups& group
   }
   for (int g = 0; g < groups.count; ++g) {
     const double* const* ring = at + groups.first[g];
-    switch (groups.size[g]) {
-      case 8:
-        GroupSum<8>(ring, run, g == 0, acc);
-        break;
-      case 7:
-        GroupSum<7>(ring, run, g == 0, acc);
-        break;
-      case 6:
-        GroupSum<6>(ring, run, g == 0, acc);
-        break;
-      case 5:
-        GroupSum<5>(ring, run, g == 0, acc);
-        break;
-      case 4:
-        GroupSum<4>(ring, run, g == 0, acc);
-        break;
-      case 3:
-        GroupSum<3>(ring, run, g == 0, acc);
-        break;
-      case 2:
-        GroupSum<2>(ring, run, g == 0, acc);
-        break;
-      default:
-        GroupSum<1>(ring, run, g == 0, acc);
-        break;
-    }
+    GroupSumOfSize<8>(groups.size[g], ring, run, g == 0, acc);
   }
 }
 
