@@ -36,15 +36,17 @@ template <typename T>
 }
 
 // Four values rounded to the nearest integer by the addition that
-// RoundToSample makes (ties to even); odd collects the lanes that lie
-// outside the 16-bit range or on a half, where RoundToSample itself must
-// give the answer.
-[[gnu::always_inline]] inline Shorts4 RoundLanes(Lanes4 value, Mask4& odd) {
+// RoundToSample makes (ties to even), into out[0 .. 3]; odd collects the
+// lanes that lie outside the 16-bit range or on a half, where
+// RoundToSample itself must give the answer. (The samples are stored, not
+// answered: a vector of four shorts changes the calling convention on
+// 32-bit x86.)
+[[gnu::always_inline]] inline void RoundLanes(Lanes4 value, Mask4& odd, int16_t* out) {
   constexpr double kRound = 6755399441055744.0;  // 1.5 x 2^52
   const Lanes4 nearest = (value + kRound) - kRound;
   const Lanes4 rest = value - nearest;
   odd |= ~(value < 32766.5 && value > -32767.5) | (rest == 0.5) | (rest == -0.5);
-  return __builtin_convertvector(__builtin_convertvector(nearest, Ints4), Shorts4);
+  Store(out, __builtin_convertvector(__builtin_convertvector(nearest, Ints4), Shorts4));
 }
 
 // True when any lane of odd is set.

@@ -278,7 +278,7 @@ TSY_VECTOR_CLONES void Outputs(const double* __restrict w, const double* __restr
 #if defined(__GNUC__)
   Mask4 odd = {};
   for (; j + 4 <= count; j += 4)
-    Store(out + j, RoundLanes(Load<Lanes4>(w + j) * gWet + Load<Lanes4>(x + j) * gDry, odd));
+    RoundLanes(Load<Lanes4>(w + j) * gWet + Load<Lanes4>(x + j) * gDry, odd, out + j);
   if (AnyLane(odd)) j = 0;
 #endif
   for (; j < count; ++j) out[j] = RoundToSample(w[j] * gWet + x[j] * gDry);

@@ -434,7 +434,7 @@ TSY_VECTOR_CLONES void ReverbOutputs(const Reflections& early, const double* __r
   Mask4 odd = {};
   for (; k + 4 <= count; k += 4) {
     const Lanes4 e = Load<Lanes4>(h3 + k) * g3 + Load<Lanes4>(h2 + k) * g2 + Load<Lanes4>(h1 + k) * g1;
-    Store(out + k, RoundLanes(e * gEarly + Load<Lanes4>(r + k) * gRev + Load<Lanes4>(x + k) * gDry, odd));
+    RoundLanes(e * gEarly + Load<Lanes4>(r + k) * gRev + Load<Lanes4>(x + k) * gDry, odd, out + k);
   }
   if (AnyLane(odd)) k = 0;
 #endif
