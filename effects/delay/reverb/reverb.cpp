@@ -324,7 +324,6 @@ TSY_VECTOR_CLONES void CombSums(const double* const* at, const CombGroups& group
 }
 #endif
 
-
 // The combs of Q quartets over a stretch of run frames in which no ring
 // wraps: each reads its ring at[j][t], damps what it read with the high-cut
 // one-pole and writes back (damp + u) x g, u the filtered input x of the
@@ -410,18 +409,21 @@ TSY_VECTOR_CLONES void RunCombQuartets(int quartets, bool bassCut, double* const
   }
 }
 
-// out[k] = RoundToSample(e x gEarly + r[k] x gRev + x[k] x gDry), e the
-// early reflections h3[k] x g3 + h2[k] x g2 + h1[k] x g1, h_i the input
-// history as far back as reflection i; where any value of the block lies
-// outside the 16-bit range or on a half, the whole block is rounded by
-// RoundToSample itself. The history holds 16-bit samples (or sums of two),
-// so it needs no limiting, and the integer products are exact in doubles.
+// The early reflections of one output: the input history as far back as
+// each reflection (h_i[k] for frame k) and the gains in percent.
 struct Reflections {
   const double* h3;
   const double* h2;
   const double* h1;
   double g3, g2, g1;
 };
+
+// out[k] = RoundToSample(e x gEarly + r[k] x gRev + x[k] x gDry), e the
+// early reflections h3[k] x g3 + h2[k] x g2 + h1[k] x g1; where any value
+// of the block lies outside the 16-bit range or on a half, the whole block
+// is rounded by RoundToSample itself. The history holds 16-bit samples (or
+// sums of two), so it needs no limiting, and the integer products are
+// exact in doubles.
 TSY_VECTOR_CLONES void ReverbOutputs(const Reflections& early, const double* __restrict r, const double* __restrict x,
                                      uint32_t count, double gEarly, double gRev, double gDry,
                                      int16_t* __restrict out) {
