@@ -4,6 +4,7 @@
 // module-wide progress block. Step() answers false when the user cancelled.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "frame/host/tsyusr32.h"
@@ -56,12 +57,21 @@ class FrameProgress {
   // on: how many of them may be processed, count or, when the user
   // cancelled, the frames before the one at which the cancel came (and
   // *cancelled is set).
+  // The frames between two reports only count, so they are counted
+  // together.
   uint32_t StepFrames(uint32_t done, uint32_t count, bool* cancelled) {
-    for (uint32_t k = 0; k < count; ++k) {
-      if (!Step(done + k)) {
-        *cancelled = true;
-        return k;
+    for (uint32_t k = 0; k < count;) {
+      if (count_ > 1000) {
+        if (!Step(done + k)) {
+          *cancelled = true;
+          return k;
+        }
+        ++k;
+        continue;
       }
+      const uint32_t quiet = std::min(count - k, 1001 - count_);
+      count_ += quiet;
+      k += quiet;
     }
     return count;
   }

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "effects/delay/delay_lanes.h"
 #include "effects/delay/delay_shared.h"
 #include "frame/effect_proc.h"
 #include "frame/math.h"
@@ -93,31 +94,12 @@ SineCosine ExactSineCosine(double x) { return {ExactSin(x), ExactCos(x)}; }
 
 // The block's steps that run over all of its frames, four lanes at a time
 // where the vector unit allows, with the same operations in the same order
-// in each lane as in a frame by itself. Load answers a wide vector by
-// value; it is always built into its caller, so no call between the clones
-// ever passes one and the calling-convention note does not apply (its
-// warning is off down to the last of these steps).
-#if defined(__GNUC__)
-#if !defined(__clang__)
+// in each lane as in a frame by itself (the lanes of effects/delay/
+// delay_lanes.h; the calling-convention warning is off down to the last of
+// these steps, as there).
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
-#endif
-using Lanes4 = double __attribute__((vector_size(32)));
-using Mask4 = decltype(Lanes4{} < 0.0);
-using Ints4 = int32_t __attribute__((vector_size(16)));
-using Shorts4 = int16_t __attribute__((vector_size(8)));
-using Shorts8 = int16_t __attribute__((vector_size(16)));
-
-template <typename T>
-[[gnu::always_inline]] inline T Load(const void* from) {
-  T value;
-  std::memcpy(&value, from, sizeof value);
-  return value;
-}
-template <typename T>
-[[gnu::always_inline]] inline void Store(void* to, const T& value) {
-  std::memcpy(to, &value, sizeof value);
-}
 #endif
 
 // low and high = (1 + s) -+ bound of count frames, s = s0 x c[t] + c0 x
@@ -268,48 +250,6 @@ TSY_VECTOR_CLONES void AddTapBoth(const int32_t* __restrict ring, uint32_t count
   }
 }
 
-// The samples of count frames in the window times gIn: both channels of
-// stereo frames into xL and xR, or the one channel given into xL.
-TSY_VECTOR_CLONES void ReadFrames(const int16_t* __restrict window, uint32_t channels, uint32_t channel, bool both,
-                                  uint32_t count, double gIn, double* __restrict xL, double* __restrict xR) {
-  uint32_t j = 0;
-#if defined(__GNUC__)
-  if (both && channels == 2) {
-    for (; j + 4 <= count; j += 4) {
-      const Shorts8 s = Load<Shorts8>(window + 2 * j);
-      Store(xL + j, __builtin_convertvector(__builtin_shufflevector(s, s, 0, 2, 4, 6), Lanes4) * gIn);
-      Store(xR + j, __builtin_convertvector(__builtin_shufflevector(s, s, 1, 3, 5, 7), Lanes4) * gIn);
-    }
-  } else if (!both && channels == 1) {
-    for (; j + 4 <= count; j += 4) Store(xL + j, __builtin_convertvector(Load<Shorts4>(window + j), Lanes4) * gIn);
-  }
-#endif
-  for (; j < count; ++j) {
-    xL[j] = window[j * channels + (both ? 0 : channel)] * gIn;
-    if (both) xR[j] = window[j * channels + 1] * gIn;
-  }
-}
-
-// The outputs of count frames into the window, as ReadFrames reads them.
-TSY_VECTOR_CLONES void WriteFrames(int16_t* __restrict window, uint32_t channels, uint32_t channel, bool both,
-                                   uint32_t count, const int16_t* __restrict outL, const int16_t* __restrict outR) {
-  uint32_t j = 0;
-#if defined(__GNUC__)
-  if (both && channels == 2) {
-    for (; j + 4 <= count; j += 4)
-      Store(window + 2 * j,
-            __builtin_shufflevector(Load<Shorts4>(outL + j), Load<Shorts4>(outR + j), 0, 4, 1, 5, 2, 6, 3, 7));
-  } else if (!both && channels == 1) {
-    std::memcpy(window, outL, count * sizeof(int16_t));
-    j = count;
-  }
-#endif
-  for (; j < count; ++j) {
-    window[j * channels + (both ? 0 : channel)] = outL[j];
-    if (both) window[j * channels + 1] = outR[j];
-  }
-}
-
 // out[j] = Flush(b x in[j]), plus Flush(b x other[j]) where other is
 // given; out may be in.
 TSY_VECTOR_CLONES void FlushedProducts(const double* in, const double* other, uint32_t count, double b, double* out) {
@@ -336,16 +276,10 @@ TSY_VECTOR_CLONES void Outputs(const double* __restrict w, const double* __restr
                                double gDry, int16_t* __restrict out) {
   uint32_t j = 0;
 #if defined(__GNUC__)
-  constexpr double kRound = 6755399441055744.0;  // 1.5 x 2^52
   Mask4 odd = {};
-  for (; j + 4 <= count; j += 4) {
-    const Lanes4 value = Load<Lanes4>(w + j) * gWet + Load<Lanes4>(x + j) * gDry;
-    const Lanes4 nearest = (value + kRound) - kRound;
-    const Lanes4 rest = value - nearest;
-    odd |= ~(value < 32766.5 && value > -32767.5) | (rest == 0.5) | (rest == -0.5);
-    Store(out + j, __builtin_convertvector(__builtin_convertvector(nearest, Ints4), Shorts4));
-  }
-  if ((odd[0] | odd[1] | odd[2] | odd[3]) != 0) j = 0;
+  for (; j + 4 <= count; j += 4)
+    RoundLanes(Load<Lanes4>(w + j) * gWet + Load<Lanes4>(x + j) * gDry, odd, out + j);
+  if (AnyLane(odd)) j = 0;
 #endif
   for (; j < count; ++j) out[j] = RoundToSample(w[j] * gWet + x[j] * gDry);
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -11,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "frame/dsp.h"
+#include "frame/math.h"
 #include "frame/protocol.h"
 #include "host/session.h"
 #include "tests/effects/delay/delay_fixture.h"
@@ -437,6 +440,218 @@ TEST(ReverbTables, ModesStylesAndDefaults) {
   const ReverbParams defaults{-240, 0, -200, 50, 1, 10000, 1, 20, 30, 0, 3};
   EXPECT_EQ(kReverbPresets[0].name, nullptr);
   EXPECT_EQ(std::memcmp(&kReverbPresets[0].values, &defaults, sizeof defaults), 0);
+}
+
+
+// The run's block loops against the per-frame arithmetic written out
+// plainly, frame by frame, on sounds that reach every awkward place: rings
+// shorter than a block (8 kHz), many ring wraps, the sample window's edge
+// inside a block, a selection from an odd frame, outputs that clip and
+// early reflections on exact halves. The set-up values come from the
+// module's own helpers; the processing is written again here.
+namespace reference {
+
+// The comb outputs s[first .. last - 1] of a frame added as the run adds
+// them: in groups of up to eight (seven as four and three); in a group the
+// even and the odd members summed apart, then the two sums, an odd member
+// out last; the group totals added to 0 in order.
+double CombSum(const std::vector<double>& s, int first, int last) {
+  double acc = 0.0;
+  for (int i = first; i < last;) {
+    const int n = last - i >= 8 ? 8 : (last - i == 7 ? 4 : last - i);
+    double even = 0.0, odd = 0.0;
+    for (int k = 0; k + 1 < n; k += 2) {
+      even += s[i + k];
+      odd += s[i + k + 1];
+    }
+    double total = even + odd;
+    if (n % 2 == 1) total += s[i + n - 1];
+    acc += total;
+    i += n;
+  }
+  return acc;
+}
+
+int16_t RoundHalfAway(double v) { return static_cast<int16_t>(std::clamp(std::round(v), -32768.0, 32767.0)); }
+
+double Level(int32_t level) { return level <= -800 ? 0.0 : tsymath::Pow(10.0, level * 0.005); }
+
+struct Comb {
+  std::vector<double> ring;
+  double gain;
+  size_t pos = 0;
+  double damp = 0.0;
+};
+
+// Reverb of frames first .. first + frames - 1 of the interleaved samples:
+// both channels when both is set, else channel c alone.
+std::vector<int16_t> Reverb(std::vector<int16_t> samples, uint32_t channels, uint32_t c, bool both, uint32_t rate,
+                            ReverbParams p, uint32_t first, uint32_t frames) {
+  ValidateReverb(nullptr, &p);
+  ReverbSetup setup;
+  BuildReverbSetup(&p, &setup);
+  const double T = p.decay * 0.1;
+  std::vector<Comb> combs;
+  for (int i = 0; i < setup.combCount; ++i) {
+    const double d = setup.combDelays[i] * 0.001;
+    combs.push_back({std::vector<double>(CombLength(rate, d), 0.0), CombGain(d, T)});
+  }
+  const int twins = both ? std::min(2, setup.combCount) : 0;
+  for (int i = 0; i < twins; ++i) {
+    const double d = setup.combDelays[i] * kTwinScale[i] * 0.001;
+    combs.push_back({std::vector<double>(CombLength(rate, d), 0.0), CombGain(d, T)});
+  }
+  const int32_t P = PreDelayLength(rate, p.preDelay);
+  std::vector<double> preL(P, 0.0), preR(P, 0.0);
+  size_t prePos = 0;
+  const EarlyTaps taps = ComputeEarlyTaps(&setup, rate, both);
+  std::vector<double> history;  // every input so far, oldest first
+  const double gRev = Level(p.reverbLevel), gDry = Level(p.dryLevel), gEarly = Level(p.earlyLevel) * 0.01;
+  const double a = p.highCut != 0 && static_cast<uint32_t>(p.highCutFrequency) < rate
+                       ? tsymath::Exp(-dsp::kFourPi * p.highCutFrequency / rate)
+                       : 0.0;
+  const double b = 1.0 - a;
+  BassResonator bass{};
+  if (p.lowCut != 0) {
+    double f = static_cast<double>(p.lowCutFrequency) / rate;
+    f = f < 0.011337868480725623 ? f * 0.45454545454545453 : f * 0.30303030303030304;
+    bass = DesignBassResonator(f, 0.1);
+  }
+  double uPrev = 0.0, y1 = 0.0, y2 = 0.0;
+  std::vector<double> s(combs.size());
+  for (uint32_t n = first; n < first + frames; ++n) {
+    int16_t* frame = &samples[static_cast<size_t>(n) * channels];
+    const double xL = both ? frame[0] : frame[c];
+    const double xR = both ? frame[1] : 0.0;
+    const double x = both ? (xL + xR) * 0.5 : xL;
+    double u = a * uPrev + b * x;
+    if (u > -0.5 && u < 0.5) u = 0.0;
+    uPrev = u;
+    if (p.lowCut != 0) {
+      const double y = bass.gain * u - bass.c2 * y2 + bass.c1 * y1;
+      y2 = y1;
+      y1 = y;
+      u = u - y;
+    }
+    for (size_t i = 0; i < combs.size(); ++i) {
+      Comb& comb = combs[i];
+      s[i] = comb.ring[comb.pos];
+      comb.damp = comb.damp * a + s[i] * b;
+      comb.ring[comb.pos] = (comb.damp + u) * comb.gain;
+      if (++comb.pos == comb.ring.size()) comb.pos = 0;
+    }
+    const int count = setup.combCount;
+    double accL, accR = 0.0;
+    if (both) {
+      const double shared = CombSum(s, twins, count);
+      accL = shared + CombSum(s, 0, twins);
+      accR = shared + CombSum(s, count, count + twins);
+    } else {
+      accL = CombSum(s, 0, count);
+    }
+    preL[prePos] = accL;
+    preR[prePos] = accR;
+    prePos = (prePos + 1) % P;
+    const double rL = preL[prePos], rR = preR[prePos];
+    auto back = [&history](int32_t e) {
+      return static_cast<int64_t>(history.size()) >= e ? history[history.size() - e] : 0.0;
+    };
+    const double eL = back(taps.delay[2]) * taps.gainL[2] + back(taps.delay[1]) * taps.gainL[1] +
+                      back(taps.delay[0]) * taps.gainL[0];
+    const double eR = back(taps.delay[2]) * taps.gainR[2] + back(taps.delay[1]) * taps.gainR[1] +
+                      back(taps.delay[0]) * taps.gainR[0];
+    if (both) {
+      frame[0] = RoundHalfAway(eL * gEarly + rL * gRev + xL * gDry);
+      frame[1] = RoundHalfAway(eR * gEarly + rR * gRev + xR * gDry);
+      history.push_back(xL + xR);
+    } else {
+      frame[c] = RoundHalfAway(eL * gEarly + rL * gRev + xL * gDry);
+      history.push_back(xL);
+    }
+  }
+  return samples;
+}
+
+}  // namespace reference
+
+// Noise in bursts of changing level, some loud enough to clip, with
+// stretches of silence.
+std::vector<int16_t> Bursts(uint32_t frames, uint32_t channels, uint32_t seed) {
+  std::vector<int16_t> s(static_cast<size_t>(frames) * channels);
+  uint32_t state = seed;
+  for (size_t i = 0; i < s.size(); ++i) {
+    state = state * 1664525u + 1013904223u;
+    const uint32_t frame = static_cast<uint32_t>(i / channels);
+    const int level = (frame / 1500) % 5;  // 0 silent, 4 full scale
+    const int32_t v = static_cast<int32_t>(state >> 16) - 32768;
+    s[i] = static_cast<int16_t>(level == 0 ? 0 : v / (1 << (2 * (4 - level))));
+  }
+  return s;
+}
+
+TEST(ReverbReference, BlockLoopsGiveThePerFrameArithmetic) {
+  struct Case {
+    const char* what;
+    uint32_t rate;
+    uint32_t channels;
+    int32_t select;  // channelSelect
+    uint32_t frames;
+    uint32_t first;  // the selection
+    uint32_t last;
+    ReverbParams params;
+  };
+  const ReverbParams defaults = kReverbPresets[0].values;
+  ReverbParams early = defaults;  // early reflections only: e x 0.01 on halves
+  early.reverbLevel = -800;
+  early.dryLevel = -800;
+  early.earlyLevel = 0;
+  ReverbParams loud = defaults;  // everything at 0 dB, no filters, no pre-delay
+  loud.reverbLevel = 0;
+  loud.earlyLevel = 0;
+  loud.preDelay = 0;
+  loud.highCut = 0;
+  loud.lowCut = 0;
+  loud.decay = 50;
+  std::vector<Case> cases = {
+      {"early, mono", 44100, 1, 0, 9000, 0, 8999, early},
+      {"early, stereo", 44100, 2, 2, 9000, 0, 8999, early},
+      {"loud, stereo", 22050, 2, 2, 12000, 0, 11999, loud},
+      {"loud, mono, 8 kHz", 8000, 1, 0, 12000, 0, 11999, loud},
+      // The window's edge inside blocks, from an odd frame on.
+      {"defaults, stereo, window", 48000, 2, 2, 70000, 1001, 68888, defaults},
+      {"defaults, right channel, window", 44100, 2, 1, 70000, 333, 69998, defaults},
+  };
+  for (int mode = 0; mode < kReverbModeCount; ++mode) {
+    ReverbParams p = defaults;
+    p.reverbMode = mode;
+    p.earlyStyle = mode % kEarlyStyleCount;
+    p.preDelay = (mode * 37) % 201;
+    p.reverbLevel = 0;
+    cases.push_back({"mode, stereo", 44100, 2, 2, 6000, 0, 5999, p});
+    cases.push_back({"mode, mono, 8 kHz", 8000, 1, 0, 5000, 7, 4999, p});
+    p.highCut = mode % 2;
+    p.lowCut = mode % 3 != 0;
+    p.lowCutFrequency = 20 + mode * 250;
+    cases.push_back({"mode, stereo, 11 kHz, filters", 11025, 2, 2, 5000, 0, 4999, p});
+  }
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    const std::vector<int16_t> input = Bursts(c.frames, c.channels, static_cast<uint32_t>(i) + 1);
+    auto doc = MakeSound(c.rate, c.channels, input, c.select);
+    doc->Select(c.first, c.last);
+    ASSERT_EQ(Process(*doc, c.params), 0) << c.what;
+    const bool both = c.channels == 2 && c.select == 2;
+    const uint32_t channel = both ? 0 : static_cast<uint32_t>(c.select);
+    const std::vector<int16_t> expected = reference::Reverb(input, c.channels, channel, both, c.rate, c.params,
+                                                            c.first, c.last - c.first + 1);
+    const std::vector<int16_t> out = Samples(*doc);
+    ASSERT_EQ(out.size(), expected.size());
+    size_t differ = 0, first = 0;
+    for (size_t k = 0; k < out.size(); ++k) {
+      if (out[k] != expected[k] && differ++ == 0) first = k;
+    }
+    EXPECT_EQ(differ, 0u) << c.what << ", mode " << c.params.reverbMode << ", first at sample " << first;
+  }
 }
 
 }  // namespace
