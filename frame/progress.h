@@ -26,10 +26,10 @@ class ProgressCounter {
     ++count_;
     return true;
   }
-  // Units that can step now without a report; Advance(n) for n up to that
+  // Units that can step now without a report; Skip(n) for n up to that
   // many is what n calls of Step() would do.
   uint32_t Quiet() const { return count_ >= 1000 ? 0 : 1000 - count_; }
-  void Advance(uint32_t n) { count_ += n; }
+  void Skip(uint32_t n) { count_ += n; }
   uint32_t total() const { return total_; }
 
  private:

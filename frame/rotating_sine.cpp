@@ -26,6 +26,7 @@
 #include <cstring>
 
 #include "frame/vector_clones.h"
+#include "frame/vector_lanes.h"
 
 namespace {
 
@@ -65,10 +66,6 @@ uint32_t SteadyRun(double phase, double step, uint32_t limit, double* delta) {
   while (run > 0 && phase + run * *delta > ceiling) --run;
   return run;
 }
-
-#if defined(__GNUC__)
-using Lanes4 = double __attribute__((vector_size(32)));
-#endif
 
 // One run: phases[i] = start + (i + 1) x delta, their sines by rotation.
 // A long run has four chains side by side, chain k on frames k, k + 4,

@@ -22,7 +22,6 @@
 #pragma GCC diagnostic ignored "-Wpsabi"
 #endif
 using Mask4 = decltype(Lanes4{} < 0.0);
-using Shorts8 = int16_t __attribute__((vector_size(16)));
 
 template <typename T>
 [[gnu::always_inline]] inline T Load(const void* from) {

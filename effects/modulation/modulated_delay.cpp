@@ -29,6 +29,7 @@
 #include "frame/protocol.h"
 #include "frame/selection.h"
 #include "frame/vector_clones.h"
+#include "frame/vector_lanes.h"
 
 namespace {
 
@@ -245,10 +246,6 @@ uint32_t IndependentFrames(const VoiceState& v, const DelaySetup& s) {
 }
 
 #if defined(__GNUC__)
-using Lanes4 = double __attribute__((vector_size(32)));
-using Ints4 = int32_t __attribute__((vector_size(16)));
-using Shorts4 = int16_t __attribute__((vector_size(8)));
-using Shorts8 = int16_t __attribute__((vector_size(16)));
 // Four integers as doubles, lane by lane: GCC turns this into one
 // conversion, where __builtin_convertvector takes the halves apart.
 #define TSY_LANES(v) (Lanes4{double((v)[0]), double((v)[1]), double((v)[2]), double((v)[3])})

@@ -12,6 +12,7 @@
 #include "frame/protocol.h"
 #include "frame/sample_window.h"
 #include "frame/vector_clones.h"
+#include "frame/vector_lanes.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -67,15 +68,9 @@ class StepReporter {
   uint32_t count_;
 };
 
-#if defined(__GNUC__)
-using Lanes4 = double __attribute__((vector_size(32)));
-using Lanes2 = double __attribute__((vector_size(16)));
-using Lanes8 = double __attribute__((vector_size(64)));
+#if defined(TSY_HAVE_LANES)
 // The widest vector of the plain instruction set (SSE2 on x86).
 using NativeLanes = Lanes2;
-using Words4 = int64_t __attribute__((vector_size(32)));
-using Ints4 = int32_t __attribute__((vector_size(16)));
-using Shorts4 = int16_t __attribute__((vector_size(8)));
 #else
 using NativeLanes = double;
 #endif
@@ -95,9 +90,9 @@ struct ConversionLanes<4> {
 template <>
 struct ConversionLanes<8> {
   using Doubles = Lanes8;
-  using Words = int64_t __attribute__((vector_size(64)));
-  using Ints = int32_t __attribute__((vector_size(32)));
-  using Shorts = int16_t __attribute__((vector_size(16)));
+  using Words = Words8;
+  using Ints = Ints8;
+  using Shorts = Shorts8;
 };
 #endif
 

@@ -30,6 +30,7 @@
 #include "frame/host/tsyusr32.h"
 #include "frame/math.h"
 #include "frame/protocol.h"
+#include "frame/vector_lanes.h"
 
 namespace {
 
@@ -51,8 +52,6 @@ constexpr uint32_t kMaxHelpers = 7;
 // Frames handed to the trackers before the calling thread waits for them.
 constexpr uint64_t kTrackLag = 8;
 
-// Four doubles side by side (two SSE2 registers where there is no wider one).
-using Quad = double __attribute__((vector_size(32)));
 constexpr const char* kSpectralName = "Pitch Shift";
 constexpr const char* kRescaleName = "Reconstructing";
 
@@ -221,7 +220,7 @@ bool Rising(const double* increment, int32_t lanes) {
 // is in 0 .. 8191 (rising positions, the usual case), a position stays in
 // 0 .. 8192 exclusive from its start in 0 .. 8191: it never needs the
 // addition, nor its index the limit.
-struct Lanes8 {
+struct Oscillators8 {
   __m512d position, a, increment, step;
 };
 
@@ -236,7 +235,7 @@ __attribute__((target("avx512f"), always_inline)) inline __m512d Advance8(__m512
 }
 
 template <bool kRising>
-__attribute__((target("avx512f"), always_inline)) inline __m512d Next8(const float* table, Lanes8& l) {
+__attribute__((target("avx512f"), always_inline)) inline __m512d Next8(const float* table, Oscillators8& l) {
   __m256i index = _mm512_cvttpd_epi32(l.position);
   if (!kRising) index = _mm256_min_epi32(index, _mm256_set1_epi32(kTableSize - 1));
   const __m512d term = _mm512_mul_pd(l.a, _mm512_cvtps_pd(_mm256_i32gather_ps(table, index, 4)));
@@ -275,7 +274,7 @@ __attribute__((target("avx512f"), always_inline)) inline __m512d AddColumns8(__m
 template <int kGroups, bool kRising>
 __attribute__((target("avx512f"))) void RunGroups8(const float* table, double* out, int32_t samples,
                                                    const BankLanes& bank, int32_t g) {
-  Lanes8 lanes[kGroups];
+  Oscillators8 lanes[kGroups];
   for (int h = 0; h < kGroups; ++h) {
     const int32_t at = g + 8 * h;
     lanes[h] = {_mm512_loadu_pd(bank.position + at), _mm512_loadu_pd(bank.amplitude + at),
@@ -313,7 +312,7 @@ struct Groups8 {
 };
 
 // Four oscillators a lane group (AVX2), two groups side by side.
-struct Lanes4 {
+struct Oscillators4 {
   __m256d position, a, increment, step;
 };
 
@@ -327,7 +326,7 @@ __attribute__((target("avx2"), always_inline)) inline __m256d Advance4(__m256d p
 }
 
 template <bool kRising>
-__attribute__((target("avx2"), always_inline)) inline __m256d Next4(const float* table, Lanes4& l) {
+__attribute__((target("avx2"), always_inline)) inline __m256d Next4(const float* table, Oscillators4& l) {
   __m128i index = _mm256_cvttpd_epi32(l.position);
   if (!kRising) index = _mm_min_epi32(index, _mm_set1_epi32(kTableSize - 1));
   const __m256d term = _mm256_mul_pd(l.a, _mm256_cvtps_pd(_mm_i32gather_ps(table, index, 4)));
@@ -349,7 +348,7 @@ __attribute__((target("avx2"), always_inline)) inline __m256d AddColumns4(__m256
 template <int kGroups, bool kRising>
 __attribute__((target("avx2"))) void RunGroups4(const float* table, double* out, int32_t samples, const BankLanes& bank,
                                                 int32_t g) {
-  Lanes4 lanes[kGroups];
+  Oscillators4 lanes[kGroups];
   for (int h = 0; h < kGroups; ++h) {
     const int32_t at = g + 4 * h;
     lanes[h] = {_mm256_loadu_pd(bank.position + at), _mm256_loadu_pd(bank.amplitude + at),
@@ -687,12 +686,12 @@ void AnalyseFrame(const Analysis& a, const Analyser& own, const double* input, i
     const double* win = a.window + i;
     int32_t j = 0;
     for (; j + 4 <= run; j += 4) {
-      Quad sum, xs, as;
-      std::memcpy(&sum, to + j, sizeof(Quad));
-      std::memcpy(&xs, x + j, sizeof(Quad));
-      std::memcpy(&as, win + j, sizeof(Quad));
+      Lanes4 sum, xs, as;
+      std::memcpy(&sum, to + j, sizeof(Lanes4));
+      std::memcpy(&xs, x + j, sizeof(Lanes4));
+      std::memcpy(&as, win + j, sizeof(Lanes4));
       sum += xs * as;
-      std::memcpy(to + j, &sum, sizeof(Quad));
+      std::memcpy(to + j, &sum, sizeof(Lanes4));
     }
     for (; j < run; ++j) to[j] += x[j] * win[j];
     i += run;

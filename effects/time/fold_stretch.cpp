@@ -13,6 +13,7 @@
 #include "frame/protocol.h"
 #include "frame/selection.h"
 #include "frame/vector_clones.h"
+#include "frame/vector_lanes.h"
 
 namespace {
 
@@ -211,10 +212,6 @@ void DesignFoldWindows(double* wa, double* ws, int64_t M, int64_t N, int64_t Hs,
 }
 
 namespace {
-
-#if defined(__GNUC__)
-using Lanes4 = double __attribute__((vector_size(32)));
-#endif
 
 // acc[j] += a[j] * b[j] for j < n: each element on its own, so four at a
 // time give the same values as one at a time.

@@ -11,6 +11,7 @@
 #include "frame/host_block.h"
 #include "frame/protocol.h"
 #include "frame/vector_clones.h"
+#include "frame/vector_lanes.h"
 
 namespace {
 
@@ -109,28 +110,27 @@ double Energy(const double* t, int64_t n, uint32_t channels, uint32_t channel) {
   return sum;
 }
 
-// Two doubles at once: the sums run two terms (or the two channels of a
-// frame) side by side.
-using Pair = double __attribute__((vector_size(16)));
+// Two doubles at once (Lanes2): the sums run two terms (or the two channels
+// of a frame) side by side.
 
-inline Pair LoadPair(const double* p) {
-  Pair v;
+inline Lanes2 LoadPair(const double* p) {
+  Lanes2 v;
   std::memcpy(&v, p, sizeof(v));
   return v;
 }
 
 // Sum of (t[k] + s[k])^2 over k < n.
 double SumOfSquaredSums(const double* t, const double* s, int64_t n) {
-  Pair a0 = {0.0, 0.0};
-  Pair a1 = {0.0, 0.0};
+  Lanes2 a0 = {0.0, 0.0};
+  Lanes2 a1 = {0.0, 0.0};
   int64_t k = 0;
   for (; k + 4 <= n; k += 4) {
-    const Pair v0 = LoadPair(t + k) + LoadPair(s + k);
-    const Pair v1 = LoadPair(t + k + 2) + LoadPair(s + k + 2);
+    const Lanes2 v0 = LoadPair(t + k) + LoadPair(s + k);
+    const Lanes2 v1 = LoadPair(t + k + 2) + LoadPair(s + k + 2);
     a0 += v0 * v0;
     a1 += v1 * v1;
   }
-  const Pair a = a0 + a1;
+  const Lanes2 a = a0 + a1;
   double sum = a[0] + a[1];
   for (; k < n; ++k) {
     const double v = t[k] + s[k];
@@ -139,33 +139,32 @@ double SumOfSquaredSums(const double* t, const double* s, int64_t n) {
   return sum;
 }
 
-// Two stereo frames at once.
-using Quad = double __attribute__((vector_size(32)));
+// Two stereo frames at once (Lanes4).
 
 // The same for the two channels of n stereo frames at once; built for the
 // wider vector unit too, where the loader can choose between the versions.
 TSY_VECTOR_CLONES
-Pair StereoSumsOfSquaredSums(const double* t, const double* s, int64_t n) {
-  Quad a0 = {0.0, 0.0, 0.0, 0.0};
-  Quad a1 = {0.0, 0.0, 0.0, 0.0};
+Lanes2 StereoSumsOfSquaredSums(const double* t, const double* s, int64_t n) {
+  Lanes4 a0 = {0.0, 0.0, 0.0, 0.0};
+  Lanes4 a1 = {0.0, 0.0, 0.0, 0.0};
   int64_t k = 0;
   for (; k + 4 <= n; k += 4) {
     // Loaded in place: a function answering a wide vector would change the
     // calling convention between the two builds.
-    Quad t0, s0, t1, s1;
-    std::memcpy(&t0, t + 2 * k, sizeof(Quad));
-    std::memcpy(&s0, s + 2 * k, sizeof(Quad));
-    std::memcpy(&t1, t + 2 * k + 4, sizeof(Quad));
-    std::memcpy(&s1, s + 2 * k + 4, sizeof(Quad));
-    const Quad v0 = t0 + s0;
-    const Quad v1 = t1 + s1;
+    Lanes4 t0, s0, t1, s1;
+    std::memcpy(&t0, t + 2 * k, sizeof(Lanes4));
+    std::memcpy(&s0, s + 2 * k, sizeof(Lanes4));
+    std::memcpy(&t1, t + 2 * k + 4, sizeof(Lanes4));
+    std::memcpy(&s1, s + 2 * k + 4, sizeof(Lanes4));
+    const Lanes4 v0 = t0 + s0;
+    const Lanes4 v1 = t1 + s1;
     a0 += v0 * v0;
     a1 += v1 * v1;
   }
-  const Quad a = a0 + a1;
-  Pair sums = {a[0] + a[2], a[1] + a[3]};
+  const Lanes4 a = a0 + a1;
+  Lanes2 sums = {a[0] + a[2], a[1] + a[3]};
   for (; k < n; ++k) {
-    const Pair v = LoadPair(t + 2 * k) + LoadPair(s + 2 * k);
+    const Lanes2 v = LoadPair(t + 2 * k) + LoadPair(s + 2 * k);
     sums += v * v;
   }
   return sums;
@@ -212,7 +211,7 @@ int32_t FindSpliceOffsetStereo(const float* source, const float* target, int64_t
   float best = 0.0f;
   int64_t bestPoint = 0;
   for (int64_t m = 0; m < n; ++m) {
-    const Pair sums = StereoSumsOfSquaredSums(t, s + 2 * m, n);
+    const Lanes2 sums = StereoSumsOfSquaredSums(t, s + 2 * m, n);
     const auto c0 = static_cast<float>(sums[0]);
     const auto c1 = static_cast<float>(sums[1]);
     if (c0 > threshold0 && c1 > threshold1) return static_cast<int32_t>(m * step);

@@ -147,7 +147,7 @@ int32_t ModulateWith(SoundData* sound, const Modulation& run, Gain gain) {
       if (!progress.Step()) return kResultFailed;
       n = 1;
     } else {
-      progress.Advance(n);
+      progress.Skip(n);
     }
     for (uint32_t i = 0; i < n; ++i) gain(gains.first[i], gains.second[i]);
     if (run.both) {

@@ -17,6 +17,7 @@
 #include "frame/effect_proc.h"
 #include "frame/rotating_sine.h"
 #include "frame/validate.h"
+#include "frame/vector_lanes.h"
 
 namespace {
 
@@ -59,14 +60,6 @@ inline double NextPosition(double t, double swing, const VibratoSweep& sweep, ui
     return low;
   return t + (1.0 + swing * ExactSin(sweep.phases[j]));
 }
-
-#if defined(__GNUC__)
-using Shorts2 = int16_t __attribute__((vector_size(4)));
-using Shorts4 = int16_t __attribute__((vector_size(8)));
-using Ints2 = int32_t __attribute__((vector_size(8)));
-using Ints4 = int32_t __attribute__((vector_size(16)));
-using Lanes2 = double __attribute__((vector_size(16)));
-#endif
 
 inline int16_t Interpolate(int32_t s0, int32_t s1, double fraction) {
   const double value = s0 + fraction * (s1 - s0);
