@@ -7,7 +7,7 @@
 #   bench/peers.sh [BUILD_DIR]        (default: build)
 #
 # Environment:
-#   RUNS=3            runs of each command; the median is printed
+#   RUNS=5            rounds (each command once a round); medians are printed
 #   LENGTH=600        seconds of the stereo 44.1 kHz test file
 #   ONLY=REGEX        only the rows whose label matches
 #   SLOW=1            also the slow peers (sox bend, rubberband -p: a minute a run)
@@ -20,7 +20,7 @@
 set -u
 
 BUILD=${1:-build}
-RUNS=${RUNS:-3}
+RUNS=${RUNS:-5}
 LENGTH=${LENGTH:-600}
 ONLY=${ONLY:-.}
 SLOW=${SLOW:-0}
@@ -62,32 +62,33 @@ INPUT=$WORK/test.wav
 
 NOTES=()
 
-# Median wall seconds of RUNS runs of a command line (eval'd, output to
-# /dev/null); "failed" when a run fails.
-median() {
-  local line=$1 times=() t
-  for ((r = 0; r < RUNS; ++r)); do
-    if ! /usr/bin/time -f '%e' -o "$WORK/time" bash -c "$line" >/dev/null 2>"$WORK/stderr"; then
-      echo failed
-      return
-    fi
-    times+=("$(tail -1 "$WORK/time")")
-  done
-  printf '%s\n' "${times[@]}" | sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'
+# Wall seconds of one run of a command line (eval'd, output to /dev/null);
+# "failed" when it fails.
+seconds() {
+  if ! /usr/bin/time -f '%e' -o "$WORK/time" bash -c "$1" >/dev/null 2>"$WORK/stderr"; then
+    echo failed
+    return
+  fi
+  tail -1 "$WORK/time"
+}
+
+# The median of the numbers given.
+median_of() {
+  printf '%s\n' "$@" | sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'
 }
 
 T="$TSYFX run"
 O=$WORK/out
 # One row: label, tsyfx arguments after the input, then peer name and
-# command pairs ({in} and {out} stand for the files).
+# command pairs ({in} and {out} stand for the files). The commands run in
+# turn, round after round (tsyfx, peer 1, peer 2, ..., then again), so that
+# a change of the machine's speed during the row touches all of them alike;
+# the ratio is the median of the rounds' ratios to the fastest peer.
 row() {
   local label=$1 args=$2
   shift 2
   [[ $label =~ $ONLY ]] || return 0
-  local ours
-  ours=$(median "$T $args -o $O.tsyfx.wav --quiet --no")
-  local best="" bestName="-" name cmd tool s
-  local peers=""
+  local names=(tsyfx) cmds=("$T $args -o $O.tsyfx.wav --quiet --no") name cmd tool
   while [ $# -ge 2 ]; do
     name=$1 cmd=$2
     shift 2
@@ -98,23 +99,56 @@ row() {
     fi
     cmd=${cmd//\{in\}/$INPUT}
     cmd=${cmd//\{out\}/$O.peer.wav}
-    s=$(median "$cmd")
-    if [ "$s" = failed ]; then
-      NOTES+=("$label: $name failed")
+    names+=("$name")
+    cmds+=("$cmd")
+  done
+  local -a times failed
+  local r i s
+  for ((r = 0; r < RUNS; ++r)); do
+    for i in "${!cmds[@]}"; do
+      [ "${failed[$i]:-0}" = 1 ] && continue
+      s=$(seconds "${cmds[$i]}")
+      if [ "$s" = failed ]; then
+        failed[$i]=1
+        continue
+      fi
+      times[$((r * ${#cmds[@]} + i))]=$s
+    done
+  done
+  # Medians per command, and the fastest peer.
+  local -a medians
+  local best="" bestIndex="" peers="" values
+  for i in "${!cmds[@]}"; do
+    if [ "${failed[$i]:-0}" = 1 ]; then
+      [ "$i" -gt 0 ] && NOTES+=("$label: ${names[$i]} failed")
+      medians[$i]=failed
       continue
     fi
-    peers+="$name $s; "
-    if [ -z "$best" ] || awk -v a="$s" -v b="$best" 'BEGIN {exit !(a < b)}'; then
-      best=$s
-      bestName=$name
+    values=()
+    for ((r = 0; r < RUNS; ++r)); do values+=("${times[$((r * ${#cmds[@]} + i))]}"); done
+    medians[$i]=$(median_of "${values[@]}")
+    [ "$i" -eq 0 ] && continue
+    peers+="${names[$i]} ${medians[$i]}; "
+    if [ -z "$best" ] || awk -v a="${medians[$i]}" -v b="$best" 'BEGIN {exit !(a < b)}'; then
+      best=${medians[$i]}
+      bestIndex=$i
     fi
   done
-  local ratio="-"
-  [ -n "$best" ] && [ "$ours" != failed ] && ratio=$(awk -v a="$ours" -v b="$best" 'BEGIN {printf "%.2f", a / b}')
-  printf '| %s | %s | %s | %s | %s | %s |\n' "$label" "$ours" "$bestName" "${best:--}" "$ratio" "${peers%; }"
+  local ratio="-" ratios=()
+  if [ -n "$bestIndex" ] && [ "${medians[0]}" != failed ]; then
+    for ((r = 0; r < RUNS; ++r)); do
+      ratios+=("$(awk -v a="${times[$((r * ${#cmds[@]}))]}" -v b="${times[$((r * ${#cmds[@]} + bestIndex))]}" \
+        'BEGIN {printf "%.4f", (b > 0 ? a / b : 0)}')")
+    done
+    ratio=$(awk -v m="$(median_of "${ratios[@]}")" 'BEGIN {printf "%.2f", m}')
+  fi
+  local bestName="-"
+  [ -n "$bestIndex" ] && bestName=${names[$bestIndex]}
+  printf '| %s | %s | %s | %s | %s | %s |\n' "$label" "${medians[0]}" "$bestName" "${best:--}" "$ratio" "${peers%; }"
 }
 
-echo "Whole process, file to file, ${LENGTH} s stereo 44.1 kHz 16-bit, median of $RUNS runs (wall seconds)"
+echo "Whole process, file to file, ${LENGTH} s stereo 44.1 kHz 16-bit, median of $RUNS runs in turn (wall seconds);"
+echo "tsyfx / peer: the median of the rounds' ratios to the fastest peer"
 echo
 echo "| Command (preset) | tsyfx | fastest peer | its time | tsyfx / peer | every peer |"
 echo "|---|---|---|---|---|---|"
