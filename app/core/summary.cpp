@@ -61,19 +61,18 @@ void VisitFullScale(const int16_t* samples, uint64_t first, uint32_t frames, uin
   }
 }
 
-// The same for frames first to last of the sound; blocks the loader saw
-// clean are not read.
-template <typename Visit>
-void ForFullScale(tsyhost::Document& document, uint32_t first, uint32_t last, int32_t channelSelect, Visit visit,
-                  const FullScaleBlocks* loaded = nullptr) {
-  const uint32_t channels = document.channels();
+// Reads frames first to last of the sound block by block and calls
+// use(frame, frames, samples) for each; blocks the loader saw clean are not
+// read.
+template <typename Use>
+void ForBlocks(tsyhost::Document& document, uint32_t first, uint32_t last, const FullScaleBlocks* loaded, Use use) {
   if (document.length() == 0 || first > last) return;
-  std::vector<int16_t> buffer(static_cast<size_t>(kScanFrames) * channels);
+  std::vector<int16_t> buffer(static_cast<size_t>(kScanFrames) * document.channels());
   for (uint64_t frame = first; frame <= last;) {
     const auto frames = static_cast<uint32_t>(std::min<uint64_t>(kScanFrames, uint64_t{last} - frame + 1));
     if (!LoadedClean(loaded, frame, frames)) {
       if (!document.ReadFrames(static_cast<uint32_t>(frame), frames, buffer.data())) return;
-      VisitFullScale(buffer.data(), frame, frames, channels, channelSelect, visit);
+      use(static_cast<uint32_t>(frame), frames, buffer.data());
     }
     frame += frames;
   }
@@ -108,13 +107,16 @@ FullScaleScan ScanFullScale(tsyhost::Document& document, const FullScaleBlocks* 
   scan.first = static_cast<uint32_t>(std::max<int32_t>(sound->selStart, 0));
   scan.last = static_cast<uint32_t>(std::max<int32_t>(sound->selEnd, 0));
   if (scan.length > 0) scan.last = std::min(scan.last, scan.length - 1);
-  ForFullScale(document, scan.first, scan.last, scan.channelSelect, [&](uint64_t i) {
+  const auto note = [&](uint64_t i) {
     if (++scan.count > kListedFullScale && scan.listed) {
       scan.listed = false;
       std::vector<uint32_t>().swap(scan.samples);
     }
     if (scan.listed) scan.samples.push_back(static_cast<uint32_t>(i));
-  }, loaded);
+  };
+  ForBlocks(document, scan.first, scan.last, loaded, [&](uint32_t frame, uint32_t frames, const int16_t* samples) {
+    VisitFullScale(samples, frame, frames, scan.channels, scan.channelSelect, note);
+  });
   return scan;
 }
 
@@ -156,17 +158,9 @@ uint64_t ClipCounter::Count() const {
 
 uint64_t NewlyClipped(tsyhost::Document& document, const FullScaleScan& before) {
   ClipCounter counter(before, document.length(), document.channels());
-  const uint32_t channels = document.channels();
-  std::vector<int16_t> buffer(static_cast<size_t>(kScanFrames) * channels);
-  for (uint32_t frame = 0; frame < document.length();) {
-    const uint32_t frames = std::min(kScanFrames, document.length() - frame);
-    if (!counter.Wants(frame, frames)) {
-      frame += frames;
-      continue;
-    }
-    if (!document.ReadFrames(frame, frames, buffer.data())) break;
-    counter.Add(frame, frames, buffer.data());
-    frame += frames;
+  if (!counter.empty()) {
+    ForBlocks(document, counter.first(), counter.last(), nullptr,
+              [&](uint32_t frame, uint32_t frames, const int16_t* samples) { counter.Add(frame, frames, samples); });
   }
   return counter.Count();
 }

@@ -58,10 +58,10 @@ uint64_t NewlyClipped(tsyhost::Document& document, const FullScaleScan& before);
 class ClipCounter {
  public:
   ClipCounter(const FullScaleScan& before, uint32_t length, uint32_t channels);
-  // Whether frames [firstFrame, firstFrame + frames) touch the counted range.
-  bool Wants(uint32_t firstFrame, uint32_t frames) const {
-    return !empty_ && frames > 0 && firstFrame <= last_ && uint64_t{firstFrame} + frames > first_;
-  }
+  // The frames counted: first() to last(), none when empty().
+  bool empty() const { return empty_; }
+  uint32_t first() const { return first_; }
+  uint32_t last() const { return last_; }
   void Add(uint32_t firstFrame, uint32_t frames, const int16_t* samples);
   uint64_t Count() const;
 
